@@ -1,0 +1,31 @@
+# Shared build helpers of the suite.
+
+# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
+function(qor_add_subdirs)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# qor_add_test(NAME test_x LABEL subsystem SOURCES a.cpp ... LIBS lib ...)
+# One GoogleTest executable; CTest runs it with a private settings folder and the offscreen platform.
+function(qor_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    QOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    QOR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    QOR_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+  set(settings ${CMAKE_BINARY_DIR}/test-settings/${T_NAME})
+  file(MAKE_DIRECTORY ${settings})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120
+      ENVIRONMENT "APPDATA=${settings};QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;OCL_ICD_VENDORS=/etc/OpenCL/vendors")
+endfunction()
