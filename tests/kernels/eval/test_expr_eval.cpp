@@ -381,6 +381,28 @@ TEST(ExprThreadCtx, WorkersEvaluateConcurrently) {
   EXPECT_EQ(failures.load(), 0);
 }
 
+// Without a context the variables stay process-wide: a value assigned while reading on one
+// thread is seen by the next step's thread; the error code is the evaluating thread's own.
+TEST(ExprTwoDocuments, VariablesStayProcessWide) {
+  std::thread reader([] {
+    EXPECT_EQ(Eval("{g=5;1/0}").nCode, -15);
+    EXPECT_EQ(Eval("g=5").nCode, 0);
+  });
+  reader.join();
+  EXPECT_EQ(GetVar('g'), 5);
+  std::thread failing([] { Eval("1/0"); });
+  failing.join();
+  EXPECT_EQ(Eval("g*2").dValue, 10);
+  EXPECT_STREQ(expr_get_error(), "all right");
+  std::thread step([] {
+    EXPR_THREAD_CTX ctx;
+    expr_thread_ctx_begin(&ctx);
+    EXPECT_EQ(Eval("g").dValue, 5) << "a context starts from the process-wide table";
+    expr_thread_ctx_end();
+  });
+  step.join();
+}
+
 // Two documents of one process read and calculate on two threads without contexts: neither
 // may see the other's error code, return value or half-done assignments.
 TEST(ExprTwoDocuments, SharedStateIsNotCorrupted) {

@@ -145,6 +145,14 @@ struct SOperation {
 double ExprInter(char* s, int n);
 
 double NumberValue(const char* s, int n) {
+  // Plain integers of up to 15 digits are exact in a double: the same value as the decimal
+  // conversion, without its cost in loops that parse the same literal many times.
+  if (n <= 15) {
+    long long whole = 0;
+    int i = s[0] == '-' ? 1 : 0;
+    for (; i < n && IsDigit(s[i]); ++i) whole = whole * 10 + (s[i] - '0');
+    if (i == n) return s[0] == '-' ? -double(whole) : double(whole);
+  }
   char buf[kNumberMax + 1];
   std::memcpy(buf, s, size_t(n));
   buf[n] = 0;
