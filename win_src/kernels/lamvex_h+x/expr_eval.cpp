@@ -59,10 +59,14 @@ const SFunction kFunctions[] = {
     {"asin(", 11}, {"acos(", 12}, {"atan(", 13}, {"log10(", 14},
 };
 
-// Shared by the process: the variable table (guarded by g_mutex) and the angle factor.
+// Shared by the process: the variable table (guarded by SharedMutex()) and the angle factor.
 double g_adVariable[256];
 std::atomic<double> g_dAngle{kDegree};
-std::recursive_mutex g_mutex;
+// A function-local lock: values may be read during the static initialisation of other files.
+std::recursive_mutex& SharedMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
 
 // Per thread: the private context, when one has begun, and otherwise the thread's own error
 // code and return value, so that an evaluation on another thread cannot replace the code
@@ -78,7 +82,7 @@ inline double* Variables() { return t_pCtx ? t_pCtx->adVariable : g_adVariable; 
 // Takes the shared lock for a whole public call unless the thread works in its own context.
 class CSharedUse {
  public:
-  CSharedUse() : m_lock(g_mutex, std::defer_lock) {
+  CSharedUse() : m_lock(SharedMutex(), std::defer_lock) {
     if (!t_pCtx) m_lock.lock();
   }
 
@@ -576,7 +580,7 @@ void expr_thread_ctx_begin(EXPR_THREAD_CTX* ctx) {
     return;
   }
   {
-    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    std::lock_guard<std::recursive_mutex> lock(SharedMutex());
     std::memcpy(ctx->adVariable, g_adVariable, sizeof(g_adVariable));
   }
   ctx->nErrorCod = 0;
@@ -612,6 +616,6 @@ int QorExprUsesTorF(const char* text) {
   return 0;
 }
 
-CExprLock::CExprLock() : m_lock(g_mutex) {}
+CExprLock::CExprLock() : m_lock(SharedMutex()) {}
 
 CExprLock::~CExprLock() {}
