@@ -584,8 +584,7 @@ void CQorWideband::MakeAndSave() {
       for (const _complex& v : column) {
         if (std::isfinite(v.x) && std::isfinite(v.y)) continue;
         CString s;
-        s.Format("Wideband: the S-matrix at %lg Hz is not a number (NaN or Inf: the field of the calculation diverged)",
-                 f);
+        s.Format("Wideband: the S-matrix at %lg Hz is not a number (NaN or Inf)", f);
         PutErrorMessage(s);
         break;
       }

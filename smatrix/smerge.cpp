@@ -128,25 +128,24 @@ int Unite_two_S(int countA, double* frqA, INPUT_DATA* inputA, _complex** matA, i
   united->frq_list = nullptr;
   *unitedInput = nullptr;
   *unitedMat = nullptr;
-  // B's entry replaces A's at an equal frequency.
+  // B's entry replaces A's at an equal frequency. A flag rather than a zeroed frequency
+  // marks the replaced entries, so a column filed at 0 Hz is not dropped.
+  std::vector<char> replaced((size_t)countA, 0);
   for (int a = 0; a < countA; ++a) {
     for (int b = 0; b < countB; ++b) {
-      if (frqA[a] == frqB[b]) frqA[a] = 0;
+      if (frqA[a] == frqB[b]) replaced[(size_t)a] = 1;
     }
   }
-  int cA = 0, cB = 0;
-  for (int a = 0; a < countA; ++a) cA += frqA[a] != 0;
-  for (int b = 0; b < countB; ++b) cB += frqB[b] != 0;
-  int c = cA + cB;
+  int cA = 0;
+  for (int a = 0; a < countA; ++a) cA += !replaced[(size_t)a];
+  int c = cA + countB;
   if (c > S_MAX_MERGED_FREQUENCIES) return -1;
   std::vector<MergeRecord> records;
   records.reserve((size_t)c);
   for (int a = 0; a < countA; ++a) {
-    if (frqA[a] != 0) records.push_back({frqA[a], inputA[a], matA[a]});
+    if (!replaced[(size_t)a]) records.push_back({frqA[a], inputA[a], matA[a]});
   }
-  for (int b = 0; b < countB; ++b) {
-    if (frqB[b] != 0) records.push_back({frqB[b], inputB[b], matB[b]});
-  }
+  for (int b = 0; b < countB; ++b) records.push_back({frqB[b], inputB[b], matB[b]});
   if (!records.empty()) std::qsort(records.data(), records.size(), sizeof(MergeRecord), cmpgle);
   long n = c ? c : 1;
   united->frq_list = (double*)alloc_mem_err((long)sizeof(double) * n);

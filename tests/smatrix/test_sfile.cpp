@@ -188,6 +188,10 @@ TEST_F(SMatrixTest, NewFrequenciesMergeInAscendingOrder) {
   EXPECT_EQ(1, m.matrices[2][0].x);
   EXPECT_EQ(1, m.matrices[1][1].x);
   EXPECT_EQ(s, m.sources[0]);
+  // A column at 0 Hz is merged like any other.
+  ASSERT_EQ(0, save_S_matrix_element(1, s.c_str(), c.data(), 0, 2));
+  ASSERT_EQ(0, save_S_matrix_element(1, s.c_str(), c.data(), 4e9, 2));
+  EXPECT_EQ((std::vector<double>{0, 1e9, 2e9, near, 3e9, 4e9}), readSFile(s).freqs);
   EXPECT_FALSE(fileExists(s + "$"));
   EXPECT_FALSE(fileExists(s + "$$"));
 }
