@@ -49,6 +49,13 @@ class WidebandTest : public SMatrixTest {
     wb.Process(t.c_str(), s.c_str(), tmin, tmax);
     return wb.GetErrorMessage().GetString();
   }
+  // A port line for port 1: 1 mm grid, 20 mm aperture (cutoff 7.5 GHz), reference frequency f0.
+  static TFileSpec withPortLine(TFileSpec spec, double f0) {
+    spec.ports[0].step = 1e-3;
+    spec.ports[0].aperture = 0.02;
+    spec.ports[0].refFreq = f0;
+    return spec;
+  }
   static std::complex<double> transfer(double f) { return std::polar(kLoss, -2 * M_PI * f * kDelay); }
   static std::complex<double> reflection(double f) { return std::polar(0.2, -2 * M_PI * f * 30 * kDt); }
 };
@@ -140,10 +147,7 @@ TEST_F(WidebandTest, MismatchCorrectionOfTheExcitedPort) {
 }
 
 TEST_F(WidebandTest, FrequenciesBelowCutoffFailAlone) {
-  TFileSpec spec = line();
-  spec.ports[0].step = 1e-3;
-  spec.ports[0].aperture = 0.02;
-  spec.ports[0].refFreq = 1e10;
+  TFileSpec spec = withPortLine(line(), 1e10);
   spec.sigFreq = " 5e9 1e10";
   EXPECT_EQ("Wideband: error at 1 of 2 frequencies (5e+09 Hz) - the S-matrix is zeros there. Wideband: frequency "
             "5e+09 Hz is below the cutoff of port 1 (aperture 0.02 m)",
@@ -164,10 +168,7 @@ TEST_F(WidebandTest, FrequenciesBelowCutoffFailAlone) {
 
 TEST_F(WidebandTest, NonFiniteColumnIsAFailedFrequency) {
   // A reference frequency below the port's cutoff leaves the correction undefined.
-  TFileSpec spec = line();
-  spec.ports[0].step = 1e-3;
-  spec.ports[0].aperture = 0.02;
-  spec.ports[0].refFreq = 5e9;
+  TFileSpec spec = withPortLine(line(), 5e9);
   spec.sigFreq = " 1e10";
   EXPECT_EQ("Wideband: error at 1 of 1 frequencies (1e+10 Hz) - the S-matrix is zeros there. Wideband: the "
             "S-matrix at 1e+10 Hz is not a number (NaN or Inf)",
