@@ -6,6 +6,8 @@
 
 inline QApplication* qorTestApp() {
   if (!qApp) {
+    // These tests never need a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "test_compat";
     static char* argv[] = {name, nullptr};

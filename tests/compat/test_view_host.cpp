@@ -369,6 +369,7 @@ class CommandsOnly : public CObject {
 }  // namespace
 
 TEST(MessageMap, CommandsUpdatesAndMessages) {
+  qorTestApp();
   Routed r;
   EXPECT_EQ(r.SendMessageA(WM_CLOSE, 4, -2), 38);
   EXPECT_EQ(r.SendMessageA(100, 0, 0), 0);  // only a command under that number
