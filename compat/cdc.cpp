@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 // Halves away from zero, clamped to the int range.
@@ -236,15 +237,13 @@ void CDC::applyFont() {
 }
 
 CPen* CDC::SelectObject(CPen* pen) {
-  CPen* old = m_pen;
-  m_pen = pen;
+  CPen* old = std::exchange(m_pen, pen);
   applyPen();
   return old;
 }
 
 CBrush* CDC::SelectObject(CBrush* brush) {
-  CBrush* old = m_brush;
-  m_brush = brush;
+  CBrush* old = std::exchange(m_brush, brush);
   if (m_painter) {
     if (!brush || brush->m_bHollow)
       m_painter->setBrush(Qt::NoBrush);
@@ -255,8 +254,7 @@ CBrush* CDC::SelectObject(CBrush* brush) {
 }
 
 CFont* CDC::SelectObject(CFont* font) {
-  CFont* old = m_font;
-  m_font = font;
+  CFont* old = std::exchange(m_font, font);
   applyFont();
   return old;
 }

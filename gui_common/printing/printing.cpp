@@ -35,10 +35,17 @@ void qorprint::drawPage(QPrinter* printer, CScrollView* view) {
   painter.end();
 }
 
+namespace {
+QPrinter* namedPrinter(const QString& documentName) {
+  QPrinter* printer = qorprint::sharedPrinter();
+  printer->setDocName(documentName);
+  return printer;
+}
+}  // namespace
+
 BOOL qorprint::printView(QWidget* parent, CScrollView* view, const QString& documentName) {
   if (!view) return FALSE;
-  QPrinter* printer = sharedPrinter();
-  printer->setDocName(documentName);
+  QPrinter* printer = namedPrinter(documentName);
   QPrintDialog dialog(printer, parent);
   dialog.setWindowTitle(QStringLiteral("Print"));
   if (g_runner(&dialog) != QDialog::Accepted) return FALSE;
@@ -48,9 +55,7 @@ BOOL qorprint::printView(QWidget* parent, CScrollView* view, const QString& docu
 
 BOOL qorprint::previewView(QWidget* parent, CScrollView* view, const QString& documentName) {
   if (!view) return FALSE;
-  QPrinter* printer = sharedPrinter();
-  printer->setDocName(documentName);
-  QPrintPreviewDialog dialog(printer, parent);
+  QPrintPreviewDialog dialog(namedPrinter(documentName), parent);
   dialog.setWindowTitle(QStringLiteral("Print Preview"));
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                    [view](QPrinter* target) { drawPage(target, view); });
