@@ -144,6 +144,17 @@ TEST(ViewHost, ScrollSizesFollowTheMappingMode) {
   h.view.SetScrollSizes(MM_TEXT, tagSIZE{1000, 900});
   EXPECT_EQ(h.widget.verticalScrollBar()->maximum(), 900 - vh);
 
+  // A client device context converts in hundredths of a millimetre, y up, and draws nothing.
+  CClientDC client(&h.view);
+  EXPECT_EQ(client.GetMapMode(), MM_TEXT);
+  EXPECT_EQ(client.GetViewportExt().cx, 3779);
+  EXPECT_EQ(client.GetViewportExt().cy, -3779);
+  tagRECT r{0, 0, 378, 189};
+  client.DPtoLP(&r);
+  EXPECT_EQ(r.right, 10003);  // 378 px at 96 DPI
+  EXPECT_EQ(r.bottom, -5001);
+  EXPECT_FALSE(client.Rectangle(0, 0, 10, 10));
+
   // What a MM_LOMETRIC view draws at its far edge lies at the end of the scroll range.
   h.view.SetScrollSizes(MM_LOMETRIC, tagSIZE{2000, 1000});
   CDC dc;
