@@ -14,20 +14,18 @@ function(qor_add_subdirs)
 endfunction()
 
 # qor_add_test(NAME test_x LABEL subsystem SOURCES a.cpp ... LIBS lib ...)
-# One GoogleTest executable; CTest runs it with a private settings folder and the offscreen platform.
+# One GoogleTest executable; its main gives every process a private settings folder ($APPDATA)
+# and the offscreen platform.
 function(qor_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qor_test_main GTest::gtest Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     QOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QOR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     QOR_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-  set(settings ${CMAKE_BINARY_DIR}/test-settings/${T_NAME})
-  file(MAKE_DIRECTORY ${settings})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120
-      ENVIRONMENT "APPDATA=${settings};QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;OCL_ICD_VENDORS=/etc/OpenCL/vendors")
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120)
 endfunction()
