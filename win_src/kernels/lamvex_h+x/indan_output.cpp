@@ -2,24 +2,18 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "block_list.h"
+#include "qor_smatrix.h"
+#include "qor_wideband.h"
+#include "sfile.h"
 #include "indan_param.h"
 #include "task_status.h"
 #include "task_values.h"
 
 namespace {
-
-std::mutex g_serviceLock;
-QorSmatrixService g_service;
-
-QorSmatrixService Service() {
-  std::lock_guard<std::mutex> lock(g_serviceLock);
-  return g_service;
-}
 
 bool Starts(const char* line, const char* key) { return std::strncmp(line, key, std::strlen(key)) == 0; }
 
@@ -37,11 +31,6 @@ bool HasSignalFilePort(CQorKVH_BlockList* list) {
 }
 
 }  // namespace
-
-void QorSetSmatrixService(const QorSmatrixService& service) {
-  std::lock_guard<std::mutex> lock(g_serviceLock);
-  g_service = service;
-}
 
 void CQorFieldDistribution::AddPath(CString folder) {
   if (!m_csFile.IsEmpty() && !QorIsFullPath(m_csFile)) m_csFile = QorJoinPath(folder, m_csFile);
@@ -263,25 +252,22 @@ void CQorKVH_IndanOutput::PutSmatrix() {
   csSError = "";
   csSWarning = "";
   if (!bSmatrix) return;
-  QorSmatrixService s = Service();
-  if (!s.tToS) {
-    csSError = "S-matrix: the S-matrix library is not connected";
-    return;
-  }
-  CString warning, error;
-  if (s.isWideband && s.wideband && s.isWideband(csFileT)) {
-    int rc = s.wideband(csFileT, csFileS, dSTmin, dSTmax, warning, error);
-    csSWarning = warning;
-    if (rc != 0) {
-      csSError = QorFormat("S-matrix (wideband): %s", (const char*)error);
+  if (CQorWideband::IsWidebandFile(csFileT)) {
+    CQorWideband wideband;
+    wideband.Process(csFileT, csFileS, dSTmin, dSTmax);
+    csSWarning = wideband.GetWarningMessage();
+    if (wideband.IsError()) {
+      csSError = QorFormat("S-matrix (wideband): %s", (const char*)wideband.GetErrorMessage());
       m_error.PutErrorMessage(csSError);
     }
     return;
   }
-  if (s.tToS(csFileT, csFileS, dSFreq, dSTmin, dSTmax, warning, error) != 0)
-    csSError = QorFormat("S-matrix: %s", (const char*)error);
+  CQorTtoS converter;
+  converter.TtoS(csFileT, csFileS, dSTmin, dSTmax, dSFreq);
+  if (converter.IsError())
+    csSError = QorFormat("S-matrix: %s", (const char*)converter.GetErrorMessage());
   else
-    csSWarning = warning;
+    csSWarning = converter.matrix.warningMessage;
 }
 
 int CQorKVH_IndanOutput::PutSmatrixZero(CQorKVH_BlockList* list) {
@@ -295,12 +281,11 @@ int CQorKVH_IndanOutput::PutSmatrixZero(CQorKVH_BlockList* list) {
     }
   }
   if (ports == 0) return 0;
-  QorSmatrixService s = Service();
-  if (!s.saveZeroColumn) return -1;
   std::string name = csFileS.GetString();
   if (name.size() > 29999) name.resize(29999);
+  std::vector<_complex> zeros((size_t)ports, _complex{0.0, 0.0});
   for (int j = 1; j <= ports; ++j)
-    if (s.saveZeroColumn(j, name.c_str(), dSFreq, ports) != 0) return -1;
+    if (save_S_matrix_element(j, name.c_str(), zeros.data(), dSFreq, ports) != 0) return -1;
   return 1;
 }
 
