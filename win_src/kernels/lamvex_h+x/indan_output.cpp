@@ -54,16 +54,7 @@ void CQorKVH_IndanOutput::SetFreqAndTimeUnit(double freqFactor, double timeFacto
   dTimeFactor = timeFactor;
 }
 
-int CQorKVH_IndanOutput::Search_1Param(CString& out, const char* text) {
-  std::string param;
-  int used = QorSearch1Param(text, param);
-  if (used < 0) {
-    m_error.PutErrorMessage("Missing separator ;");
-    return -1;
-  }
-  out = param.c_str();
-  return used;
-}
+int CQorKVH_IndanOutput::Search_1Param(CString& out, const char* text) { return QorSearch1Param(m_error, out, text); }
 
 void CQorKVH_IndanOutput::Read(CString& line, CQorLibError& error) {
   if (error.IsError()) return;
@@ -88,20 +79,7 @@ void CQorKVH_IndanOutput::Read(CString& line, CQorLibError& error) {
 }
 
 int CQorKVH_IndanOutput::ReadParam(CString& line, const char*& text, double factor, double& value) {
-  std::string param, cleaned;
-  int used = QorSearch1Param(text, param);
-  if (used < 0) {
-    m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return -1;
-  }
-  text += used;
-  double v;
-  if (QorEvalParam(param, v, cleaned) != 0) {
-    m_error.PutErrorMessage(QorFormat("In{%s}{%s}%s", (const char*)line, cleaned.c_str(), expr_get_error()));
-    return -1;
-  }
-  value = v * factor;
-  return 0;
+  return QorReadLineParam(m_error, line, text, factor, value);
 }
 
 void CQorKVH_IndanOutput::ReadFileName(CString& line) {

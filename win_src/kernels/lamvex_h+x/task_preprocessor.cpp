@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "task_values.h"
+
 namespace {
 
 const int kDefaultCells = 30000000;
@@ -32,17 +34,8 @@ std::string Fmt(size_t cut, const char* format, ...)
 std::string Fmt(size_t cut, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  va_list ap2;
-  va_copy(ap2, ap);
-  int n = std::vsnprintf(nullptr, 0, format, ap);
+  std::string s = QorFormatV(format, ap);
   va_end(ap);
-  std::string s;
-  if (n > 0) {
-    s.resize((size_t)n + 1);
-    std::vsnprintf(&s[0], s.size(), format, ap2);
-    s.resize((size_t)n);
-  }
-  va_end(ap2);
   if (s.size() > cut) s.resize(cut);
   return s;
 }
