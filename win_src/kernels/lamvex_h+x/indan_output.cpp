@@ -83,16 +83,9 @@ int CQorKVH_IndanOutput::ReadParam(CString& line, const char*& text, double fact
 }
 
 void CQorKVH_IndanOutput::ReadFileName(CString& line) {
-  std::string param;
-  if (QorSearch1Param((const char*)line + 5, param) < 0) {
-    m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return;
-  }
-  std::string base = QorDelBlanks(param);
-  if (base.empty()) {
-    m_error.PutErrorMessage(QorFormat("Missing file name in {%s}", (const char*)line));
-    return;
-  }
+  const char* text = (const char*)line + 5;
+  std::string base;
+  if (!ReadName(line, text, "Missing file name in {%s}", base)) return;
   if (LastComponentHasDot(base)) {
     m_error.PutErrorMessage(QorFormat("Unresolved simbol '.' in filename {%s}", (const char*)line));
     return;
@@ -103,20 +96,26 @@ void CQorKVH_IndanOutput::ReadFileName(CString& line) {
   for (int i = 0; i < 11; ++i) *names[i] = QorFormat("%s.%s", base.c_str(), ext[i]);
 }
 
-void CQorKVH_IndanOutput::ReadSmatrix(CString& line) {
-  const char* text = (const char*)line + 7;
+bool CQorKVH_IndanOutput::ReadName(CString& line, const char*& text, const char* emptyMessage, std::string& name) {
   std::string param;
   int used = QorSearch1Param(text, param);
   if (used < 0) {
     m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return;
+    return false;
   }
   text += used;
-  std::string name = QorDelBlanks(param);
+  name = QorDelBlanks(param);
   if (name.empty()) {
-    m_error.PutErrorMessage(QorFormat("Missing S matrix file name in {%s}", (const char*)line));
-    return;
+    m_error.PutErrorMessage(QorFormat(emptyMessage, (const char*)line));
+    return false;
   }
+  return true;
+}
+
+void CQorKVH_IndanOutput::ReadSmatrix(CString& line) {
+  const char* text = (const char*)line + 7;
+  std::string name;
+  if (!ReadName(line, text, "Missing S matrix file name in {%s}", name)) return;
   if (name.find('.') == std::string::npos) name += ".s";
   csFileS = name.c_str();
   double f;
@@ -145,18 +144,8 @@ void CQorKVH_IndanOutput::ReadSmatrix(CString& line) {
 
 void CQorKVH_IndanOutput::ReadFileDistr(CString& line, const char* key) {
   const char* text = (const char*)line + std::strlen(key);
-  std::string param;
-  int used = QorSearch1Param(text, param);
-  if (used < 0) {
-    m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return;
-  }
-  text += used;
-  std::string name = QorDelBlanks(param);
-  if (name.empty()) {
-    m_error.PutErrorMessage(QorFormat("Missing fiels distribution file name in {%s}", (const char*)line));
-    return;
-  }
+  std::string name;
+  if (!ReadName(line, text, "Missing fiels distribution file name in {%s}", name)) return;
   m_fieldIntegrated.SetFile(name.c_str());
   double f, tmin, tmax;
   if (ReadParam(line, text, dFreqFactor, f) != 0) return;

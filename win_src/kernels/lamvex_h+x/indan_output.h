@@ -3,6 +3,8 @@
 // the S-matrix file.
 #pragma once
 
+#include <string>
+
 #include "core_types.h"
 #include "lib_error.h"
 
@@ -82,6 +84,8 @@ class CQorKVH_IndanOutput {
  private:
   // One parameter at text (advanced behind its ";"), evaluated and multiplied by the factor.
   int ReadParam(CString& line, const char*& text, double factor, double& value);
+  // A file-name parameter at text, blanks removed; `emptyMessage` (with the line) when empty.
+  bool ReadName(CString& line, const char*& text, const char* emptyMessage, std::string& name);
   CQorLibError m_error;
   CQorFieldDistribution m_fieldIntegrated;
 };
