@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "expr_eval.h"
 #include "indan.h"
 #include "task_files.h"
 #include "task_status.h"
@@ -150,6 +152,18 @@ TEST(TaskReader, ParmGridHelpers) {
   CString longTime = "TIME 0; 1e10;\n";
   p.Read(longTime, e);
   EXPECT_EQ(p.nGetTmax(), 0);  // above 2,147,483,647 steps
+
+  CString gradus = "ANGLE_UNIT gradus;\n";
+  p.Read(gradus, e);
+  EXPECT_DOUBLE_EQ(p.rGetAngleUnit(), 0.01745329251993889);
+  char text[] = "sin(90)";
+  double v = 0;
+  EXPECT_EQ(i1nte_atof_1(text, &v), 0);
+  EXPECT_NEAR(v, 1.0, 1e-12);
+  p.DeleteData();  // back to radians
+  char again[] = "sin(90)";
+  i1nte_atof_1(again, &v);
+  EXPECT_NEAR(v, std::sin(90.0), 1e-12);
 }
 
 TEST(TaskReader, TopologyMessages) {
