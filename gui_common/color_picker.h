@@ -22,6 +22,8 @@ class Swatch;
 }  // namespace qorcolor
 
 class QorColorPickerDialog : public QDialog {
+  Q_OBJECT
+
  public:
   enum Source { Initial = 0, Area = 1, Hue = 2, Channels = 3, Hex = 4, Direct = 5, Animated = 6, Screen = 7 };
 

@@ -20,6 +20,8 @@ void drawHandle(QPainter& p, const QPointF& centre, const QColor& colour, double
 
 // Saturation (left to right) by value (bottom to top) of the current hue.
 class SvArea : public QWidget {
+  Q_OBJECT
+
  public:
   explicit SvArea(QWidget* parent = nullptr);
   ~SvArea() override;
@@ -44,6 +46,8 @@ class SvArea : public QWidget {
 
 // A horizontal slider over a colour gradient.
 class GradientSlider : public QWidget {
+  Q_OBJECT
+
  public:
   explicit GradientSlider(QWidget* parent = nullptr);
   ~GradientSlider() override;
@@ -70,6 +74,8 @@ class GradientSlider : public QWidget {
 
 // The old colour beside the new one; a click on the old half restores it.
 class ComparePreview : public QWidget {
+  Q_OBJECT
+
  public:
   explicit ComparePreview(QWidget* parent = nullptr);
   ~ComparePreview() override;
@@ -91,6 +97,8 @@ class ComparePreview : public QWidget {
 
 // A clickable colour chip of the palettes and the recent colours.
 class Swatch : public QAbstractButton {
+  Q_OBJECT
+
  public:
   Swatch(const QColor& colour, const QString& name, QWidget* parent = nullptr);
   ~Swatch() override;
