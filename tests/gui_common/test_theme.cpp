@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QToolTip>
 
 #include <clocale>
@@ -141,4 +144,22 @@ TEST(Theme, ProgramRunningFindsThisProcessWhateverTheCase) {
   EXPECT_TRUE(theme::programRunning(self));
   EXPECT_TRUE(theme::programRunning(self.toUpper() + QStringLiteral(".EXE")));
   EXPECT_FALSE(theme::programRunning(QStringLiteral("no_such_program_qor.exe")));
+}
+
+TEST(Theme, ProgramRunningRefreshesAtMostOnceASecond) {
+  testApp();
+  // A process with a name nobody else uses: a copy of sleep.
+  QTemporaryDir dir;
+  const QString name = QStringLiteral("qorprobe%1").arg(QCoreApplication::applicationPid());
+  const QString exe = dir.path() + QLatin1Char('/') + name;
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
+  EXPECT_FALSE(theme::programRunning(name));  // refreshes the list now
+  QProcess probe;
+  probe.start(exe, {QStringLiteral("5")});
+  ASSERT_TRUE(probe.waitForStarted());
+  EXPECT_FALSE(theme::programRunning(name + QStringLiteral(".exe")));  // still the cached list
+  QThread::msleep(1100);
+  EXPECT_TRUE(theme::programRunning(name.toUpper() + QStringLiteral(".EXE")));
+  probe.kill();
+  probe.waitForFinished();
 }
