@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -185,4 +186,15 @@ TEST(DeliveredDictionary, IsCompleteAndConsistent) {
   }
   EXPECT_GT(pairs, 800);
   EXPECT_GT(templateLines, 140);
+}
+
+TEST(Translation, QtOwnTextsFollowTheLanguage) {
+  testApp();
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
+    GTEST_SKIP() << "Qt's Russian translation is not installed";
+  qori18n::install();
+  qori18n::setSetting(qori18n::LangRussian);
+  EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+  qori18n::setSetting(qori18n::LangEnglish);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
