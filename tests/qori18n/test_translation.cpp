@@ -1,0 +1,200 @@
+// Run-time translation of live windows, the stored language and the delivered dictionary.
+#include "../gui_common/test_app.h"
+#include "dictionary.h"
+#include "qori18n.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResource>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+QString commonIni() { return qori18n::settingsFolder() + QStringLiteral("/Common.ini"); }
+
+QString storedLanguage() {
+  QSettings s(commonIni(), QSettings::IniFormat);
+  return s.value(QStringLiteral("UI/Language")).toString();
+}
+
+}  // namespace
+
+// Must run first: nothing in this executable installs the translation before it.
+TEST(Translation, BeforeInstallTextsPassUnchanged) {
+  testApp();
+  EXPECT_EQ(qori18n::translate(QStringLiteral("Ready")), QStringLiteral("Ready"));
+  qori18n::setSetting(qori18n::LangRussian);  // stored for install to find
+  EXPECT_EQ(storedLanguage(), QStringLiteral("ru"));
+  qori18n::install();
+  EXPECT_TRUE(qori18n::russian());
+  EXPECT_EQ(qori18n::translate(QStringLiteral("Ready")), QStringLiteral("Готово"));
+}
+
+TEST(Translation, SettingIsReadCaseInsensitivelyAndUnknownMeansSystem) {
+  testApp();
+  const struct {
+    const char* stored;
+    qori18n::Lang lang;
+  } cases[] = {{"EN", qori18n::LangEnglish}, {"Ru", qori18n::LangRussian}, {"klingon", qori18n::LangSystem}};
+  for (const auto& c : cases) {
+    {
+      QSettings s(commonIni(), QSettings::IniFormat);
+      s.setValue(QStringLiteral("UI/Language"), QString::fromLatin1(c.stored));
+    }
+    EXPECT_EQ(qori18n::setting(), c.lang) << c.stored;
+  }
+  qori18n::setSetting(qori18n::LangRussian);
+}
+
+TEST(Translation, LiveWindowSwitchesBothWays) {
+  testApp();
+  qori18n::install();
+  qori18n::setSetting(qori18n::LangRussian);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* label = new QLabel(QStringLiteral("Ready"));
+  auto* button = new QPushButton(QStringLiteral("&Open..."));
+  button->setToolTip(QStringLiteral("Print"));
+  auto* keep = new QLabel(QStringLiteral("Ready"));
+  keep->setProperty("qorNoTranslate", true);
+  auto* combo = new QComboBox;
+  combo->addItems({QStringLiteral("Hz"), QStringLiteral("GHz")});
+  auto* status = new QLabel(QStringLiteral("Start step 3"));
+  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(button), static_cast<QWidget*>(keep),
+                     static_cast<QWidget*>(combo), static_cast<QWidget*>(status)})
+    layout->addWidget(w);
+  window.setWindowTitle(QStringLiteral("Statistics"));
+  QMenu menu(QStringLiteral("&File"));
+  QAction* open = menu.addAction(QStringLiteral("&Open...\tCtrl+O"));
+  QAction* own = menu.addAction(QString());
+  qori18n::setOwnText(own, "Своё", "Own");
+  QMenu* languages = qori18n::addLanguageMenu(&menu);
+  window.addAction(menu.menuAction());
+
+  window.show();  // the show filter translates the window
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Статистика"));
+  EXPECT_EQ(label->text(), QStringLiteral("Готово"));
+  EXPECT_EQ(button->text(), QStringLiteral("&Открыть..."));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Печать"));
+  EXPECT_EQ(keep->text(), QStringLiteral("Ready"));
+  EXPECT_EQ(combo->itemText(1), QStringLiteral("ГГц"));
+  EXPECT_EQ(status->text(), QStringLiteral("Начало шага 3"));
+  EXPECT_EQ(menu.title(), QStringLiteral("&Файл"));
+  EXPECT_EQ(open->text(), QStringLiteral("&Открыть...\tCtrl+O"));
+  EXPECT_EQ(own->text(), QStringLiteral("Своё"));
+
+  qori18n::setSetting(qori18n::LangEnglish);
+  EXPECT_FALSE(qori18n::russian());
+  EXPECT_EQ(storedLanguage(), QStringLiteral("en"));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Statistics"));
+  EXPECT_EQ(label->text(), QStringLiteral("Ready"));
+  EXPECT_EQ(button->text(), QStringLiteral("&Open..."));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Print"));
+  EXPECT_EQ(combo->itemText(1), QStringLiteral("GHz"));
+  EXPECT_EQ(status->text(), QStringLiteral("Start step 3"));
+  EXPECT_EQ(menu.title(), QStringLiteral("&File"));
+  EXPECT_EQ(open->text(), QStringLiteral("&Open...\tCtrl+O"));
+  EXPECT_EQ(own->text(), QStringLiteral("Own"));
+  // The language menu keeps its bilingual texts; it was built while Russian was chosen.
+  EXPECT_EQ(languages->title(), QStringLiteral("Language / Язык"));
+  const QList<QAction*> items = languages->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[1]->text(), QStringLiteral("Русский"));
+  EXPECT_TRUE(items[1]->isChecked());
+
+  // Choosing the language already shown changes nothing on screen but is stored.
+  label->setText(QStringLiteral("Готово"));
+  qori18n::setSetting(qori18n::LangEnglish);
+  EXPECT_EQ(label->text(), QStringLiteral("Готово"));
+  items[1]->trigger();
+  EXPECT_TRUE(qori18n::russian());
+  EXPECT_EQ(storedLanguage(), QStringLiteral("ru"));
+  EXPECT_EQ(menu.title(), QStringLiteral("&Файл"));
+  EXPECT_EQ(qori18n::tr("да", "yes"), QStringLiteral("да"));
+  EXPECT_EQ(qori18n::tr(nullptr, "yes"), QString());
+}
+
+TEST(Translation, BuiltInPairsComeAfterTheFile) {
+  testApp();
+  qori18n::install();
+  qori18n::setSetting(qori18n::LangRussian);
+  EXPECT_EQ(qori18n::translate(QStringLiteral("&Close\tCtrl+F4")), QStringLiteral("&Закрыть\tCtrl+F4"));
+  EXPECT_EQ(qori18n::translate(QStringLiteral("Restore Defaults")), QStringLiteral("По умолчанию"));
+  EXPECT_EQ(qori18n::translate(QStringLiteral("Cannot start QUZ Designer:\nno such file")),
+            QStringLiteral("Не удаётся запустить QUZ Designer:\nno such file"));
+}
+
+// The delivered dictionary: compressed with zlib, CR LF lines of three fields, both columns
+// filled, and every template carries the same placeholders on both sides.
+TEST(DeliveredDictionary, IsCompleteAndConsistent) {
+  QResource res(QStringLiteral(":/qori18n/ui_strings.tsv"));
+  ASSERT_TRUE(res.isValid());
+  EXPECT_EQ(res.compressionAlgorithm(), QResource::ZlibCompression);
+  QFile f(res.fileName());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+  ASSERT_TRUE(bytes.endsWith("\r\n"));
+  const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+  QSet<QString> english;
+  bool templates = false;
+  int pairs = 0, templateLines = 0;
+  for (const QString& line : lines) {
+    if (line.startsWith(QStringLiteral("#TEMPLATES"))) {
+      templates = true;
+      continue;
+    }
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    SCOPED_TRACE(line.toStdString());
+    ASSERT_FALSE(line.contains(QLatin1Char('\n')));
+    const QStringList f3 = line.split(QLatin1Char('\t'));
+    ASSERT_EQ(f3.size(), 3);
+    const QString en = f3[0], ru = f3[1];
+    EXPECT_EQ(en, en.trimmed());
+    EXPECT_EQ(ru, ru.trimmed());
+    EXPECT_NE(en, ru);
+    EXPECT_FALSE(english.contains(en)) << "repeated English text";
+    english.insert(en);
+    // The English column is English.
+    EXPECT_FALSE(en.contains(QRegularExpression(QStringLiteral("[А-яЁё]"))));
+    if (!templates || !qori18n::placeholderRe().match(en).hasMatch()) {
+      ++pairs;
+      continue;
+    }
+    ++templateLines;
+    QStringList qtEn, qtRu, printfEn, printfRu;
+    for (auto [side, qt, pf] : {std::tuple{en, &qtEn, &printfEn}, std::tuple{ru, &qtRu, &printfRu}}) {
+      auto it = qori18n::placeholderRe().globalMatch(side);
+      while (it.hasNext()) {
+        const QString ph = it.next().captured();
+        (ph.size() == 2 && ph[1].isDigit() ? qt : pf)->append(ph);
+      }
+    }
+    qtEn.sort();
+    qtRu.sort();
+    EXPECT_EQ(qtEn, qtRu);
+    EXPECT_EQ(printfEn, printfRu);
+  }
+  EXPECT_GT(pairs, 800);
+  EXPECT_GT(templateLines, 140);
+}
+
+TEST(Translation, QtOwnTextsFollowTheLanguage) {
+  testApp();
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
+    GTEST_SKIP() << "Qt's Russian translation is not installed";
+  qori18n::install();
+  qori18n::setSetting(qori18n::LangRussian);
+  EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+  qori18n::setSetting(qori18n::LangEnglish);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
