@@ -26,7 +26,8 @@ bool hasControl(const QString& name)
 // Windows refuses in a file name and nothing that would break the quoting of the run scripts.
 bool plainFileName(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || hasControl(name))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || hasControl(name)
+        || name.trimmed() != name)  // the kernels drop blanks around an included file name
         return false;
     for (const QChar ch : name)
         if (QStringLiteral("<>:\"/\\|?*").contains(ch))
@@ -149,14 +150,22 @@ QString writeProblem(const Project& p, const QMap<QString, QByteArray>& companio
     QStringList names;  // names of files that the task text or the scripts refer to
     if (!p.name.isEmpty())
         names << p.name;
+    QStringList sNames;  // S-matrix files: deleted by the scripts, named in a step parameter
     if (p.sMatrix && !p.sFile.isEmpty())
-        names << p.sFile;
+        sNames << p.sFile;
     for (const Variant& v : p.variants)
         if (!v.suffix.isEmpty())
-            names << p.sFile + QLatin1Char('_') + v.suffix;
+            sNames << p.sFile + QLatin1Char('_') + v.suffix;
+    names << sNames;
     for (const Port& port : p.ports)
         if (portUsesSignalFile(p, port))
             names << signalFileName(p, port);
+    // A ";" would end the file parameter of a step and leave the kernel another name.
+    for (const QString& n : sNames + QStringList{p.outFile, p.patternFile})
+        if (n.contains(QLatin1Char(';')))
+            return tr("имя файла «%1» содержит «;», которой в задании кончается параметр — файлы не записаны",
+                      "the file name '%1' has a ';', which ends a parameter in the task - nothing is written")
+                .arg(n);
     for (const QString& n : names) {
         if (!cp1251Holds(n))
             return tr("в имени файла «%1» есть символы вне CP1251 — файлы не записаны",

@@ -74,6 +74,17 @@ TEST_F(Blocks, PortLines)
     EXPECT_EQ(b[1].lines[0], QStringLiteral("  INPUT_X ; 0.0; 80.0; 230; 345; 0; 0;"));
 }
 
+TEST_F(Blocks, PortInADielectricIsMatchedToIt)
+{
+    quz::Project p;
+    p.shapes << dielectric(1, 2.2, 0, 20, 0, 80);
+    p.ports << port(2, quz::Left, 10, 70, true);
+    EXPECT_EQ(build(p)[1].lines[0], QStringLiteral("  INPUT_X ; 10.0; 70.0; 0; 115; 1; 0; 1.2;"));
+    quz::Variant v;
+    v.disabled = {1};
+    EXPECT_EQ(build(p, -1, &v)[0].lines[0], QStringLiteral("  INPUT_X ; 10.0; 70.0; 0; 115; 1; 0;"));
+}
+
 TEST_F(Blocks, AmplitudeExpressions)
 {
     quz::Signal s;
