@@ -80,6 +80,29 @@ QString defineLine(const QString& name, const QStringList& params)
     return QStringLiteral("#define %1 %2; @").arg(name, params.join(QStringLiteral("; ")));
 }
 
+// A macro body takes its file names from the macro's parameters.
+StepArgs macroBody(const Project& p, StepArgs a)
+{
+    a.signalFile = QStringLiteral("Tfile__");
+    a.sMatrixFile = QStringLiteral("Sfile__");
+    a.patternFile = QStringLiteral("Dfile__");
+    a.topology = p.topology;
+    a.fields = p.fields == 2;
+    return a;
+}
+
+// Actual parameters of one macro call, in the order of macroParams.
+QStringList callArgs(const Project& p, const QString& first, const QString& signal, const QString& sMatrix,
+                     const QString& pattern)
+{
+    QStringList args{first, signal};
+    if (p.sMatrix)
+        args << sMatrix;
+    if (p.pattern)
+        args << pattern;
+    return args;
+}
+
 QStringList macroParams(const Project& p, const QString& first)
 {
     QStringList params{first, QStringLiteral("Tfile__")};
@@ -307,14 +330,9 @@ MacroFiles emitSweepMacro(const Project& p)
 
     StepArgs body;
     body.freq = sweepFreq(p);
-    body.signalFile = QStringLiteral("Tfile__");
-    body.sMatrixFile = QStringLiteral("Sfile__");
-    body.patternFile = QStringLiteral("Dfile__");
     body.angle = QStringLiteral("Ang__");
-    body.topology = p.topology;
-    body.fields = p.fields == 2;
     body.excitedPort = sweepExcited(p);
-    const QStringList bodyLines = stepLines(p, body);
+    const QStringList bodyLines = stepLines(p, macroBody(p, body));
     const QStringList params = macroParams(p, QStringLiteral("Ang__"));
 
     QString main = header(p) + QLatin1Char('\n');
@@ -336,12 +354,7 @@ MacroFiles emitSweepMacro(const Project& p)
     for (int i = explicitFirst ? 1 : 0; i < p.sweepAngles.size(); ++i) {
         const double a = p.sweepAngles[i];
         const QString tag = QLatin1Char('_') + sweepFileTag(a);
-        QStringList args{formatCompact(a), p.outFile + tag};
-        if (p.sMatrix)
-            args << sweepSFile(p, a);
-        if (p.pattern)
-            args << p.patternFile + tag;
-        calls << args;
+        calls << callArgs(p, formatCompact(a), p.outFile + tag, sweepSFile(p, a), p.patternFile + tag);
     }
 
     QString taken = main + bodyLines.join(QLatin1Char('\n'));
@@ -465,12 +478,7 @@ MacroFiles emitMacro(const Project& p)
     for (const Combo& c : cs) {
         StepArgs a = argsFor(p, c, -1);
         a.freq = QStringLiteral("Freq__");
-        a.signalFile = QStringLiteral("Tfile__");
-        a.sMatrixFile = QStringLiteral("Sfile__");
-        a.patternFile = QStringLiteral("Dfile__");
-        a.topology = p.topology;
-        a.fields = p.fields == 2;
-        bodies << stepLines(p, a);
+        bodies << stepLines(p, macroBody(p, a));
     }
 
     // Explicit steps and call arguments, gathered before the macro names are chosen so that
@@ -505,12 +513,8 @@ MacroFiles emitMacro(const Project& p)
         }
         for (int i = isExplicit ? 1 : 0; i < p.freqs.size(); ++i) {
             const double f = p.freqs[i];
-            QStringList args{formatFreq(f), signalFileFor(p, combo.variant, combo.port, f)};
-            if (p.sMatrix)
-                args << sMatrixFileFor(p, combo.variant);
-            if (p.pattern)
-                args << patternFileFor(p, combo.variant, combo.port, f);
-            g.calls << args;
+            g.calls << callArgs(p, formatFreq(f), signalFileFor(p, combo.variant, combo.port, f),
+                                sMatrixFileFor(p, combo.variant), patternFileFor(p, combo.variant, combo.port, f));
         }
         groups << g;
     }
