@@ -341,6 +341,8 @@ WriteResult writeTask(const QString& folder, const Project& p, const QMap<QStrin
         const QStringList scripts = writer::scriptNames(p);
         if (!writeText(scripts[0], runBat(p, chunks), false) || !writeText(scripts[1], runSh(p, chunks), true))
             return r;
+        QFile sh(dir.absoluteFilePath(scripts[1]));  // runnable as ./name_run.sh
+        sh.setPermissions(sh.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     }
     QMap<QString, QByteArray> files = sigFiles;
     for (auto it = companions.begin(); it != companions.end(); ++it)

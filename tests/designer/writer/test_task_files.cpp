@@ -64,6 +64,7 @@ TEST_F(TaskFiles, SplitTaskWritesPartsScriptsThenSideFiles)
     QFile sh(tmp.filePath(QStringLiteral("new/deeper/wg_run.sh")));
     ASSERT_TRUE(sh.open(QIODevice::ReadOnly));
     EXPECT_FALSE(sh.readAll().contains('\r'));
+    EXPECT_TRUE(QFileInfo(sh).isExecutable());
 
     QStringList listed = quz::taskFileNames(p, side);
     EXPECT_EQ(listed.size(), r.files.size() + 1);  // a name in both maps is listed twice
