@@ -80,6 +80,8 @@ struct EmittedBlock {
 };
 
 bool sweepActive(const Project& p);
+// A name as it may stand in a comment line: a line break in it would start a task line.
+QString oneLine(const QString& text);
 
 QList<EmittedBlock> buildBlocks(const Project& p, bool comments, const Variant* variant,
                                 int excitedPort, const QSet<int>& newEpsShapes,

@@ -22,7 +22,7 @@ QString num(double v) { return formatNumber(v); }
 
 QString label(const Shape& s)
 {
-    return s.name.isEmpty() ? tr("фигура %1", "shape %1").arg(s.id) : s.name;
+    return s.name.isEmpty() ? tr("фигура %1", "shape %1").arg(s.id) : oneLine(s.name);
 }
 
 // "   ! label -- text" with the dash of the interface language.
@@ -343,7 +343,7 @@ public:
                 head = dashComment(label(s), tr("стенку ядра движущимся блоком не принимают, записана неподвижной",
                                                "the kernels take no wall as a moving block, written fixed"));
             else if (!s.name.isEmpty())
-                head = QStringLiteral("   ! %1").arg(s.name);
+                head = QStringLiteral("   ! %1").arg(oneLine(s.name));
         }
         const QString keyword = shapeKeyword(s);
         const QString token = materialToken(s);
@@ -524,7 +524,7 @@ public:
         q.active = excitedPort < 0 ? port.active : port.id == excitedPort;
         EmittedBlock b = block(port.id);
         if (comments_)
-            b.head = dashComment(port.name.isEmpty() ? tr("порт", "port") : port.name,
+            b.head = dashComment(port.name.isEmpty() ? tr("порт", "port") : oneLine(port.name),
                                  q.active ? tr("АКТИВНЫЙ", "ACTIVE") : tr("пассивный", "passive"));
         b.lines << portLine(p_, q, p_.time, portEps(p_, port, variant));
         const double plane = portPlane(port, p_.box);
@@ -574,6 +574,15 @@ private:
 };
 
 }  // namespace
+
+QString oneLine(const QString& text)
+{
+    QString out = text;
+    for (QChar& ch : out)
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+            ch = QLatin1Char(' ');
+    return out;
+}
 
 bool sweepActive(const Project& p)
 {

@@ -407,7 +407,7 @@ QList<Combo> combos(const Project& p)
             c.port = port;
             QStringList parts;
             if (v)
-                parts << tr("вариант: %1", "variant: %1").arg(v->title);
+                parts << tr("вариант: %1", "variant: %1").arg(writer::oneLine(v->title));
             if (port != -1)
                 parts << tr("возбуждён вход %1", "excited port %1").arg(p.portOrdinal(port));
             c.title = parts.join(QStringLiteral(", "));

@@ -45,6 +45,26 @@ TEST_F(Forms, Header)
     EXPECT_TRUE(w::stepLines(p, quz::argsFor(p, quz::combos(p)[0], 3.5)).contains(QStringLiteral(" SMATRIX _wide; ; 100.0; 110.0;")));
 }
 
+// Names stand in comment lines; a line break in a name must not start a line of the task.
+TEST_F(Forms, NamesStayInTheirCommentLine)
+{
+    quz::Project p = waveguide();
+    p.shapes[0].name = QStringLiteral("wall\n BLOCK 9;");
+    p.ports[0].name = QStringLiteral("in\r\n#EOF");
+    p.description = QStringLiteral("line\r");
+    quz::Variant v;
+    v.title = QStringLiteral("v\n#END_STEP");
+    p.variants = {v};
+    const QString t = quz::emitMono(p);
+    for (const QString& line : t.split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\r')));
+        EXPECT_FALSE(line.startsWith(QStringLiteral(" BLOCK 9")));
+        EXPECT_FALSE(line.startsWith(QStringLiteral("#EOF")) && !t.endsWith(line + QLatin1Char('\n')));
+    }
+    EXPECT_TRUE(t.contains(QStringLiteral(" BLOCK 1;   ! wall  BLOCK 9;\n")));
+    EXPECT_EQ(t.count(QStringLiteral("\n#END_STEP")), 1);
+}
+
 TEST_F(Forms, StepLines)
 {
     quz::Project p = waveguide();
