@@ -1,0 +1,365 @@
+// Putting a task on disk: task files, include files, run scripts, signal and side files.
+#include "emit.h"
+
+#include "cp1251.h"
+#include "numberformat.h"
+#include "sigfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace quz {
+namespace writer {
+namespace {
+
+bool hasControl(const QString& name)
+{
+    for (const QChar ch : name)
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+// A name that becomes one file in the task folder: no folder part, no drive, nothing that
+// Windows refuses in a file name and nothing that would break the quoting of the run scripts.
+bool plainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || hasControl(name)
+        || name.trimmed() != name)  // the kernels drop blanks around an included file name
+        return false;
+    for (const QChar ch : name)
+        if (QStringLiteral("<>:\"/\\|?*").contains(ch))
+            return false;
+    return true;
+}
+
+// A side file may sit in a subfolder of the task folder, but never outside it.
+bool insideFolder(const QString& name)
+{
+    if (name.isEmpty() || hasControl(name) || name.contains(QLatin1Char(':')) || name.startsWith(QLatin1Char('/'))
+        || name.startsWith(QLatin1Char('\\')))
+        return false;
+    QString unified = name;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = unified.split(QLatin1Char('/'));
+    for (const QString& part : parts)
+        if (part.isEmpty() || part.trimmed() == QLatin1String("..") || part == QLatin1String("."))
+            return false;
+    return true;
+}
+
+bool cp1251Holds(const QString& text)
+{
+    bool lossy = false;
+    toCp1251(text, &lossy);
+    return !lossy;
+}
+
+// sh: inside double quotes only $ ` \ " are special; otherwise single quotes hold anything.
+QString shQuote(const QString& text)
+{
+    static const QString special = QStringLiteral("$`\\\"");
+    bool plain = true;
+    for (const QChar ch : text)
+        plain = plain && !special.contains(ch);
+    if (plain)
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    QString q = text;
+    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// A file argument of sh: a name that begins with "-" would be taken for an option.
+QString shPath(const QString& name)
+{
+    return shQuote(name.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + name : name);
+}
+
+// cmd: inside double quotes only "%" still expands (the names hold no '"').
+QString cmdQuoted(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// cmd: text of an unquoted echo; its operators are escaped so that a name cannot start a command.
+QString cmdEcho(const QString& text)
+{
+    QString q;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('%'))
+            q += QStringLiteral("%%");
+        else if (QStringLiteral("^&|<>").contains(ch))
+            q += QLatin1Char('^') + ch;
+        else
+            q += ch;
+    }
+    return q;
+}
+
+QString firstLast(const TaskChunk& c, bool last)
+{
+    if (c.freqs.isEmpty())
+        return QString();
+    return formatCompact(last ? c.freqs.last() : c.freqs.first());
+}
+
+bool writeLfFile(const QString& path, const QString& text, QString* error, bool* replaced)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    bool lossy = false;
+    const QByteArray bytes = toCp1251(t, &lossy);
+    if (replaced)
+        *replaced = lossy;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("не удалось открыть файл: %1").arg(f.errorString());
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        *error = QStringLiteral("файл записан не полностью: %1").arg(f.errorString());
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        *error = QStringLiteral("не удалось сохранить файл: %1").arg(f.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QStringList scriptNames(const Project& p)
+{
+    return {p.name + QStringLiteral("_run.bat"), p.name + QStringLiteral("_run.sh")};
+}
+
+QString writeProblem(const Project& p, const QMap<QString, QByteArray>& companions)
+{
+    // The task name names the task, include and script files and is written inside them:
+    // a character that CP1251 cannot hold would give a file whose text names another one.
+    if (!cp1251Holds(p.name))
+        return tr("в имени задания «%1» есть символы вне CP1251 — файлы не записаны",
+                  "the task name '%1' has characters outside CP1251 - nothing is written")
+            .arg(p.name);
+    QStringList names;  // names of files that the task text or the scripts refer to
+    if (!p.name.isEmpty())
+        names << p.name;
+    QStringList sNames;  // S-matrix files: deleted by the scripts, named in a step parameter
+    if (p.sMatrix && !p.sFile.isEmpty())
+        sNames << p.sFile;
+    for (const Variant& v : p.variants)
+        if (!v.suffix.isEmpty())
+            sNames << p.sFile + QLatin1Char('_') + v.suffix;
+    names << sNames;
+    for (const Port& port : p.ports)
+        if (portUsesSignalFile(p, port))
+            names << signalFileName(p, port);
+    // A ";" would end the file parameter of a step and leave the kernel another name.
+    for (const QString& n : sNames + QStringList{p.outFile, p.patternFile})
+        if (n.contains(QLatin1Char(';')))
+            return tr("имя файла «%1» содержит «;», которой в задании кончается параметр — файлы не записаны",
+                      "the file name '%1' has a ';', which ends a parameter in the task - nothing is written")
+                .arg(n);
+    for (const QString& n : names) {
+        if (!cp1251Holds(n))
+            return tr("в имени файла «%1» есть символы вне CP1251 — файлы не записаны",
+                      "the file name '%1' has characters outside CP1251 - nothing is written")
+                .arg(n);
+        if (!plainFileName(n))
+            return tr("имя «%1» не годится в имя файла в папке задания (разделители папок, управляющие символы "
+                      "или <>:\"|?*) — файлы не записаны",
+                      "the name '%1' cannot be a file name in the task folder (folder separators, control "
+                      "characters or <>:\"|?*) - nothing is written")
+                .arg(n);
+    }
+    for (const QString& n : {p.outFile, p.patternFile})
+        if (hasControl(n) || !cp1251Holds(n))
+            return tr("имя файла «%1» содержит управляющие символы или символы вне CP1251 — файлы не записаны",
+                      "the file name '%1' has control characters or characters outside CP1251 - nothing is written")
+                .arg(n);
+    for (auto it = companions.begin(); it != companions.end(); ++it)
+        if (!insideFolder(it.key()))
+            return tr("файл «%1» лёг бы вне папки задания — файлы не записаны",
+                      "the file '%1' would lie outside the task folder - nothing is written")
+                .arg(it.key());
+    return QString();
+}
+
+}  // namespace writer
+
+QString runFlags(const Project& p)
+{
+    return p.timeReport ? QStringLiteral("/Arb /Time") : QStringLiteral("/Arb");
+}
+
+QString runBat(const Project& p, const QList<TaskChunk>& chunks)
+{
+    using namespace writer;
+    const bool x = p.kernel == X;
+    const QString kernel = x ? QStringLiteral("lamvex_x.exe") : QStringLiteral("lamvex_h.exe");
+    const QString alt = x ? QStringLiteral("qor_kvx.exe") : QStringLiteral("qor_kvh.exe");
+    const QString flags = runFlags(p);
+    QStringList l;
+    l << QStringLiteral("@echo off");
+    l << tr("rem Прогон заданий конвейера по очереди.", "rem Runs the pipeline tasks one after another.");
+    l << tr("rem Сгенерировано QUZ Designer. Частот всего %1, заданий %2.",
+            "rem Generated by QUZ Designer. Frequencies in total: %1, tasks: %2.")
+             .arg(p.freqs.size())
+             .arg(chunks.size());
+    l << QStringLiteral("rem");
+    l << tr("rem Положите ядро в PATH либо задайте полный путь: set KERNEL=...",
+            "rem Put the kernel in PATH or set the full path: set KERNEL=...");
+    l << tr("rem Файлы .s удаляются ПЕРЕД прогоном: ядро их дописывает, а не",
+            "rem The .s files are deleted BEFORE the run: the kernel appends to them rather");
+    l << tr("rem перезаписывает, и от старых данных результат молча испортится.",
+            "rem than overwriting, and old data would silently spoil the result.");
+    l << QStringLiteral("rem");
+    l << tr("rem Задания независимы, поэтому их можно считать и одновременно:",
+            "rem The tasks are independent, so they can also be run simultaneously:");
+    l << QStringLiteral("rem   for %%f in (*.quz) do start \"\" %%KERNEL%% \"%%f\" %1").arg(flags);
+    l << QString();
+    l << QStringLiteral("if not defined KERNEL (");
+    l << QStringLiteral("  set KERNEL=%1").arg(kernel);
+    l << QStringLiteral("  where /q %1 || set KERNEL=%2").arg(kernel, alt);
+    l << QStringLiteral(")");
+    l << QString();
+    for (const TaskChunk& c : chunks) {
+        l << tr("echo === %1 (%2...%3 ГГц) ===", "echo === %1 (%2...%3 GHz) ===")
+                 .arg(cmdEcho(c.name), firstLast(c, false), firstLast(c, true));
+        for (const QString& s : c.sFiles)
+            l << QStringLiteral("if exist %1 del %1").arg(cmdQuoted(s + QStringLiteral(".s")));
+        l << QStringLiteral("%KERNEL% %1 %2").arg(cmdQuoted(c.name + QStringLiteral(".quz")), flags);
+    }
+    l << QString();
+    l << tr("echo Готово.", "echo Done.");
+    return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString runSh(const Project& p, const QList<TaskChunk>& chunks)
+{
+    using namespace writer;
+    const bool x = p.kernel == X;
+    const QString kernel = x ? QStringLiteral("lamvex_x") : QStringLiteral("lamvex_h");
+    QStringList l;
+    l << QStringLiteral("#!/bin/sh");
+    l << tr("# Прогон заданий конвейера по очереди.", "# Runs the pipeline tasks one after another.");
+    l << tr("# Сгенерировано QUZ Designer. Частот всего %1, заданий %2.",
+            "# Generated by QUZ Designer. Frequencies in total: %1, tasks: %2.")
+             .arg(p.freqs.size())
+             .arg(chunks.size());
+    l << QStringLiteral("#");
+    l << tr("# Linux: ядро называется %1.", "# Linux: the kernel is called %1.").arg(kernel);
+    l << tr("# macOS: программа лежит в пакете, запуск другой --",
+            "# macOS: the program is inside the bundle and is launched differently --");
+    l << QStringLiteral("#   KERNEL=\"open -a %1 --args\"").arg(x ? QStringLiteral("Lamvex_X.app") : QStringLiteral("Lamvex_H.app"));
+    l << QStringLiteral("#");
+    l << tr("# Файлы .s удаляются ПЕРЕД прогоном: ядро их дописывает, а не",
+            "# The .s files are deleted BEFORE the run: the kernel appends to them rather");
+    l << tr("# перезаписывает, и от старых данных результат молча испортится.",
+            "# than overwriting, and old data would silently spoil the result.");
+    l << QString();
+    l << QStringLiteral("set -e");
+    l << QStringLiteral("KERNEL=${KERNEL:-%1}").arg(kernel);
+    l << QStringLiteral("FLAGS=\"%1\"").arg(runFlags(p));
+    l << QString();
+    for (const TaskChunk& c : chunks) {
+        l << QStringLiteral("echo %1")
+                 .arg(shQuote(QStringLiteral("=== %1 (%2...%3 GHz) ===").arg(c.name, firstLast(c, false), firstLast(c, true))));
+        for (const QString& s : c.sFiles)
+            l << QStringLiteral("rm -f %1").arg(shPath(s + QStringLiteral(".s")));
+        l << QStringLiteral("$KERNEL %1 $FLAGS").arg(shPath(c.name + QStringLiteral(".quz")));
+    }
+    l << QString();
+    l << QStringLiteral("echo \"Done.\"");
+    return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QStringList taskFileNames(const Project& p, const QMap<QString, QByteArray>& companions)
+{
+    QStringList names;
+    const QList<TaskChunk> chunks = emitChunks(p);
+    for (const TaskChunk& c : chunks) {
+        names << c.name + QStringLiteral(".quz");
+        if (!c.includeName.isEmpty())
+            names << c.includeName;
+    }
+    if (chunks.size() > 1)
+        names << writer::scriptNames(p);
+    names << signalCompanions(p).keys();
+    names << companions.keys();
+    return names;
+}
+
+WriteResult writeTask(const QString& folder, const Project& p, const QMap<QString, QByteArray>& companions)
+{
+    WriteResult r;
+    const QString problem = writer::writeProblem(p, companions);
+    if (!problem.isEmpty()) {
+        r.error = problem;
+        return r;
+    }
+    bool lossy = false;
+    const QMap<QString, QByteArray> sigFiles = signalCompanions(p, &lossy);
+    if (lossy) {
+        r.replacedChars = true;
+        r.error = tr("в файле сигнала .sig есть символы вне CP1251 — файлы не записаны",
+                     "the signal file .sig has characters outside CP1251 - nothing is written");
+        return r;
+    }
+    const QDir dir(folder);
+    QDir().mkpath(dir.absolutePath());
+
+    auto writeText = [&](const QString& name, const QString& text, bool lf) {
+        QString error;
+        bool replaced = false;
+        const QString path = dir.absoluteFilePath(name);
+        const bool ok = lf ? writer::writeLfFile(path, text, &error, &replaced)
+                           : writeCp1251File(path, text, &error, &replaced);
+        r.replacedChars = r.replacedChars || replaced;
+        if (!ok) {
+            r.error = error;
+            return false;
+        }
+        r.files << name;
+        return true;
+    };
+
+    const QList<TaskChunk> chunks = emitChunks(p);
+    for (const TaskChunk& c : chunks) {
+        if (!writeText(c.name + QStringLiteral(".quz"), c.text, false))
+            return r;
+        if (!c.includeName.isEmpty() && !writeText(c.includeName, c.include, false))
+            return r;
+    }
+    if (chunks.size() > 1) {
+        const QStringList scripts = writer::scriptNames(p);
+        if (!writeText(scripts[0], runBat(p, chunks), false) || !writeText(scripts[1], runSh(p, chunks), true))
+            return r;
+        QFile sh(dir.absoluteFilePath(scripts[1]));  // runnable as ./name_run.sh
+        sh.setPermissions(sh.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    }
+    QMap<QString, QByteArray> files = sigFiles;
+    for (auto it = companions.begin(); it != companions.end(); ++it)
+        files.insert(it.key(), it.value());
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = dir.absoluteFilePath(it.key());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(it.value()) != it.value().size()) {
+            r.error = tr("не удалось записать %1", "could not write %1").arg(QDir::toNativeSeparators(path));
+            return r;
+        }
+        f.close();
+        r.files << it.key();
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace quz
