@@ -24,8 +24,7 @@ inline QString parm(double freq, const QString& extra = QString())
     return QStringLiteral("#PARM\n ANGLE_UNIT radian;\n FREQ_UNIT  GHz;\n LONG_UNIT  mm;\n TIME_UNIT  ns;\n"
                           " DELTA  1.0;\n TIME   0.; 115.0;\n X_MIN  0.0;\n X_MAX  240.0;\n Y_MIN  0.0;\n"
                           " Y_MAX  80.0;\n FREQ   %1;\n%2#END_PARM\n")
-        .arg(freq)
-        .arg(extra);
+        .arg(QString::number(freq, 'g', 17), extra);
 }
 
 inline QString step(double freq, const QString& blocks, const QString& links, const QString& output)
