@@ -1,0 +1,175 @@
+#include "cp1251.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace quz {
+
+namespace {
+
+// Upper half (0x80..0xFF) of Windows-1251; the undefined 0x98 reads as U+FFFD.
+const char16_t kUpperHalf[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // C8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // D0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // D8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // E8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
+};
+
+QString decodeUtf8(const QByteArray& bytes, bool* invalid)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (invalid)
+        *invalid = decoder.hasError();
+    return text;
+}
+
+}  // namespace
+
+QByteArray toCp1251(const QString& text, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
+    QByteArray out;
+    if (text.isEmpty())
+        return out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out.append('?');
+            if (replaced)
+                *replaced = true;
+            ++i;
+            continue;
+        }
+        if (u < 0x80) {
+            out.append(char(u));
+            continue;
+        }
+        if (u >= 0x0410 && u <= 0x044F) {
+            out.append(char(u - 0x350));
+            continue;
+        }
+        int found = -1;
+        if (u != 0xFFFD) {
+            for (int k = 0; k < 128; ++k)
+                if (kUpperHalf[k] == u) {
+                    found = k;
+                    break;
+                }
+        }
+        if (found >= 0) {
+            out.append(char(0x80 + found));
+        } else {
+            out.append('?');
+            if (replaced)
+                *replaced = true;
+        }
+    }
+    return out;
+}
+
+QString fromCp1251(const QByteArray& bytes)
+{
+    QString text;
+    if (bytes.isEmpty())
+        return text;
+    text.resize(bytes.size());
+    QChar* dst = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        dst[i] = QChar(b < 0x80 ? char16_t(b) : kUpperHalf[b - 0x80]);
+    }
+    return text;
+}
+
+QString decodeQuzBytes(const QByteArray& bytes, bool* utf8)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        if (utf8)
+            *utf8 = true;
+        return decodeUtf8(bytes.mid(3), nullptr);
+    }
+    bool highBit = false;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            highBit = true;
+            break;
+        }
+    if (!highBit) {
+        if (utf8)
+            *utf8 = false;
+        return QString::fromLatin1(bytes);
+    }
+    bool invalid = true;
+    QString text = decodeUtf8(bytes, &invalid);
+    if (!invalid) {
+        if (utf8)
+            *utf8 = true;
+        return text;
+    }
+    if (utf8)
+        *utf8 = false;
+    return fromCp1251(bytes);
+}
+
+bool readQuzFileText(const QString& path, QString* text, QString* error, bool* utf8)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QString::fromUtf8("не удалось открыть файл: %1").arg(file.errorString());
+        return false;
+    }
+    QString decoded = decodeQuzBytes(file.readAll(), utf8);
+    decoded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    decoded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text)
+        *text = decoded;
+    return true;
+}
+
+bool writeCp1251File(const QString& path, const QString& text, QString* error, bool* replaced)
+{
+    QString body = text;
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QByteArray bytes = toCp1251(body, replaced);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QString::fromUtf8("не удалось открыть файл: %1").arg(file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = QString::fromUtf8("файл записан не полностью: %1").arg(file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QString::fromUtf8("не удалось сохранить файл: %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quz

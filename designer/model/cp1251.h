@@ -1,0 +1,22 @@
+// CP1251 text of task and side files: encoding, decoding, reading with
+// encoding detection and safe writing with CR LF line ends.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quz {
+
+// Each character outside CP1251 becomes one "?"; *replaced tells whether that happened.
+QByteArray toCp1251(const QString& text, bool* replaced = nullptr);
+QString fromCp1251(const QByteArray& bytes);
+// UTF-8 with BOM, plain ASCII, valid UTF-8, else CP1251; *utf8 tells which.
+QString decodeQuzBytes(const QByteArray& bytes, bool* utf8 = nullptr);
+// Reads a task or side file; the text comes back with LF line ends.
+bool readQuzFileText(const QString& path, QString* text = nullptr, QString* error = nullptr,
+                     bool* utf8 = nullptr);
+// Writes CP1251 with CR LF through a save file: the old file stays unless the new one is complete.
+bool writeCp1251File(const QString& path, const QString& text, QString* error = nullptr,
+                     bool* replaced = nullptr);
+
+}  // namespace quz
