@@ -105,17 +105,7 @@ public:
     // sum := term (('+'|'-') term)*, term := unary (('*'|'/') unary)*
     int sum()
     {
-        int left = term();
-        while (!failed && left >= 0 && pos < text.size()
-               && (text.at(pos) == QLatin1Char('+') || text.at(pos) == QLatin1Char('-'))) {
-            const int op = text.at(pos) == QLatin1Char('+') ? 3 : 4;
-            ++pos;
-            const int right = term();
-            if (failed || right < 0)
-                return fail();
-            left = binary(op, left, right);
-        }
-        return failed ? -1 : left;
+        return leftFolded('+', 3, '-', 4, &ExprCompiler::term);
     }
 
     // A name at pos: a function call when "(" follows, else a variable.
@@ -195,12 +185,18 @@ private:
 
     int term()
     {
-        int left = unary();
+        return leftFolded('*', 5, '/', 6, &ExprCompiler::unary);
+    }
+
+    // operand ((a|b) operand)*, folded from the left.
+    int leftFolded(char a, int opA, char b, int opB, int (ExprCompiler::*operand)())
+    {
+        int left = (this->*operand)();
         while (!failed && left >= 0 && pos < text.size()
-               && (text.at(pos) == QLatin1Char('*') || text.at(pos) == QLatin1Char('/'))) {
-            const int op = text.at(pos) == QLatin1Char('*') ? 5 : 6;
+               && (text.at(pos) == QLatin1Char(a) || text.at(pos) == QLatin1Char(b))) {
+            const int op = text.at(pos) == QLatin1Char(a) ? opA : opB;
             ++pos;
-            const int right = unary();
+            const int right = (this->*operand)();
             if (failed || right < 0)
                 return fail();
             left = binary(op, left, right);

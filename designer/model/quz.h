@@ -1,0 +1,12 @@
+// The designer's task library in one include.
+#pragma once
+
+#include "cp1251.h"
+#include "epsfile.h"
+#include "expression.h"
+#include "geometry.h"
+#include "numberformat.h"
+#include "project.h"
+#include "ramestimate.h"
+#include "sigfile.h"
+#include "waveform.h"

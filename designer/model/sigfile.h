@@ -1,0 +1,39 @@
+// Incident-wave signal files (".sig") synthesised from a port's waveshape, with the
+// "@QUZD-SIG" service line that lets the designer read the waveform back.
+#pragma once
+
+#include "project.h"
+#include "waveform.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QString>
+
+namespace quz {
+
+struct SigPlan {
+    double kernelStep = 0;  // ns
+    double sampleStep = 0;  // ns
+    double t0 = 0;          // ns
+    double t1 = 0;          // ns
+    int count = 0;
+    bool coarsened = false;
+    bool clipped = false;
+};
+
+bool portUsesSignalFile(const Project& project, const Port& port);
+bool hasFileSignal(const Project& project);
+WaveBand projectBand(const Project& project);
+QString signalFileName(const Project& project, const Port& port);
+SigPlan sigPlan(const Project& project, const Port& port);
+// The whole file with LF line ends.
+QString sigFileText(const Project& project, const Port& port);
+// File name with ".sig" -> CP1251 bytes with CR LF; *replaced is OR-ed, never cleared.
+QMap<QString, QByteArray> signalCompanions(const Project& project, bool* replaced = nullptr);
+bool parseSigMarker(const QString& line, Waveshape* ws);
+QList<double> parseSigTones(const QString& text);
+QList<QPointF> parseSigPoints(const QString& text);
+
+}  // namespace quz
