@@ -1,0 +1,5 @@
+#include "timing.h"
+
+#include <gtest/gtest.h>
+
+using namespace quz;
