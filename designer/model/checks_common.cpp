@@ -61,7 +61,7 @@ void checkFileNamePart(const QString& name, const QString& what, Diagnostics* di
     const QChar bad = unsafeNameChar(name);
     if (bad.isNull())
         return;
-    const QString shown = (bad.isPrint() && !bad.isSpace())
+    const QString shown = bad.isPrint()
                               ? QString(bad)
                               : QStringLiteral("U+%1").arg(bad.unicode(), 4, 16, QLatin1Char('0')).toUpper();
     diagnostics->errors.append(
