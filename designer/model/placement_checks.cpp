@@ -407,8 +407,10 @@ void plasmaChecks(const Project& project, const Band& band, Diagnostics* d)
         if (!plainDielectric(s) || s.hasEpsProfile())
             continue;
         const double dEps = s.eps - 1;
+        // The band is open at 0.004 as the user types it: eps 5.004 lands a rounding
+        // error below 4.004 and must not count as inside.
         const double off = std::fabs(dEps - 4);
-        if (off > 0 && off < 0.004)
+        if (off > 0 && off < 0.004 - 1e-12)
             d->warnings.append(tr("«%1»: добавку eps-1 = %2 ядро X сдвинет до %3 — около 4 алгоритм иначе расходится",
                                   "'%1': kernel X will shift the eps-1 increment = %2 to %3 - near 4 the algorithm "
                                   "otherwise diverges")
