@@ -1,8 +1,14 @@
 #include "checks_common.h"
 
 #include "cp1251.h"
+#include "numberformat.h"
 
 namespace quz::checks {
+
+double asWritten(double value)
+{
+    return formatNumber(value).toDouble();
+}
 
 QString shapeLabel(const Shape& shape)
 {

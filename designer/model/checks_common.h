@@ -9,6 +9,11 @@
 
 namespace quz::checks {
 
+// The largest sector angle the kernels accept (2 pi plus 1e-12), in radians.
+constexpr double kMaxSectorAngle = 6.283185307180586;
+// The number as the kernel reads it back from the task file.
+double asWritten(double value);
+
 // The shape's name, or "shape N" with its block number.
 QString shapeLabel(const Shape& shape);
 bool moves(const Shape& shape);

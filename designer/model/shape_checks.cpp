@@ -13,15 +13,6 @@ namespace quz::checks {
 
 namespace {
 
-// The largest sector end angle a kernel accepts (2 pi plus 1e-12), compared
-// with the number as the task file writes it.
-constexpr double kMaxSectorAngle = 6.283185307180586;
-
-double asWritten(double value)
-{
-    return formatNumber(value).toDouble();
-}
-
 void checkGeometry(const Project& project, const Shape& s, const QString& label, Diagnostics* d)
 {
     const bool contour = s.isContour();

@@ -26,7 +26,6 @@ using checks::shapeLabel;
 
 constexpr int kMaxFreqsPerTask = 99;
 constexpr double kDegree = 0.0174532925199433;  // as the sweep writes it
-constexpr double kMaxSectorAngle = 6.283185307180586;
 
 QString g4(double v)
 {
@@ -448,12 +447,12 @@ void checkRotatedShape(const Project& p, const Shape& s, Diagnostics* d)
     // A rotated sector is written with its angles shifted by the sweep angle; the
     // kernels refuse sector angles outside 0...2 pi.
     if (s.kind == Circle && s.a2 - s.a1 < 6.283185306179586) {
-        const double a1 = formatNumber(s.a1).toDouble();
-        const double a2 = formatNumber(s.a2).toDouble();
+        const double a1 = checks::asWritten(s.a1);
+        const double a2 = checks::asWritten(s.a2);
         for (double angle : p.sweepAngles) {
             const double from = a1 + angle * kDegree;
             const double to = a2 + angle * kDegree;
-            if (from < 0 || to > kMaxSectorAngle) {
+            if (from < 0 || to > checks::kMaxSectorAngle) {
                 d->errors.append(tr("сектор «%1» при повороте на %2 град. получает углы %3...%4 рад вне 0...2*pi — ядро "
                                     "отвергнет блок. Задайте углы сектора так, чтобы при всех углах поворота они оставались "
                                     "в этих пределах",

@@ -4,11 +4,14 @@
 #include "diagnostics.h"
 #include "project.h"
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 namespace quzcheck {
 
@@ -134,5 +137,36 @@ inline int countStarting(const QStringList& list, const QString& prefix)
         n += s.startsWith(prefix) ? 1 : 0;
     return n;
 }
+
+inline void expectCase(const Case& c, const quz::Diagnostics& d)
+{
+    if (c.list == List::Error)
+        EXPECT_TRUE(d.errors.contains(c.text)) << c.what << "\nexpected error: " << c.text.toStdString() << "\n"
+                                               << dump(d);
+    else if (c.list == List::Warning)
+        EXPECT_TRUE(d.warnings.contains(c.text)) << c.what << "\nexpected warning: " << c.text.toStdString() << "\n"
+                                                 << dump(d);
+    else
+        EXPECT_EQ(countStarting(d.errors, c.text) + countStarting(d.warnings, c.text), 0)
+            << c.what << "\nunexpected: " << c.text.toStdString() << "\n" << dump(d);
+}
+
+// Each case changes a fresh copy of `base` and is judged on what `check` finds in it.
+inline void runCases(const std::vector<Case>& cases, const quz::Project& base,
+                     const std::function<quz::Diagnostics(const quz::Project&)>& check)
+{
+    for (const Case& c : cases) {
+        quz::Project p = base;
+        c.mutate(p);
+        expectCase(c, check(p));
+    }
+}
+
+// Tests of English texts; the library's default language is restored afterwards.
+class EnglishTest : public ::testing::Test {
+protected:
+    void SetUp() override { quz::setEnglish(true); }
+    void TearDown() override { quz::setEnglish(false); }
+};
 
 }  // namespace quzcheck

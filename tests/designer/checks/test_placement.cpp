@@ -12,21 +12,11 @@ namespace {
 
 void runPlacementCases(const std::vector<Case>& cases)
 {
-    for (const Case& c : cases) {
-        Project p = cleanProject();
-        c.mutate(p);
+    runCases(cases, cleanProject(), [](const Project& p) {
         Diagnostics d;
         checkPlacement(p, &d);
-        if (c.list == List::Error)
-            EXPECT_TRUE(d.errors.contains(c.text)) << c.what << "\nexpected error: " << c.text.toStdString() << "\n"
-                                                   << dump(d);
-        else if (c.list == List::Warning)
-            EXPECT_TRUE(d.warnings.contains(c.text)) << c.what << "\nexpected warning: " << c.text.toStdString()
-                                                     << "\n" << dump(d);
-        else
-            EXPECT_EQ(countStarting(d.errors, c.text) + countStarting(d.warnings, c.text), 0)
-                << c.what << "\nunexpected: " << c.text.toStdString() << "\n" << dump(d);
-    }
+        return d;
+    });
 }
 
 std::function<void(Project&)> addX(QList<Shape> shapes, QList<double> freqs = {3.0})
@@ -51,11 +41,7 @@ void withPattern(Project& p)
     p.patternFile = "pat";
 }
 
-class Placement : public ::testing::Test {
-protected:
-    void SetUp() override { setEnglish(true); }
-    void TearDown() override { setEnglish(false); }
-};
+using Placement = EnglishTest;
 
 const char* kP4 = "the boundary of the magnetization B of '%1' coincides with the boundary of plasma '%2' or runs along "
                   "it. At a block boundary the kernel halves B, and a false resonant layer appears at the plasma edge. "

@@ -15,20 +15,7 @@ namespace {
 // Runs each case on the clean project with the case's shape added (block 5).
 void runShapeCases(const std::vector<Case>& cases)
 {
-    for (const Case& c : cases) {
-        Project p = cleanProject();
-        c.mutate(p);
-        const Diagnostics d = validate(p);
-        if (c.list == List::Error)
-            EXPECT_TRUE(d.errors.contains(c.text)) << c.what << "\nexpected error: " << c.text.toStdString() << "\n"
-                                                   << dump(d);
-        else if (c.list == List::Warning)
-            EXPECT_TRUE(d.warnings.contains(c.text)) << c.what << "\nexpected warning: " << c.text.toStdString()
-                                                     << "\n" << dump(d);
-        else
-            EXPECT_EQ(countStarting(d.errors, c.text) + countStarting(d.warnings, c.text), 0)
-                << c.what << "\nunexpected: " << c.text.toStdString() << "\n" << dump(d);
-    }
+    runCases(cases, cleanProject(), validate);
 }
 
 std::function<void(Project&)> add(const Shape& s, Kernel kernel = H)
@@ -55,11 +42,7 @@ Shape withProfile(Shape s, const char* formula, const char* file = "")
 
 const QList<QPointF> kSquare{{100, 20}, {140, 20}, {140, 60}, {100, 60}};
 
-class ShapeChecks : public ::testing::Test {
-protected:
-    void SetUp() override { setEnglish(true); }
-    void TearDown() override { setEnglish(false); }
-};
+using ShapeChecks = EnglishTest;
 
 }  // namespace
 

@@ -12,27 +12,20 @@ using namespace quzcheck;
 
 namespace {
 
-// Each case gets the clean project whose port 'in' takes a tone comb over the
-// whole run from a signal file, and changes that port's waveform.
+// The clean project whose port 'in' takes a tone comb over the whole run from a
+// signal file, run at the comb's matching frequency.
+Project signalProject()
+{
+    Project p = cleanProject();
+    useSignalFile(p);
+    p.ports[0].wave.dur = p.time;
+    p.freqs = {3.9};
+    return p;
+}
+
 void runSignalCases(const std::vector<Case>& cases)
 {
-    for (const Case& c : cases) {
-        Project p = cleanProject();
-        useSignalFile(p);
-        p.ports[0].wave.dur = p.time;
-        p.freqs = {3.9};  // the comb's matching frequency
-        c.mutate(p);
-        const Diagnostics d = validate(p);
-        if (c.list == List::Error)
-            EXPECT_TRUE(d.errors.contains(c.text)) << c.what << "\nexpected error: " << c.text.toStdString() << "\n"
-                                                   << dump(d);
-        else if (c.list == List::Warning)
-            EXPECT_TRUE(d.warnings.contains(c.text)) << c.what << "\nexpected warning: " << c.text.toStdString()
-                                                     << "\n" << dump(d);
-        else
-            EXPECT_EQ(countStarting(d.errors, c.text) + countStarting(d.warnings, c.text), 0)
-                << c.what << "\nunexpected: " << c.text.toStdString() << "\n" << dump(d);
-    }
+    runCases(cases, signalProject(), validate);
 }
 
 Waveshape& wave(Project& p)
@@ -40,21 +33,13 @@ Waveshape& wave(Project& p)
     return p.ports[0].wave;
 }
 
-class SignalChecks : public ::testing::Test {
-protected:
-    void SetUp() override { setEnglish(true); }
-    void TearDown() override { setEnglish(false); }
-};
+using SignalChecks = EnglishTest;
 
 }  // namespace
 
 TEST_F(SignalChecks, BaseProjectIsClean)
 {
-    Project p = cleanProject();
-    useSignalFile(p);
-    p.ports[0].wave.dur = p.time;
-    p.freqs = {3.9};
-    const Diagnostics d = validate(p);
+    const Diagnostics d = validate(signalProject());
     EXPECT_TRUE(d.errors.isEmpty()) << dump(d);
     EXPECT_TRUE(d.warnings.isEmpty()) << dump(d);
 }
@@ -177,9 +162,7 @@ TEST_F(SignalChecks, WaveguideCutoffs)
 TEST_F(SignalChecks, RussianFormsOfThePortAndThePlural)
 {
     setEnglish(false);
-    Project p = cleanProject();
-    useSignalFile(p);
-    p.ports[0].wave.dur = p.time;
+    Project p = signalProject();
     p.ports[0].wave.toneCount = 101;
     p.ports[0].sigFile = "a.b";
     const Diagnostics d = validate(p);

@@ -12,22 +12,9 @@ using namespace quzcheck;
 
 namespace {
 
-void runCases(const std::vector<Case>& cases)
+void runValidateCases(const std::vector<Case>& cases)
 {
-    for (const Case& c : cases) {
-        Project p = cleanProject();
-        c.mutate(p);
-        const Diagnostics d = validate(p);
-        if (c.list == List::Error)
-            EXPECT_TRUE(d.errors.contains(c.text)) << c.what << "\nexpected error: " << c.text.toStdString() << "\n"
-                                                   << dump(d);
-        else if (c.list == List::Warning)
-            EXPECT_TRUE(d.warnings.contains(c.text)) << c.what << "\nexpected warning: " << c.text.toStdString()
-                                                     << "\n" << dump(d);
-        else
-            EXPECT_EQ(countStarting(d.errors, c.text) + countStarting(d.warnings, c.text), 0)
-                << c.what << "\nunexpected: " << c.text.toStdString() << "\n" << dump(d);
-    }
+    runCases(cases, cleanProject(), validate);
 }
 
 QList<double> frequencies(int n)
@@ -38,11 +25,7 @@ QList<double> frequencies(int n)
     return f;
 }
 
-class Validate : public ::testing::Test {
-protected:
-    void SetUp() override { setEnglish(true); }
-    void TearDown() override { setEnglish(false); }
-};
+using Validate = EnglishTest;
 
 }  // namespace
 
@@ -72,7 +55,7 @@ TEST_F(Validate, EmptyProjectGivesTheStartingErrorsInOrder)
 
 TEST_F(Validate, TaskAndOutputStages)
 {
-    runCases({
+    runValidateCases({
         {"dot in the task name", [](Project& p) { p.name = "my.task"; }, List::Error,
          "the task name must not contain a dot: my.task"},
         {"grid step 0", [](Project& p) { p.delta = 0; }, List::Error, "the grid step must be greater than zero"},
@@ -129,7 +112,7 @@ TEST_F(Validate, PortCountLimit)
 
 TEST_F(Validate, PortStage)
 {
-    runCases({
+    runValidateCases({
         {"zero aperture", [](Project& p) { p.ports[0].to = p.ports[0].from; }, List::Error,
          "port 'in' has a zero aperture"},
         {"negative port permittivity",
@@ -171,7 +154,7 @@ TEST_F(Validate, PortStage)
 
 TEST_F(Validate, SignalFileStage)
 {
-    runCases({
+    runValidateCases({
         {"two ports write one .sig file",
          [](Project& p) {
              useSignalFile(p);
@@ -232,7 +215,7 @@ TEST_F(Validate, SignalFileStage)
 
 TEST_F(Validate, SplitStage)
 {
-    runCases({
+    runValidateCases({
         {"no frequency per task", [](Project& p) { p.split = true, p.freqsPerTask = 0; }, List::Error,
          "a task must have at least one frequency"},
         {"too many per task", [](Project& p) { p.split = true, p.freqsPerTask = 100; }, List::Error,
@@ -257,7 +240,7 @@ TEST_F(Validate, VariantStages)
         p.shapes = {rect(5, "a", 100, 110, 30, 40), rect(6, "b", 120, 130, 30, 40)};
         p.variants = v;
     };
-    runCases({
+    runValidateCases({
         {"no suffix", [&](Project& p) { withVariants(p, {{"V1", "", {5}}}); }, List::Error,
          "variant 'V1' has no file name suffix - otherwise the results of the variants will be mixed in the same "
          "files"},
@@ -291,7 +274,7 @@ TEST_F(Validate, EpsFileQueueAndWindowStages)
         s.epsProfile.file = file;
         return s;
     };
-    runCases({
+    runValidateCases({
         {"two profiles into one file", [&](Project& p) { p.shapes = {profile(5, "A", "prof"), profile(6, "B", "PROF")}; },
          List::Error,
          "'A' and 'B' write the eps profile to the same file PROF.eps - the second will overwrite the first. Give them "
@@ -324,7 +307,7 @@ TEST_F(Validate, SweepStage)
         p.sweepShapes = {5};
         p.sweepAngles = angles;
     };
-    runCases({
+    runValidateCases({
         {"no shape chosen", [](Project& p) { p.sweep = true, p.sweepAngles = {10}; }, List::Error,
          "object rotation is enabled, but no shape to rotate is selected"},
         {"no angle", [&](Project& p) { sweep(p, {}); }, List::Error, "object rotation is enabled, but no angle is set"},
@@ -396,7 +379,7 @@ TEST_F(Validate, SweepStage)
 
 TEST_F(Validate, ExcitationRunLengthAndFieldStages)
 {
-    runCases({
+    runValidateCases({
         {"incomplete matrix",
          [](Project& p) {
              Port third = p.ports[1];
@@ -430,7 +413,7 @@ TEST_F(Validate, RadiationPatternStage)
         p.patternFile = "pat";
         p.patternTMin = tMin, p.patternTMax = tMax;
     };
-    runCases({
+    runValidateCases({
         {"window of one period", [&](Project& p) { comb(p, 100, 110); }, List::None, "the radiation pattern window"},
         {"window of 1.5 periods", [&](Project& p) { comb(p, 95, 110); }, List::Warning,
          "the radiation pattern window 15 ns is not a multiple of 1/df = 10 ns (df = 0.1 GHz between the tones of "
@@ -453,7 +436,7 @@ TEST_F(Validate, RadiationPatternStage)
 
 TEST_F(Validate, UnsafeAndUnencodableNames)
 {
-    runCases({
+    runValidateCases({
         {"blank in the task name", [](Project& p) { p.name = "my task"; }, List::Error,
          "the task name 'my task' contains the character ' ', which is not allowed in file names: it would break the "
          "task file or the run scripts. Use letters, digits, '_' and '-'"},
