@@ -485,3 +485,29 @@ TEST_F(Validate, RussianTextsFollowTheLanguageSwitch)
         QString::fromUtf8("шагов расчёта 61 — при сетке 240x80 и шаге 1 мм это примерно 14 мин счёта")))
         << dump(d);
 }
+
+TEST_F(Validate, KernelRefusalsInRussian)
+{
+    setEnglish(false);
+    Project p = cleanProject();
+    p.name = QString::fromUtf8("мой фильтр");
+    Shape wall = rect(5, "W", 100, 110, 30, 40);
+    wall.vy = 2;
+    p.shapes.append(wall);
+    p.shapes.append(circle(6, "C", 120, 40, -1, 10, 0, 7));
+    const Diagnostics d = validate(p);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "имя задания «мой фильтр» содержит символ « », недопустимый в именах файлов: он сломает файл задания или "
+        "сценарий запуска. Пишите буквами, цифрами, «_» и «-»")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "«W» — движущаяся стенка: ядра двигают только диэлектрик, а движущийся металл, магнитную стенку или "
+        "поглотитель отвергают. Обнулите скорость блока")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(
+        QString::fromUtf8("у окружности «C» внутренний радиус -1.0 мм отрицательный — ядро отвергнет блок")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(
+        QString::fromUtf8("у сектора «C» углы 0...7 рад выходят за пределы 0...2*pi — ядро отвергнет блок")))
+        << dump(d);
+}
