@@ -1,5 +1,6 @@
 // Placement checks: arrangements that the kernels accept but compute wrongly.
 #include "validate.h"
+#include "plasma_rect.h"
 
 #include "checks_common.h"
 #include "expression.h"
@@ -21,12 +22,8 @@ using checks::hasConcentration;
 using checks::plainDielectric;
 using checks::plasmaOn;
 
-struct RectArea {
-    double x0 = 0;
-    double x1 = 0;
-    double y0 = 0;
-    double y1 = 0;
-};
+// The same rectangle the writer uses for B blocks, so the checks judge what is written.
+using RectArea = RectMm;
 
 struct Segment {
     QPointF a;
@@ -65,79 +62,6 @@ int sampleCount(double span, double step, int most)
     return n > most ? most : int(n);
 }
 
-// The rectangle over which the B of a magnetised plasma is written: the shape's
-// bounding box, widened by two grid steps on every side where neither the domain
-// edge, another plasma nor a B formula without a value stops it (the kernel
-// halves B on a block edge, so B is laid wider than the plasma).
-RectArea bRect(const Project& project, const Shape& s, bool* widened)
-{
-    RectArea r = boundsOf(s);
-    if (widened)
-        *widened = false;
-    if (project.delta <= 0 || s.plasma.bExact)
-        return r;
-    const double m2 = 2 * project.delta;
-    QList<RectArea> obstacles;
-    for (const Shape& o : project.shapes) {
-        if (o.id == s.id || !hasConcentration(o))
-            continue;
-        const RectArea b = boundsOf(o);
-        if (!overlaps(b, r))
-            obstacles.append(b);
-    }
-    const QString text = s.bText.trimmed();
-    ExprProgram program;
-    QPointF origin(0, 0);
-    if (!text.isEmpty()) {
-        program = ExprProgram::compile(text, Radian);
-        if (s.plasmaOwnOrigin && s.kind != Circle)
-            origin = s.plasmaOrigin;
-    }
-    const Box& box = project.box;
-    for (int side = 0; side < 4; ++side) {
-        RectArea q = r;
-        RectArea strip = r;
-        switch (side) {
-        case 0:
-            q.x0 = std::max(r.x0 - m2, box.xMin);
-            strip.x0 = q.x0, strip.x1 = r.x0;
-            break;
-        case 1:
-            q.x1 = std::min(r.x1 + m2, box.xMax);
-            strip.x0 = r.x1, strip.x1 = q.x1;
-            break;
-        case 2:
-            q.y0 = std::max(r.y0 - m2, box.yMin);
-            strip.y0 = q.y0, strip.y1 = r.y0;
-            break;
-        default:
-            q.y1 = std::min(r.y1 + m2, box.yMax);
-            strip.y0 = r.y1, strip.y1 = q.y1;
-            break;
-        }
-        if (std::fabs(q.x0 - r.x0) <= 1e-12 && std::fabs(q.x1 - r.x1) <= 1e-12 && std::fabs(q.y0 - r.y0) <= 1e-12 &&
-            std::fabs(q.y1 - r.y1) <= 1e-12)
-            continue;
-        bool blocked = false;
-        if (!text.isEmpty()) {
-            blocked = !program.valid;
-            for (int i = 0; i <= 8 && !blocked; ++i)
-                for (int j = 0; j <= 8 && !blocked; ++j) {
-                    const double x = strip.x0 + (strip.x1 - strip.x0) * i / 8 - origin.x();
-                    const double y = strip.y0 + (strip.y1 - strip.y0) * j / 8 - origin.y();
-                    blocked = !program.evalEps(x, y).has_value();
-                }
-        }
-        for (const RectArea& o : obstacles)
-            blocked = blocked || overlaps(q, o);
-        if (!blocked) {
-            r = q;
-            if (widened)
-                *widened = true;
-        }
-    }
-    return r;
-}
 
 QList<Segment> segmentsOf(const Shape& s)
 {
@@ -256,7 +180,7 @@ void plasmaChecks(const Project& project, const Band& band, Diagnostics* d)
     for (const Shape& s : project.shapes) {
         if (!s.plasma.bOn || !s.plasma.bFile.trimmed().isEmpty())
             continue;
-        const RectArea r = bRect(project, s, nullptr);
+        const RectArea r = plasmaBRect(project, s, nullptr);
         const Shape* along = nullptr;
         for (const Shape& p : project.shapes) {
             if (!hasConcentration(p))
@@ -305,7 +229,7 @@ void plasmaChecks(const Project& project, const Band& band, Diagnostics* d)
         if (!edgeFrequencies(r, &w, &v) || !(w > 0))
             continue;
         bool widened = false;
-        bRect(project, r, &widened);
+        plasmaBRect(project, r, &widened);
         const double e = widened ? w : v;
         const double a = widened ? v : w;
         if (band.fMax <= 0 || !band.contains(e))
