@@ -58,16 +58,16 @@ inline QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-struct Run {
+struct LabgenRun {
     int exitCode = -1;
     QString out;  // standard output, UTF-8
     QByteArray err;
     QStringList lines() const { return out.split('\n', Qt::SkipEmptyParts); }
 };
 
-inline Run runLabgen(const QStringList& args, const QString& workDir)
+inline LabgenRun runLabgen(const QStringList& args, const QString& workDir)
 {
-    Run r;
+    LabgenRun r;
     QProcess p;
     p.setWorkingDirectory(workDir);
     p.start(QStringLiteral(QOR_BIN_DIR "/labgen"), args);
