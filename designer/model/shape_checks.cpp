@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "numberformat.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -288,6 +289,47 @@ void checkEpsProfile(const Project& project, const Shape& s, const QString& labe
     }
 }
 
+// The fewest characters a formula can take in the task file: the writer spells
+// exponent literals out as plain decimals, which never gives fewer than three.
+int writtenLengthAtLeast(const QString& formula)
+{
+    static const QRegularExpression literal(QStringLiteral("[0-9]*\\.?[0-9]+[eE][+-]?[0-9]+"));
+    int length = int(formula.size());
+    for (auto it = literal.globalMatch(formula); it.hasNext();)
+        length -= int(it.next().capturedLength()) - 3;
+    return length;
+}
+
+// A kernel refuses a block body of more than 19999 characters (polygons excepted).
+void checkBlockLength(const Shape& s, const QString& label, Diagnostics* d)
+{
+    constexpr int kMaxBody = 19999;
+    // Indent, the shortest keyword with its blank, four numbers of at least three
+    // characters with their separators, the closing ";" and the line end.
+    constexpr int kFrame = 2 + 10 + 4 * 5 + 2;
+    const bool polygonKind = s.kind == Polygon || s.kind == Polyline;
+    const Plasma& p = s.plasma;
+    const struct {
+        bool written;
+        QString text;
+        const char* ru;
+        const char* en;
+    } formulas[] = {
+        {!polygonKind && s.hasEpsProfile() && !s.epsProfile.fromFile, s.epsProfile.formula.trimmed(), "eps", "eps"},
+        {!polygonKind && p.nOn && p.nFile.trimmed().isEmpty(), s.nText.trimmed(), "концентрации N", "density N"},
+        {p.bOn && p.bFile.trimmed().isEmpty(), s.bText.trimmed(), "подмагничивания B", "magnetization B"},
+        {!polygonKind && p.yOn && p.yFile.trimmed().isEmpty(), s.yText.trimmed(), "параметра Y", "parameter Y"},
+        {!polygonKind && p.sigmaOn, s.sigmaText.trimmed(), "проводимости sigma", "conductivity sigma"},
+    };
+    for (const auto& f : formulas)
+        if (f.written && (&f == formulas || !s.hasEpsProfile()) && writtenLengthAtLeast(f.text) + kFrame > kMaxBody)
+            d->errors.append(tr("«%1»: формула %2 слишком длинная для ядра — её блок превысит %3 символов. Сократите "
+                                "формулу",
+                                "'%1': the %2 formula is too long for the kernel - its block would exceed %3 "
+                                "characters. Shorten the formula")
+                                 .arg(label, tr(f.ru, f.en), QString::number(kMaxBody)));
+}
+
 }  // namespace
 
 void checkShape(const Project& project, const Shape& shape, Diagnostics* diagnostics)
@@ -296,6 +338,7 @@ void checkShape(const Project& project, const Shape& shape, Diagnostics* diagnos
     checkGeometry(project, shape, label, diagnostics);
     checkPlasma(project, shape, label, diagnostics);
     checkEpsProfile(project, shape, label, diagnostics);
+    checkBlockLength(shape, label, diagnostics);
 }
 
 }  // namespace quz::checks

@@ -239,3 +239,32 @@ TEST_F(ShapeChecks, NamelessShapeIsLabelledByItsNumberInBothLanguages)
     setEnglish(false);
     EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8("у прямоугольника «фигура 7» нулевой или отрицательный размер")));
 }
+
+TEST_F(ShapeChecks, FormulaTooLongForAKernelBlock)
+{
+    QString longSum = QStringLiteral("1");
+    while (longSum.size() < 19970)
+        longSum += QStringLiteral("+x");
+    Shape density = plasma(5, "P", 100, 120, 30, 50, 0);
+    density.nText = longSum;
+    runShapeCases({
+        {"eps formula of a rectangle", add(withProfile(dielectric(5, "E", 100, 140, 20, 60, 2), "")), List::None,
+         "'E': the eps formula is too long"},
+        {"density formula of a rectangle", add(density, X), List::Error,
+         "'P': the density N formula is too long for the kernel - its block would exceed 19999 characters. Shorten "
+         "the formula"},
+    });
+    Project p = cleanProject();
+    p.shapes.append(withProfile(dielectric(5, "E", 100, 140, 20, 60, 2), ""));
+    p.shapes[0].epsProfile.formula = longSum;
+    EXPECT_TRUE(validate(p).errors.contains("'E': the eps formula is too long for the kernel - its block would exceed "
+                                            "19999 characters. Shorten the formula"));
+    // Polygons are not bound by the limit; 1e5 literals may shrink, so a few thousand of
+    // them below the limit are not reported.
+    p.shapes[0] = withProfile(polygon(5, "E", kSquare, Dielectric), "");
+    p.shapes[0].epsProfile.formula = longSum;
+    EXPECT_EQ(countStarting(validate(p).errors, "'E': the eps formula is too long"), 0);
+    p.shapes[0] = withProfile(dielectric(5, "E", 100, 140, 20, 60, 2), "");
+    p.shapes[0].epsProfile.formula = QString("1.00000e0+").repeated(1999) + "1";
+    EXPECT_EQ(countStarting(validate(p).errors, "'E': the eps formula is too long"), 0);
+}

@@ -485,3 +485,61 @@ TEST_F(Validate, RussianTextsFollowTheLanguageSwitch)
         QString::fromUtf8("шагов расчёта 61 — при сетке 240x80 и шаге 1 мм это примерно 14 мин счёта")))
         << dump(d);
 }
+
+TEST_F(Validate, KernelRefusalsInRussian)
+{
+    setEnglish(false);
+    Project p = cleanProject();
+    p.name = QString::fromUtf8("мой фильтр");
+    Shape wall = rect(5, "W", 100, 110, 30, 40);
+    wall.vy = 2;
+    p.shapes.append(wall);
+    p.shapes.append(circle(6, "C", 120, 40, -1, 10, 0, 7));
+    const Diagnostics d = validate(p);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "имя задания «мой фильтр» содержит символ « », недопустимый в именах файлов: он сломает файл задания или "
+        "сценарий запуска. Пишите буквами, цифрами, «_» и «-»")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "«W» — движущаяся стенка: ядра двигают только диэлектрик, а движущийся металл, магнитную стенку или "
+        "поглотитель отвергают. Обнулите скорость блока")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(
+        QString::fromUtf8("у окружности «C» внутренний радиус -1.0 мм отрицательный — ядро отвергнет блок")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(
+        QString::fromUtf8("у сектора «C» углы 0...7 рад выходят за пределы 0...2*pi — ядро отвергнет блок")))
+        << dump(d);
+}
+
+TEST_F(Validate, NeverFailsOnDegenerateNumbers)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    for (int gridToo = 0; gridToo < 2; ++gridToo)
+    for (double bad : {nan, inf, -inf, 0.0, -1.0, 1e300}) {
+        Project p = cleanProject();
+        p.kernel = X;
+        p.pattern = true, p.patternFile = "pat";
+        p.freqs = {bad, 3.0};
+        p.patternTMax = bad;
+        p.sTMin = bad;
+        if (gridToo) {
+            p.delta = bad;
+            p.time = bad;
+            p.box.xMax = bad;
+        }
+        Shape wall = rect(5, "W", 0, bad, 0, 10, Absorber);
+        Shape pl = plasma(6, "P", bad, 20, 0, bad, bad, bad);
+        Shape c = circle(7, "C", bad, 40, 0, bad, 0, bad, MagneticWall);
+        Shape g = polygon(8, "G", {{0, 0}, {bad, 1}, {1, bad}, {2, 2}}, Dielectric);
+        Shape e = dielectric(9, "E", 0, bad, 0, 10, bad);
+        e.epsProfile.on = true, e.epsProfile.formula = "1/x";
+        p.shapes = {wall, pl, c, g, e};
+        p.ports[0].from = bad, p.ports[0].to = bad;
+        p.ports[1].signal.source = 1, p.ports[1].active = true;
+        p.ports[1].wave.dur = bad, p.ports[1].wave.f2 = bad;
+        const Diagnostics d = validate(p);
+        EXPECT_FALSE(d.errors.isEmpty());
+    }
+}
