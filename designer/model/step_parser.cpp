@@ -340,6 +340,52 @@ void parseOutput(const Ctx& ctx, const QStringList& lines, int firstLine, const 
     }
 }
 
+namespace {
+
+// The lines after the section line up to the next "#" line, which is consumed when it starts with `end`.
+QStringList takeSection(const QStringList& lines, int* i, const char* end)
+{
+    QStringList section;
+    for (++*i; *i < lines.size(); ++*i) {
+        const QString l = lines.at(*i).trimmed();
+        if (l.startsWith(QLatin1Char('#'))) {
+            if (startsWith(l, end))
+                ++*i;
+            break;
+        }
+        section.append(lines.at(*i));
+    }
+    return section;
+}
+
+void parseLink(const Ctx& ctx, const QString& l, int line, RawStep* step)
+{
+    if (l.isEmpty())
+        return;
+    QString rest;
+    if (!matchKey(l, QLatin1String("T"), &rest)) {
+        ctx.warn(line, quoted("строка в #LINK_LIST не похожа на T n; x; y;: «%1»",
+                              "line in #LINK_LIST does not look like T n; x; y;: '%1'", l));
+        return;
+    }
+    QStringList parts = splitParams(rest);
+    parts.removeAll(QString());
+    if (parts.size() < 3) {
+        ctx.warn(line, quoted("строка #LINK_LIST не разобрана: «%1»", "#LINK_LIST line not parsed: '%1'", l));
+        return;
+    }
+    bool ok = false;
+    int number = parts.at(0).toInt(&ok);
+    if (!ok)
+        number = 0;
+    const RawParams& p = step->params;
+    const double x = evalOr(ctx, line, tr("X0 анкера", "anchor X0"), parts.at(1), p.angleUnit, 0) * p.lengthFactor;
+    const double y = evalOr(ctx, line, tr("Y0 анкера", "anchor Y0"), parts.at(2), p.angleUnit, 0) * p.lengthFactor;
+    step->anchors.insert(number, QPointF(x, y));
+}
+
+}  // namespace
+
 QList<RawStep> parseSteps(const Ctx& ctx, const QString& text, bool* headerSeen, bool* eofSeen)
 {
     *headerSeen = false;
@@ -424,54 +470,13 @@ QList<RawStep> parseSteps(const Ctx& ctx, const QString& text, bool* headerSeen,
                             step.blocks.append(parseBlock(ctx, number, blockLine, body));
                     }
                 } else if (startsWith(s, "#LINK_LIST")) {
-                    ++i;
-                    for (; i < n; ++i) {
-                        const QString l = trimmedAt(i);
-                        if (l.startsWith(QLatin1Char('#'))) {
-                            if (startsWith(l, "#END_LINK"))
-                                ++i;
-                            break;
-                        }
-                        if (l.isEmpty())
-                            continue;
-                        QString rest;
-                        if (!matchKey(l, QLatin1String("T"), &rest)) {
-                            ctx.warn(i + 1, quoted("строка в #LINK_LIST не похожа на T n; x; y;: «%1»",
-                                                   "line in #LINK_LIST does not look like T n; x; y;: '%1'", l));
-                            continue;
-                        }
-                        QStringList parts = splitParams(rest);
-                        parts.removeAll(QString());
-                        if (parts.size() < 3) {
-                            ctx.warn(i + 1, quoted("строка #LINK_LIST не разобрана: «%1»",
-                                                   "#LINK_LIST line not parsed: '%1'", l));
-                            continue;
-                        }
-                        bool ok = false;
-                        int number = parts.at(0).toInt(&ok);
-                        if (!ok)
-                            number = 0;
-                        const RawParams& p = step.params;
-                        const double x = evalOr(ctx, i + 1, tr("X0 анкера", "anchor X0"), parts.at(1), p.angleUnit, 0)
-                                         * p.lengthFactor;
-                        const double y = evalOr(ctx, i + 1, tr("Y0 анкера", "anchor Y0"), parts.at(2), p.angleUnit, 0)
-                                         * p.lengthFactor;
-                        step.anchors.insert(number, QPointF(x, y));
-                    }
+                    const int first = i + 2;
+                    const QStringList section = takeSection(lines, &i, "#END_LINK");
+                    for (int k = 0; k < section.size(); ++k)
+                        parseLink(ctx, section.at(k).trimmed(), first + k, &step);
                 } else if (startsWith(s, "#OUTPUT")) {
                     const int first = i + 2;
-                    QStringList section;
-                    ++i;
-                    for (; i < n; ++i) {
-                        const QString l = trimmedAt(i);
-                        if (l.startsWith(QLatin1Char('#'))) {
-                            if (startsWith(l, "#END_OUTPUT"))
-                                ++i;
-                            break;
-                        }
-                        section.append(lines.at(i));
-                    }
-                    parseOutput(ctx, section, first, step.params, &step.output);
+                    parseOutput(ctx, takeSection(lines, &i, "#END_OUTPUT"), first, step.params, &step.output);
                 } else {
                     if (s.startsWith(QLatin1Char('#')))
                         ctx.warn(i + 1, quoted("неизвестная секция «%1» пропущена", "unknown section '%1' skipped", s));
