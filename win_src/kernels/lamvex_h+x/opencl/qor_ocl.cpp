@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -164,6 +166,16 @@ std::vector<QorOclDevice> QorOclListGpus(const QorOcl& ocl) {
     }
   }
   return list;
+}
+
+int QorGpuEnvCard() {
+  const char* text = std::getenv("QOR_GPU");
+  if (!text) return -1;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);  // digits after blanks and a sign
+  if (end == text || errno == ERANGE || value < 1 || value > INT_MAX) return -1;
+  return int(value - 1);
 }
 
 const char* QorOclErr(int code) {

@@ -99,3 +99,7 @@ const char* QorOclErr(int code);
 // The device type the listing asks for: CL_DEVICE_TYPE_GPU, or CL_DEVICE_TYPE_ALL under
 // QOR_OPENCL_DEVICE_TYPES=all.
 cl_device_type QorOclListedDeviceType();
+
+// The card number that "QOR_GPU" (the 1-based number) asks for, or -1 when it is unset or
+// not a decimal number of at least 1. The time loop and the status text read it alike.
+int QorGpuEnvCard();
