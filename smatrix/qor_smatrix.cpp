@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "tline.h"
@@ -18,12 +17,18 @@ const double kFloatMin = 1.1754943508222875e-38;
 const double kTwoPi = 6.283185307178;
 const double kPi = 3.141592653589;
 
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
+using FilePtr = QorTFilePtr;
+
+// Opens the ".t" file of a conversion; failing that, sets its error.
+FilePtr openSignals(CQorSMatrix& m) {
+  FilePtr f(std::fopen(m.TFileName, "rb"));
+  if (!f) {
+    CString s;
+    s.Format("Can't open file {%s}", m.TFileName.GetString());
+    m.PutErrorMessage(s);
   }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+  return f;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -132,12 +137,8 @@ int CQorSMatrix::skip_number(const char* text) {
 void CQorSMatrix::CalcNPoint() {
   if (bError) return;
   CString s;
-  FilePtr f(std::fopen(TFileName, "rb"));
-  if (!f) {
-    s.Format("Can't open file {%s}", TFileName.GetString());
-    PutErrorMessage(s);
-    return;
-  }
+  FilePtr f = openSignals(*this);
+  if (!f) return;
   std::string line;
   int count = 0;
   bool timeBroken = false;
@@ -169,12 +170,8 @@ void CQorSMatrix::CalcNPoint() {
 void CQorSMatrix::CalcNInput() {
   if (bError) return;
   CString s;
-  FilePtr f(std::fopen(TFileName, "rb"));
-  if (!f) {
-    s.Format("Can't open file {%s}", TFileName.GetString());
-    PutErrorMessage(s);
-    return;
-  }
+  FilePtr f = openSignals(*this);
+  if (!f) return;
   std::string line;
   while (QorReadTLine(f.get(), line)) {
     if (!QorIsTDataRow(line)) continue;
@@ -234,23 +231,32 @@ int CQorSMatrix::readTsignal(double* cursor, const char* row) {
   return 0;
 }
 
-void CQorSMatrix::ReadTArray() {
-  if (bError) return;
+bool CQorSMatrix::NotReady(const char* step, bool column, int minPoints, int input, bool time) {
   CString s;
   const char* path = TFileName.GetString();
-  if (nPoint < 1) {
-    s.Format("Init error nPoint < 1 in file {%s}", path);
-  } else if (nInput < 1) {
-    s.Format("Init error nInput < 1 in file {%s}", path);
+  if (column && !pSmatrix) {
+    s.Format("%sInit error S-matrix pointer is NULL in file {%s}", step, path);
+  } else if (nPoint < minPoints) {
+    s.Format("%sInit error nPoint < %d in file {%s}", step, minPoints, path);
+  } else if (input < 0 && nInput < 1) {
+    s.Format("%sInit error nInput < 1 in file {%s}", step, path);
+  } else if (input >= 0 && input >= nInput) {
+    s.Format("%sInit error nInput < %d in file {%s}", step, input, path);
   } else if (!pdTsignal) {
-    s.Format("Init error pdTsignal == NULL in file {%s}", path);
-  } else if (!pdTime) {
-    s.Format("Init error pdTime == NULL in file {%s}", path);
+    s.Format("%sInit error pdTsignal == NULL in file {%s}", step, path);
+  } else if (time && !pdTime) {
+    s.Format("%sInit error pdTime == NULL in file {%s}", step, path);
   }
-  if (!s.IsEmpty()) {
-    PutErrorMessage(s);
-    return;
-  }
+  if (s.IsEmpty()) return false;
+  PutErrorMessage(s);
+  return true;
+}
+
+void CQorSMatrix::ReadTArray() {
+  if (bError) return;
+  if (NotReady("", false, 1, -1, true)) return;
+  CString s;
+  const char* path = TFileName.GetString();
   FilePtr f(std::fopen(path, "rb"));
   if (!f) {
     s.Format("Error when open file {%s}", path);
@@ -314,23 +320,9 @@ _complex CQorSMatrix::AveragePhasor(int i, int wave, int* counted) {
 
 void CQorSMatrix::TtoSOneInput(int i) {
   if (bError) return;
+  if (NotReady("TtoSOne: ", true, 2, i, true)) return;
   CString s;
   const char* path = TFileName.GetString();
-  if (!pSmatrix) {
-    s.Format("TtoSOne: Init error S-matrix pointer is NULL in file {%s}", path);
-  } else if (nPoint < 2) {
-    s.Format("TtoSOne: Init error nPoint < 2 in file {%s}", path);
-  } else if (i >= nInput) {
-    s.Format("TtoSOne: Init error nInput < %d in file {%s}", i, path);
-  } else if (!pdTsignal) {
-    s.Format("TtoSOne: Init error pdTsignal == NULL in file {%s}", path);
-  } else if (!pdTime) {
-    s.Format("TtoSOne: Init error pdTime == NULL in file {%s}", path);
-  }
-  if (!s.IsEmpty()) {
-    PutErrorMessage(s);
-    return;
-  }
   int counted;
   _complex v = AveragePhasor(i, 1, &counted);
   if (counted == 0) {
@@ -343,41 +335,13 @@ void CQorSMatrix::TtoSOneInput(int i) {
 
 void CQorSMatrix::TtoS() {
   if (bError) return;
-  CString s;
-  const char* path = TFileName.GetString();
-  if (!pSmatrix) {
-    s.Format("TtoS: Init error S-matrix pointer is NULL in file {%s}", path);
-  } else if (nPoint < 1) {
-    s.Format("TtoS: Init error nPoint < 1 in file {%s}", path);
-  } else if (nInput < 1) {
-    s.Format("TtoS: Init error nInput < 1 in file {%s}", path);
-  } else if (!pdTsignal) {
-    s.Format("TtoS: Init error pdTsignal == NULL in file {%s}", path);
-  } else if (!pdTime) {
-    s.Format("TtoS: Init error pdTime == NULL in file {%s}", path);
-  }
-  if (!s.IsEmpty()) {
-    PutErrorMessage(s);
-    return;
-  }
+  if (NotReady("TtoS: ", true, 1, -1, true)) return;
   for (int i = 0; i < nInput && !bError; ++i) TtoSOneInput(i);
 }
 
 int CQorSMatrix::IsInputExcite(int i) {
   if (bError) return 0;
-  CString s;
-  const char* path = TFileName.GetString();
-  if (nPoint < 1) {
-    s.Format("IsInputExcite: Init error nPoint < 1 in file {%s}", path);
-  } else if (i >= nInput) {
-    s.Format("IsInputExcite: Init error nInput < %d in file {%s}", i, path);
-  } else if (!pdTsignal) {
-    s.Format("IsInputExcite: Init error pdTsignal == NULL in file {%s}", path);
-  }
-  if (!s.IsEmpty()) {
-    PutErrorMessage(s);
-    return 0;
-  }
+  if (NotReady("IsInputExcite: ", false, 1, i, false)) return 0;
   for (int r = 0; r < nPoint; ++r) {
     if (std::fabs(pdTsignal[((size_t)r * nInput + i) * 2]) > kEps) return 1;
   }
@@ -386,23 +350,9 @@ int CQorSMatrix::IsInputExcite(int i) {
 
 void CQorSMatrix::SetnLineInSMatrix() {
   if (bError) return;
+  if (NotReady("SetnLineInSMatrix: ", true, 1, -1, true)) return;
   CString s;
   const char* path = TFileName.GetString();
-  if (!pSmatrix) {
-    s.Format("SetnLineInSMatrix: Init error S-matrix pointer is NULL in file {%s}", path);
-  } else if (nPoint < 1) {
-    s.Format("SetnLineInSMatrix: Init error nPoint < 1 in file {%s}", path);
-  } else if (nInput < 1) {
-    s.Format("SetnLineInSMatrix: Init error nInput < 1 in file {%s}", path);
-  } else if (!pdTsignal) {
-    s.Format("SetnLineInSMatrix: Init error pdTsignal == NULL in file {%s}", path);
-  } else if (!pdTime) {
-    s.Format("SetnLineInSMatrix: Init error pdTime == NULL in file {%s}", path);
-  }
-  if (!s.IsEmpty()) {
-    PutErrorMessage(s);
-    return;
-  }
   nLineInSMatrix = -1;
   for (int i = 0; i < nInput; ++i) {
     int excited = IsInputExcite(i);

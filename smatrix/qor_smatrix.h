@@ -56,6 +56,9 @@ class CQorSMatrix {
 
  private:
   void ReleaseArrays();
+  // The set-up checks of a step, its name in front of each text: the column (when asked),
+  // at least minPoints rows, input below nInput (nInput >= 1 when input < 0), the arrays.
+  bool NotReady(const char* step, bool column, int minPoints, int input, bool time);
   // Average phasor of one wave (0: Up, 1: Uo) of input i over all row pairs; counted pairs out.
   _complex AveragePhasor(int i, int wave, int* counted);
   CQorSMatrix(const CQorSMatrix&) = delete;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,14 @@ const double kPiSqrt2 = 4.442882938158366;
 const double kC0 = 299792458.0;
 const double kExcited = 1e-12;
 
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using FilePtr = QorTFilePtr;
+
+// Opens the ".t" file of a conversion; failing that, sets its error.
+FilePtr openSignals(CQorWideband& wb) {
+  FilePtr f(std::fopen(wb.TFileName, "rb"));
+  if (!f) wb.PutErrorMessage("Wideband: can not open signal file");
+  return f;
+}
 
 bool isWordBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -110,11 +111,8 @@ void CQorWideband::Process(CString tFileName, CString sFile, double tmin, double
 
 void CQorWideband::ReadHeader() {
   if (bError) return;
-  FilePtr f(std::fopen(TFileName, "rb"));
-  if (!f) {
-    PutErrorMessage("Wideband: can not open signal file");
-    return;
-  }
+  FilePtr f = openSignals(*this);
+  if (!f) return;
   std::string line;
   while (QorReadTLine(f.get(), line) && !QorIsTDataRow(line)) {
     if (QorTLineHas(line, "#QOR_GROTS_Wideband ")) {
@@ -143,11 +141,8 @@ void CQorWideband::ReadHeader() {
 
 void CQorWideband::ReadSignals() {
   if (bError) return;
-  FilePtr f(std::fopen(TFileName, "rb"));
-  if (!f) {
-    PutErrorMessage("Wideband: can not open signal file");
-    return;
-  }
+  FilePtr f = openSignals(*this);
+  if (!f) return;
   std::string line;
   int rows = 0;
   nPort = 0;

@@ -3,7 +3,16 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+struct QorTFileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+// An open ".t" file, closed when it goes out of scope.
+using QorTFilePtr = std::unique_ptr<FILE, QorTFileCloser>;
 
 // Reads the next line into line; false at the end of the file.
 bool QorReadTLine(FILE* file, std::string& line);

@@ -49,6 +49,13 @@ class WidebandTest : public SMatrixTest {
     wb.Process(t.c_str(), s.c_str(), tmin, tmax);
     return wb.GetErrorMessage().GetString();
   }
+  // A port line for port 1: 1 mm grid, 20 mm aperture (cutoff 7.5 GHz), reference frequency f0.
+  static TFileSpec withPortLine(TFileSpec spec, double f0) {
+    spec.ports[0].step = 1e-3;
+    spec.ports[0].aperture = 0.02;
+    spec.ports[0].refFreq = f0;
+    return spec;
+  }
   static std::complex<double> transfer(double f) { return std::polar(kLoss, -2 * M_PI * f * kDelay); }
   static std::complex<double> reflection(double f) { return std::polar(0.2, -2 * M_PI * f * 30 * kDt); }
 };
@@ -104,6 +111,25 @@ TEST_F(WidebandTest, ContinuousTonesAreFitted) {
   }
 }
 
+TEST_F(WidebandTest, ContinuousTonesFoundInTheSpectrum) {
+  auto comb = [](double t) {
+    return std::sin(2 * M_PI * 1e9 * t) + std::sin(2 * M_PI * 1.5e9 * t) + std::sin(2 * M_PI * 2e9 * t);
+  };
+  TFileSpec spec = line();
+  spec.dt = 1e-11;
+  spec.ports[0].up = comb;
+  spec.ports[0].uo = zero;
+  spec.ports[1].uo = [&](double t) { return t < kDelay ? 0.0 : kLoss * comb(t - kDelay); };
+  ASSERT_EQ("No error", run(spec));
+  SFileContent c = readSFile(s);
+  ASSERT_EQ(3u, c.freqs.size());
+  const double expected[3] = {1e9, 1.5e9, 2e9};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(expected[k], c.freqs[k], 15e6);  // neighbouring tones pull the peaks a little
+    EXPECT_NEAR(0, std::abs(at(c.matrices[k], 2, 1, 0) - transfer(c.freqs[k])), 1e-3) << c.freqs[k];
+  }
+}
+
 TEST_F(WidebandTest, MismatchCorrectionOfTheExcitedPort) {
   auto withPorts = [&](TFileSpec spec, double f0) {
     for (auto& p : spec.ports) {
@@ -140,10 +166,7 @@ TEST_F(WidebandTest, MismatchCorrectionOfTheExcitedPort) {
 }
 
 TEST_F(WidebandTest, FrequenciesBelowCutoffFailAlone) {
-  TFileSpec spec = line();
-  spec.ports[0].step = 1e-3;
-  spec.ports[0].aperture = 0.02;
-  spec.ports[0].refFreq = 1e10;
+  TFileSpec spec = withPortLine(line(), 1e10);
   spec.sigFreq = " 5e9 1e10";
   EXPECT_EQ("Wideband: error at 1 of 2 frequencies (5e+09 Hz) - the S-matrix is zeros there. Wideband: frequency "
             "5e+09 Hz is below the cutoff of port 1 (aperture 0.02 m)",
@@ -164,10 +187,7 @@ TEST_F(WidebandTest, FrequenciesBelowCutoffFailAlone) {
 
 TEST_F(WidebandTest, NonFiniteColumnIsAFailedFrequency) {
   // A reference frequency below the port's cutoff leaves the correction undefined.
-  TFileSpec spec = line();
-  spec.ports[0].step = 1e-3;
-  spec.ports[0].aperture = 0.02;
-  spec.ports[0].refFreq = 5e9;
+  TFileSpec spec = withPortLine(line(), 5e9);
   spec.sigFreq = " 1e10";
   EXPECT_EQ("Wideband: error at 1 of 1 frequencies (1e+10 Hz) - the S-matrix is zeros there. Wideband: the "
             "S-matrix at 1e+10 Hz is not a number (NaN or Inf)",
@@ -187,6 +207,12 @@ TEST_F(WidebandTest, DistortedSpectraAreWarnedAbout) {
   EXPECT_EQ("Wideband: the response has not died away by the end of the window (t = 1.999e-09 s): 5.0% of its peak "
             "- the spectrum is distorted; make TIME (or Tmax of SMATRIX) longer",
             std::string(wb.GetWarningMessage()));
+  // An incident wave still at 2 % of its peak late in the run is a continuous excitation.
+  spec.ports[0].up = [](double t) { return std::exp(-std::pow((t - kT0) / kWidth, 2)) + 0.02 * std::sin(1e10 * t); };
+  ASSERT_EQ("No error", run(spec));
+  EXPECT_TRUE(wb.bContinuous);
+  EXPECT_EQ("", std::string(wb.GetWarningMessage()));
+  spec.ports[0].up = [](double t) { return std::exp(-std::pow((t - kT0) / kWidth, 2)); };
   // A window that starts inside the pulse.
   spec.ports[1].uo = zero;
   ASSERT_EQ("No error", run(spec, 0.4495e-9, 1.5e-9));
