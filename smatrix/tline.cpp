@@ -1,0 +1,14 @@
+#include "tline.h"
+
+bool QorReadTLine(FILE* file, std::string& line) {
+  line.clear();
+  char buffer[4096];
+  bool any = false;
+  while (std::fgets(buffer, sizeof buffer, file)) {
+    any = true;
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') break;
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return any;
+}

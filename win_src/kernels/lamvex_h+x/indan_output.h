@@ -1,0 +1,101 @@
+// The "#OUTPUT" section of a step: the result file names, the optional outputs, the S-matrix
+// request and the field-distribution request; after the run it turns the port signals into
+// the S-matrix file.
+#pragma once
+
+#include "core_types.h"
+#include "lib_error.h"
+
+class CQorKVH_BlockList;
+class CQorKVH_IndanParam;
+
+// The S-matrix library as the output model uses it. The kernel connects it at start-up.
+struct QorSmatrixService {
+  // Non-zero when the ".t" file is a wideband signal file.
+  int (*isWideband)(const char* tName) = nullptr;
+  // Each returns 0 on success, else puts its message into `error`; `warning` may be set either way.
+  int (*wideband)(const char* tName, const char* sName, double tmin, double tmax, CString& warning,
+                  CString& error) = nullptr;
+  int (*tToS)(const char* tName, const char* sName, double frequency, double tmin, double tmax, CString& warning,
+              CString& error) = nullptr;
+  // Writes column j (1-based) of `count` complex zeros at the frequency; 0 on success.
+  int (*saveZeroColumn)(int j, const char* sName, double frequency, int count) = nullptr;
+};
+void QorSetSmatrixService(const QorSmatrixService& service);
+
+// The field-distribution request of FIELD_DISTRIBUTION: the integrator of the solver takes
+// its file, frequency and whole-period window from here.
+class CQorFieldDistribution {
+ public:
+  void DeleteData() { *this = CQorFieldDistribution(); }
+  void SetFile(CString name) { m_csFile = name; }
+  void SetFreq(double f) { m_dFreq = f; }
+  void SetTmin(double t) { m_dTmin = t; }
+  void SetTmax(double t) { m_dTmax = t; }
+  void SetIntegrateInMemory() { m_bInMemory = 1; }
+  void AddPath(CString folder);
+  CString GetFile() const { return m_csFile; }
+  double GetFreq() const { return m_dFreq; }
+  double GetTmin() const { return m_dTmin; }
+  double GetTmax() const { return m_dTmax; }
+  int IsIntegrateInMemory() const { return m_bInMemory; }
+  int IsSet() const { return m_csFile.IsEmpty() ? 0 : 1; }
+
+ private:
+  CString m_csFile;
+  double m_dFreq = 0, m_dTmin = 0, m_dTmax = 0;
+  int m_bInMemory = 0;
+};
+
+class CQorKVH_IndanOutput {
+ public:
+  CQorKVH_IndanOutput();
+  virtual ~CQorKVH_IndanOutput() {}
+  CQorKVH_IndanOutput(const CQorKVH_IndanOutput&) = default;
+  CQorKVH_IndanOutput& operator=(const CQorKVH_IndanOutput&) = default;
+
+  void DeleteData();
+  void SetFreqAndTimeUnit(double freqFactor, double timeFactor);
+  void Read(CString& line, CQorLibError& error);
+  void IsCorrectly(CQorLibError& error);
+  void AddPath(CString folder);
+  int IsFullPath() const;
+  // The S-matrix window and frequency checks that need the block list and "#PARM".
+  void CheckSmatrix(CQorKVH_BlockList* list, CQorKVH_IndanParam* param, int step, CQorLibError& error);
+  void PutSmatrix();
+  int PutSmatrixZero(CQorKVH_BlockList* list);
+  CQorFieldDistribution* GetFieldIntegrated() { return &m_fieldIntegrated; }
+  void OnOffFieldOutput();
+  void OnOffSinchronizationFieldOutput();
+  void OnOffSoundEffects();
+  int Search_1Param(CString& out, const char* text);
+
+  void ReadFileName(CString& line);
+  void ReadSmatrix(CString& line);
+  void ReadFileDistr(CString& line, const char* key);
+  void ReadFileDistrInMemory(CString& line);
+  void ReadTopology() { bTopology = 1; }
+  void ReadFields() { bFieldOutput = 1; }
+
+  int IsError() const { return m_error.IsError(); }
+  const char* GetErrorMessage() const { return m_error.GetErrorMessage(); }
+
+  // Read directly by the kernel driver.
+  double dSTmin;
+  double dSTmax;
+  double dSFreq;
+  double dFreqFactor, dTimeFactor;
+  int bSmatrix;
+  int bFieldOutput;
+  int bTopology;
+  int bSinchronization;
+  CString csFileT, csFileEx, csFileEy, csFileEm, csFileEf, csFileHz, csFileTt, csFileS, csFileQ, csFileIx, csFileIy;
+  CString csSError, csSWarning;
+  unsigned bSound;
+
+ private:
+  // One parameter at text (advanced behind its ";"), evaluated and multiplied by the factor.
+  int ReadParam(CString& line, const char*& text, double factor, double& value);
+  CQorLibError m_error;
+  CQorFieldDistribution m_fieldIntegrated;
+};

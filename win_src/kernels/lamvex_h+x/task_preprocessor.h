@@ -1,0 +1,31 @@
+// Macro preprocessor of the task language: comments, line joins, "#include" and
+// "#define" macros, applied to a task file before the kernel reads it.
+//
+// All state of one run lives in the run itself, so two documents of one process may
+// preprocess at the same time.
+#pragma once
+
+#include <string>
+
+#include "core_types.h"
+#include "lib_error.h"
+
+// Entry used by the task reader: preprocesses `task` into `out`. Does nothing when `error`
+// already holds an error; a failure puts its message into `error`.
+void MainPrepr(CString out, CString task, CString folder, CQorLibError& error);
+
+// One run: returns 0 and an empty message on success, else a negative value and the message.
+int MainPrepr1(const char* out, const char* task, const char* folder, std::string& message);
+
+// Text of a preprocessor error code 0 to -11.
+const char* def_err_get(int code);
+
+// The comment rule on one line: a "!" and the rest of the line become a blank and a line feed.
+void DeleteComment(std::string& line);
+
+// Name of this process's work file ("$$vr$$s<pid>.prc").
+const char* QorPreprWorkFileName();
+
+// Capacity of the cell buffer (30,000,000 cells). Tests lower it to reach the limit quickly;
+// 0 restores the default.
+void QorPreprSetCellCapacity(int cells);
