@@ -1,11 +1,13 @@
 #include "gpu_stepping.h"
 
 #include "gpu_program.h"
+#include "node_diel.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,12 @@
 #include <utility>
 
 CQorGpuX g_cGpuX;
+
+// The back end reads node records as eleven 8-byte words.
+static_assert(offsetof(sDielNode, dState) == 0, "absorber state in word 0");
+static_assert(offsetof(sDielNode, dWeight) == 64, "load in word 8");
+static_assert(offsetof(sDielNode, nNode) == 72, "node index in word 9");
+static_assert(offsetof(sDielNode, nType) == 80, "side code in word 10");
 
 namespace {
 
@@ -211,22 +219,24 @@ void CQorGpuX::ReleaseAll() {
 bool CQorGpuX::BeginBlocks(double* state, double* coefficients, int nXIn, int nYIn,
                            const std::vector<QorGpuBlock>& blocks) {
   std::lock_guard<std::mutex> lock(m_lock);
-  // One card run at a time in the process: another calculation keeps its card.
-  if (active && m_owner != std::this_thread::get_id())
-    return Refuse("CPU (the video card is busy with another calculation)");
-
-  if (queue) ocl.clFinish(queue);
-  for (cl_mem& m : buf) {
-    if (m) ocl.clReleaseMemObject(m);
-    m = nullptr;
+  // One card run at a time in the process: the run of another calculation thread keeps its
+  // buffers, and this step calculates on the processor.
+  const bool othersRun = active && m_owner != std::this_thread::get_id();
+  if (!othersRun) {
+    if (queue) ocl.clFinish(queue);
+    for (cl_mem& m : buf) {
+      if (m) ocl.clReleaseMemObject(m);
+      m = nullptr;
+    }
+    active = false;
+    error = "";
   }
-  active = false;
-  error = "";
 
   const CString line = QorGpuXCommandLine();
   if (QorGpuXHasCpuKey(line)) return Refuse("CPU (key /CPU)");
   int cardNumber = QorGpuEnvCard();
   if (cardNumber < 0 && !QorGpuXGpuKey(line, &cardNumber)) return Refuse("CPU");
+  if (othersRun) return Refuse("CPU (the video card is busy with another calculation)");
 
   nX = nXIn;
   nY = nYIn;
@@ -545,4 +555,34 @@ void CQorGpuX::EndBlocks(double* state, const std::vector<QorGpuBlock>& blocks) 
   }
   Release();
   m_owner = std::thread::id();
+}
+
+std::vector<QorGpuBlock> CQorGpuX::BlockViews(CQorKVHNodeDiel* blocks, int blockCount, double* coefficients) {
+  std::vector<QorGpuBlock> views(size_t(blockCount > 0 ? blockCount : 0));
+  for (int b = 0; b < blockCount; ++b) {
+    CQorKVHNodeDiel& d = blocks[b];
+    QorGpuBlock& v = views[size_t(b)];
+    v.type = d.nType;
+    v.count = d.nNumNode;
+    v.records = reinterpret_cast<double*>(d.pNode);
+    v.planeWavePort = d.IsPlaneWavePort();
+    v.magnetizedWall = d.HasMagnetizedWallNodes(coefficients);
+  }
+  return views;
+}
+
+bool CQorGpuX::Begin(double* state, double* coefficients, int nXIn, int nYIn, CQorKVHNodeDiel* blocks,
+                     int blockCount) {
+  return BeginBlocks(state, coefficients, nXIn, nYIn, BlockViews(blocks, blockCount, coefficients));
+}
+
+void CQorGpuX::End(double* state, CQorKVHNodeDiel* blocks) {
+  if (!active) return;
+  std::vector<QorGpuBlock> views;
+  for (const Seg& s : segs) {
+    if (size_t(s.block) >= views.size()) views.resize(size_t(s.block) + 1);
+    views[size_t(s.block)].count = blocks[s.block].nNumNode;
+    views[size_t(s.block)].records = reinterpret_cast<double*>(blocks[s.block].pNode);
+  }
+  EndBlocks(state, views);
 }

@@ -354,22 +354,21 @@ void CQorKVHRectNode::RunKernel() {
     ltime_start = now;
   else
     ltime_start += now - ltime_current;
-  {
-    TimingLock lock(cTiming);
-    std::snprintf(cTiming.cur.szDevice, sizeof cTiming.cur.szDevice, "%s", "CPU");
-  }
+  const bool card = BeginCard();
   int64_t loop0 = QorPerfCounter();
   int a = nT % 100;
   const char* unit = cParam.csGetTimeUnit();
   double tu = cParam.rGetTimeUnit();
   while (nT < nTmax) {
     if (cError.IsError()) {
+      EndCard(false);
       AddCounts(&QorTimingStep::LoopTotal, loop0);
       TimingLock lock(cTiming);
       cTiming.cur.nTdone = nT;
       return;
     }
     if (!bRun) {
+      EndCard(false);
       AddCounts(&QorTimingStep::LoopTotal, loop0);
       {
         TimingLock lock(cTiming);
@@ -402,8 +401,12 @@ void CQorKVHRectNode::RunKernel() {
     } else {
       a += 4;
     }
-    RunKernel1T();
+    if (card)
+      RunKernel1TGpu();
+    else
+      RunKernel1T();
   }
+  EndCard(true);
   AddCounts(&QorTimingStep::LoopTotal, loop0);
   if (!cError.IsError()) CheckFinite();
   {

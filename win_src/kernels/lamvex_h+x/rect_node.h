@@ -92,6 +92,11 @@ class CQorKVHRectNode : public CWnd {
   void RunRestoreInputs();
   void RunRestorePlaneWaveInputs();
   void DistributionIntegrated(int k);
+  // The time loop on the video card (gpu_pass.cpp): the back end's choice before the loop,
+  // one pass of four time steps on the card, and the state back after the loop.
+  bool BeginCard();
+  void RunKernel1TGpu();
+  void EndCard(bool normalEnd);
   // True when every node value of the grid is finite; otherwise the step's calculation error.
   bool CheckFinite();
 
