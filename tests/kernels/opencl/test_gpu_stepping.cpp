@@ -4,6 +4,7 @@
 #include "node_diel.h"
 #include "rect_node.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../solver/solver_fixture.h"
@@ -254,6 +256,46 @@ TEST(GpuBegin, CardChoiceAndBlockChecks) {
   EXPECT_EQ(gpu.portCount, 1);
   EXPECT_EQ(gpu.context, context);  // the context of the same card is kept between steps
   gpu.EndBlocks(state.data(), {});
+  EXPECT_FALSE(gpu.active);
+}
+
+TEST(GpuBegin, MemoryEstimateAndStartFailureOnAScriptedDriver) {
+  CardRequest request;
+  CQorGpuX gpu;
+  ASSERT_TRUE(gpu.ocl.LoadFrom(QOR_FAKE_OPENCL));
+  reinterpret_cast<void (*)(int)>(dlsym(gpu.ocl.module, "fakecl_set_scenario"))(3);
+  // 96 bytes a node: 23552 x 1024 nodes need exactly 0.92 of the Edge Card's memory.
+  EXPECT_FALSE(gpu.BeginBlocks(nullptr, nullptr, 23552, 1024, {}));
+  EXPECT_STREQ(gpu.status, "CPU (OpenCL start on Edge Card failed: CL_DEVICE_NOT_FOUND)");
+  EXPECT_EQ(gpu.context, nullptr);
+  EXPECT_FALSE(gpu.BeginBlocks(nullptr, nullptr, 23552, 1025, {}));
+  EXPECT_STREQ(gpu.status, "CPU (the grid needs 2.16 GB, card Edge Card has 2.34 GB)");
+  // A single node array larger than the card's largest buffer, whatever its memory.
+  QorGpuXSetCommandLine("lamvex_x -gpu:1");
+  EXPECT_FALSE(gpu.BeginBlocks(nullptr, nullptr, 4096, 4096, {}));
+  EXPECT_STREQ(gpu.status, "CPU (the grid needs 1.50 GB, card Narrow Card has 64.00 GB)");
+  EXPECT_FALSE(gpu.active);
+}
+
+TEST(GpuBegin, ASecondCalculationThreadLeavesTheCardRunAlone) {
+  REQUIRE_CARD();
+  Scene scene(20, 20, 5);
+  CQorGpuX gpu;
+  ASSERT_TRUE(gpu.BeginBlocks(scene.state.data(), scene.coef.data(), 20, 20, scene.views())) << gpu.status;
+  bool other = true;
+  std::string text;
+  std::thread([&] {
+    std::vector<double> state(6 * 400), coef(6 * 400);
+    other = gpu.BeginBlocks(state.data(), coef.data(), 20, 20, {});
+    text = gpu.status.GetString();
+    gpu.EndBlocks(state.data(), {});  // not its run: nothing happens
+  }).join();
+  EXPECT_FALSE(other);
+  EXPECT_EQ(text, "CPU (the video card is busy with another calculation)");
+  EXPECT_TRUE(gpu.active);
+  EXPECT_EQ(gpu.nX, 20);
+  ASSERT_TRUE(gpu.UpdateNodes(0)) << gpu.error;
+  gpu.EndBlocks(scene.state.data(), scene.views());
   EXPECT_FALSE(gpu.active);
 }
 

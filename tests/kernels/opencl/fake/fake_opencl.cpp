@@ -47,11 +47,20 @@ extern "C" {
 
 // 0: no platform; 1: clGetPlatformIDs fails; 2: a processor-only platform, then a platform
 // with three GPUs (blank-padded name with fp64 extension; blank name with a double config
-// only; neither) and a fourth with a platform name too long for the listing buffer.
+// only; neither) and a fourth with a platform name too long for the listing buffer;
+// 3: two double-precision GPUs at the memory limits. Contexts are never created.
 __attribute__((visibility("default"))) void fakecl_set_scenario(int scenario) {
   g_platforms.clear();
   g_devices.clear();
   g_platformsFail = scenario == 1;
+  if (scenario == 3) {
+    // Memory edges of the card back end: 0.92 of this global memory is 2208 MiB exactly,
+    // and a card whose single buffers are small beside its memory.
+    g_platforms = {{"Fake GPU"}};
+    g_devices = {{0, CL_DEVICE_TYPE_GPU, withNul("Edge Card"), "cl_khr_fp64", 0, 2516582400ull, 1073741824ull},
+                 {0, CL_DEVICE_TYPE_GPU, withNul("Narrow Card"), "cl_khr_fp64", 0, 68719476736ull, 67108864ull}};
+    return;
+  }
   if (scenario != 2) return;
   g_platforms = {{"Fake CPU"}, {"Fake GPU"}, {std::string(300, 'L')}};
   g_devices = {
