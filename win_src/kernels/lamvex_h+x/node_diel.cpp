@@ -326,12 +326,17 @@ double CQorKVHNodeDiel::atan2__1(double y, double x) {
 }
 
 int CQorKVHNodeDiel::EpsFastTypeOffset(const char* kind) {
+  // The quantity is told by the suffix of the kind keyword ("RECT_STAT_S ", "FILE_N ").
   std::string k = kind ? kind : "";
-  if (k.find("_S") != std::string::npos) return 3;
-  if (k.find("_B") != std::string::npos) return 4;
-  if (k.find("_Y") != std::string::npos) return 2;
-  if (k.find("_N") != std::string::npos) return 1;
-  return 0;
+  while (!k.empty() && k.back() == ' ') k.pop_back();
+  if (k.size() < 2 || k[k.size() - 2] != '_') return 0;
+  switch (k.back()) {
+    case 'S': return 3;
+    case 'B': return 4;
+    case 'Y': return 2;
+    case 'N': return 1;
+    default: return 0;
+  }
 }
 
 double CQorKVHNodeDiel::CalcEps(double x, double y, CQorKVH_IndanParam& parm) {

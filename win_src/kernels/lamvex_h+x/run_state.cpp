@@ -236,8 +236,7 @@ int ConsolePrint(const char* format, ...) {
   }
   if (!hConsoleOut) return 0;
   char buffer[4093 + 2];
-  const char* app = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : "";
-  int used = std::snprintf(buffer, 4093, "[%s] ", app);
+  int used = std::snprintf(buffer, 4093, "[%s] ", qorprofile::appName().c_str());
   if (used < 0 || used >= 4093) used = 0;
   va_list args;
   va_start(args, format);
