@@ -105,6 +105,8 @@ void CQorKVHRectNode::TraceStep(int step) {
 }
 
 void CQorKVHRectNode::DeleteData() {
+  // A grid that is dropped before its step ran to the end must not keep its ".t" slot.
+  if (!GetOutput()->csFileT.IsEmpty()) QorOutTClose(GetOutput()->csFileT);
   nBlock = nT = nX = nY = nTmax = 0;
   dT = dTcurrent = 0;
   dXmin = dXmax = dYmin = dYmax = dDelta = 0;
