@@ -154,16 +154,7 @@ void CQorKVHRectNode::ReadData(CString task, int nStep) {
   }
   SetStepNumber(nStep);
   AddCounts(&QorTimingStep::A2, t2);
-  int64_t t3 = QorPerfCounter();
-  ReadParamSection();
-  ReadTopologySection();
-  ReadLinkListSection();
-  ReadOutputSection();
-  AddCounts(&QorTimingStep::A3, t3);
-  TraceStep(nStep);
-  PutSinchronizFlag(GetOutput()->bTopology, GetOutput()->bFieldOutput, GetOutput()->bSinchronization);
-  PutModel();
-  bRun = 0;
+  ReadSections(nStep);
 }
 
 void CQorKVHRectNode::ReadData() {
@@ -172,13 +163,18 @@ void CQorKVHRectNode::ReadData() {
   int64_t t0 = QorPerfCounter();
   DeleteData();
   AddCounts(&QorTimingStep::A1, t0);
+  ReadSections(cIndan.GetnStep());
+}
+
+// The four sections of the current step, then the step's trace, output flags and model text.
+void CQorKVHRectNode::ReadSections(int step) {
   int64_t t3 = QorPerfCounter();
   ReadParamSection();
   ReadTopologySection();
   ReadLinkListSection();
   ReadOutputSection();
   AddCounts(&QorTimingStep::A3, t3);
-  TraceStep(cIndan.GetnStep());
+  TraceStep(step);
   PutSinchronizFlag(GetOutput()->bTopology, GetOutput()->bFieldOutput, GetOutput()->bSinchronization);
   PutModel();
   bRun = 0;
@@ -201,32 +197,23 @@ void CQorKVHRectNode::SetStepNumber(int n) {
   if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
 }
 
+// One reader call; a new reader error becomes the kernel's.
+void CQorKVHRectNode::ReadSection(void (CQorKVH_Indan::*read)()) {
+  if (cIndan.IsError()) return;
+  (cIndan.*read)();
+  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
+}
+
 void CQorKVHRectNode::ReadParamSection() {
-  if (cIndan.IsError()) return;
-  cIndan.ReadParamSection();
-  if (cIndan.IsError())
-    cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
-  else
-    cParam = *cIndan.GetParam();
+  ReadSection(&CQorKVH_Indan::ReadParamSection);
+  if (!cIndan.IsError()) cParam = *cIndan.GetParam();
 }
 
-void CQorKVHRectNode::ReadTopologySection() {
-  if (cIndan.IsError()) return;
-  cIndan.ReadTopologySection();
-  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
-}
+void CQorKVHRectNode::ReadTopologySection() { ReadSection(&CQorKVH_Indan::ReadTopologySection); }
 
-void CQorKVHRectNode::ReadLinkListSection() {
-  if (cIndan.IsError()) return;
-  cIndan.ReadLinkListSection();
-  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
-}
+void CQorKVHRectNode::ReadLinkListSection() { ReadSection(&CQorKVH_Indan::ReadLinkListSection); }
 
-void CQorKVHRectNode::ReadOutputSection() {
-  if (cIndan.IsError()) return;
-  cIndan.ReadOutputSection();
-  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
-}
+void CQorKVHRectNode::ReadOutputSection() { ReadSection(&CQorKVH_Indan::ReadOutputSection); }
 
 void CQorKVHRectNode::RunStep() {
   if (bRunStep) return;

@@ -116,21 +116,17 @@ static QorKernelDocumentOps Ops() {
   return g_ops;
 }
 
-unsigned int RunStepGlobal(void* document) {
+// A worker entry: the document's body runs unless it is reading a task or already running.
+static unsigned int RunWorker(void* document, void (*QorKernelDocumentOps::*body)(void*)) {
   QorKernelDocumentOps ops = Ops();
-  if (!document || !ops.runStep) return 0;
+  if (!document || !(ops.*body)) return 0;
   if ((ops.isReadData && ops.isReadData(document)) || (ops.isRun && ops.isRun(document))) return 0;
-  ops.runStep(document);
+  (ops.*body)(document);
   return 0;
 }
 
-unsigned int RunAllGlobal(void* document) {
-  QorKernelDocumentOps ops = Ops();
-  if (!document || !ops.runAll) return 0;
-  if ((ops.isReadData && ops.isReadData(document)) || (ops.isRun && ops.isRun(document))) return 0;
-  ops.runAll(document);
-  return 0;
-}
+unsigned int RunStepGlobal(void* document) { return RunWorker(document, &QorKernelDocumentOps::runStep); }
+unsigned int RunAllGlobal(void* document) { return RunWorker(document, &QorKernelDocumentOps::runAll); }
 
 void QorSetStatusPaneHost(MfcQtHost* host) { g_statusHost = host; }
 MfcQtHost* QorGetStatusPaneHost() { return g_statusHost.load(); }
