@@ -186,3 +186,20 @@ TEST(StepLifecycle, TwoDocumentsCalculateAtOnceWithoutSharingState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StepLifecycle, GridTooLargeForMemoryEndsAsNotEnoughMemory) {
+  SolverFolder dir;
+  std::string parm =
+      "LONG_UNIT mm;\nX_MIN 0;\nX_MAX 1000;\nY_MIN 0;\nY_MAX 1000;\nDELTA 0.001;\nTIME_UNIT ns;\nTIME 0; 0.01;\n"
+      "FREQ_UNIT GHz;\nFREQ 1;\n";
+  std::string task = dir.Write("t.quz", OneStep(parm, "BLOCK 1;\nRECT_STAT METAL; 0; 30; 0; 0.4;\nEND_B\n",
+                                                "T 1; 0; 2;\n", "FILE res;\n"));
+  CQorKVHRectNode kernel;
+  EXPECT_EQ(RunTask(kernel, task), "Not enough memory");
+  EXPECT_EQ(kernel.cTiming.list.back().nEndState, 4);
+  EXPECT_FALSE(kernel.IsDataInit());
+}
+
+}  // namespace

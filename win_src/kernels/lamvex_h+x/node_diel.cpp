@@ -175,8 +175,11 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
         SetCirc(block, parm);
       else if (is("POLYGON_STAT") || is("POLYGON_MOVE "))
         SetPoly(block, parm);
+      else if (is("FILE"))
+        cError.PutErrorMessage(QorFormat("Block %d: %sblocks (permittivity grid files) are not available in this kernel",
+                                         nBlock, (const char*)csBlock));
       else
-        known = false;  // FILE blocks are read by the permittivity grid reader, not built here
+        known = false;
       if (known && !(is("RECT_STAT ") || is("RECT_STAT_N ") || is("RECT_STAT_B ") || is("RECT_STAT_Y ") ||
                      is("RECT_STAT_S ") || is("RECT_MOVE ") || is("CIRCLE_STAT ") || is("CIRCLE_STAT_N ") ||
                      is("CIRCLE_STAT_B ") || is("CIRCLE_STAT_Y ") || is("CIRCLE_STAT_S ") || is("CIRCLE_MOVE ") ||

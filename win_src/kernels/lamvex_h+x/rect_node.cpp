@@ -238,17 +238,28 @@ void CQorKVHRectNode::RunStep() {
     if (cTiming.cur.nEndState == 0) cTiming.cur.tStart = LocalNow();
     cTiming.cur.nEndState = 1;
   }
+  bool thrown = true;
   try {
     RunStep1();
+    thrown = false;
+  } catch (CMemoryException*) {
+    cError.PutErrorMessage("Not enough memory");
   } catch (CException* e) {
+    // Not deleted: the window layer throws some exception objects that it owns.
     char message[512] = "";
     e->GetErrorMessage(message, sizeof message);
-    delete e;
     cError.PutErrorMessage(QorFormat("Exception in calculation: %s", message[0] ? message : "not enough memory"));
   } catch (std::bad_alloc&) {
     cError.PutErrorMessage("Not enough memory");
   } catch (...) {
     cError.PutErrorMessage("Exception in calculation");
+  }
+  if (thrown) {
+    // A grid left half built must not be continued by the next RunStep.
+    DeleteDielArray();
+    DeleteNodeArray();
+    nNumNode = 0;
+    nBlock = 0;
   }
   QorOutTClose(GetOutput()->csFileT);
   int state;
