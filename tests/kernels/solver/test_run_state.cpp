@@ -175,3 +175,31 @@ TEST(StatusPanes, PanesMelodiesAndTriangles) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FakeDocument {
+  int reading = 0, running = 0, steps = 0, alls = 0;
+};
+
+TEST(WorkerEntries, RunOnlyAnIdleDocument) {
+  QorKernelDocumentOps ops;
+  ops.isReadData = [](void* d) { return static_cast<FakeDocument*>(d)->reading; };
+  ops.isRun = [](void* d) { return static_cast<FakeDocument*>(d)->running; };
+  ops.runStep = [](void* d) { ++static_cast<FakeDocument*>(d)->steps; };
+  ops.runAll = [](void* d) { ++static_cast<FakeDocument*>(d)->alls; };
+  QorSetKernelDocumentOps(ops);
+  FakeDocument doc;
+  EXPECT_EQ(RunStepGlobal(&doc), 0u);
+  EXPECT_EQ(RunAllGlobal(&doc), 0u);
+  doc.reading = 1;
+  RunStepGlobal(&doc);
+  doc.reading = 0;
+  doc.running = 1;
+  RunAllGlobal(&doc);
+  EXPECT_EQ(doc.steps, 1);
+  EXPECT_EQ(doc.alls, 1);
+  QorSetKernelDocumentOps(QorKernelDocumentOps{});
+}
+
+}  // namespace
