@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "indan_output.h"
 #include "qor_smatrix.h"
@@ -61,13 +60,10 @@ void GetMelody(int melody, int* codes) {
   }
 }
 
+// There is no system beeper on this platform: a note goes to the installed sink, else nowhere
+// (the calculation thread does not wait for silent notes).
 void Beep(int frequency, int ms) {
-  if (auto sink = g_toneSink.load()) {
-    sink(frequency, ms);
-    return;
-  }
-  // No system beeper here: the note is kept as a pause, so the melody still takes its time.
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 0));
+  if (auto sink = g_toneSink.load()) sink(frequency, ms);
 }
 
 void SetPane(int pane, const char* text) {
