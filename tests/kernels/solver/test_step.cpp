@@ -203,3 +203,50 @@ TEST(StepLifecycle, GridTooLargeForMemoryEndsAsNotEnoughMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PortSignalFile, SignalFilePortMarksTheFileWideband) {
+  SolverFolder dir;
+  dir.Write("pulse.sig", "! a ramp\r\n#FREQ 20 22\r\n0 0\r\n0.01 1\r\n0.02 0\r\n");
+  std::string topo = std::string(kTwoPorts);
+  topo.replace(topo.find("1e6; 1; 0; 0;"), 13, "1e6; [pulse]; 0; 0;");
+  std::string task = dir.Write("t.quz", OneStep(Parm("0.025"), topo, kTwoPortLinks, "FILE res;\n"));
+  CQorKVHRectNode kernel;
+  ASSERT_EQ(RunTask(kernel, task), "Error:no");
+  std::vector<std::string> lines = SplitCrLf(SolverFolder::Read(dir.Path("res.t")));
+  EXPECT_EQ(lines[5], "#QOR_GROTS_Wideband 1");
+  EXPECT_EQ(lines[6], "#QOR_GROTS_SigFreq  2e+10 2.2e+10");
+  EXPECT_EQ(lines[7], "#QOR_GROTS_Port 3 0.001 0.01 2.2e+10 1");
+  for (int i = 0; i < 12; ++i) {
+    std::istringstream in(lines[9 + i]);
+    int nT, b1;
+    double t, up;
+    in >> nT >> t >> b1 >> up;
+    double tau = t * 1e9;  // ns, the task's time unit
+    double expected = tau <= 0.01 ? tau / 0.01 : tau <= 0.02 ? (0.02 - tau) / 0.01 : 0.0;
+    EXPECT_NEAR(up, expected, 1e-5) << lines[9 + i];
+  }
+}
+
+TEST(PortSignalFile, BadSignalFilesAreRefused) {
+  SolverFolder dir;
+  dir.Write("one.sig", "0 1\n");
+  dir.Write("back.sig", "0 1\n2 1\n1 0\n");
+  struct Case {
+    const char* vx;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"[one]", "signal file {" + dir.Path("one.sig") + "} for block 3 has less than 2 points"},
+           {"[back.sig]", "time is not increasing in signal file {" + dir.Path("back.sig") + "} at line 3"},
+       }) {
+    std::string topo = std::string(kTwoPorts);
+    topo.replace(topo.find("1e6; 1; 0; 0;"), 13, std::string("1e6; ") + c.vx + "; 0; 0;");
+    std::string task = dir.Write("t.quz", OneStep(Parm("0.025"), topo, kTwoPortLinks, "FILE res;\n"));
+    CQorKVHRectNode kernel;
+    EXPECT_EQ(RunTask(kernel, task), c.expected) << c.vx;
+  }
+}
+
+}  // namespace
