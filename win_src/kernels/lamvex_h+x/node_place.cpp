@@ -477,13 +477,8 @@ CQorLibError* CQorKVHNodeDiel::SetPolyAbsorber(CQorKVH_BlockList* block, CQorKVH
   BandWriter w{pNode, 0, parm, dXmin, dXmax, dYmin, dYmax, dDelta, AbsorberLoad(parm), nGridX};
   for (const StairEdge& e : edges) Staircase(e.x0, e.y0, e.dx, e.dy, dDelta, std::ref(w));
   nNumNode = w.r;
-  // Repeats first (the first record of a node wins), then the dropped groups.
-  for (int64_t i = 0; i < nNumNode; ++i) {
-    if (pNode[i].nNode < 0) continue;
-    for (int64_t j = i + 1; j < nNumNode; ++j)
-      if (pNode[j].nNode == pNode[i].nNode) pNode[j].nNode = -1;
-  }
-  CompactNodes();
+  // Repeats go (the first record of a node wins) together with the dropped groups.
+  DeleteDublicateData();
   return SetAbsorberNodeType(parm);
 }
 
@@ -494,8 +489,7 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   std::vector<StairEdge> edges;
   if (!SectorEdges(block, 0.5, edges)) return &cError;
   int64_t nIn = 10 * (int64_t)((fmax - fmin) * rmin / dDelta + 1), nOut = 10 * (int64_t)((fmax - fmin) * rmax / dDelta + 1);
-  int64_t count =
-      4 * (EdgeCount(edges) + nIn + nOut);
+  int64_t count = 4 * (EdgeCount(edges) + nIn + nOut);
   if (count < 4) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
   AllocNodes(count);
   BandWriter w{pNode, 0, parm, dXmin, dXmax, dYmin, dYmax, dDelta, AbsorberLoad(parm), nGridX};
@@ -507,12 +501,8 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
     for (int64_t k = 0; k < pts; ++k) w(dX0 + rr * std::cos(fmin + k * step), dY0 + rr * std::sin(fmin + k * step));
   }
   nNumNode = w.r;
-  for (int64_t i = 0; i < nNumNode; ++i) {
-    if (pNode[i].nNode < 0) continue;
-    for (int64_t j = i + 1; j < nNumNode; ++j)
-      if (pNode[j].nNode == pNode[i].nNode) pNode[j].nNode = -1;
-  }
-  CompactNodes();
+  // Repeats go (the first record of a node wins) together with the dropped groups.
+  DeleteDublicateData();
   return SetAbsorberNodeType(parm);
 }
 

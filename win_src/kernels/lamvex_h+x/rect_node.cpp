@@ -300,28 +300,21 @@ void CQorKVHRectNode::RunStep1() {
     TraceStep(step);
     return;
   }
-  if (!bRun) {
+  // After each stage: an error is traced, a stop ends the step quietly.
+  auto ended = [&](bool checkError) {
+    if (checkError && cError.IsError()) {
+      TraceStep(step);
+      return true;
+    }
+    if (bRun) return false;
     PutTrace(QorFormat("User cancel run step %d thread", step));
-    return;
-  }
+    return true;
+  };
+  if (ended(false)) return;
   InitKernel();
-  if (cError.IsError()) {
-    TraceStep(step);
-    return;
-  }
-  if (!bRun) {
-    PutTrace(QorFormat("User cancel run step %d thread", step));
-    return;
-  }
+  if (ended(true)) return;
   RunKernel();
-  if (cError.IsError()) {
-    TraceStep(step);
-    return;
-  }
-  if (!bRun) {
-    PutTrace(QorFormat("User cancel run step %d thread", step));
-    return;
-  }
+  if (ended(true)) return;
   int64_t t0 = QorPerfCounter();
   PutStepEndSound();
   bRun = 0;
