@@ -131,6 +131,8 @@ class CQorKVHRectNode : public CWnd {
 
  private:
   void RunStep1();
+  void ReadSection(void (CQorKVH_Indan::*read)());
+  void ReadSections(int step);
   void TraceStep(int step);
   // Adds the counts since t0 to a phase counter of the current record, under the timing lock.
   void AddCounts(int64_t QorTimingStep::*field, int64_t t0);
