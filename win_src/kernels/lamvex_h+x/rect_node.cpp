@@ -255,7 +255,9 @@ void CQorKVHRectNode::RunStep() {
     cError.PutErrorMessage("Exception in calculation");
   }
   if (thrown) {
-    // A grid left half built must not be continued by the next RunStep.
+    // A grid left half built must not be continued by the next RunStep; a card run of it
+    // gives its buffers back first, so that the card is free for the next calculation.
+    EndCard(false);
     DeleteDielArray();
     DeleteNodeArray();
     nNumNode = 0;
