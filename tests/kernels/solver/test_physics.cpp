@@ -81,6 +81,27 @@ TEST(SolverPhysics, MetalShortReflectsWithTheGridPhase) {
   EXPECT_NEAR(WrapPhase(std::arg(s11) - expected), 0.0, 0.05) << std::arg(s11) << " vs " << WrapPhase(expected);
 }
 
+// A magnetic wall is an open circuit at its outer nodes: the wave comes back in phase there.
+TEST(SolverPhysics, MagneticWallReflectsInPhase) {
+  SolverFolder dir;
+  const double f = 22e9;
+  const int d = 15;
+  // The wall comes first in the list, so that the metal rows win where both touch a node.
+  std::string topo = "BLOCK 9;\nRECT_STAT MAGNETIC; 0; 10; 0; 13;\nEND_B\n" + std::string(kWalls) +
+                     "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; 1; 0; 0;\nEND_B\n";
+  std::string links = "T 9; " + std::to_string(10 + d) + "; 0;\n" + std::string(kWallLinks) + "T 3; 10; 0;\n";
+  std::string out = "FILE open;\nSMATRIX open; 22; 2; 3;\n";
+  std::string task = dir.Write("open.quz", OneStep(GuideParm(22, 3), topo, links, out));
+  CQorKVHRectNode kernel;
+  ASSERT_EQ(RunTask(kernel, task), "Error:no");
+  SResult s = ReadS(dir.Path("open.s"));
+  ASSERT_TRUE(s.ok);
+  std::complex<double> s11 = s.at(1, 1);
+  EXPECT_NEAR(std::abs(s11), 1.0, 0.02);
+  double expected = -2 * GridBeta(f, 1e-3, 10e-3) * d * 1e-3;
+  EXPECT_NEAR(WrapPhase(std::arg(s11) - expected), 0.0, 0.05) << std::arg(s11) << " vs " << WrapPhase(expected);
+}
+
 TEST(SolverPhysics, FrequencyBelowThePortCutoffStopsTheStep) {
   SolverFolder dir;
   std::string topo = std::string(kWalls) + "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; 1; 0; 0;\nEND_B\n";
