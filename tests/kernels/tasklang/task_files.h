@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,9 +18,8 @@ class TaskFolder {
     m_dir = d ? d : "/tmp";
   }
   ~TaskFolder() {
-    std::string cmd = "rm -rf '" + m_dir + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
   }
   const std::string& Dir() const { return m_dir; }
   std::string Path(const std::string& name) const { return m_dir + "/" + name; }

@@ -123,6 +123,8 @@ TEST(Preprocessor, IncludeRules) {
   EXPECT_EQ(Prepr(dir, "#include self.h\n").text,
             "#include: more than 64 nested files (does the file include itself?): self.h");
   EXPECT_EQ(Prepr(dir, "#include none.h\n").text, "can't open include file " + dir.Dir() + "/none.h");
+  EXPECT_EQ(Prepr(dir, "#include " + std::string(300000, 'a') + "\\\\\n" + std::string(300000, 'b') + "\n").text,
+            "#include: the line is longer than 500000 characters or the text ends inside it");
   std::string longName(300, 'a');
   EXPECT_EQ(Prepr(dir, "#include " + longName + "\n").text,
             "#include: the file name with the task folder is too long (" +
@@ -138,6 +140,17 @@ TEST(Preprocessor, BufferLimitStopsRunawayMacros) {
   dir.Write("big.h", std::string(15000, 'b') + "\n" + std::string(15000, 'b') + "\n");
   EXPECT_EQ(Prepr(dir, "#include big.h\n").text, "Small buffer");
   QorPreprSetCellCapacity(0);
+}
+
+TEST(Preprocessor, DoublingMacrosStopAtTheCellLimit) {
+  // Each macro calls the one before it twice: 2^26 copies would not fit into 30,000,000 cells.
+  std::string task = "#define A0 @x\n";
+  for (int i = 1; i <= 26; ++i)
+    task += "#define A" + std::to_string(i) + " @A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+  TaskFolder dir;
+  PreprResult r = Prepr(dir, task + "A26\n");
+  EXPECT_EQ(r.rc, -2);
+  EXPECT_EQ(r.text.rfind("Small buffer (macro A", 0), 0u) << r.text;
 }
 
 TEST(Preprocessor, RunsAreIndependentAcrossThreads) {
@@ -182,6 +195,13 @@ TEST(Preprocessor, EntryMessagesAndWorkFile) {
   EXPECT_EQ(Prepr(dir, "X\n").text, "X\n");
   EXPECT_FALSE(TaskFolder::Exists(dir.Path(QorPreprWorkFileName()))) << "the work file is removed after a run";
   EXPECT_STREQ(def_err_get(-7), "error when open include file ");
+
+  std::string folder = "/" + std::string(499, 'f');
+  std::string message, work = QorPreprWorkFileName();
+  std::string in = dir.Write("t.quz", "X\n");
+  EXPECT_NE(MainPrepr1(out.c_str(), in.c_str(), folder.c_str(), message), 0);
+  EXPECT_EQ(message, "the task folder name is too long (500 characters, at most " + std::to_string(510 - work.size()) +
+                         "): " + folder.substr(0, 200) + "...");
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "expr_eval.h"
 #include "indan.h"
 #include "task_files.h"
 #include "task_status.h"
@@ -149,6 +152,18 @@ TEST(TaskReader, ParmGridHelpers) {
   CString longTime = "TIME 0; 1e10;\n";
   p.Read(longTime, e);
   EXPECT_EQ(p.nGetTmax(), 0);  // above 2,147,483,647 steps
+
+  CString gradus = "ANGLE_UNIT gradus;\n";
+  p.Read(gradus, e);
+  EXPECT_DOUBLE_EQ(p.rGetAngleUnit(), 0.01745329251993889);
+  char text[] = "sin(90)";
+  double v = 0;
+  EXPECT_EQ(i1nte_atof_1(text, &v), 0);
+  EXPECT_NEAR(v, 1.0, 1e-12);
+  p.DeleteData();  // back to radians
+  char again[] = "sin(90)";
+  i1nte_atof_1(again, &v);
+  EXPECT_NEAR(v, std::sin(90.0), 1e-12);
 }
 
 TEST(TaskReader, TopologyMessages) {
@@ -499,6 +514,65 @@ TEST(TaskReader, TemporaryFileAndNames) {
   EXPECT_EQ(std::string(reader.GetErrorMessage()),
             "the path to the task is too long: the temporary file " + tmp + " needs " + std::to_string(tmp.size()) +
                 " characters, at most 259 are supported; move the task to a shorter folder");
+}
+
+TEST(TaskReader, SmatrixAfterTheRun) {
+  TaskFolder dir;
+  CQorKVH_Indan reader;
+  std::string ports = "BLOCK 1;\nINPUT_X METAL; 0; 10; 0; 1; 1; 0;\nEND_B\nBLOCK 2;\nINPUT_X METAL; 0; 10; 0; 1;\nEND_B\n"
+                      "BLOCK 3;\nINPUT_Y METAL; 0; 10; 0; 1;\nEND_B\n";
+  std::string links = "T 1; 0; 0;\nT 2; 100; 0;\nT 3; 0; 50;\n";
+  ASSERT_EQ(ReadStep(reader, dir, Sections(kParm, ports, links, "FILE res;\nSMATRIX s; 1; 0; 1e-9;\n")), "");
+  CQorKVH_IndanOutput* o = reader.GetOutput();
+  // A failed step still files a column of zeros per port at its frequency.
+  EXPECT_EQ(o->PutSmatrixZero(reader.GetTopology()->GetBlockList()), 1);
+  std::string s = TaskFolder::Read(dir.Path("s.s"));
+  EXPECT_FALSE(s.empty());
+  EXPECT_EQ(o->PutSmatrixZero(nullptr), 0);
+  // Without port signals the converter's message becomes the S error text; the holder stays clear.
+  o->PutSmatrix();
+  EXPECT_EQ(std::string(o->csSError).rfind("S-matrix: ", 0), 0u) << o->csSError;
+  EXPECT_EQ(o->IsError(), 0);
+
+  std::string signal = "BLOCK 1;\nINPUT_X METAL; 0; 10; 0; 1; [p.sig]; 0;\nEND_B\n";
+  ASSERT_EQ(ReadStep(reader, dir, Sections(kParm, signal, kLink, "FILE res;\nSMATRIX w; 1;\n")), "");
+  EXPECT_DOUBLE_EQ(o->dSTmax, 1e-9);  // the window becomes the step's TIME
+  EXPECT_EQ(o->PutSmatrixZero(reader.GetTopology()->GetBlockList()), 0);
+  EXPECT_FALSE(TaskFolder::Exists(dir.Path("w.s")));
+}
+
+TEST(TaskReader, TwoDocumentsReadAtTheSameTime) {
+  // Two readers of one process, each on its own thread, read different tasks many times.
+  auto task = [](int xmax) {
+    std::string parm = "X_MIN 0;\nX_MAX " + std::to_string(xmax) + ";\nY_MIN 0;\nY_MAX 5;\nDELTA 1;\nTIME 0; 1e-9;\nFREQ 1;\n";
+    return "#define B n; @BLOCK n;\nB 1;\nRECT_STAT METAL; 0; 1; 0; 1;\nEND_B\n" + Sections(parm, "", kLink, kOutput);
+  };
+  auto run = [&](int xmax, int* nxOut, std::string* error) {
+    TaskFolder dir;
+    CQorKVH_Indan reader;
+    std::string t = task(xmax);
+    t.insert(t.find("#TOPOLOGY\n") + 10, "B 1;\nRECT_STAT METAL; 0; 1; 0; 1;\nEND_B\n");
+    for (int i = 0; i < 20; ++i) {
+      std::string e = ReadStep(reader, dir, t);
+      int nx, ny;
+      reader.GetnXnY(nx, ny);
+      if (!e.empty() || nx != xmax + 2) {
+        *error = e;
+        *nxOut = nx;
+        return;
+      }
+    }
+    *nxOut = xmax + 2;
+  };
+  int nx1 = 0, nx2 = 0;
+  std::string e1, e2;
+  std::thread a(run, 10, &nx1, &e1), b(run, 30, &nx2, &e2);
+  a.join();
+  b.join();
+  EXPECT_EQ(e1, "");
+  EXPECT_EQ(e2, "");
+  EXPECT_EQ(nx1, 12);
+  EXPECT_EQ(nx2, 32);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ class CQorKVH_BlockList::CParser {
   bool ReadNumbers(int count, const double* factors, double* out);
   bool Number(const std::string& raw, const std::string& context, double factor, double& value);
   void ReadOptional(std::initializer_list<CString*> targets);
+  // Type and four numbers (the first two times f1, the others times f2) into Xmin to Ymax.
+  bool ReadGeometry(Kind kind, double f1, double f2, double* v);
   void ReadRect(Kind kind);
   void ReadCircle(Kind kind);
   void ReadPolygon(Kind kind);
@@ -143,16 +145,21 @@ void CQorKVH_BlockList::CParser::ReadOptional(std::initializer_list<CString*> ta
   }
 }
 
-void CQorKVH_BlockList::CParser::ReadRect(Kind kind) {
-  if (!Prepare(kind) || !ReadType()) return;
-  double f = m_param.rGetLongUnit();
-  const double factors[4] = {f, f, f, f};
-  double v[4];
-  if (!ReadNumbers(4, factors, v)) return;
+bool CQorKVH_BlockList::CParser::ReadGeometry(Kind kind, double f1, double f2, double* v) {
+  if (!Prepare(kind) || !ReadType()) return false;
+  const double factors[4] = {f1, f1, f2, f2};
+  if (!ReadNumbers(4, factors, v)) return false;
   m.Xmin = v[0];
   m.Xmax = v[1];
   m.Ymin = v[2];
   m.Ymax = v[3];
+  return true;
+}
+
+void CQorKVH_BlockList::CParser::ReadRect(Kind kind) {
+  double f = m_param.rGetLongUnit();
+  double v[4];
+  if (!ReadGeometry(kind, f, f, v)) return;
   if (!(v[0] < v[1])) return Fail(In("Xmin(%lg) >= Xmax(%lg)", v[0] / f, v[1] / f));
   if (!(v[2] < v[3])) return Fail(In("Ymin(%lg) >= Ymax(%lg)", v[2] / f, v[3] / f));
   if (kind == K_RECT_MOVE)
@@ -163,15 +170,9 @@ void CQorKVH_BlockList::CParser::ReadRect(Kind kind) {
 }
 
 void CQorKVH_BlockList::CParser::ReadCircle(Kind kind) {
-  if (!Prepare(kind) || !ReadType()) return;
   double f = m_param.rGetLongUnit(), a = m_param.rGetAngleUnit();
-  const double factors[4] = {f, f, a, a};
   double v[4];
-  if (!ReadNumbers(4, factors, v)) return;
-  m.Xmin = v[0];
-  m.Xmax = v[1];
-  m.Ymin = v[2];
-  m.Ymax = v[3];
+  if (!ReadGeometry(kind, f, a, v)) return;
   if (!(v[0] < v[1])) return Fail(In("Rmin(%lg) >= Rmax(%lg)", v[0] / f, v[1] / f));
   if (!(v[0] >= 0)) return Fail(QorFormat("In{%s%d;} Rmin(%lg) < 0.0", "BLOCK ", m_n, v[0] / f));
   CString fiOrder = In("FImin(%lg) >= FImax(%lg)", v[2] / a, v[3] / a);

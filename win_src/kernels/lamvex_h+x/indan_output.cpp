@@ -2,24 +2,18 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "block_list.h"
+#include "qor_smatrix.h"
+#include "qor_wideband.h"
+#include "sfile.h"
 #include "indan_param.h"
 #include "task_status.h"
 #include "task_values.h"
 
 namespace {
-
-std::mutex g_serviceLock;
-QorSmatrixService g_service;
-
-QorSmatrixService Service() {
-  std::lock_guard<std::mutex> lock(g_serviceLock);
-  return g_service;
-}
 
 bool Starts(const char* line, const char* key) { return std::strncmp(line, key, std::strlen(key)) == 0; }
 
@@ -37,11 +31,6 @@ bool HasSignalFilePort(CQorKVH_BlockList* list) {
 }
 
 }  // namespace
-
-void QorSetSmatrixService(const QorSmatrixService& service) {
-  std::lock_guard<std::mutex> lock(g_serviceLock);
-  g_service = service;
-}
 
 void CQorFieldDistribution::AddPath(CString folder) {
   if (!m_csFile.IsEmpty() && !QorIsFullPath(m_csFile)) m_csFile = QorJoinPath(folder, m_csFile);
@@ -65,16 +54,7 @@ void CQorKVH_IndanOutput::SetFreqAndTimeUnit(double freqFactor, double timeFacto
   dTimeFactor = timeFactor;
 }
 
-int CQorKVH_IndanOutput::Search_1Param(CString& out, const char* text) {
-  std::string param;
-  int used = QorSearch1Param(text, param);
-  if (used < 0) {
-    m_error.PutErrorMessage("Missing separator ;");
-    return -1;
-  }
-  out = param.c_str();
-  return used;
-}
+int CQorKVH_IndanOutput::Search_1Param(CString& out, const char* text) { return QorSearch1Param(m_error, out, text); }
 
 void CQorKVH_IndanOutput::Read(CString& line, CQorLibError& error) {
   if (error.IsError()) return;
@@ -99,33 +79,13 @@ void CQorKVH_IndanOutput::Read(CString& line, CQorLibError& error) {
 }
 
 int CQorKVH_IndanOutput::ReadParam(CString& line, const char*& text, double factor, double& value) {
-  std::string param, cleaned;
-  int used = QorSearch1Param(text, param);
-  if (used < 0) {
-    m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return -1;
-  }
-  text += used;
-  double v;
-  if (QorEvalParam(param, v, cleaned) != 0) {
-    m_error.PutErrorMessage(QorFormat("In{%s}{%s}%s", (const char*)line, cleaned.c_str(), expr_get_error()));
-    return -1;
-  }
-  value = v * factor;
-  return 0;
+  return QorReadLineParam(m_error, line, text, factor, value);
 }
 
 void CQorKVH_IndanOutput::ReadFileName(CString& line) {
-  std::string param;
-  if (QorSearch1Param((const char*)line + 5, param) < 0) {
-    m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return;
-  }
-  std::string base = QorDelBlanks(param);
-  if (base.empty()) {
-    m_error.PutErrorMessage(QorFormat("Missing file name in {%s}", (const char*)line));
-    return;
-  }
+  const char* text = (const char*)line + 5;
+  std::string base;
+  if (!ReadName(line, text, "Missing file name in {%s}", base)) return;
   if (LastComponentHasDot(base)) {
     m_error.PutErrorMessage(QorFormat("Unresolved simbol '.' in filename {%s}", (const char*)line));
     return;
@@ -136,20 +96,26 @@ void CQorKVH_IndanOutput::ReadFileName(CString& line) {
   for (int i = 0; i < 11; ++i) *names[i] = QorFormat("%s.%s", base.c_str(), ext[i]);
 }
 
-void CQorKVH_IndanOutput::ReadSmatrix(CString& line) {
-  const char* text = (const char*)line + 7;
+bool CQorKVH_IndanOutput::ReadName(CString& line, const char*& text, const char* emptyMessage, std::string& name) {
   std::string param;
   int used = QorSearch1Param(text, param);
   if (used < 0) {
     m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return;
+    return false;
   }
   text += used;
-  std::string name = QorDelBlanks(param);
+  name = QorDelBlanks(param);
   if (name.empty()) {
-    m_error.PutErrorMessage(QorFormat("Missing S matrix file name in {%s}", (const char*)line));
-    return;
+    m_error.PutErrorMessage(QorFormat(emptyMessage, (const char*)line));
+    return false;
   }
+  return true;
+}
+
+void CQorKVH_IndanOutput::ReadSmatrix(CString& line) {
+  const char* text = (const char*)line + 7;
+  std::string name;
+  if (!ReadName(line, text, "Missing S matrix file name in {%s}", name)) return;
   if (name.find('.') == std::string::npos) name += ".s";
   csFileS = name.c_str();
   double f;
@@ -178,18 +144,8 @@ void CQorKVH_IndanOutput::ReadSmatrix(CString& line) {
 
 void CQorKVH_IndanOutput::ReadFileDistr(CString& line, const char* key) {
   const char* text = (const char*)line + std::strlen(key);
-  std::string param;
-  int used = QorSearch1Param(text, param);
-  if (used < 0) {
-    m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return;
-  }
-  text += used;
-  std::string name = QorDelBlanks(param);
-  if (name.empty()) {
-    m_error.PutErrorMessage(QorFormat("Missing fiels distribution file name in {%s}", (const char*)line));
-    return;
-  }
+  std::string name;
+  if (!ReadName(line, text, "Missing fiels distribution file name in {%s}", name)) return;
   m_fieldIntegrated.SetFile(name.c_str());
   double f, tmin, tmax;
   if (ReadParam(line, text, dFreqFactor, f) != 0) return;
@@ -263,25 +219,22 @@ void CQorKVH_IndanOutput::PutSmatrix() {
   csSError = "";
   csSWarning = "";
   if (!bSmatrix) return;
-  QorSmatrixService s = Service();
-  if (!s.tToS) {
-    csSError = "S-matrix: the S-matrix library is not connected";
-    return;
-  }
-  CString warning, error;
-  if (s.isWideband && s.wideband && s.isWideband(csFileT)) {
-    int rc = s.wideband(csFileT, csFileS, dSTmin, dSTmax, warning, error);
-    csSWarning = warning;
-    if (rc != 0) {
-      csSError = QorFormat("S-matrix (wideband): %s", (const char*)error);
+  if (CQorWideband::IsWidebandFile(csFileT)) {
+    CQorWideband wideband;
+    wideband.Process(csFileT, csFileS, dSTmin, dSTmax);
+    csSWarning = wideband.GetWarningMessage();
+    if (wideband.IsError()) {
+      csSError = QorFormat("S-matrix (wideband): %s", (const char*)wideband.GetErrorMessage());
       m_error.PutErrorMessage(csSError);
     }
     return;
   }
-  if (s.tToS(csFileT, csFileS, dSFreq, dSTmin, dSTmax, warning, error) != 0)
-    csSError = QorFormat("S-matrix: %s", (const char*)error);
+  CQorTtoS converter;
+  converter.TtoS(csFileT, csFileS, dSTmin, dSTmax, dSFreq);
+  if (converter.IsError())
+    csSError = QorFormat("S-matrix: %s", (const char*)converter.GetErrorMessage());
   else
-    csSWarning = warning;
+    csSWarning = converter.matrix.warningMessage;
 }
 
 int CQorKVH_IndanOutput::PutSmatrixZero(CQorKVH_BlockList* list) {
@@ -295,12 +248,11 @@ int CQorKVH_IndanOutput::PutSmatrixZero(CQorKVH_BlockList* list) {
     }
   }
   if (ports == 0) return 0;
-  QorSmatrixService s = Service();
-  if (!s.saveZeroColumn) return -1;
   std::string name = csFileS.GetString();
   if (name.size() > 29999) name.resize(29999);
+  std::vector<_complex> zeros((size_t)ports, _complex{0.0, 0.0});
   for (int j = 1; j <= ports; ++j)
-    if (s.saveZeroColumn(j, name.c_str(), dSFreq, ports) != 0) return -1;
+    if (save_S_matrix_element(j, name.c_str(), zeros.data(), dSFreq, ports) != 0) return -1;
   return 1;
 }
 

@@ -3,25 +3,13 @@
 // the S-matrix file.
 #pragma once
 
+#include <string>
+
 #include "core_types.h"
 #include "lib_error.h"
 
 class CQorKVH_BlockList;
 class CQorKVH_IndanParam;
-
-// The S-matrix library as the output model uses it. The kernel connects it at start-up.
-struct QorSmatrixService {
-  // Non-zero when the ".t" file is a wideband signal file.
-  int (*isWideband)(const char* tName) = nullptr;
-  // Each returns 0 on success, else puts its message into `error`; `warning` may be set either way.
-  int (*wideband)(const char* tName, const char* sName, double tmin, double tmax, CString& warning,
-                  CString& error) = nullptr;
-  int (*tToS)(const char* tName, const char* sName, double frequency, double tmin, double tmax, CString& warning,
-              CString& error) = nullptr;
-  // Writes column j (1-based) of `count` complex zeros at the frequency; 0 on success.
-  int (*saveZeroColumn)(int j, const char* sName, double frequency, int count) = nullptr;
-};
-void QorSetSmatrixService(const QorSmatrixService& service);
 
 // The field-distribution request of FIELD_DISTRIBUTION: the integrator of the solver takes
 // its file, frequency and whole-period window from here.
@@ -96,6 +84,8 @@ class CQorKVH_IndanOutput {
  private:
   // One parameter at text (advanced behind its ";"), evaluated and multiplied by the factor.
   int ReadParam(CString& line, const char*& text, double factor, double& value);
+  // A file-name parameter at text, blanks removed; `emptyMessage` (with the line) when empty.
+  bool ReadName(CString& line, const char*& text, const char* emptyMessage, std::string& name);
   CQorLibError m_error;
   CQorFieldDistribution m_fieldIntegrated;
 };

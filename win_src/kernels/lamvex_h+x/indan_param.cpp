@@ -89,20 +89,7 @@ void CQorKVH_IndanParam::Read(CString& line, CQorLibError& error) {
 }
 
 int CQorKVH_IndanParam::ReadParam(CString& line, const char*& text, double factor, double& value) {
-  std::string param, cleaned;
-  int used = QorSearch1Param(text, param);
-  if (used < 0) {
-    m_error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
-    return -1;
-  }
-  text += used;
-  double v;
-  if (QorEvalParam(param, v, cleaned) != 0) {
-    m_error.PutErrorMessage(QorFormat("In{%s}{%s}%s", (const char*)line, cleaned.c_str(), expr_get_error()));
-    return -1;
-  }
-  value = v * factor;
-  return 0;
+  return QorReadLineParam(m_error, line, text, factor, value);
 }
 
 int CQorKVH_IndanParam::ReadValue(CString& line, const char* key, double factor, double& value) {

@@ -25,14 +25,7 @@ CQorKVH_IndanTopology& CQorKVH_IndanTopology::operator=(CQorKVH_IndanTopology& o
 }
 
 int CQorKVH_IndanTopology::Search_1Param(CString& out, const char* text, CQorLibError& error) {
-  std::string param;
-  int used = QorSearch1Param(text, param);
-  if (used < 0) {
-    error.PutErrorMessage("Missing separator ;");
-    return -1;
-  }
-  out = param.c_str();
-  return used;
+  return QorSearch1Param(error, out, text);
 }
 
 void CQorKVH_IndanTopology::ReadLink(CString& line, CQorLibError& error) {

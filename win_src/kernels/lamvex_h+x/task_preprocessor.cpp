@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "task_values.h"
+
 namespace {
 
 const int kDefaultCells = 30000000;
@@ -32,17 +34,8 @@ std::string Fmt(size_t cut, const char* format, ...)
 std::string Fmt(size_t cut, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  va_list ap2;
-  va_copy(ap2, ap);
-  int n = std::vsnprintf(nullptr, 0, format, ap);
+  std::string s = QorFormatV(format, ap);
   va_end(ap);
-  std::string s;
-  if (n > 0) {
-    s.resize((size_t)n + 1);
-    std::vsnprintf(&s[0], s.size(), format, ap2);
-    s.resize((size_t)n);
-  }
-  va_end(ap2);
   if (s.size() > cut) s.resize(cut);
   return s;
 }
@@ -68,16 +61,14 @@ bool ReadLine(FILE* f, std::vector<char>& buf, std::string& line) {
 
 // The text as a chain of character cells: insertion and deletion at the cursor cost only the
 // cells touched. Cell 0 heads the chain; a cell with character 0 ends a unit (one read line).
-// Cells are taken as needed up to the capacity; deleted cells are reused first.
+// Cells are taken in chunks as needed, up to the capacity, so a small task takes little memory
+// and a runaway expansion stops at the capacity; deleted cells are reused first.
 class CellBuffer {
  public:
-  explicit CellBuffer(int capacity) : m_capacity(capacity) {
-    m_ch.push_back(0);
-    m_next.push_back(-1);
-  }
-  int32_t Next(int32_t c) const { return m_next[c]; }
-  char Ch(int32_t c) const { return m_ch[c]; }
-  bool HasFree() const { return m_free >= 0 || (int64_t)m_ch.size() < m_capacity; }
+  explicit CellBuffer(int capacity) : m_capacity(capacity) { Alloc(0); }
+  int32_t Next(int32_t c) const { return Link(c); }
+  char Ch(int32_t c) const { return m_chunks[(size_t)(c >> kShift)].ch[c & kMask]; }
+  bool HasFree() const { return m_free >= 0 || m_used < m_capacity; }
 
   // Inserts the text after `at` (and an end cell when asked); returns the last inserted cell,
   // `at` for nothing inserted, or -2 when the cells ran out.
@@ -87,8 +78,8 @@ class CellBuffer {
       if (i == n && !endCell) break;
       int32_t c = Alloc(i < n ? s[i] : 0);
       if (c < 0) return -2;
-      m_next[c] = m_next[last];
-      m_next[last] = c;
+      Link(c) = Link(last);
+      Link(last) = c;
       last = c;
     }
     return last;
@@ -96,10 +87,10 @@ class CellBuffer {
   // Unlinks up to n cells after `at` to the free list.
   void Delete(int32_t at, int64_t n) {
     while (n-- > 0) {
-      int32_t c = m_next[at];
+      int32_t c = Link(at);
       if (c < 0) return;
-      m_next[at] = m_next[c];
-      m_next[c] = m_free;
+      Link(at) = Link(c);
+      Link(c) = m_free;
       m_free = c;
     }
   }
@@ -107,8 +98,8 @@ class CellBuffer {
   bool Matches(int32_t at, const char* pattern) const {
     int32_t c = at;
     for (const char* p = pattern; *p; ++p) {
-      c = m_next[c];
-      if (c < 0 || m_ch[c] != *p) return false;
+      c = Link(c);
+      if (c < 0 || Ch(c) != *p) return false;
     }
     return true;
   }
@@ -116,38 +107,53 @@ class CellBuffer {
   // (not copied), -2 when more than `max` characters stand before it, -1 when the chain ended.
   int GetUnit(int32_t at, std::string& out, size_t max) const {
     out.clear();
-    for (int32_t c = m_next[at]; c >= 0; c = m_next[c]) {
-      if (m_ch[c] == 0) return 0;
+    for (int32_t c = Link(at); c >= 0; c = Link(c)) {
+      if (Ch(c) == 0) return 0;
       if (out.size() >= max) return -2;
-      out.push_back(m_ch[c]);
+      out.push_back(Ch(c));
     }
     return -1;
   }
 
  private:
+  static const int kShift = 20;
+  static const int32_t kMask = (1 << kShift) - 1;
+  struct Chunk {
+    std::unique_ptr<char[]> ch;
+    std::unique_ptr<int32_t[]> link;
+  };
+  int32_t& Link(int32_t c) { return m_chunks[(size_t)(c >> kShift)].link[c & kMask]; }
+  int32_t Link(int32_t c) const { return m_chunks[(size_t)(c >> kShift)].link[c & kMask]; }
+
   int32_t Alloc(char ch) {
     int32_t c;
     if (m_free >= 0) {
       c = m_free;
-      m_free = m_next[c];
-      m_ch[c] = ch;
-      m_next[c] = -1;
-      return c;
+      m_free = Link(c);
+    } else {
+      if (m_used >= m_capacity) return -1;
+      c = m_used;
+      if ((c & kMask) == 0) {
+        try {
+          Chunk chunk;
+          chunk.ch.reset(new char[(size_t)kMask + 1]);
+          chunk.link.reset(new int32_t[(size_t)kMask + 1]);
+          m_chunks.push_back(std::move(chunk));
+        } catch (...) {
+          return -1;
+        }
+      }
+      ++m_used;
     }
-    if ((int64_t)m_ch.size() >= m_capacity) return -1;
-    try {
-      m_ch.push_back(ch);
-      m_next.push_back(-1);
-    } catch (...) {
-      return -1;
-    }
-    return (int32_t)m_ch.size() - 1;
+    m_chunks[(size_t)(c >> kShift)].ch[c & kMask] = ch;
+    Link(c) = -1;
+    return c;
   }
 
-  std::vector<char> m_ch;
-  std::vector<int32_t> m_next;
+  std::vector<Chunk> m_chunks;
+  int32_t m_used = 0;
   int32_t m_free = -1;
-  int64_t m_capacity;
+  int32_t m_capacity;
 };
 
 // One definition, parsed.
@@ -162,7 +168,7 @@ struct MacroDef {
 class Preprocessor {
  public:
   Preprocessor(const std::string& folder, int capacity) : m_folder(folder), m_buf(capacity) {}
-  int Run(const char* out, const char* in);
+  int main_preproc(const char* out, const char* in);
   const std::string& Message() const { return m_message; }
 
  private:
@@ -171,15 +177,15 @@ class Preprocessor {
     return code;
   }
   int ReadFileInto(FILE* f, int32_t at, bool include);
-  void JoinContinuations();
-  int Includes();
+  void def_sl();
+  int def_include();
   int CheckIncludeName(const std::string& name, size_t depth);
-  int CheckDefinitions();
-  int ExpandMacros();
+  int def_err_dec();
+  int def_main_macro();
   int ReadDefinition(int32_t at, std::string& text);
-  int ParseHead(const std::string& text, MacroDef& def, std::string& bodyOut);
-  int Substitute(int32_t from, const MacroDef& def);
-  std::vector<int32_t> FindDefinitions() const;
+  int def_separ_mac_name(const std::string& text, MacroDef& def, std::string& bodyOut);
+  int def_subst_mac(int32_t from, const MacroDef& def);
+  std::vector<int32_t> def_macro_list() const;
   std::string Join(const std::string& name) const { return m_folder + "/" + name; }
 
   std::string m_folder;
@@ -200,7 +206,7 @@ int Preprocessor::ReadFileInto(FILE* f, int32_t at, bool include) {
 }
 
 // "\\" and the rest of its unit become a blank and a line feed, joined with the next unit.
-void Preprocessor::JoinContinuations() {
+void Preprocessor::def_sl() {
   int32_t p = 0;
   for (int32_t c = m_buf.Next(p); c >= 0; c = m_buf.Next(p)) {
     if (m_buf.Ch(c) == '\\' && m_buf.Matches(p, "\\\\")) {
@@ -248,8 +254,8 @@ int Preprocessor::CheckIncludeName(const std::string& name, size_t depth) {
   return 0;
 }
 
-int Preprocessor::Includes() {
-  JoinContinuations();
+int Preprocessor::def_include() {
+  def_sl();
   std::vector<int32_t> ends;  // end cells of the include lines whose inserted text is being scanned
   int32_t p = 0;
   for (int32_t c = m_buf.Next(p); c >= 0; c = m_buf.Next(p)) {
@@ -270,7 +276,7 @@ int Preprocessor::Includes() {
       if (!f) return Fail(Fmt(639, "can't open include file %s", path.c_str()), -7);
       if (int rc = ReadFileInto(f.get(), p, true)) return rc;
       ends.push_back(endCell);
-      JoinContinuations();
+      def_sl();
       continue;  // the scan resumes at the first inserted character
     }
     while (!ends.empty() && c == ends.back()) ends.pop_back();
@@ -279,7 +285,7 @@ int Preprocessor::Includes() {
   return 0;
 }
 
-std::vector<int32_t> Preprocessor::FindDefinitions() const {
+std::vector<int32_t> Preprocessor::def_macro_list() const {
   std::vector<int32_t> at;
   int32_t p = 0;
   for (int32_t c = m_buf.Next(p); c >= 0; p = c, c = m_buf.Next(c))
@@ -295,7 +301,7 @@ int Preprocessor::ReadDefinition(int32_t at, std::string& text) {
 }
 
 // Splits "#define name p1; p2; @ body" into the record; `text` has lost its final line feed.
-int Preprocessor::ParseHead(const std::string& text, MacroDef& def, std::string& body) {
+int Preprocessor::def_separ_mac_name(const std::string& text, MacroDef& def, std::string& body) {
   def = MacroDef();
   size_t i = 8;
   auto blank = [&](size_t k) { return k < text.size() && (text[k] == ' ' || text[k] == '\t'); };
@@ -322,15 +328,15 @@ int Preprocessor::ParseHead(const std::string& text, MacroDef& def, std::string&
   return 0;
 }
 
-int Preprocessor::CheckDefinitions() {
+int Preprocessor::def_err_dec() {
   std::vector<std::string> names;
   std::string parseError;
-  for (int32_t at : FindDefinitions()) {
+  for (int32_t at : def_macro_list()) {
     std::string text, body;
     if (int rc = ReadDefinition(at, text)) return rc;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     MacroDef def;
-    if (ParseHead(text, def, body) != 0) {
+    if (def_separ_mac_name(text, def, body) != 0) {
       std::string head = text.substr(0, std::min<size_t>(159, text.find('\n')));
       parseError = Fmt(599, "%s in: %s", m_message.c_str(), head.c_str());
       break;
@@ -353,7 +359,7 @@ int Preprocessor::CheckDefinitions() {
 }
 
 // The pieces of the body: cut at every word that names a formal parameter.
-int SplitBody(const std::string& body, MacroDef& def) {
+int def_set_formal_param(const std::string& body, MacroDef& def) {
   std::string cur;
   int curParam = -1;
   bool first = true;
@@ -391,7 +397,7 @@ int SplitBody(const std::string& body, MacroDef& def) {
   return (int)def.pieces.size() > kMaxPieces ? -1 : 0;
 }
 
-int Preprocessor::Substitute(int32_t from, const MacroDef& def) {
+int Preprocessor::def_subst_mac(int32_t from, const MacroDef& def) {
   auto withMacro = [&](const char* text) {
     return Fmt(399, "%s (macro %.200s)", text, def.name.c_str());
   };
@@ -455,8 +461,8 @@ int Preprocessor::Substitute(int32_t from, const MacroDef& def) {
   return 0;
 }
 
-int Preprocessor::ExpandMacros() {
-  std::vector<int32_t> defs = FindDefinitions();
+int Preprocessor::def_main_macro() {
+  std::vector<int32_t> defs = def_macro_list();
   for (size_t n = defs.size(); n-- > 0;) {
     int32_t at = defs[n];
     std::string text, body;
@@ -464,18 +470,18 @@ int Preprocessor::ExpandMacros() {
     size_t length = text.size();
     if (!text.empty() && text.back() == '\n') text.pop_back();
     MacroDef def;
-    if (ParseHead(text, def, body) != 0) {
+    if (def_separ_mac_name(text, def, body) != 0) {
       std::string head = text.substr(0, std::min<size_t>(159, text.find('\n')));
       return Fail(Fmt(599, "%s in: %s", m_message.c_str(), head.c_str()), -4);
     }
-    if (SplitBody(body, def) != 0) return Fail("Maska num", -4);
+    if (def_set_formal_param(body, def) != 0) return Fail("Maska num", -4);
     m_buf.Delete(at, (int64_t)length);
-    if (int rc = Substitute(at, def)) return rc;
+    if (int rc = def_subst_mac(at, def)) return rc;
   }
   return 0;
 }
 
-int Preprocessor::Run(const char* out, const char* in) {
+int Preprocessor::main_preproc(const char* out, const char* in) {
   m_message.clear();
   std::remove(out);
   {
@@ -483,14 +489,14 @@ int Preprocessor::Run(const char* out, const char* in) {
     if (!f) return Fail(Fmt(100000, "file %s isn't open", in), -7);
     if (int rc = ReadFileInto(f.get(), 0, false)) return rc;
   }
-  if (int rc = Includes()) return rc;
+  if (int rc = def_include()) return rc;
   std::string work = QorPreprWorkFileName();
   if (m_folder.size() + 1 + work.size() >= 512)
     return Fail(Fmt(100000, "the task folder name is too long (%u characters, at most %u): %.200s...",
                     (unsigned)m_folder.size(), (unsigned)(510 - work.size()), m_folder.c_str()),
                 -8);
-  if (int rc = CheckDefinitions()) return rc;
-  if (int rc = ExpandMacros()) return rc;
+  if (int rc = def_err_dec()) return rc;
+  if (int rc = def_main_macro()) return rc;
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(out, "w"), std::fclose);
   if (!f) return Fail(Fmt(100000, "file %s isn't open", out), -7);
   std::string chunk;
@@ -556,7 +562,7 @@ int MainPrepr1(const char* out, const char* task, const char* folder, std::strin
   int rc;
   {
     Preprocessor run(folder, g_cellCapacity);
-    rc = run.Run(out, task);
+    rc = run.main_preproc(out, task);
     message = run.Message();
   }
   std::string work = std::string(folder) + "/" + QorPreprWorkFileName();

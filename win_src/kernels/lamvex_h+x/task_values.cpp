@@ -45,17 +45,26 @@ int QorEvalParam(const std::string& text, double& value, std::string& cleaned) {
   return i1nte_atof_1(work.data(), &value);
 }
 
+std::string QorFormatV(const char* format, va_list ap) {
+  va_list ap2;
+  va_copy(ap2, ap);
+  int n = std::vsnprintf(nullptr, 0, format, ap2);
+  va_end(ap2);
+  std::string s;
+  if (n > 0) {
+    s.resize((size_t)n + 1);
+    std::vsnprintf(&s[0], s.size(), format, ap);
+    s.resize((size_t)n);
+  }
+  return s;
+}
+
 CString QorFormat(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  va_list ap2;
-  va_copy(ap2, ap);
-  int n = std::vsnprintf(nullptr, 0, format, ap);
+  std::string s = QorFormatV(format, ap);
   va_end(ap);
-  std::vector<char> buf(n > 0 ? (size_t)n + 1 : 1, 0);
-  if (n > 0) std::vsnprintf(buf.data(), buf.size(), format, ap2);
-  va_end(ap2);
-  return CString(buf.data());
+  return CString(s.c_str());
 }
 
 bool QorIsFullPath(const char* name) {
@@ -63,3 +72,31 @@ bool QorIsFullPath(const char* name) {
 }
 
 CString QorJoinPath(const CString& folder, const CString& name) { return folder + "/" + name; }
+
+int QorReadLineParam(CQorLibError& error, const CString& line, const char*& text, double factor, double& value) {
+  std::string param, cleaned;
+  int used = QorSearch1Param(text, param);
+  if (used < 0) {
+    error.PutErrorMessage(QorFormat("Missing separator ';' in {%s}", (const char*)line));
+    return -1;
+  }
+  text += used;
+  double v;
+  if (QorEvalParam(param, v, cleaned) != 0) {
+    error.PutErrorMessage(QorFormat("In{%s}{%s}%s", (const char*)line, cleaned.c_str(), expr_get_error()));
+    return -1;
+  }
+  value = v * factor;
+  return 0;
+}
+
+int QorSearch1Param(CQorLibError& error, CString& out, const char* text) {
+  std::string param;
+  int used = QorSearch1Param(text, param);
+  if (used < 0) {
+    error.PutErrorMessage("Missing separator ;");
+    return -1;
+  }
+  out = param.c_str();
+  return used;
+}
