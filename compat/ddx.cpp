@@ -9,10 +9,11 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "common_dialogs.h"
 #include "dialog.h"
@@ -107,6 +108,41 @@ QString exactText(T v) {
   return s;
 }
 
+// Whole numbers are read in the signed 32-bit range whatever the member's type; an unsigned
+// member is shown and read as a signed number, as the classic exchange did (minus one stands
+// for the largest value).
+template <class T>
+void exchangeWholeNumber(CDataExchange* dx, int controlId, T& value) {
+  QWidget* w = controlOf(dx, controlId);
+  if (!w) return;
+  if (saving(dx)) {
+    int v;
+    if (readInt32(dx, w, &v)) value = (T)v;
+  } else if (std::is_unsigned<T>::value) {
+    setWidgetText(w, QString::number((int)value));
+  } else {
+    setWidgetText(w, QString::number(value));
+  }
+}
+
+template <class T>
+void exchangeDecimal(CDataExchange* dx, int controlId, T& value) {
+  QWidget* w = controlOf(dx, controlId);
+  if (!w) return;
+  if (!saving(dx)) {
+    setWidgetText(w, exactText(value));
+    return;
+  }
+  double v;
+  if (!readDouble(dx, w, &v)) return;
+  if (std::fabs(v) > (double)std::numeric_limits<T>::max()) {
+    refuse(dx, qori18n::tr("введите число от %1 до %2.", "enter a number from %1 to %2.")
+                   .arg(numberText(-(double)std::numeric_limits<T>::max()), numberText((double)std::numeric_limits<T>::max())));
+    return;
+  }
+  value = (T)v;
+}
+
 QList<QAbstractButton*> groupOrder(QAbstractButton* first, QButtonGroup* group) {
   QList<QAbstractButton*> buttons;
   QWidget* w = first;
@@ -199,68 +235,15 @@ void DDX_Radio(CDataExchange* dx, int firstControlId, int& value) {
   }
 }
 
-void DDX_Text(CDataExchange* dx, int controlId, int& value) {
-  QWidget* w = controlOf(dx, controlId);
-  if (!w) return;
-  if (saving(dx)) {
-    int v;
-    if (readInt32(dx, w, &v)) value = v;
-  } else {
-    setWidgetText(w, QString::number(value));
-  }
-}
+void DDX_Text(CDataExchange* dx, int controlId, int& value) { exchangeWholeNumber(dx, controlId, value); }
 
-void DDX_Text(CDataExchange* dx, int controlId, long& value) {
-  QWidget* w = controlOf(dx, controlId);
-  if (!w) return;
-  if (saving(dx)) {
-    int v;
-    if (readInt32(dx, w, &v)) value = v;
-  } else {
-    setWidgetText(w, QString::number(value));
-  }
-}
+void DDX_Text(CDataExchange* dx, int controlId, long& value) { exchangeWholeNumber(dx, controlId, value); }
 
-// Shown and read as a signed number, as the classic exchange did: minus one stands for the
-// largest value.
-void DDX_Text(CDataExchange* dx, int controlId, unsigned& value) {
-  QWidget* w = controlOf(dx, controlId);
-  if (!w) return;
-  if (saving(dx)) {
-    int v;
-    if (readInt32(dx, w, &v)) value = (unsigned)v;
-  } else {
-    setWidgetText(w, QString::number((int)value));
-  }
-}
+void DDX_Text(CDataExchange* dx, int controlId, unsigned& value) { exchangeWholeNumber(dx, controlId, value); }
 
-void DDX_Text(CDataExchange* dx, int controlId, double& value) {
-  QWidget* w = controlOf(dx, controlId);
-  if (!w) return;
-  if (saving(dx)) {
-    double v;
-    if (readDouble(dx, w, &v)) value = v;
-  } else {
-    setWidgetText(w, exactText(value));
-  }
-}
+void DDX_Text(CDataExchange* dx, int controlId, double& value) { exchangeDecimal(dx, controlId, value); }
 
-void DDX_Text(CDataExchange* dx, int controlId, float& value) {
-  QWidget* w = controlOf(dx, controlId);
-  if (!w) return;
-  if (saving(dx)) {
-    double v;
-    if (!readDouble(dx, w, &v)) return;
-    if (std::fabs(v) > FLT_MAX) {
-      refuse(dx, qori18n::tr("введите число от %1 до %2.", "enter a number from %1 to %2.")
-                     .arg(numberText(-FLT_MAX), numberText(FLT_MAX)));
-      return;
-    }
-    value = (float)v;
-  } else {
-    setWidgetText(w, exactText(value));
-  }
-}
+void DDX_Text(CDataExchange* dx, int controlId, float& value) { exchangeDecimal(dx, controlId, value); }
 
 void DDX_Text(CDataExchange* dx, int controlId, CString& value) {
   QWidget* w = controlOf(dx, controlId);
