@@ -35,12 +35,11 @@ QorColorPicker g_colorPicker = nullptr;
 
 int qorMessageBox(const QString& text, UINT type) {
   const UINT buttons = type & 0x0F;
+  // Without an answer from the user nothing is agreed on the user's behalf.
+  const int safeChoice = buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL ? IDCANCEL : IDOK;
   if (!boxesPossibleHere()) {
     toConsole(text);
-    // Nobody can answer: never agree on the user's behalf.
-    if (buttons == MB_YESNO) return IDNO;
-    if (buttons == MB_OKCANCEL) return IDCANCEL;
-    return IDOK;
+    return safeChoice;
   }
   QMessageBox::Icon icon = QMessageBox::Information;
   switch (type & 0xF0) {
@@ -58,7 +57,8 @@ int qorMessageBox(const QString& text, UINT type) {
     case QMessageBox::No: return IDNO;
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;
-    default: return IDOK;
+    case QMessageBox::Ok: return IDOK;
+    default: return safeChoice;  // closed without a button
   }
 }
 

@@ -235,6 +235,11 @@ TEST(MessageBox, IconsButtonsAndAnswers) {
     QCoreApplication::sendEvent(d, &esc);
   });
   EXPECT_EQ(AfxMessageBox("Save?", MB_YESNO), IDNO);
+  // A box ended without any button agrees to nothing.
+  Answerer none([](QDialog* d) { d->done(0); });
+  EXPECT_EQ(AfxMessageBox("Overwrite?", MB_YESNO), IDNO);
+  EXPECT_EQ(AfxMessageBox("Start?", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(AfxMessageBox("Done."), IDOK);
 }
 
 TEST(MessageBox, PlainMessagesShowABoxInTheGuiThread) {
