@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <mutex>
 
 #include "core_types.h"
 #include "indan.h"
@@ -140,7 +139,3 @@ class CQorKVHRectNode : public CWnd {
   time_t ltime_start;
   time_t ltime_current;
 };
-
-// One calculation at a time per process: the task reader's preprocessor and the evaluator's
-// variables are process-wide, so reading and calculating steps of two documents are serialised.
-std::recursive_mutex& QorCalculationLock();
