@@ -209,8 +209,7 @@ void CQorKVHRectNode::ReadLinkListSection() { ReadSection(&CQorKVH_Indan::ReadLi
 void CQorKVHRectNode::ReadOutputSection() { ReadSection(&CQorKVH_Indan::ReadOutputSection); }
 
 void CQorKVHRectNode::RunStep() {
-  if (bRunStep) return;
-  bRunStep = 1;
+  if (bRunStep.exchange(1)) return;  // already inside RunStep
   int64_t t0 = QorPerfCounter();
   {
     TimingLock lock(cTiming);

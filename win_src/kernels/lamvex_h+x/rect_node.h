@@ -3,6 +3,7 @@
 // processor, writes the port signals and the S-matrix, keeps an error text and the timing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 
@@ -105,11 +106,12 @@ class CQorKVHRectNode : public CWnd {
 
   // Members, in declaration order.
   CQorKVH_IndanParam cParam;
-  int bRunStep;
+  // Written on one thread and read on another (Stop, IsRunStep, IsReadData).
+  std::atomic<int> bRunStep;
   double dT;
   double dTcurrent;
   int nTmax;
-  volatile int bRun;
+  std::atomic<int> bRun;
   CQorKVH_Indan cIndan;
   CQorLibError cError;
   CQorKVHNodeDiel* pcDiel;
