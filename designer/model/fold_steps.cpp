@@ -159,6 +159,7 @@ void foldSteps(Project* project, const QList<StepModel>& steps, const SweepMarke
     Numbering numbers;
     QList<QList<int>> stepShapes(n), stepActive(n);
     QList<int> rotated;
+    QSet<int> signalTaken;  // project ports whose signal comes from a step that excites them
 
     for (int si : order) {
         const StepModel& step = steps.at(si);
@@ -204,8 +205,18 @@ void foldSteps(Project* project, const QList<StepModel>& steps, const SweepMarke
                                                              : tr("вход %1", "port %1").arg(index + 1);
                 portTable.insert(key, index);
             }
-            if (p.active)
+            if (p.active) {
                 stepActive[si].append(pr.ports.at(index).id);
+                // A queued port is passive in the steps that excite another one, where its
+                // signal is not written: it takes its signal from the first step that excites it.
+                if (!signalTaken.contains(index)) {
+                    Port& target = pr.ports[index];
+                    target.signal = p.signal;
+                    target.wave = p.wave;
+                    target.sigFile = p.sigFile;
+                }
+                signalTaken.insert(index);
+            }
         }
     }
 
