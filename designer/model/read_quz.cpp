@@ -7,6 +7,7 @@
 #include "rotation_marker.h"
 #include "step_parser.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -165,9 +166,10 @@ ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFir
 ReadResult readQuzFile(const QString& path, bool unitsFirst)
 {
     ReadResult result;
-    QString text, error;
-    if (!readQuzFileText(path, &text, &error)) {
-        result.errors.append(error);
+    QString text;
+    if (!readQuzFileText(path, &text)) {
+        // The user needs to know which file failed; the system's reason alone does not say.
+        result.errors.append(QString::fromUtf8("не удалось открыть файл: %1").arg(QDir::toNativeSeparators(path)));
         return result;
     }
     const QFileInfo info(path);

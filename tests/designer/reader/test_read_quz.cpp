@@ -31,8 +31,9 @@ class ReadQuz : public English {
 
 TEST_F(ReadQuz, WholeFileErrors)
 {
-    ReadResult r = readQuzFile(QStringLiteral("/nonexistent/folder/task.quz"));
-    EXPECT_EQ(r.errors.size(), 1);
+    const QString missing = QStringLiteral("/nonexistent/folder/task.quz");
+    ReadResult r = readQuzFile(missing);
+    EXPECT_EQ(r.errors, QStringList{QString::fromUtf8("не удалось открыть файл: %1").arg(QDir::toNativeSeparators(missing))});
     EXPECT_TRUE(r.project.name.isEmpty());
     EXPECT_EQ(r.project.box.xMax, 240);
 

@@ -1,10 +1,7 @@
 // Round trip of the task writer and the task reader: a project written in each form is read
 // back into the same project, without warnings, and written again into the same text.
-#include "emit.h"
-#include "geometry.h"
 #include "project_diff.h"
-#include "read_quz.h"
-#include "sigfile.h"
+#include "quz.h"  // the whole library, writer and reader included
 
 #include <QDir>
 #include <QTemporaryDir>
