@@ -302,6 +302,93 @@ Project portKinds()
     return p;
 }
 
+// Ports fed from signal files take turns with a kernel-formula port.
+Project queuedSignalFiles()
+{
+    Project p = base("queued");
+    p.freqs = {3.0, 3.5};
+    p.ports[0].signal.source = 1;
+    p.ports[0].wave.kind = RfPulse;
+    p.ports[0].wave.f1 = 3.2;
+    p.ports[0].wave.dur = 12;
+    Port side = port(6, "side", Top, 150, 200, false);
+    side.signal.source = 1;
+    side.wave.kind = Monocycle;
+    side.wave.width = 0.3;
+    p.ports << side;
+    p.ports[1].signal.amp = 0.5;
+    p.excitation = {4, 6, 5};
+    p.sTMin = 90;
+    p.sTMax = 105;
+    return p;
+}
+
+// Split parts read one signal file named after the whole task; the last part has one frequency.
+Project splitWithSignalFile()
+{
+    Project p = signalFilePorts();
+    p.name = QStringLiteral("band");
+    p.freqs = {3.0, 3.5, 4.0};
+    p.split = true;
+    p.freqsPerTask = 2;
+    return p;
+}
+
+// A port standing in a dielectric is matched to it; in the variant without the dielectric
+// it stands in vacuum. Macro names of a long task name stay distinct.
+Project matchedPortInVariants()
+{
+    Project p = base("a_rather_long_task_name_for_the_macros_x");
+    p.freqs = {3.0, 4.0};
+    p.shapes << dielectric(6, "filling", 2, 0, 20, 5, 75);
+    p.variants << Variant{QStringLiteral("empty"), QStringLiteral("empty"), {6}}
+               << Variant{QStringLiteral("filled"), QStringLiteral("filled"), {}};
+    return p;
+}
+
+Project morePlasma()
+{
+    Project p = base("plasma2");
+    p.kernel = X;
+    p.shapes.removeAt(2);
+    Shape prism = polygon(6, "plasma prism", Metal, Polygon, {{40, 20}, {50, 60}, {60, 20}});
+    prism.plasma.nOn = true;
+    prism.plasma.n = 5e16;
+    prism.plasma.yOn = true;
+    prism.yText = QStringLiteral("0.1+x/1000");
+    prism.plasma.sigmaOn = true;
+    prism.sigmaText = QStringLiteral("2*y");
+    prism.plasmaOwnOrigin = true;
+    prism.plasmaOrigin = QPointF(50, 40);
+    Shape block = rect(7, "plasma from files", Metal, 100, 130, 20, 60);
+    block.plasma.nOn = true;
+    block.plasma.n = 1e17;
+    block.plasma.bOn = true;
+    block.plasma.bFile = QStringLiteral("field");
+    block.plasma.yOn = true;
+    block.plasma.yFile = QStringLiteral("loss");
+    Shape column = circle(8, "magnetised column", Metal, QPointF(180, 40), 0, 10, 0, 2 * kPi);
+    column.plasma.nOn = true;
+    column.plasma.n = 2e16;
+    column.plasma.bOn = true;
+    column.bText = QStringLiteral("0.2+x/500");
+    p.shapes << prism << block << column;
+    return p;
+}
+
+Project movedGridProfile()
+{
+    Project p = base("grids");
+    Shape grid = dielectric(6, "measured", 1, 160, 200, 5, 40);
+    grid.epsProfile.on = true;
+    grid.epsProfile.fromFile = true;
+    grid.epsProfile.file = QStringLiteral("grid");
+    grid.epsProfile.ownOrigin = true;
+    grid.epsProfile.origin = QPointF(160, 5);
+    p.shapes << grid;
+    return p;
+}
+
 struct Case {
     const char* name;
     std::function<Project()> build;
@@ -320,6 +407,11 @@ const Case kCases[] = {
     {"plasma", plasmaShapes},
     {"moving blocks", movingBlocks},
     {"port kinds", portKinds},
+    {"queued signal-file ports", queuedSignalFiles},
+    {"split grid with a signal file", splitWithSignalFile},
+    {"matched port in variants", matchedPortInVariants},
+    {"plasma formulas and files", morePlasma},
+    {"grid profile with its own origin", movedGridProfile},
 };
 
 bool sweeping(const Project& p)
@@ -350,10 +442,6 @@ Project carried(const Project& original)
     if (p.fields == 1 && steps == 1)
         p.fields = 2;  // one step exporting fields is both "first step only" and "every step"
 
-    for (Shape& s : p.shapes)
-        if (s.name.isEmpty())
-            s.name = tr("фигура %1", "shape %1").arg(s.id);
-
     const Variant* firstVariant = sweep || p.variants.isEmpty() ? nullptr : &p.variants.first();
     QList<Port> ports = p.ports;
     for (Port& port : ports) {
@@ -379,7 +467,7 @@ Project carried(const Project& original)
             }
         }
         port.eps = portEps(original, port, firstVariant);
-        port.epsAuto = std::fabs(port.eps - portMediumEps(original, port, nullptr)) <= 1e-9;
+        port.epsAuto = std::fabs(port.eps - portMediumEps(original, port, firstVariant)) <= 1e-9;
     }
     p.ports = ports;
     if (p.excitation.size() == 1)
@@ -417,16 +505,23 @@ Project carried(const Project& original)
         p.sTMax = defaults.sTMax;
         p.sWindowAlways = false;
     } else {
-        const int first = p.excitation.isEmpty() ? -1 : p.excitation.first();
-        bool fileSignal = false;
-        for (const Port& port : original.ports)
-            if (port.signal.source == 1 && (first < 0 ? port.active : port.id == first))
-                fileSignal = true;
-        if (fileSignal && !p.sWindowAlways) {
+        // Steps whose excited port reads a signal file have no window unless it is kept for them.
+        auto fileSignal = [&original](int excited) {
+            for (const Port& port : original.ports)
+                if (port.signal.source == 1 && (excited < 0 ? port.active : port.id == excited))
+                    return true;
+            return false;
+        };
+        const bool fileFirst = fileSignal(original.excitation.value(0, -1));
+        bool windowSomewhere = !fileFirst;
+        for (int excited : original.excitation)
+            windowSomewhere = windowSomewhere || !fileSignal(excited);
+        const bool fileSignalFirst = fileFirst;
+        if (!p.sWindowAlways && !windowSomewhere) {
             p.sTMin = defaults.sTMin;
             p.sTMax = defaults.sTMax;
         }
-        p.sWindowAlways = p.sWindowAlways || !fileSignal;
+        p.sWindowAlways = p.sWindowAlways || !fileSignalFirst;
     }
     if (!p.pattern) {
         p.patternFile.clear();
