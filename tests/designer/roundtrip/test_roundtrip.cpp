@@ -144,6 +144,7 @@ Project variantsAndQueue()
     Variant narrow{QStringLiteral("Narrow gap"), QStringLiteral("narrow"), {6}};
     p.variants << wide << narrow;
     p.excitation = {4, 5};
+    p.fields = 1;
     p.pattern = true;
     p.patternFile = QStringLiteral("dn");
     return p;
@@ -389,6 +390,20 @@ Project movedGridProfile()
     return p;
 }
 
+// Each part of a split grid sweeps the rotation at its own frequency.
+Project sweepOverSplitGrid()
+{
+    Project p = sweepWithReference();
+    p.name = QStringLiteral("spin");
+    p.freqs = {3.0, 4.0};
+    p.split = true;
+    p.freqsPerTask = 1;
+    p.fields = 0;
+    p.pattern = true;
+    p.patternFile = QStringLiteral("dn");
+    return p;
+}
+
 struct Case {
     const char* name;
     std::function<Project()> build;
@@ -412,6 +427,7 @@ const Case kCases[] = {
     {"matched port in variants", matchedPortInVariants},
     {"plasma formulas and files", morePlasma},
     {"grid profile with its own origin", movedGridProfile},
+    {"rotation sweep over a split grid", sweepOverSplitGrid},
 };
 
 bool sweeping(const Project& p)
