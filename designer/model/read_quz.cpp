@@ -29,12 +29,19 @@ QString readDescription(const QString& text)
         }
     if (banner < 0 || banner >= 6)
         return QString();
-    QStringList description;
-    for (int i = banner + 1; i < lines.size(); ++i) {
-        const QString& l = lines.at(i);
-        if (!l.startsWith(QLatin1Char('!')) || l.startsWith(QString::fromUtf8("! Ядро:"))
-            || l.startsWith(QLatin1String("! Kernel:")))
+    // The description ends at the kernel line that the writer puts after it: the last one of
+    // the comment block, so that a description line of the same words is not cut off.
+    int end = banner + 1;
+    while (end < lines.size() && lines.at(end).startsWith(QLatin1Char('!')))
+        ++end;
+    for (int i = end - 1; i > banner; --i)
+        if (lines.at(i).startsWith(QString::fromUtf8("! Ядро:")) || lines.at(i).startsWith(QLatin1String("! Kernel:"))) {
+            end = i;
             break;
+        }
+    QStringList description;
+    for (int i = banner + 1; i < end; ++i) {
+        const QString& l = lines.at(i);
         QString rest = l.mid(1);
         if (rest.startsWith(QLatin1Char(' ')))
             rest.remove(0, 1);

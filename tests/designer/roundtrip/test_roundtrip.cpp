@@ -95,7 +95,7 @@ Project base(const char* name)
 Project singleForm()
 {
     Project p = base("single");
-    p.description = QStringLiteral("Waveguide with an insert\n\nsecond line");
+    p.description = QString::fromUtf8("Waveguide with an insert\n\nKernel: lamvex_h\nЯдро: lamvex_h");
     p.box = Box{-10, 250, 0, 80};
     p.delta = 0.5;
     p.time = 130;
