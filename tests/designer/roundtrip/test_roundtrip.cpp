@@ -292,6 +292,7 @@ Project movingBlocks()
 Project portKinds()
 {
     Project p = base("ports");
+    p.kernel = X;  // chosen by the user, no plasma needs it
     p.shapes.removeAt(2);
     Port wave = port(6, "plane wave", Top, 20, 220, true);
     wave.mode = PlaneWave;
@@ -445,7 +446,7 @@ bool hasPlasma(const Shape& s)
 Project carried(const Project& original)
 {
     Project p = original;
-    p.kernel = std::any_of(p.shapes.cbegin(), p.shapes.cend(), hasPlasma) ? X : H;
+    p.kernel = p.kernel == X || std::any_of(p.shapes.cbegin(), p.shapes.cend(), hasPlasma) ? X : H;
     p.timeReport = false;
     p.split = false;
     p.freqsPerTask = 10;
