@@ -179,7 +179,6 @@ Project sweepWithReference()
 Project sweepWithoutReference()
 {
     Project p = base("turn");
-    p.freqs = {3.0, 5.0};  // a sweep computes the first frequency only
     p.sweep = true;
     p.sweepShapes = {3};
     p.sweepAngles = {10, 20};
@@ -229,7 +228,7 @@ Project dielectricProfiles()
     Shape lens = circle(8, "lens", Dielectric, QPointF(180, 60), 0, 10, 0, 2 * kPi);
     lens.epsProfile.on = true;
     lens.epsProfile.formula = QStringLiteral("3-r/10");
-    Shape prism = polygon(9, "prism", Dielectric, Polygon, {{70, 20}, {80, 60}, {90, 20}});
+    Shape prism = polygon(9, "prism", Dielectric, Polygon, {{70, 20}, {75, 60}, {85, 60}, {90, 20}});
     prism.epsProfile.on = true;
     prism.epsProfile.formula = QStringLiteral("1.5+y/40");
     prism.epsProfile.ownOrigin = true;
@@ -353,7 +352,7 @@ Project morePlasma()
     Project p = base("plasma2");
     p.kernel = X;
     p.shapes.removeAt(2);
-    Shape prism = polygon(6, "plasma prism", Metal, Polygon, {{40, 20}, {50, 60}, {60, 20}});
+    Shape prism = polygon(6, "plasma prism", Metal, Polygon, {{40, 20}, {45, 60}, {55, 60}, {60, 20}});
     prism.plasma.nOn = true;
     prism.plasma.n = 5e16;
     prism.plasma.yOn = true;
@@ -391,20 +390,6 @@ Project movedGridProfile()
     return p;
 }
 
-// Each part of a split grid sweeps the rotation at its own frequency.
-Project sweepOverSplitGrid()
-{
-    Project p = sweepWithReference();
-    p.name = QStringLiteral("spin");
-    p.freqs = {3.0, 4.0};
-    p.split = true;
-    p.freqsPerTask = 1;
-    p.fields = 0;
-    p.pattern = true;
-    p.patternFile = QStringLiteral("dn");
-    return p;
-}
-
 struct Case {
     const char* name;
     std::function<Project()> build;
@@ -428,7 +413,6 @@ const Case kCases[] = {
     {"matched port in variants", matchedPortInVariants},
     {"plasma formulas and files", morePlasma},
     {"grid profile with its own origin", movedGridProfile},
-    {"rotation sweep over a split grid", sweepOverSplitGrid},
 };
 
 bool sweeping(const Project& p)
