@@ -4,6 +4,7 @@
 #include "fold_steps.h"
 #include "reader_preprocess.h"
 #include "reconstruct.h"
+#include "rect_sides.h"
 #include "rotation_marker.h"
 #include "step_parser.h"
 
@@ -89,6 +90,7 @@ ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFir
         return result;
 
     QHash<int, QString> labels = collectBlockLabels(normalised);
+    QHash<int, SideTag> sides = collectSideTags(normalised);
     QStringList titles = collectVariantTitles(normalised);
     for (const QString& name : result.includedFiles) {
         const QString path = folder.isEmpty() ? QString() : findFileIgnoringCase(folder, name);
@@ -98,6 +100,9 @@ ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFir
         const QHash<int, QString> more = collectBlockLabels(included);
         for (auto it = more.cbegin(); it != more.cend(); ++it)
             labels.insert(it.key(), it.value());
+        const QHash<int, SideTag> moreSides = collectSideTags(included);
+        for (auto it = moreSides.cbegin(); it != moreSides.cend(); ++it)
+            sides.insert(it.key(), it.value());
         for (const QString& title : collectVariantTitles(included))
             if (!titles.contains(title))
                 titles.append(title);
@@ -181,6 +186,8 @@ ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFir
         }
     }
 
+    for (StepModel& model : models)
+        joinRectangleSides(&model, sides);
     foldSteps(&pr, models, marker.found ? &marker : nullptr, labels, titles, &result.warnings);
     return result;
 }

@@ -174,6 +174,44 @@ TEST_F(ReadQuz, DescriptionBanner)
     EXPECT_TRUE(r.project.description.isEmpty());
 }
 
+TEST_F(ReadQuz, SideBlocksOfAWallRectangleJoinAgain)
+{
+    // The writer's blocks of a rectangle without its top side and with an absorbing right side.
+    const auto side = [](int n, const char* comment, const char* material, QPointF a, QPointF b) {
+        const QPointF m = (a + b) / 2;
+        return QStringLiteral(" BLOCK %1;   ! %2\n  POLYGON_STAT %3;\n   L %4; %5;\n   L %6; %7;\n   L %8; %9;\n END_B\n")
+            .arg(n)
+            .arg(QString::fromUtf8(comment), QString::fromUtf8(material))
+            .arg(a.x())
+            .arg(a.y())
+            .arg(m.x())
+            .arg(m.y())
+            .arg(b.x())
+            .arg(b.y());
+    };
+    const QString blocks = side(4, "frame -- bottom, metal", "METAL", {10, 20}, {30, 20})
+                           + side(7, "frame -- right, absorber", "ABSORBER", {30, 20}, {30, 50})
+                           + side(8, "frame — лево, металл", "METAL", {10, 50}, {10, 20})
+                           // A lone side does not tell where the rectangle ends.
+                           + side(9, "post -- left, metal", "METAL", {60, 50}, {60, 20});
+    const ReadResult r = readQuzText(task(step(3, blocks, link(4) + link(7) + link(8) + link(9), out("t"))), QString());
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+    ASSERT_EQ(r.project.shapes.size(), 2);
+    const Shape& frame = r.project.shapes[0];
+    EXPECT_EQ(frame.id, 4);
+    EXPECT_EQ(frame.name, QStringLiteral("frame"));
+    EXPECT_EQ(frame.kind, Rect);
+    EXPECT_EQ(frame.material, Metal);
+    EXPECT_EQ(QList<double>({frame.x1, frame.x2, frame.y1, frame.y2}), QList<double>({10, 30, 20, 50}));
+    EXPECT_TRUE(frame.edges[0].present && !frame.edges[0].own);
+    EXPECT_TRUE(frame.edges[1].present && frame.edges[1].own);
+    EXPECT_EQ(frame.edges[1].material, Absorber);
+    EXPECT_FALSE(frame.edges[2].present);
+    EXPECT_TRUE(frame.edges[3].present && !frame.edges[3].own);
+    EXPECT_EQ(r.project.shapes[1].kind, Polyline);
+    EXPECT_EQ(r.project.shapes[1].name, QStringLiteral("post"));
+}
+
 TEST_F(ReadQuz, ParametersOfTheFirstStepAndDifferingSteps)
 {
     const QString s1 = step(3, QString(), QString(), out(QStringLiteral("t")));

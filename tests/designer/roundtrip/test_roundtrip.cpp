@@ -103,6 +103,11 @@ Project singleForm()
              << circle(7, "post", MagneticWall, QPointF(60, 40), 2, 6, 0, 2 * kPi)
              << polygon(8, "wedge", Metal, Polygon, {{150, 5}, {170, 5}, {160, 30}})
              << polygon(9, "wire", Metal, Polyline, {{180, 40}, {190, 60}});
+    Shape frame = rect(10, "frame", Metal, 200, 230, 40, 70);  // open at the top, an absorbing right side
+    frame.edges[2].present = false;
+    frame.edges[1].own = true;
+    frame.edges[1].material = Absorber;
+    p.shapes << frame;
     p.ports[1].eps = 3;
     p.ports[1].epsAuto = false;
     p.fields = 1;
@@ -167,8 +172,11 @@ Project sweepWithReference()
     p.shapes << polygon(6, "fin", Metal, Polygon, {{150, 20}, {170, 20}, {160, 50}})
              << circle(7, "vane", Dielectric, QPointF(120, 40), 5, 15, 0.5, 1.5);
     p.shapes[6].eps = 3;
+    Shape bracket = rect(8, "bracket", MagneticWall, 60, 80, 30, 50);
+    bracket.edges[3].present = false;
+    p.shapes << bracket;
     p.sweep = true;
-    p.sweepShapes = {3, 6, 7};
+    p.sweepShapes = {3, 6, 7, 8};
     p.sweepAngles = {0, 30, -15};
     p.pivotAuto = false;
     p.pivot = QPointF(125, 40);
