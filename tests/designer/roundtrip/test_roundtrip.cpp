@@ -1,5 +1,6 @@
 // Round trip of the task writer and the task reader: a project written in each form is read
 // back into the same project, without warnings, and written again into the same text.
+#include "../writer/fixtures.h"
 #include "project_diff.h"
 #include "quz.h"  // the whole library, writer and reader included
 
@@ -17,24 +18,22 @@ using namespace quz;
 
 const double kPi = 3.14159265358979323846;
 
+// A shape or port of the writer's fixtures with a label.
+template <class T>
+T named(T item, const char* name)
+{
+    item.name = QString::fromUtf8(name);
+    return item;
+}
+
 Shape rect(int id, const char* name, Material m, double x1, double x2, double y1, double y2)
 {
-    Shape s;
-    s.id = id;
-    s.name = QString::fromUtf8(name);
-    s.material = m;
-    s.x1 = x1;
-    s.x2 = x2;
-    s.y1 = y1;
-    s.y2 = y2;
-    return s;
+    return named(fixtures::rect(id, x1, x2, y1, y2, m), name);
 }
 
 Shape dielectric(int id, const char* name, double eps, double x1, double x2, double y1, double y2)
 {
-    Shape s = rect(id, name, Dielectric, x1, x2, y1, y2);
-    s.eps = eps;
-    return s;
+    return named(fixtures::dielectric(id, eps, x1, x2, y1, y2), name);
 }
 
 Shape circle(int id, const char* name, Material m, QPointF c, double r1, double r2, double a1, double a2)
@@ -65,14 +64,7 @@ Shape polygon(int id, const char* name, Material m, ShapeKind kind, const QList<
 
 Port port(int id, const char* name, PortSide side, double from, double to, bool active)
 {
-    Port p;
-    p.id = id;
-    p.name = QString::fromUtf8(name);
-    p.side = side;
-    p.from = from;
-    p.to = to;
-    p.active = active;
-    return p;
+    return named(fixtures::port(id, side, from, to, active), name);
 }
 
 // A waveguide section with walls, an insert, a driven and a matched port.
