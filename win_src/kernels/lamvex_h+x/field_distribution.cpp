@@ -75,19 +75,8 @@ void AppendRow(std::string& row, const std::vector<double>& values) {
 }  // namespace
 
 std::string CFieldIntegrated::DistributionHeader(bool closing) const {
-  QorFieldFrameHeader h;
-  h.nT = closing ? nTLast : 0;
-  h.dTime = closing ? dTimeLast : 0;
-  h.dDelta = dDelta;
-  h.dXmin = dXmin;
-  h.dYmin = dYmin;
-  h.csLongUnit = indanParam.csGetLongUnit();
-  h.dLongFactor = indanParam.rGetLongUnit();
-  h.csTimeUnit = indanParam.csGetTimeUnit();
-  h.dTimeFactor = indanParam.rGetTimeUnit();
-  h.nX = nX;
-  h.nY = nY;
-  return QorFieldFrameHeaderText(h);
+  return QorFieldFrameHeaderText(QorGridHeader(closing ? nTLast : 0, closing ? dTimeLast : 0, dDelta, dXmin, dYmin, nX,
+                                               nY, &indanParam));
 }
 
 void CFieldIntegrated::InitFile(CString name) {

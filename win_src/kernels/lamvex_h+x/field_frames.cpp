@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_attributes.h"
+#include "indan_param.h"
 #include "replace_file.h"
 
 namespace {
@@ -33,6 +34,25 @@ std::string Printf(const char* format, ...) {
 }
 
 }  // namespace
+
+QorFieldFrameHeader QorGridHeader(int nT, double time, double delta, double xmin, double ymin, int nX, int nY,
+                                  const CQorKVH_IndanParam* units) {
+  QorFieldFrameHeader h;
+  h.nT = nT;
+  h.dTime = time;
+  h.dDelta = delta;
+  h.dXmin = xmin;
+  h.dYmin = ymin;
+  h.nX = nX;
+  h.nY = nY;
+  if (units) {
+    h.csLongUnit = units->csGetLongUnit();
+    h.dLongFactor = units->rGetLongUnit();
+    h.csTimeUnit = units->csGetTimeUnit();
+    h.dTimeFactor = units->rGetTimeUnit();
+  }
+  return h;
+}
 
 std::string QorFieldFrameHeaderText(const QorFieldFrameHeader& h) {
   std::string t = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n";

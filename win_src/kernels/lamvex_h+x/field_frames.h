@@ -9,6 +9,7 @@
 #include "core_types.h"
 
 class CQorReplaceFile;
+class CQorKVH_IndanParam;
 
 struct QorFieldFrameHeader {
   int nT = 0;
@@ -21,6 +22,10 @@ struct QorFieldFrameHeader {
   double dTimeFactor = 1;  // seconds per time unit
   int nX = 0, nY = 0;
 };
+
+// The header of a grid at one time level; the length and time units come from units when given.
+QorFieldFrameHeader QorGridHeader(int nT, double time, double delta, double xmin, double ymin, int nX, int nY,
+                                  const CQorKVH_IndanParam* units);
 
 // Header lines 1 to 11, the last without its line break.
 std::string QorFieldFrameHeaderText(const QorFieldFrameHeader& header);

@@ -19,18 +19,7 @@ void CQorKVHRectNode::PutField(long long k) {
     // stopping the run ends the wait at once.
     QorFieldFrameWait(path, [this, out] { return out->bSinchronization && out->bFieldOutput && bRun; });
   }
-  QorFieldFrameHeader h;
-  h.nT = nT;
-  h.dTime = dTcurrent;
-  h.dDelta = dDelta;
-  h.dXmin = dXmin;
-  h.dYmin = dYmin;
-  h.csLongUnit = cParam.csGetLongUnit();
-  h.dLongFactor = cParam.rGetLongUnit();
-  h.csTimeUnit = cParam.csGetTimeUnit();
-  h.dTimeFactor = cParam.rGetTimeUnit();
-  h.nX = nX;
-  h.nY = nY;
+  QorFieldFrameHeader h = QorGridHeader(nT, dTcurrent, dDelta, dXmin, dYmin, nX, nY, &cParam);
   if (QorWriteFieldFrame(path, h, pdNode + k, 6, GetdFieldOutFormat()) && IsDemoRun()) RunOnViewField1();
 }
 
@@ -50,14 +39,7 @@ void CQorKVHRectNode::PutTopology() {
   CString text;
   GetTopology()->GetBlockList()->Save(text);
   PutTrace("Put Topology");
-  QorFieldFrameHeader h;
-  h.nT = nT;
-  h.dTime = dTcurrent;
-  h.dDelta = dDelta;
-  h.dXmin = dXmin;
-  h.dYmin = dYmin;
-  h.nX = nX;
-  h.nY = nY;
+  QorFieldFrameHeader h = QorGridHeader(nT, dTcurrent, dDelta, dXmin, dYmin, nX, nY, nullptr);
   QorWriteTopologyFrame(out->csFileTt, text, h, pdCoef, dT, cParam.dGetFreq(), GetdFieldOutFormat());
 }
 
