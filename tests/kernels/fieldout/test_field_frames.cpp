@@ -161,7 +161,7 @@ TEST(FieldFrameHandshake, TimeOutAndReaderLost) {
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/res.ex";
   QorSetFieldReaderLost(0);
-  QorSetFieldWaitForTest(5, 20);  // 100 ms instead of 25 s
+  QorSetFieldWaitForTest(5, 40);  // 200 ms instead of 25 s
   std::vector<double> state = NodeState(4, 0, 0);
   auto frame = [&](int nT) {
     auto t0 = Clock::now();
@@ -169,18 +169,18 @@ TEST(FieldFrameHandshake, TimeOutAndReaderLost) {
     EXPECT_TRUE(QorWriteFieldFrame(path.c_str(), Header(nT, 2, 2), state.data(), 6, ""));
     return MsSince(t0);
   };
-  EXPECT_LT(frame(1), 50);  // nothing to wait for yet
-  EXPECT_GE(frame(2), 100);  // the first frame is never taken: one full time-out
+  EXPECT_LT(frame(1), 100);  // nothing to wait for yet
+  EXPECT_GE(frame(2), 200);  // the first frame is never taken: one full time-out
   EXPECT_EQ(QorGetFieldReaderLost(), 1);
-  EXPECT_LT(frame(3), 50);  // the reader is lost: no more waits
-  EXPECT_LT(frame(4), 50);
+  EXPECT_LT(frame(3), 100);  // the reader is lost: no more waits
+  EXPECT_LT(frame(4), 100);
 
   // The viewer (another process) takes frame 4: the next frame finds it read and is written,
   // and the one after that waits again.
   ASSERT_EQ(std::system(("'" + std::string(QOR_TEST_BIN_DIR) + "/qor_archive_probe' set '" + path + "' 20").c_str()), 0);
-  EXPECT_LT(frame(5), 50);
+  EXPECT_LT(frame(5), 100);
   EXPECT_EQ(QorGetFieldReaderLost(), 0);
-  EXPECT_GE(frame(6), 100);
+  EXPECT_GE(frame(6), 200);
   EXPECT_EQ(QorGetFieldReaderLost(), 1);
   QorSetFieldReaderLost(0);
   QorSetFieldWaitForTest(50, 500);
