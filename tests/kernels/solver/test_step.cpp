@@ -250,3 +250,25 @@ TEST(PortSignalFile, BadSignalFilesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StepLifecycle, StopFromAnotherThreadEndsBetweenPasses) {
+  SolverFolder dir;
+  std::string task = dir.Write("t.quz", OneStep(Parm("1000"), kTwoPorts, kTwoPortLinks, "FILE res;\n"));
+  CQorKVHRectNode kernel;
+  kernel.ReadData(task.c_str(), 1);
+  ASSERT_FALSE(kernel.IsError());
+  std::thread worker([&] { kernel.RunStep(); });
+  while (!kernel.IsRunStep()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  kernel.Stop();
+  worker.join();
+  EXPECT_FALSE(kernel.IsError());
+  EXPECT_GT(kernel.nT, 0);
+  EXPECT_LT(kernel.nT, kernel.nTmax);
+  EXPECT_EQ(kernel.nT % 4, 0);
+  EXPECT_EQ(kernel.cTiming.list.back().nEndState, 3);
+}
+
+}  // namespace

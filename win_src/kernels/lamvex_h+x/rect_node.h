@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <mutex>
 
 #include "core_types.h"
 #include "indan.h"
@@ -112,11 +111,12 @@ class CQorKVHRectNode : public CWnd {
 
   // Members, in declaration order.
   CQorKVH_IndanParam cParam;
-  int bRunStep;
+  // Written on one thread and read on another (Stop, IsRunStep, IsReadData).
+  std::atomic<int> bRunStep;
   double dT;
   double dTcurrent;
   int nTmax;
-  volatile int bRun;
+  std::atomic<int> bRun;
   CQorKVH_Indan cIndan;
   CQorLibError cError;
   CQorKVHNodeDiel* pcDiel;
@@ -153,7 +153,3 @@ class CQorKVHRectNode : public CWnd {
   time_t ltime_start;
   time_t ltime_current;
 };
-
-// One calculation at a time per process: the task reader's preprocessor and the evaluator's
-// variables are process-wide, so reading and calculating steps of two documents are serialised.
-std::recursive_mutex& QorCalculationLock();
