@@ -7,7 +7,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,27 @@ TEST(KernelOutputs, TopologyFrameShowsTheMedium) {
   kernel.DeleteData();
   kernel.PutTopology();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.Path("res.tt"))));
+}
+
+// The menu's topology switch on the GUI thread while the worker reads steps (and frees the
+// arrays) and calculates them: every file written is whole, and nothing waits forever.
+TEST(KernelOutputs, TopologySwitchWhileStepsAreRead) {
+  SolverFolder dir;
+  std::string task = dir.Write("t.quz", OneStep(Parm(0.01), kTopology, kLinks, "FILE res;\nTOPOLOGY;\n"));
+  CQorKVHRectNode kernel;
+  std::atomic<bool> done{false};
+  std::thread gui([&] {
+    while (!done) kernel.PutTopol();
+  });
+  for (int run = 0; run < 4; ++run) EXPECT_EQ(RunTask(kernel, task), "Error:no");
+  done = true;
+  gui.join();
+  int nX = 0, nY = 0;
+  std::vector<double> eps;
+  const std::string tt = SolverFolder::Read(dir.Path("res.tt"));
+  if (!tt.empty()) {
+    EXPECT_TRUE(ParseTopology(tt, nX, nY, eps));
+  }
 }
 
 // A synchronised interactive run: the viewer's process sees every frame of the run, in order.
