@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -8,6 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "field_frames.h"
 #include "fieldout_files.h"
 #include "integrator_run.h"
 #include "replace_file.h"
@@ -167,6 +172,33 @@ TEST(Distribution, FailuresNameTheFile) {
                      .c_str());
     EXPECT_EQ(ReadBytes(base + ".SIN").size(), sinFile.size() - 8);  // the damaged file is not replaced
   }
+}
+
+// A file size limit makes writes fail part-way, as a full disk would: the integral file is an
+// error that names it, and a frame is skipped; neither leaves a half-written file behind.
+TEST(Distribution, ShortWritesAreErrors) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/full";
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4000;  // a 30 x 24 grid takes 5.7 kB
+  IntegratorRun r;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  r.Configure(base, false, 0, 1);
+  std::vector<double> state(6 * 30 * 24, 1.0);
+  QorFieldFrameHeader h;
+  h.nX = 30;
+  h.nY = 24;
+  const bool frameWritten = QorWriteFieldFrame((base + ".ex").c_str(), h, state.data(), 6, "");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
+               ("Can't write file " + base + ".SIN of FIELD_DISTRIBUTION: the disk is full or the file cannot be written")
+                   .c_str());
+  EXPECT_FALSE(frameWritten);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);
 }
 
 // The export reads the grid back from ".AMP" and ".FAZ" and refuses files that do not agree.
