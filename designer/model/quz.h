@@ -12,4 +12,5 @@
 #include "ramestimate.h"
 #include "read_quz.h"
 #include "sigfile.h"
+#include "validate.h"
 #include "waveform.h"

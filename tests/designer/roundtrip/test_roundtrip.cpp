@@ -582,6 +582,9 @@ TEST_P(RoundTrip, EveryFormReadsBackIntoTheSameProject)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const Project original = c.build();
+        // Only projects the checks let through are ever written by the designer.
+        const Diagnostics checked = validate(original);
+        EXPECT_TRUE(checked.errors.isEmpty()) << checked.errors.join(QLatin1Char('\n')).toStdString();
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const WriteResult written = writeTask(dir.path(), original, {});
