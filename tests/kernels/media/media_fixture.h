@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "indan_param.h"
