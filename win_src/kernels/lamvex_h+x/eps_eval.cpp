@@ -9,6 +9,9 @@
 #include "expr_eval.h"
 #include "block_list.h"
 #include "indan_param.h"
+#include "node_diel.h"
+#include "status_panes.h"
+#include "task_values.h"
 
 namespace {
 
@@ -29,20 +32,11 @@ bool InSector(const sEpsFastJob* job, double x, double y) {
   return job->dFiMin <= f && f <= job->dFiMax;
 }
 
-// Inside or on an edge of a triangle: the partial doubled areas sum to the whole.
-bool InTriangle(double x1, double y1, double x2, double y2, double x3, double y3, double x, double y) {
-  double a = std::fabs((x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1));
-  double s1 = std::fabs((y2 - y) * (x1 - x) - (x2 - x) * (y1 - y));
-  double s2 = std::fabs((x2 - x) * (y3 - y) - (y2 - y) * (x3 - x));
-  double s3 = std::fabs((y1 - y) * (x3 - x) - (x1 - x) * (y3 - y));
-  return s1 + s2 + s3 <= a + 1e-10 * a;
-}
-
 bool InFan(const sEpsFastJob* job, double x, double y) {
   const double* px = job->pVx;
   const double* py = job->pVy;
   for (int i = 2; i < job->nVert; ++i)
-    if (InTriangle(px[0], py[0], px[i - 1], py[i - 1], px[i], py[i], x, y)) return true;
+    if (IsPointInTr(px[0], py[0], px[i - 1], py[i - 1], px[i], py[i], x, y)) return true;
   return false;
 }
 
@@ -66,10 +60,7 @@ int EpsFastExprKind(const char* expr) {
   return s.find_first_of("xyrf") != std::string::npos ? 1 : 0;
 }
 
-double QorAtan2Turn(double y, double x) {
-  double a = std::atan2(y, x);
-  return a < 0 ? a + kTurn : a;
-}
+double QorAtan2Turn(double y, double x) { return CQorKVHNodeDiel::atan2__1(y, x); }
 
 bool EpsFastEnabled() {
   const char* v = std::getenv("QOR_EPS_FAST");
@@ -312,4 +303,57 @@ bool EpsFastFirstLast(const sEpsFastJob& job, int& k0, int& m0, int& k1, int& m1
         return true;
       }
   return false;
+}
+
+// The block model's evaluation.
+
+double CQorKVHNodeDiel::CalcEps(double x, double y, CQorKVH_IndanParam& parm) {
+  thread_local std::vector<char> buffer((size_t)kEpsExprBuffer);
+  double v = 0, vars[4] = {0, 0, 0, 0};
+  int rc;
+  {
+    CExprLock lock;  // x, y, r, f and the evaluation belong together
+    rc = QorEpsEvalAt(csEpsExpr, x, y, parm, buffer.data(), &v, vars);
+    if (rc != 0)
+      cError.PutErrorMessage(QorFormat("In{%s}%s; r=%lg;f=%lg; x=%lg; y=%lg", (const char*)csEpsExpr, expr_get_error(),
+                                       vars[2], vars[3], vars[0], vars[1]));
+  }
+  return rc != 0 ? 0 : v;
+}
+
+// The one-thread path over the node list of placement or of a grid file: weight times value
+// added into the block's word of the input array, in list order.
+CQorLibError* CQorKVHNodeDiel::SetYLineForDiel(CQorKVH_IndanParam& parm, double* input) {
+  if (cError.IsError() || nType != 0 || nNumNode <= 0 || !pNode || !input) return &cError;
+  const char* kind = csBlock;
+  bool file = std::strncmp(kind, "FILE ", 5) == 0 || std::strncmp(kind, "FILE_N ", 7) == 0 ||
+              std::strncmp(kind, "FILE_B ", 7) == 0 || std::strncmp(kind, "FILE_Y ", 7) == 0;
+  bool constant = !file && EpsFastEnabled() && EpsFastExprKind(csEpsExpr) == 0;
+  int word = EpsFastTypeOffset(kind);
+  PutTrace(QorFormat("Set block %d; points:%.0f; eps = {%s}", nBlock, (double)nNumNode, (const char*)csEpsExpr));
+  double value = 0;
+  for (int64_t i = 0; i < nNumNode; ++i) {
+    if (cError.IsError()) return &cError;
+    if (i % 10000 == 0) PutStatistics(QorFormat("n:%.0f", (double)i));
+    if (pnRun && *pnRun == 0) {
+      cError.PutErrorMessage(QorFormat("User cancel calculated eps array thread in Block %d", nBlock));
+      return &cError;
+    }
+    int64_t n = pNode[i].nNode;
+    double& slot = input[n * 6 + word];
+    if (file) {
+      slot += pNode[i].dWeight;
+    } else {
+      if (!constant || i == 0) value = CalcEps(parm.CalcX(n) - dX0, parm.CalcY(n) - dY0, parm);
+      if (cError.IsError()) return &cError;
+      slot = value * pNode[i].dWeight + slot;
+    }
+    pNode[i].nType = 0;
+  }
+  // The evaluator's x, y, r, f end at the last node, as when every node is evaluated.
+  if (constant && nNumNode >= 2) {
+    int64_t n = pNode[nNumNode - 1].nNode;
+    CalcEps(parm.CalcX(n) - dX0, parm.CalcY(n) - dY0, parm);
+  }
+  return &cError;
 }

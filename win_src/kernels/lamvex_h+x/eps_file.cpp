@@ -1,5 +1,6 @@
 #include "eps_file.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <memory>
 
+#include "node_diel.h"
+#include "side_file.h"
+#include "status_panes.h"
 #include "task_status.h"
 #include "task_values.h"
 
@@ -231,4 +235,145 @@ bool QorReadEpsFile(FILE* file, const char* path, const CQorEpsReadCheck& check,
     if (progress && i % 10000 == 0) progress(i);
   }
   return true;
+}
+
+// The block model's grid files.
+
+void CQorKVHNodeDiel::SeachEpsFileName(CString taskFolder) {
+  csEpsFile = "";
+  const char* expr = csEpsExpr;
+  if (expr[0] != '[') return;
+  const char* close = std::strchr(expr, ']');
+  if (!close) {
+    cError.PutErrorMessage(QorFormat("missing ] or bad [ in expression {%s} for block %d", expr, nBlock));
+    return;
+  }
+  std::string name(expr + 1, close);
+  csEpsExpr = close + 1;
+  if (name.empty()) return;
+  // A task writes grids only: whatever the name says, the file gets the ".eps" extension.
+  if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".eps") != 0) name += ".eps";
+  std::string path;
+  if (!QorTaskSideFilePath(name.c_str(), taskFolder, path)) {
+    cError.PutErrorMessage(QorFormat("eps file {%s} for block %d must be in the task folder or in its subfolder "
+                                     "('..', absolute and drive names are not allowed)",
+                                     name.c_str(), nBlock));
+    return;
+  }
+  csEpsFile = path.c_str();
+}
+
+void CQorKVHNodeDiel::SaveFileRect(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder) {
+  if (cError.IsError()) return;
+  if (!block) {
+    cError.PutErrorMessage("Init Diel Node pointer is NULL");
+    return;
+  }
+  SeachEpsFileName(taskFolder);
+  if (cError.IsError() || csEpsFile.IsEmpty()) return;
+  double delta = parm.dGetDelta();
+  double xmin = block->GetXmin(), ymin = block->GetYmin();
+  double cx = (block->GetXmax() - xmin) / delta + 0.5, cy = (block->GetYmax() - ymin) / delta + 0.5;
+  if (!(std::fabs(cx) < 2147483647.0)) return cError.PutErrorMessage(QorFormat("Very big Xmax for block %d", nBlock));
+  if (!(std::fabs(cy) < 2147483647.0)) return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock));
+  if (cx < 0) return cError.PutErrorMessage(QorFormat("Xmax < Xmin for block %d", nBlock));
+  if (cy < 0) return cError.PutErrorMessage(QorFormat("Ymax < Ymin for block %d", nBlock));
+  int64_t nx = (int64_t)(int)cx + 1, ny = (int64_t)(int)cy + 1;
+  if ((double)nx * (double)ny > 2147483647.0)
+    return cError.PutErrorMessage(QorFormat("Block %d is too big for eps file: %.0f nodes", nBlock, (double)nx * ny));
+  CQorEpsHeader h;
+  h.kind = csBlock.GetString();
+  h.delta = delta;
+  h.xmin = xmin;
+  h.ymin = ymin;
+  h.nX = (int)nx;
+  h.nY = (int)ny;
+  // Positions advance by Delta from the block's own corner, relative to the link point.
+  std::vector<double> xs((size_t)nx), ys((size_t)ny);
+  double c = xmin;
+  for (auto& v : xs) v = c, c += delta;
+  c = ymin;
+  for (auto& v : ys) v = c, c += delta;
+  auto value = [&](int k, int m) {
+    double w = 1;
+    if (k == 0) w *= 0.5;
+    if (k == h.nX - 1) w *= 0.5;
+    if (m == 0) w *= 0.5;
+    if (m == h.nY - 1) w *= 0.5;
+    return CalcEps(xs[(size_t)k], ys[(size_t)m], parm) * w;
+  };
+  QorWriteEpsFile(csEpsFile, h, value, [&] { return pnRun && *pnRun == 0; }, nBlock, cError);
+}
+
+CQorLibError* CQorKVHNodeDiel::SetRectFile(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder) {
+  if (cError.IsError()) return &cError;
+  if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
+  const char* name = csEpsExpr;
+  PutTrace(QorFormat("Block %d read file %s", nBlock, name));
+  std::string path;
+  if (!QorTaskSideFilePath(name, taskFolder, path)) {
+    cError.PutErrorMessage(QorFormat("diel.data file {%s} for block %d must be in the task folder or in its subfolder "
+                                     "('..', absolute and drive names are not allowed)",
+                                     name, nBlock));
+    return &cError;
+  }
+  FILE* raw = std::fopen(path.c_str(), "rb");
+  if (!raw && !QorHasExtension(path.c_str())) {
+    path += ".eps";
+    raw = std::fopen(path.c_str(), "rb");
+  }
+  if (!raw) return cError.PutErrorMessage(QorFormat("Can't open diel.data file {%s} for block %d", name, nBlock)), &cError;
+  CQorEpsHeader h;
+  std::vector<CQorEpsRecord> records;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(raw, std::fclose);
+    CQorEpsReadCheck check;
+    check.kind = csBlock;
+    check.taskDelta = parm.dGetDelta();
+    check.block = nBlock;
+    if (!QorReadEpsFile(f.get(), path.c_str(), check, h, records, [&] { return pnRun && *pnRun == 0; },
+                        [](int64_t n) { PutStatistics(QorFormat("Read n:%.0f", (double)n)); }, cError))
+      return &cError;
+  }
+  PutTrace(QorFormat("%d point in file %s", h.nPoint, path.c_str()));
+  double delta = parm.dGetDelta();
+  block->SetXmin(h.xmin);
+  block->SetYmin(h.ymin);
+  block->SetXmax(h.xmin + (h.nX - 1) * delta);
+  block->SetYmax(h.ymin + (h.nY - 1) * delta);
+  double xa = std::fmax(dXmin, dX0 + h.xmin), ya = std::fmax(dYmin, dY0 + h.ymin);
+  int index;
+  if (!Index(xa, dXmin, delta, 0.5, index)) return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
+  if (!Index(ya, dYmin, delta, 0.5, index)) return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
+  // Records are accepted up to one Delta beyond the last column and row.
+  double xb = std::fmin(dXmax, xa + h.nX * delta), yb = std::fmin(dYmax, ya + h.nY * delta);
+  if (!Index(xb, dXmin, delta, 0.5, index)) return cError.PutErrorMessage(QorFormat("Very big Xmax for block %d", nBlock)), &cError;
+  if (!Index(yb, dYmin, delta, 0.5, index)) return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock)), &cError;
+  if (xa > xb) return cError.PutErrorMessage(QorFormat("Xmax < Xmin for block %d", nBlock)), &cError;
+  if (ya > yb) return cError.PutErrorMessage(QorFormat("Ymax < Ymin for block %d", nBlock)), &cError;
+  auto position = [&](const CQorEpsRecord& r, double& x, double& y) {
+    x = dX0 + h.xmin + (r.node % h.nX) * delta;
+    y = dY0 + h.ymin + (r.node / h.nX) * delta;
+    return xa <= x && x <= xb && ya <= y && y <= yb;
+  };
+  int64_t accepted = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    double x, y;
+    if (position(records[i], x, y)) ++accepted;
+    if (pnRun && *pnRun == 0)
+      return cError.PutErrorMessage(QorFormat("User cancel calculated eps array thread in Block %d", nBlock)), &cError;
+    if (i % 10000 == 0) PutStatistics(QorFormat("Load n:%.0f %.0f", (double)accepted, (double)i));
+  }
+  if (accepted < 1) return cError.PutErrorMessage(QorFormat("nNumNode < 1 for block %d", nBlock)), &cError;
+  AllocNodes(accepted);
+  int64_t j = 0;
+  for (const CQorEpsRecord& r : records) {
+    double x, y;
+    if (!position(r, x, y)) continue;
+    pNode[j].nNode = parm.CalcnNodeGlobal(x, y);
+    pNode[j].dWeight = r.value;
+    ++j;
+  }
+  PutTrace(" ");
+  return &cError;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "indan_param.h"
+#include "node_diel.h"
 #include "task_values.h"
 
 namespace {
@@ -164,4 +165,44 @@ int QorMagneticBorderCode(int code, double x, double xmin, double xmax, double d
   if ((code == 3 && right) || (code == 6 && left)) return 7;
   if ((code == 9 && right) || (code == 12 && left)) return 13;
   return code;
+}
+
+// The block model's magnetic walls.
+
+CQorLibError* CQorKVHNodeDiel::SetCircMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm) {
+  if (cError.IsError()) return &cError;
+  if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
+  std::vector<int64_t> nodes;
+  if (!QorMagneticWallSector(dX0, dY0, block->GetXmin(), block->GetXmax(), block->GetYmin(), block->GetYmax(), parm,
+                             nBlock, nodes, cError))
+    return &cError;
+  return PlaceMagneticWall(nodes, parm);
+}
+
+CQorLibError* CQorKVHNodeDiel::SetPolyMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm) {
+  if (cError.IsError()) return &cError;
+  if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
+  std::vector<int64_t> nodes;
+  if (!QorMagneticWallPolyline(dX0, dY0, block->GetpX(), block->GetpY(), block->GetnXY(), parm, nBlock, nodes, cError))
+    return &cError;
+  return PlaceMagneticWall(nodes, parm);
+}
+
+CQorLibError* CQorKVHNodeDiel::PlaceMagneticWall(const std::vector<int64_t>& nodes, CQorKVH_IndanParam& parm) {
+  AllocNodes((int64_t)nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    pNode[i].nNode = nodes[i];
+    pNode[i].nType = 16;
+  }
+  DeleteDublicateData();
+  if (cError.IsError()) return &cError;
+  SetAbsorberNodeType(parm);
+  return SetMagneticPolygonType(parm);
+}
+
+CQorLibError* CQorKVHNodeDiel::SetMagneticPolygonType(CQorKVH_IndanParam& parm) {
+  if (cError.IsError()) return &cError;
+  for (int64_t i = 0; i < nNumNode; ++i)
+    pNode[i].nType = QorMagneticBorderCode(pNode[i].nType, parm.CalcX(pNode[i].nNode), dXmin, dXmax, dDelta);
+  return &cError;
 }

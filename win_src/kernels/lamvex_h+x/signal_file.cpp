@@ -7,7 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "node_diel.h"
+#include "run_state.h"
 #include "side_file.h"
+#include "status_panes.h"
 #include "task_values.h"
 
 int QorSignalFileName(const char* amplitude, const char* taskFolder, int block, CString& path, CQorLibError& error) {
@@ -106,4 +109,51 @@ bool QorSignalPhaseIgnored(const char* phase) {
   if (end == p) return true;
   while (*end == ' ' || *end == '\t') ++end;
   return *end != 0 || v != 0;
+}
+
+// The block model's signal table.
+
+void CQorKVHNodeDiel::DeleteSignalData() {
+  delete[] pSignalTime;
+  delete[] pSignalValue;
+  pSignalTime = pSignalValue = nullptr;
+  nSignalPoint = 0;
+  nSignalFromFile = 0;
+  csSignalFile = csFreqList = "";
+}
+
+void CQorKVHNodeDiel::SeachSignalFileName() {
+  DeleteSignalData();
+  if (cError.IsError()) return;
+  CString path;
+  if (QorSignalFileName(csVx, csTaskPath, nBlock, path, cError) != 1) return;
+  csSignalFile = path;
+  ReadSignalFile();
+}
+
+void CQorKVHNodeDiel::ReadSignalFile() {
+  if (cError.IsError()) return;
+  CQorSignalTable table;
+  if (!QorReadSignalFile(csSignalFile, nBlock, table, cError)) {
+    DeleteSignalData();
+    return;
+  }
+  nSignalPoint = (int32_t)table.time.size();
+  pSignalTime = new double[(size_t)nSignalPoint];
+  pSignalValue = new double[(size_t)nSignalPoint];
+  std::memcpy(pSignalTime, table.time.data(), sizeof(double) * (size_t)nSignalPoint);
+  std::memcpy(pSignalValue, table.value.data(), sizeof(double) * (size_t)nSignalPoint);
+  csFreqList = table.freqList;
+  nSignalFromFile = 1;
+  if (QorSignalPhaseIgnored(csVy)) {
+    CString text = QorFormat("WARNING: block %d: the phase {%s} is not used, the signal comes from the file {%s}", nBlock,
+                             (const char*)csVy, (const char*)csSignalFile);
+    PutTrace(text);
+    ConsolePrint("%s", (const char*)text);
+  }
+}
+
+double CQorKVHNodeDiel::dSignalFromFile(double t, CQorKVH_IndanParam& parm) {
+  if (nSignalFromFile != 1) return 0;
+  return QorSignalValue(pSignalTime, pSignalValue, nSignalPoint, t / parm.rGetTimeUnit());
 }
