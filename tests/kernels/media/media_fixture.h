@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "indan_param.h"
