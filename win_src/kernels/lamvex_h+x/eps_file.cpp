@@ -13,7 +13,6 @@
 #include "node_diel.h"
 #include "side_file.h"
 #include "status_panes.h"
-#include "task_status.h"
 #include "task_values.h"
 
 const char* const g_szEpsSignature = "#BorixKVH_planar_DistributionDielectricPermeability_File_V2.00 2000";
@@ -51,7 +50,7 @@ const char* QorEpsNeededKind(const char* fileKind) {
 
 bool QorWriteEpsFile(const char* path, const CQorEpsHeader& h, const std::function<double(int, int)>& value,
                      const std::function<bool()>& cancel, int block, CQorLibError& error) {
-  QorTaskPutTrace(QorFormat("Creation of a file %s", path));
+  PutTrace(QorFormat("Creation of a file %s", path));
   std::string tmp = std::string(path) + QorFormat(".~%ld~", (long)getpid()).GetString();
   FILE* raw = std::fopen(tmp.c_str(), "wb");
   if (!raw) {
@@ -69,7 +68,7 @@ bool QorWriteEpsFile(const char* path, const CQorEpsHeader& h, const std::functi
   std::fprintf(f.get(), "%s\r\n#TopologyPrimitiv %s\r\n#dDelta %lg\r\n#Xmin %lg\r\n#Ymin %lg\r\n#nX %d\r\n#nY %d\r\n",
                g_szEpsSignature, h.kind.c_str(), h.delta, h.xmin, h.ymin, h.nX, h.nY);
   std::fprintf(f.get(), "#nPoint %d\r\n#nAccuracy 8\r\n#sNodeFormat NULL\r\n#sValueFormat NULL\r\n", (int)np);
-  QorTaskPutTrace(QorFormat("%d point in file %s", (int)np, path));
+  PutTrace(QorFormat("%d point in file %s", (int)np, path));
   int64_t n = 0;
   for (int m = 0; m < h.nY; ++m)
     for (int k = 0; k < h.nX; ++k, ++n) {
@@ -82,7 +81,7 @@ bool QorWriteEpsFile(const char* path, const CQorEpsHeader& h, const std::functi
       if (std::fwrite(rec, 1, 12, f.get()) != 12)
         return fail(QorFormat("can't write diel.data file {%s} for block %d: %s", path, block, std::strerror(errno)));
       if (cancel && cancel()) return fail(QorFormat(kCancelText, block));
-      if (n % 10000 == 0) QorTaskPutStatistics(QorFormat("Save n:%d", (int)n));
+      if (n % 10000 == 0) PutStatistics(QorFormat("Save n:%d", (int)n));
     }
   if (error.IsError()) return fail(error.GetErrorMessage());
   if (std::fflush(f.get()) != 0 || std::ferror(f.get()))
@@ -94,7 +93,7 @@ bool QorWriteEpsFile(const char* path, const CQorEpsHeader& h, const std::functi
     error.PutErrorMessage(QorFormat("can't create diel.data file {%s} for block %d: %s", path, block, std::strerror(code)));
     return false;
   }
-  QorTaskPutTrace(" ");
+  PutTrace(" ");
   return true;
 }
 
