@@ -12,27 +12,6 @@
 
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old.reset(new std::string(old));
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (m_old)
-      setenv(m_name.c_str(), m_old->c_str(), 1);
-    else
-      unsetenv(m_name.c_str());
-  }
-
- private:
-  std::string m_name;
-  std::unique_ptr<std::string> m_old;
-};
-
 // A step's blocks: the list as the reader leaves it, placed one after the other into an input array.
 struct Step {
   CQorKVH_IndanParam param;

@@ -96,22 +96,24 @@ TEST(MagneticWall, RingSectorWalksBothRadialEdgesAndTenArcPointsAStep) {
 TEST(MagneticWall, SizesAndIndicesAreChecked) {
   CQorKVH_IndanParam p;
   MakeGrid(p, 20, 20, 1);
-  CQorLibError e;
-  std::vector<int64_t> nodes;
   double same[] = {0.002, 0.002, 0.002};
-  EXPECT_FALSE(QorMagneticWallPolyline(0, 0, same, same, 3, p, 6, nodes, e));
-  EXPECT_STREQ(e.GetErrorMessage(), "nNumNode <= 0 for block 6");
-  e.Clear();
-  EXPECT_FALSE(QorMagneticWallPolyline(0, 0, same, same, 2, p, 6, nodes, e));
-  EXPECT_STREQ(e.GetErrorMessage(), "Init nXY < 3 for block ");
-  e.Clear();
   double far[] = {0, 1e300, 0};
-  EXPECT_FALSE(QorMagneticWallPolyline(0, 0, far, same, 3, p, 6, nodes, e));
-  EXPECT_STREQ(e.GetErrorMessage(), "Very big Xmin for block 6");
-  e.Clear();
-  EXPECT_FALSE(QorMagneticWallPolyline(0, 0, same, far, 3, p, 6, nodes, e));
-  EXPECT_STREQ(e.GetErrorMessage(), "Very big Ymin for block 6");
-  e.Clear();
+  struct Case {
+    const double *x, *y;
+    int count;
+    const char* message;
+  } cases[] = {{same, same, 3, "nNumNode <= 0 for block 6"},
+               {same, same, 2, "Init nXY < 3 for block "},
+               {nullptr, same, 3, "Init pointer pX is NULL for block "},
+               {far, same, 3, "Very big Xmin for block 6"},
+               {same, far, 3, "Very big Ymin for block 6"}};
+  std::vector<int64_t> nodes;
+  for (const Case& c : cases) {
+    CQorLibError e;
+    EXPECT_FALSE(QorMagneticWallPolyline(0, 0, c.x, c.y, c.count, p, 6, nodes, e));
+    EXPECT_STREQ(e.GetErrorMessage(), c.message);
+  }
+  CQorLibError e;
   EXPECT_FALSE(QorMagneticWallSector(0.01, 0.01, 1, 2e4, 0, 6, p, 6, nodes, e));  // arcs beyond any memory
   EXPECT_EQ(std::string(e.GetErrorMessage()).rfind("Block 6 is too big", 0), 0u);
 }

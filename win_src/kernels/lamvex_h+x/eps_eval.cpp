@@ -166,15 +166,12 @@ void EpsFastRun(sEpsFastJob* job) {
   if (own) expr_thread_ctx_end();
 }
 
-namespace {
-// Index of a coordinate, trunc((c - min)/Delta + 0.5); false beyond 32 bits.
-bool BoxIndex(double c, double min, double delta, int& out) {
+bool QorGridIndex(double c, double min, double delta, int& out) {
   double v = (c - min) / delta + 0.5;
   if (!(std::fabs(v) < 2147483647.0)) return false;
   out = (int)v;
   return true;
 }
-}  // namespace
 
 bool EpsFastPrepare(sEpsFastJob& job, CQorEpsFastBox& box, CQorKVH_BlockList* entry, CQorKVH_IndanParam& parm,
                     int shape) {
@@ -239,8 +236,8 @@ bool EpsFastPrepare(sEpsFastJob& job, CQorEpsFastBox& box, CQorKVH_BlockList* en
       return false;
   }
   int i0, i1, j0, j1;
-  if (!BoxIndex(xa, xmin, delta, i0) || !BoxIndex(xb, xmin, delta, i1) || !BoxIndex(ya, ymin, delta, j0) ||
-      !BoxIndex(yb, ymin, delta, j1))
+  if (!QorGridIndex(xa, xmin, delta, i0) || !QorGridIndex(xb, xmin, delta, i1) || !QorGridIndex(ya, ymin, delta, j0) ||
+      !QorGridIndex(yb, ymin, delta, j1))
     return false;
   if (i1 < i0 || j1 < j0) return false;
   int64_t nx = (int64_t)i1 - i0 + 1, ny = (int64_t)j1 - j0 + 1;

@@ -74,6 +74,9 @@ bool EpsFastEnabled();
 // Node count below which a block stays on the calling thread ("QOR_EPS_SMALL", 1000).
 double EpsFastSmall();
 
+// Grid index of a coordinate, trunc((c - min)/delta + 0.5); false when it does not fit 32 bits.
+bool QorGridIndex(double c, double min, double delta, int& out);
+
 // atan2 mapped into [0, 2pi) with the kernel's full turn.
 double QorAtan2Turn(double y, double x);
 

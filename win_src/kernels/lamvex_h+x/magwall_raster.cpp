@@ -3,19 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "eps_eval.h"
 #include "indan_param.h"
 #include "node_diel.h"
 #include "task_values.h"
 
 namespace {
-
-// Grid index of a coordinate as wall placement rounds it.
-bool WallIndex(double c, double min, double delta, int& out) {
-  double v = (c - min) / delta + 0.5;
-  if (!(std::fabs(v) < 2147483647.0)) return false;
-  out = (int)v;
-  return true;
-}
 
 struct WallPoint {
   double x, y;
@@ -33,8 +26,8 @@ class CWallBuilder {
   bool Point(double x, double y, WallPoint& p) {
     p.x = x;
     p.y = y;
-    if (!WallIndex(x, m_xmin, m_delta, p.i)) return Fail("Very big Xmin for block %d");
-    if (!WallIndex(y, m_ymin, m_delta, p.j)) return Fail("Very big Ymin for block %d");
+    if (!QorGridIndex(x, m_xmin, m_delta, p.i)) return Fail("Very big Xmin for block %d");
+    if (!QorGridIndex(y, m_ymin, m_delta, p.j)) return Fail("Very big Ymin for block %d");
     return true;
   }
 
