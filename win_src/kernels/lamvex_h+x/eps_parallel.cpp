@@ -59,7 +59,11 @@ void EpsFastRunThreads(sEpsFastJob* job, unsigned threads, void (*progress)(int 
     try {
       pool.emplace_back([&] {
         LowerPriority();
-        EpsFastRun(job);
+        try {
+          EpsFastRun(job);
+        } catch (...) {
+          job->nFailed.store(1);  // e.g. no memory for the evaluator's buffer: the block fails, the process lives
+        }
         std::lock_guard<std::mutex> lock(mutex);
         ++finished;
         done.notify_one();
