@@ -18,7 +18,7 @@ struct Step {
   CQorKVH_BlockList list;
   std::vector<double> input;
   std::string folder;
-  volatile int run = 1;
+  std::atomic<int> run{1};
 
   Step(double xmax, double ymax, double delta, const std::string& taskFolder = "") : folder(taskFolder) {
     MakeGrid(param, xmax, ymax, delta);

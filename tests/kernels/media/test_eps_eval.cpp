@@ -208,7 +208,7 @@ TEST(EpsFastJob, AFailedEvaluationAndAStopRequestEndTheWorkers) {
     EXPECT_EQ(job.nFailed.load(), 1);
     EXPECT_LT(job.nCount.load(), 100 * 100);
 
-    volatile int run = 0;
+    std::atomic<int> run{0};
     sEpsFastJob stop;
     ASSERT_TRUE(EpsFastPrepare(stop, box, b.entry, p, 0));
     stop.szExpr = "1";

@@ -39,7 +39,7 @@ struct sEpsFastJob {
   const double* pVy = nullptr;
   int nVert = 0;
   double dConst = 0;
-  volatile int* pRunFlag = nullptr;
+  const std::atomic<int>* pRunFlag = nullptr;  // the kernel's run flag: 0 asks for a stop
   std::atomic<int> nNextRow{0};
   std::atomic<int> nRowsDone{0};
   std::atomic<int> nFailed{0};
