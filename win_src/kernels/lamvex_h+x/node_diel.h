@@ -68,6 +68,7 @@ class CQorKVHNodeDiel : public CWnd {
   CQorLibError* SetPolyMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm);
   CQorLibError* SetCircMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm);
   CQorLibError* SetAbsorberNodeType(CQorKVH_IndanParam& parm);
+  CQorLibError* SetMagneticPolygonType(CQorKVH_IndanParam& parm);
   // List steps after every placement.
   CQorLibError* DeleteDublicateData();
   CQorLibError* CalculatedXYCenter(CQorKVH_IndanParam& parm);
@@ -76,6 +77,15 @@ class CQorKVHNodeDiel : public CWnd {
   // Adds the quantity of an expression block into its slot of the input array.
   CQorLibError* SetYLineForDiel(CQorKVH_IndanParam& parm, double* input);
   double CalcEps(double x, double y, CQorKVH_IndanParam& parm);
+  // The fast path of a stationary expression block (shape 0 rectangle, 1 ring sector, 2 polygon):
+  // straight into the input array, on worker threads when large. False when it declines.
+  bool SetStatEpsFast(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder, double* input,
+                      int shape, int stride, int word);
+  // Permittivity grid files: written by a rectangle whose expression begins with "[name]",
+  // read by FILE blocks.
+  void SaveFileRect(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder);
+  CQorLibError* SetRectFile(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder);
+  void SeachEpsFileName(CString taskFolder);
   static int EpsFastTypeOffset(const char* kind);
   static double atan2__1(double y, double x);
 
@@ -101,6 +111,8 @@ class CQorKVHNodeDiel : public CWnd {
   double SetInputAdmitance(double freq, double delta);
   void SetYForInput(CQorKVH_IndanParam& parm);
   void SeachSignalFileName();
+  void ReadSignalFile();
+  void DeleteSignalData();
   void SaveInputNodes(double* state);
   void RestoreInputNodes(double* state);
   void RestorePlaneWavePortNodes(double* state);
@@ -194,4 +206,6 @@ class CQorKVHNodeDiel : public CWnd {
                            bool xPort);
   double AbsorberLoad(CQorKVH_IndanParam& parm) const;
   bool NodeCheck(CQorKVH_IndanParam& parm);
+  // A magnetic wall's entries as records with side codes.
+  CQorLibError* PlaceMagneticWall(const std::vector<int64_t>& nodes, CQorKVH_IndanParam& parm);
 };
