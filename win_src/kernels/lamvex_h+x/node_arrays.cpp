@@ -1,0 +1,399 @@
+// The grid of a step: node state and coefficient arrays, node coefficients from the media,
+// and the time loop on the processor (passes of four time steps).
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "rect_node.h"
+#include "run_state.h"
+#include "status_panes.h"
+#include "task_values.h"
+
+namespace {
+const double kPi = 3.141592653589;
+const double kMinNormal = 2.2250738585072014e-308;
+
+// Interior update of phase K over `count` nodes of one row, starting at node pointer s (six
+// words a node) with its coefficients at c; rowStride is 6 * nX. Words: L the latest level,
+// P the one before, Q the one before that, W the oldest (overwritten); S the neighbour-sum slot
+// written in this phase, R the other one. No word read here is written here, so nodes are
+// independent and the loop vectorises.
+template <int K>
+inline void ScatterRow(double* __restrict s, const double* __restrict c, int count, int rowStride) {
+  constexpr int L = (K + 3) % 4, P = (K + 2) % 4, Q = (K + 1) % 4, W = K;
+  constexpr int S = 5 - (K % 2), R = 4 + (K % 2);
+#pragma GCC ivdep
+  for (int i = 0; i < count; ++i) {
+    double* n = s + 6 * i;
+    const double* cf = c + 6 * i;
+    const double l = n[L], p = n[P], q = n[Q];
+    const double r = n[L - 6] + n[L + 6] + n[L - rowStride] + n[L + rowStride] + cf[1] * l + cf[2] * p;
+    const double c4 = cf[4];
+    n[W] = -n[W] - 2 * p + c4 * (q + l) + cf[0] * (r + n[S] - c4 * n[R] + cf[3] * p - cf[5] * (l + q));
+    n[S] = r;
+  }
+}
+}  // namespace
+
+void CQorKVHRectNode::RunScatteringNode1line(double* s, const double* c, int count, int stride) {
+  ScatterRow<0>(s, c, count, stride);
+}
+void CQorKVHRectNode::RunScatteringNode1line1(double* s, const double* c, int count, int stride) {
+  ScatterRow<1>(s, c, count, stride);
+}
+void CQorKVHRectNode::RunScatteringNode1line2(double* s, const double* c, int count, int stride) {
+  ScatterRow<2>(s, c, count, stride);
+}
+void CQorKVHRectNode::RunScatteringNode1line3(double* s, const double* c, int count, int stride) {
+  ScatterRow<3>(s, c, count, stride);
+}
+
+void CQorKVHRectNode::RunScatteringPhase(int k) {
+  if (cError.IsError() || nY < 3 || nX < 3) return;
+  void (*row)(double*, const double*, int, int) = k == 0   ? RunScatteringNode1line
+                                                   : k == 1 ? RunScatteringNode1line1
+                                                   : k == 2 ? RunScatteringNode1line2
+                                                            : RunScatteringNode1line3;
+  const int stride = 6 * nX;
+  for (int j = 1; j <= nY - 2; ++j) {
+    int64_t first = (int64_t)j * nX + 1;
+    row(pdNode + 6 * first, pdCoef + 6 * first, nX - 2, stride);
+  }
+}
+
+void CQorKVHRectNode::InitKernel() {
+  if (cError.IsError() || !bRun || nNumNode != 0) return;
+  nT = 0;
+  const char* sec = "#PARM";
+  int64_t t0 = QorPerfCounter();
+  DeleteOutputFile();
+  AddCounts(&QorTimingStep::B1, t0);
+  if (cError.IsError()) return;
+  nTmax = cIndan.nGetTmax();
+  PutStatistics(QorFormat("nTmax %d", nTmax));
+  if (nTmax < 1) {
+    cError.PutErrorMessage(QorFormat("Error : very long time interval ( Tmax-Tmin ) in %s section", sec));
+    return;
+  }
+  dTcurrent = cIndan.dGetTmin();
+  PutStatistics(QorFormat("dTcurrent %lg", dTcurrent));
+  dT = cIndan.dGetdT();
+  PutStatistics(QorFormat("dT %lg", dT));
+  if (!(dT > 0)) {
+    cError.PutErrorMessage(QorFormat("Error : time discret dT(%lg) <= 0 ", dT));
+    return;
+  }
+  dDelta = cIndan.dGetDelta();
+  PutStatistics(QorFormat("dDelta %lg", dDelta));
+  if (!(dDelta > 0)) {
+    cError.PutErrorMessage(QorFormat("Error : space discret dDelta(%lg) <= 0 ", dDelta));
+    return;
+  }
+  cIndan.GetXYMinMax(dXmin, dXmax, dYmin, dYmax);
+  PutStatistics(QorFormat("X:(%lg)-(%lg); Y:(%lg)-(%lg)", dXmin, dXmax, dYmin, dYmax));
+  if (10 * dDelta > dXmax - dXmin) {
+    cError.PutErrorMessage(QorFormat("Error : space discret dDelta(%lg) < 10*(X_max-X_min) ", dDelta));
+    return;
+  }
+  if (10 * dDelta > dYmax - dYmin) {
+    cError.PutErrorMessage(QorFormat("Error : space discret dDelta(%lg) < 10*(Y_max-Y_min) ", dDelta));
+    return;
+  }
+  if ((dXmax - dXmin) / dDelta > 2147483647.0) {
+    cError.PutErrorMessage(QorFormat("Error : very long X-size ( Xmax-Xmin ) in %s section", sec));
+    return;
+  }
+  if ((dYmax - dYmin) / dDelta > 2147483647.0) {
+    cError.PutErrorMessage(QorFormat("Error : very long Y-size ( Ymax-Ymin ) in %s section", sec));
+    return;
+  }
+  cIndan.GetnXnY(nX, nY);
+  PutStatistics(QorFormat("nX:(%d); nY:(%d)", nX, nY));
+  if (nX < 2) {
+    cError.PutErrorMessage(QorFormat("Error : very long X-size ( Xmax-Xmin ) in %s section", sec));
+    return;
+  }
+  if (nY < 2) {
+    cError.PutErrorMessage(QorFormat("Error : very long Y-size ( Ymax-Ymin ) in %s section", sec));
+    return;
+  }
+  if ((double)nX * (double)nY > 1152921504606846976.0) {
+    cError.PutErrorMessage(QorFormat("Error : very dimension XY-size ( X*Y ) in %s section", sec));
+    return;
+  }
+  {
+    EnterCriticalSection(&cTiming.cs);
+    cTiming.cur.nX = nX;
+    cTiming.cur.nY = nY;
+    cTiming.cur.dNodes = (double)nX * nY;
+    cTiming.cur.dT = dT;
+    cTiming.cur.nTmax = nTmax;
+    cTiming.cur.dDelta = dDelta;
+    LeaveCriticalSection(&cTiming.cs);
+  }
+  nNumNode = (int64_t)nX * nY;
+  PutStatistics(QorFormat("nNumNode:(%.0f);", (double)nNumNode));
+  if (nNumNode <= 1) {
+    nNumNode = 0;
+    cError.PutErrorMessage(
+        QorFormat("Error : very big X-size and Y-size or delta is very small in %s section", sec));
+    return;
+  }
+  int64_t t3 = QorPerfCounter();
+  InitNodeArray();
+  AddCounts(&QorTimingStep::B3, t3);
+  if (cError.IsError()) {
+    DeleteNodeArray();
+    nNumNode = 0;
+    return;
+  }
+  InitDielArray();
+  if (!cError.IsError()) {
+    PutPortInfo();
+  } else {
+    DeleteDielArray();
+    DeleteNodeArray();
+    nNumNode = 0;
+    nBlock = 0;
+  }
+}
+
+void CQorKVHRectNode::InitNodeArray() {
+  if (cError.IsError() || !bRun) return;
+  DeleteNodeArray();
+  if (nNumNode < 2) {
+    cError.PutErrorMessage("InitNodeArray Number of Node <= 1");
+    return;
+  }
+  size_t words = (size_t)(6 * nNumNode + 32);
+  m_pdNodeRaw = new double[words];
+  m_pdCoefRaw = new double[words];
+  auto align = [](double* p) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return reinterpret_cast<double*>((a + 31) & ~(uintptr_t)31);
+  };
+  pdNode = align(m_pdNodeRaw);
+  pdCoef = align(m_pdCoefRaw);
+  std::memset(pdNode, 0, sizeof(double) * 6 * nNumNode);
+  std::memset(pdCoef, 0, sizeof(double) * 6 * nNumNode);
+}
+
+void CQorKVHRectNode::DeleteNodeArray() {
+  delete[] m_pdNodeRaw;
+  delete[] m_pdCoefRaw;
+  m_pdNodeRaw = m_pdCoefRaw = nullptr;
+  pdNode = pdCoef = nullptr;
+}
+
+void CQorKVHRectNode::DeleteDielArray() {
+  delete[] pcDiel;
+  pcDiel = nullptr;
+}
+
+void CQorKVHRectNode::InitDielArray() {
+  if (cError.IsError() || !bRun) return;
+  DeleteDielArray();
+  cParam = *cIndan.GetParam();
+  nBlock = cIndan.GetnBlock();
+  PutStatistics(QorFormat("nBlock:(%d);", nBlock));
+  if (nNumNode < 1) {
+    cError.PutErrorMessage("InitDielArray Number of Block < 1");
+    return;
+  }
+  if (nBlock > 0) pcDiel = new CQorKVHNodeDiel[nBlock];
+  {
+    EnterCriticalSection(&cTiming.cs);
+    cTiming.cur.nBlocks = nBlock;
+    LeaveCriticalSection(&cTiming.cs);
+  }
+  int64_t t4 = QorPerfCounter();
+  SetDielTopology();
+  AddCounts(&QorTimingStep::B4, t4);
+  int64_t t6 = QorPerfCounter();
+  SetDielInNodeList();
+  double noWave = 0;
+  for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
+    CQorLibError* e = pcDiel[i].SetAbsorberLoadByMedium(cParam, pdCoef, 6, 1, nNumNode);
+    if (e->IsError()) cError = *e;
+    noWave += (double)pcDiel[i].nAbsorberNoWave;
+  }
+  if (noWave > 0)
+    Warning(QorFormat("WARNING: %.0f absorber nodes are in a medium where the wave does not propagate on this grid (a "
+                      "dense plasma eps < 0 or k*Delta too large) - they keep the load of the vacuum; the absorber does "
+                      "not absorb there, move it out of such a medium",
+                      noWave));
+  AddCounts(&QorTimingStep::B6, t6);
+}
+
+void CQorKVHRectNode::SetDielTopology() {
+  if (cError.IsError() || !bRun) return;
+  if (nBlock < 1) {
+    cError.PutErrorMessage("InitDielArray Number of Block < 1");
+    return;
+  }
+  if (!pcDiel) {
+    cError.PutErrorMessage("InitDielArray isn't initial");
+    return;
+  }
+  CQorKVH_BlockList* entry = GetTopology()->GetBlockList();
+  CString folder = cIndan.GetCurrentPath();
+  for (int i = 0; i < nBlock; ++i) {
+    if (!entry) {
+      cError.PutErrorMessage(QorFormat("Init Block %d to diel", i));
+      return;
+    }
+    CQorKVHNodeDiel& d = pcDiel[i];
+    d.pnTimeOutput = &cTiming.cur.C4;
+    d.pnTimeEpsWrite = &cTiming.cur.B5;
+    d.pnTimeEpsFile = &cTiming.cur.B5a;
+    d.pnEpsWritten = &cTiming.cur.nEpsWritten;
+    d.pnEpsRead = &cTiming.cur.nEpsRead;
+    CQorLibError& e = d.SetBlock(entry, cParam, GetOutput(), pdCoef, &bRun, folder);
+    if (e.IsError()) {
+      cError = e;
+      return;
+    }
+    entry = entry->GetNext();
+  }
+}
+
+void CQorKVHRectNode::SetDielInNodeList() {
+  if (cError.IsError() || !bRun) return;
+  if (nBlock < 1) {
+    cError.PutErrorMessage("InitDielArray Number of Block < 1");
+    return;
+  }
+  if (!pcDiel || !pdNode || !pdCoef || nNumNode < 1) {
+    cError.PutErrorMessage("InitDielArray isn't initial");
+    return;
+  }
+  double omega = 2 * kPi * cParam.dGetFreq();
+  double half = omega * dT / 2;
+  if (half > 1.0471975511963334 || half < 0) {
+    cError.PutErrorMessage("InitDielArray isn't initial very big Delta*Frequence");
+    return;
+  }
+  PutTrace("Set node admitance");
+  double a = 3182.6071277994392 / (omega * omega);
+  double e = 0, g = 0, f = 0;
+  for (int64_t n = 0; n < nNumNode; ++n) {
+    const double* in = pdCoef + 6 * n;
+    if (!(in[0] > 0)) continue;
+    if (std::fabs(in[1]) > kMinNormal) {
+      ++e;
+      if (in[0] > in[1] * a) ++g;
+    } else if (std::fabs(in[4]) > kMinNormal) {
+      ++f;
+    }
+  }
+  if (e > 0)
+    Warning(QorFormat("WARNING: %.0f nodes have a positive addition of epsilon and the plasma N at once - such a node is "
+                      "calculated as a plasma, the addition of epsilon is right only at FREQ%s; put the dielectric and "
+                      "the plasma in different nodes",
+                      e,
+                      g > 0 ? "; in some of them the addition is larger than the plasma part - the equivalent "
+                              "concentration is negative and the calculation DIVERGES"
+                            : ""));
+  if (f > 0)
+    Warning(QorFormat("WARNING: %.0f nodes have a positive addition of epsilon and the magnetic field B - B is not used "
+                      "in a dielectric node (only in a plasma)",
+                      f));
+  const double dt2 = dT * dT, w2 = omega * omega;
+  for (int64_t n = 0; n < nNumNode; ++n) {
+    if (n % 100000 == 0 && n > 0) {
+      PutStatistics(QorFormat("n:%.0f", (double)n));
+      if (!bRun) return;
+    }
+    double* c = pdCoef + 6 * n;
+    double u = c[0], nn = c[1], y = c[2], sigma = c[3], b = c[4];
+    double gl = y;
+    if (sigma != 0) gl = y + 2 * dT * sigma / 8.854187817e-12;
+    bool nZero = !(std::fabs(nn) > kMinNormal);
+    double x = nZero ? u : u - nn * a;
+    if ((nZero && u >= 0) || (!nZero && x == 0)) {
+      if (!nZero) u = 0;
+      double c1 = 4 * u;
+      if (std::fabs(u - 4) < 0.004) c1 = u < 4 ? 15.984 : 16.016;
+      c[0] = 2 / (std::fabs(c1) + 4 + gl);
+      c[1] = c1;
+      c[2] = gl;
+      c[3] = 0;
+      c[4] = -2;
+      c[5] = 0;
+    } else {
+      double wpe2 = -x * w2;
+      double wc2 = 3.09344765994892e22 * b * b;
+      double wuh2 = wpe2 + wc2;
+      double c1 = -dt2 * wpe2 * wpe2 / wuh2;
+      double c3 = 8 * dt2 * wc2 * wpe2 / ((dt2 * wuh2 + 4) * wuh2);
+      if (std::fabs(4 * wc2 * wpe2 / (wuh2 * wuh2) + dt2 * wc2 * wpe2 / wuh2) < kMinNormal) c3 = 0;
+      double c4 = 2 * (4 - dt2 * wuh2) / (dt2 * wuh2 + 4);
+      double c5 = c4 * c3 / 4;
+      c[0] = 2 / (std::fabs(c1) + 4 + gl + c3 / 2);
+      c[1] = c1;
+      c[2] = gl;
+      c[3] = c3;
+      c[4] = c4;
+      c[5] = c5;
+    }
+  }
+  PutStatistics(" ");
+}
+
+void CQorKVHRectNode::RunExcitePhase(int k) {
+  int64_t t0 = QorPerfCounter();
+  OutputnT();
+  double omegaT = 2 * kPi * cParam.dGetFreq() * dTcurrent;
+  for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
+    CQorKVHNodeDiel& d = pcDiel[i];
+    switch (k) {
+      case 0: d.ExciteInputs(cError, omegaT, dTcurrent, pdNode, nX, cParam, dTcurrent); break;
+      case 1: d.ExciteInputs1(cError, omegaT, dTcurrent, pdNode, nX, cParam, dTcurrent); break;
+      case 2: d.ExciteInputs2(cError, omegaT, dTcurrent, pdNode, nX, cParam, dTcurrent); break;
+      default: d.ExciteInputs3(cError, omegaT, dTcurrent, pdNode, nX, cParam, dTcurrent); break;
+    }
+  }
+  RunSaveInputs();
+  AddCounts(&QorTimingStep::C1, t0);
+}
+
+void CQorKVHRectNode::RunSaveInputs() {
+  for (int i = 0; i < nBlock; ++i) pcDiel[i].SaveInputNodes(pdNode);
+}
+void CQorKVHRectNode::RunRestoreInputs() {
+  for (int i = 0; i < nBlock; ++i) pcDiel[i].RestoreInputNodes(pdNode);
+}
+void CQorKVHRectNode::RunRestorePlaneWaveInputs() {
+  for (int i = 0; i < nBlock; ++i) pcDiel[i].RestorePlaneWavePortNodes(pdNode);
+}
+
+void CQorKVHRectNode::RunBlockPhase(int k) {
+  for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
+    pcDiel[i].RunBlockNodePhase(pdNode, pdCoef, nX, 6 * nNumNode, k);
+    if (pcDiel[i].GetError()->IsError()) cError = *pcDiel[i].GetError();
+  }
+}
+
+// The field integrator of the directional pattern is not part of this build; nothing to feed.
+void CQorKVHRectNode::DistributionIntegrated(int) {}
+
+void CQorKVHRectNode::RunKernel1T() {
+  if (cError.IsError() || !bRun) return;
+  for (int k = 0; k < 4; ++k) {
+    RunExcitePhase(k);
+    int64_t t2 = QorPerfCounter();
+    if (!cError.IsError() && nY >= 3) RunScatteringPhase(k);
+    AddCounts(&QorTimingStep::C2, t2);
+    int64_t t3 = QorPerfCounter();
+    if (!cError.IsError()) {
+      RunRestoreInputs();
+      RunBlockPhase(k);
+      RunRestorePlaneWaveInputs();
+    }
+    AddCounts(&QorTimingStep::C3, t3);
+    DistributionIntegrated(k);
+    ++nT;
+    dTcurrent += dT;
+  }
+}

@@ -1,0 +1,379 @@
+#include "node_diel.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "expr_eval.h"
+#include "status_panes.h"
+#include "task_values.h"
+
+const double g_dR2SideX[4] = {0, 1, 0, -1};
+const double g_dR2SideY[4] = {-1, 0, 1, 0};
+
+namespace {
+bool StartsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+}  // namespace
+
+CQorKVHNodeDiel::CQorKVHNodeDiel()
+    : nWallPlasmaInit(0),
+      pInputSave(nullptr),
+      nSignalFromFile(0),
+      pSignalTime(nullptr),
+      pSignalValue(nullptr),
+      nSignalPoint(0),
+      pnRun(nullptr),
+      pnTimeOutput(nullptr),
+      pnTimeEpsWrite(nullptr),
+      pnTimeEpsFile(nullptr),
+      pnEpsWritten(nullptr),
+      pnEpsRead(nullptr),
+      dY0(0),
+      dX0(0),
+      nAbsorberNoWave(0),
+      dYInput(1.0),
+      dInputWidth(1.0),
+      nBlock(0),
+      nNumNode(0),
+      pNode(nullptr),
+      dXCenter(0),
+      dYCenter(0),
+      dYEps(0),
+      dTmin(-2147483647.0),
+      dTmax(2147483647.0),
+      nShiftX(0),
+      nShiftY(0),
+      nType(101),
+      dNormInput(1.0),
+      dXmin(0),
+      dXmax(0),
+      dYmin(0),
+      dYmax(0),
+      dDelta(0),
+      nGridX(0),
+      nGridY(0) {}
+
+CQorKVHNodeDiel::~CQorKVHNodeDiel() { DeleteData(); }
+
+void CQorKVHNodeDiel::DeleteData() {
+  cError.Clear();
+  nBlock = 0;
+  nNumNode = 0;
+  delete[] pNode;
+  pNode = nullptr;
+  dNormInput = 1.0;
+  delete[] pInputSave;
+  pInputSave = nullptr;
+  dXCenter = dYCenter = 0;
+  dYEps = 0;
+  dTmin = -2147483647.0;
+  dTmax = 2147483647.0;
+  csBlock = csEpsExpr = csW = csVx = csVy = csEpsFile = "";
+  pnRun = nullptr;
+  nShiftX = nShiftY = 0;
+  nType = 101;
+  delete[] pSignalTime;
+  delete[] pSignalValue;
+  pSignalTime = pSignalValue = nullptr;
+  nSignalPoint = 0;
+  nSignalFromFile = 0;
+  csSignalFile = csFreqList = "";
+}
+
+bool CQorKVHNodeDiel::IsPlaneWavePort() const { return IsInputBlock() && csEpsExpr == "MAGNETIC"; }
+
+void CQorKVHNodeDiel::AllocNodes(int64_t n) {
+  delete[] pNode;
+  pNode = nullptr;
+  nNumNode = 0;
+  if (n <= 0) return;
+  pNode = new sDielNode[n];
+  std::memset(pNode, 0, sizeof(sDielNode) * n);
+  nNumNode = n;
+}
+
+void CQorKVHNodeDiel::CompactNodes() {
+  int64_t kept = 0;
+  for (int64_t i = 0; i < nNumNode; ++i)
+    if (pNode[i].nNode >= 0) ++kept;
+  if (kept == nNumNode) return;
+  sDielNode* fresh = kept ? new sDielNode[kept] : nullptr;
+  int64_t j = 0;
+  for (int64_t i = 0; i < nNumNode; ++i)
+    if (pNode[i].nNode >= 0) fresh[j++] = pNode[i];
+  delete[] pNode;
+  pNode = fresh;
+  nNumNode = kept;
+}
+
+bool CQorKVHNodeDiel::Index(double c, double min, double delta, double add, int& out) {
+  double v = (c - min) / delta + add;
+  if (!(std::fabs(v) < 2147483647.0)) return false;
+  out = (int)v;
+  return true;
+}
+
+CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
+                                        CQorKVH_IndanOutput* output, double* input, volatile int* runFlag,
+                                        CString taskFolder) {
+  DeleteData();
+  csTaskPath = taskFolder;
+  if (cError.IsError()) return cError;
+  if (!block) {
+    cError.PutErrorMessage("Init Diel Node pointer is NULL");
+    return cError;
+  }
+  nBlock = block->GetnBlock();
+  csBlock = block->GetcsBlock();
+  csVx = block->GetcsVx();
+  csVy = block->GetcsVy();
+  csW = block->GetcsW();
+  nType = block->GetnType();
+  csEpsExpr = block->GetcsEpsExpr();
+  dX0 = block->GetX0();
+  dY0 = block->GetY0();
+  pnRun = runFlag;
+  parm.GetXYMinMax(dXmin, dXmax, dYmin, dYmax);
+  dDelta = parm.dGetDelta();
+  nGridX = parm.CalcnX();
+  nGridY = parm.CalcnY();
+  int sx, sy;
+  if (!Index(dX0, dXmin, dDelta, 0.5, sx)) {
+    cError.PutErrorMessage(QorFormat("Very big x0 in %s section for block %d", "#LINK_LIST", nBlock));
+    return cError;
+  }
+  if (!Index(dY0, dYmin, dDelta, 0.5, sy)) {
+    cError.PutErrorMessage(QorFormat("Very big y0 in %s section for block %d", "#LINK_LIST", nBlock));
+    return cError;
+  }
+  nShiftX = sx;
+  nShiftY = sy;
+
+  const char* kind = csBlock;
+  auto is = [&](const char* k) { return StartsWith(kind, k); };
+  bool rect = is("RECT_STAT "), poly = is("POLYGON_STAT "), circ = is("CIRCLE_STAT ");
+  bool known = true;
+  switch (nType) {
+    case 0:
+      if (is("RECT_STAT") || is("RECT_MOVE "))
+        SetRect(block, parm, taskFolder);
+      else if (is("CIRCLE_STAT") || is("CIRCLE_MOVE "))
+        SetCirc(block, parm);
+      else if (is("POLYGON_STAT") || is("POLYGON_MOVE "))
+        SetPoly(block, parm);
+      else
+        known = false;  // FILE blocks are read by the permittivity grid reader, not built here
+      if (known && !(is("RECT_STAT ") || is("RECT_STAT_N ") || is("RECT_STAT_B ") || is("RECT_STAT_Y ") ||
+                     is("RECT_STAT_S ") || is("RECT_MOVE ") || is("CIRCLE_STAT ") || is("CIRCLE_STAT_N ") ||
+                     is("CIRCLE_STAT_B ") || is("CIRCLE_STAT_Y ") || is("CIRCLE_STAT_S ") || is("CIRCLE_MOVE ") ||
+                     is("POLYGON_STAT ") || is("POLYGON_STAT_N ") || is("POLYGON_STAT_B ") ||
+                     is("POLYGON_STAT_Y ") || is("POLYGON_STAT_S ") || is("POLYGON_MOVE ")))
+        known = false;
+      break;
+    case 100:
+      if (rect)
+        SetRectAbsorber(block, parm);
+      else if (poly)
+        SetPolyAbsorber(block, parm);
+      else if (circ)
+        SetCircAbsorber(block, parm);
+      else
+        known = false;
+      break;
+    case 101:
+      if (rect)
+        SetRectMetal(block, parm);
+      else if (poly)
+        SetPolyMetal(block, parm);
+      else if (circ)
+        SetCircMetal(block, parm);
+      else
+        known = false;
+      break;
+    case 107:
+      if (rect)
+        SetRectMagnetic(block, parm);
+      else if (poly)
+        SetPolyMagnetic(block, parm);
+      else if (circ)
+        SetCircMagnetic(block, parm);
+      else
+        known = false;
+      break;
+    case 102:
+      SetInpXLeft(block, parm, output);
+      break;
+    case 103:
+      SetInpXRight(block, parm, output);
+      break;
+    case 104:
+    case 105:
+      SetInpYBot(block, parm, output);
+      break;
+    default:
+      known = false;
+  }
+  if (!known && !cError.IsError())
+    cError.PutErrorMessage(QorFormat("Unknow type block %d or for Block type %s the non-authorized link %s", nBlock,
+                                     (const char*)csBlock, (const char*)csEpsExpr));
+  PutTrace(QorFormat("Set block %d; points:%.0f; Type or eps = {%s}", nBlock, (double)nNumNode, (const char*)csEpsExpr));
+  if (!cError.IsError() && nNumNode > 0) NodeCheck(parm);
+  DeleteDublicateData();
+  CalculatedXYCenter(parm);
+  SetnType();
+  SetYLineForDiel(parm, input);
+  if (IsInputBlock() && nNumNode > 0 && !cError.IsError()) SetYForInput(parm);
+  block->SetnMemory((int)(352 + 88 * nNumNode));
+  DeleteStatDielData();
+  PutStatistics(" ");
+  return cError;
+}
+
+bool CQorKVHNodeDiel::NodeCheck(CQorKVH_IndanParam& parm) {
+  int64_t n = (int64_t)nGridX * nGridY;
+  double tol = 0.99999 * dDelta;
+  for (int64_t i = 0; i < nNumNode; ++i) {
+    int64_t m = pNode[i].nNode;
+    bool bad = m < 0 || m >= n;
+    if (!bad) {
+      double x = parm.CalcX(m), y = parm.CalcY(m);
+      switch (nType) {
+        case 102:
+          bad = !(m + 1 < n);
+          break;
+        case 103:
+          bad = !(m > 0) || (!(m + 1 < n) && !(x >= dXmax - tol));
+          break;
+        case 104:
+          bad = !(m >= nGridX) || (!(m + nGridX < n) && !(y >= dYmax - tol));
+          break;
+        case 105:
+          bad = !(m + nGridX < n) || (!(m >= nGridX) && !(y <= dYmin + tol));
+          break;
+        default:
+          break;
+      }
+    }
+    if (bad) {
+      cError.PutErrorMessage(QorFormat("Block %d: node %.0f (row %.0f, column %.0f) or its neighbour is outside the grid %d x %d",
+                                       nBlock, (double)m, std::floor((double)m / nGridX),
+                                       (double)(m - (int64_t)std::floor((double)m / nGridX) * nGridX), nGridX, nGridY));
+      return false;
+    }
+  }
+  return true;
+}
+
+CQorLibError* CQorKVHNodeDiel::DeleteDublicateData() {
+  if (cError.IsError()) return &cError;
+  if (nType == 0 || (nType == 101 && StartsWith(csBlock, "RECT_STAT "))) return &cError;
+  if (nNumNode > 0 && !pNode) {
+    cError.PutErrorMessage("Init Diel Node pointer is NULL");
+    return &cError;
+  }
+  if (nNumNode <= 0) return &cError;
+  PutStatistics("Delete Dublicated Data");
+  for (int64_t i = 0; i < nNumNode; ++i) {
+    int64_t a = pNode[i].nNode;
+    if (a == -1) continue;
+    if (pnRun && *pnRun == 0) {
+      cError.PutErrorMessage(QorFormat("User cancel delete dublicated data thread in Block %d", nBlock));
+      return &cError;
+    }
+    for (int64_t j = i + 1; j < nNumNode; ++j)
+      if (pNode[j].nNode == a) pNode[j].nNode = -1;
+  }
+  CompactNodes();
+  return &cError;
+}
+
+CQorLibError* CQorKVHNodeDiel::CalculatedXYCenter(CQorKVH_IndanParam& parm) {
+  if (cError.IsError() || nNumNode <= 0) return &cError;
+  PutStatistics("CalculatedXYCenter");
+  double sx = 0, sy = 0;
+  for (int64_t i = 0; i < nNumNode; ++i) {
+    sx += parm.CalcX(pNode[i].nNode) - nShiftX * dDelta;
+    sy += parm.CalcY(pNode[i].nNode) - nShiftY * dDelta;
+  }
+  dXCenter = sx / nNumNode;
+  dYCenter = sy / nNumNode;
+  return &cError;
+}
+
+CQorLibError* CQorKVHNodeDiel::SetnType() {
+  if (cError.IsError() || nNumNode <= 0) return &cError;
+  PutStatistics("SetnType");
+  for (int64_t i = 0; i < nNumNode; ++i) {
+    std::memset(pNode[i].dState, 0, sizeof pNode[i].dState);
+    if (nType != 100 && nType != 107) pNode[i].nType = nType;
+  }
+  return &cError;
+}
+
+void CQorKVHNodeDiel::DeleteStatDielData() {
+  if (nType != 0) return;
+  if (StartsWith(csBlock, "RECT_MOVE ") || StartsWith(csBlock, "CIRCLE_MOVE ") || StartsWith(csBlock, "POLYGON_MOVE "))
+    return;
+  PutStatistics("Delete Stationary Data");
+  delete[] pNode;
+  pNode = nullptr;
+  nNumNode = 0;
+}
+
+double CQorKVHNodeDiel::atan2__1(double y, double x) {
+  double a = std::atan2(y, x);
+  return a < 0 ? a + 6.283185307178 : a;
+}
+
+int CQorKVHNodeDiel::EpsFastTypeOffset(const char* kind) {
+  std::string k = kind ? kind : "";
+  if (k.find("_S") != std::string::npos) return 3;
+  if (k.find("_B") != std::string::npos) return 4;
+  if (k.find("_Y") != std::string::npos) return 2;
+  if (k.find("_N") != std::string::npos) return 1;
+  return 0;
+}
+
+double CQorKVHNodeDiel::CalcEps(double x, double y, CQorKVH_IndanParam& parm) {
+  double l = parm.rGetLongUnit();
+  double xs = x / l, ys = y / l;
+  double r = std::sqrt(xs * xs + ys * ys);
+  double f = atan2__1(ys, xs) / parm.rGetAngleUnit();
+  std::string text = csEpsExpr.GetString();
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  double v = 0;
+  int rc;
+  {
+    CExprLock lock;
+    expr_set_per((char*)"x", 1, xs);
+    expr_set_per((char*)"y", 1, ys);
+    expr_set_per((char*)"r", 1, r);
+    expr_set_per((char*)"f", 1, f);
+    rc = i1nte_atof_1(buffer.data(), &v);
+    if (rc != 0)
+      cError.PutErrorMessage(
+          QorFormat("In{%s}%s; r=%lg;f=%lg; x=%lg; y=%lg", text.c_str(), expr_get_error(), r, f, xs, ys));
+  }
+  return rc != 0 ? 0 : v;
+}
+
+// The slow path of an expression block: every record's weight times the block's value at its
+// node, added into the block's slot of the input array.
+CQorLibError* CQorKVHNodeDiel::SetYLineForDiel(CQorKVH_IndanParam& parm, double* input) {
+  if (cError.IsError() || nType != 0 || nNumNode <= 0 || !pNode || !input) return &cError;
+  int slot = EpsFastTypeOffset(csBlock);
+  for (int64_t i = 0; i < nNumNode; ++i) {
+    if (i % 10000 == 0) PutStatistics(QorFormat("n:%.0f", (double)i));
+    if (pnRun && *pnRun == 0) {
+      cError.PutErrorMessage(QorFormat("User cancel calculated eps array thread in Block %d", nBlock));
+      return &cError;
+    }
+    int64_t n = pNode[i].nNode;
+    double x = parm.CalcX(n) - dX0, y = parm.CalcY(n) - dY0;
+    double v = CalcEps(x, y, parm);
+    if (cError.IsError()) return &cError;
+    input[6 * n + slot] += pNode[i].dWeight * v;
+  }
+  return &cError;
+}

@@ -1,0 +1,367 @@
+// Ports on the grid: placement of the port line, its loads and profile, the drive of every
+// time phase, save and restore of the port nodes, and the port-signal output.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "expr_eval.h"
+#include "node_diel.h"
+#include "run_state.h"
+#include "status_panes.h"
+#include "task_values.h"
+#include "tfile.h"
+#include "timing_step.h"
+
+namespace {
+const double kPi = 3.141592653589;
+// The missing side neighbour of a plane-wave port's end node.
+const double g_rZeroNeighbour = 0.0;
+}  // namespace
+
+CQorLibError* CQorKVHNodeDiel::SetInpXLeft(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
+                                           CQorKVH_IndanOutput* output) {
+  return SetInpX(block, parm, output);
+}
+
+CQorLibError* CQorKVHNodeDiel::SetInpXRight(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
+                                            CQorKVH_IndanOutput* output) {
+  return SetInpX(block, parm, output);
+}
+
+CQorLibError* CQorKVHNodeDiel::SetInpX(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
+                                       CQorKVH_IndanOutput* output) {
+  if (cError.IsError()) return &cError;
+  if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
+  double start = std::max(dYmin + 2 * dDelta, dY0 + block->GetXmin());
+  double end = std::min(dYmax - 2 * dDelta, dY0 + block->GetXmax());
+  int i0, i1;
+  if (!Index(start, dYmin, dDelta, 0.5, i0)) return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
+  if (!Index(end, dYmin, dDelta, 0.5, i1)) return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock)), &cError;
+  dInputWidth = (i1 - i0) * dDelta;
+  dTmin = block->GetYmin();
+  dTmax = block->GetYmax();
+  if (i1 < i0) return cError.PutErrorMessage(QorFormat("Ymax < Ymin for block %d", nBlock)), &cError;
+  int count = i1 - i0 + 1;
+  if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
+  AllocNodes(count);
+  double y = start;
+  for (int i = 0; i < count; ++i, y += dDelta) pNode[i].nNode = parm.CalcnNodeGlobal(dX0, y);
+  if (output) csBlock = output->csFileT;
+  csVx = block->GetcsVx();
+  csVy = block->GetcsVy();
+  csW = block->GetcsW();
+  CalculateYForInput(parm.dGetFreq(), dDelta);
+  SeachSignalFileName();
+  if (cError.IsError()) return &cError;
+  if (csEpsExpr == "MAGNETIC")
+    dYInput = SetAbsorberAdmitance(parm.dGetFreq(), dDelta);
+  else
+    dYInput = SetInputAdmitance(parm.dGetFreq(), dDelta);
+  return &cError;
+}
+
+CQorLibError* CQorKVHNodeDiel::SetInpYBot(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
+                                          CQorKVH_IndanOutput* output) {
+  if (cError.IsError()) return &cError;
+  if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
+  double start = std::max(dXmin + 2 * dDelta, dX0 + block->GetXmin());
+  double end = std::min(dXmax - 2 * dDelta, dX0 + block->GetXmax());
+  int i0, i1;
+  if (!Index(start, dXmin, dDelta, 0.5, i0)) return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
+  if (!Index(end, dXmin, dDelta, 0.5, i1)) return cError.PutErrorMessage(QorFormat("Very big Xmax for block %d", nBlock)), &cError;
+  dInputWidth = (i1 - i0) * dDelta;
+  dTmin = block->GetYmin();
+  dTmax = block->GetYmax();
+  if (i1 < i0) return cError.PutErrorMessage(QorFormat("Xmax < Xmin for block %d", nBlock)), &cError;
+  int count = i1 - i0 + 1;
+  if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
+  AllocNodes(count);
+  double x = start;
+  for (int i = 0; i < count; ++i, x += dDelta) pNode[i].nNode = parm.CalcnNodeGlobal(x, dY0);
+  if (output) csBlock = output->csFileT;
+  csVx = block->GetcsVx();
+  csVy = block->GetcsVy();
+  csW = block->GetcsW();
+  CalculateYForInput(parm.dGetFreq(), dDelta);
+  SeachSignalFileName();
+  if (cError.IsError()) return &cError;
+  if (csEpsExpr == "MAGNETIC")
+    dYInput = SetAbsorberAdmitance(parm.dGetFreq(), dDelta);
+  else
+    dYInput = SetInputAdmitance(parm.dGetFreq(), dDelta);
+  return &cError;
+}
+
+void CQorKVHNodeDiel::CalculateYForInput(double freq, double delta) {
+  if (cError.IsError()) return;
+  dYEps = 0;
+  if (csW.IsEmpty()) return;
+  std::string text = csW.GetString();
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  double eps = 0;
+  int rc;
+  {
+    CExprLock lock;
+    rc = i1nte_atof_1(buffer.data(), &eps);
+    if (rc != 0) cError.PutErrorMessage(QorFormat("In{%s}%s;", text.c_str(), expr_get_error()));
+  }
+  if (rc != 0) return;
+  if (eps < 0) {
+    double k = 2 * kPi * freq * delta / 299792458;
+    dYEps = eps * 0.5 * k * k;
+  } else if (std::fabs(eps - 4) < 0.004) {
+    dYEps = eps < 4 ? 15.984 : 16.016;
+  } else {
+    dYEps = 4 * eps;
+  }
+}
+
+double CQorKVHNodeDiel::SetInputAdmitance(double freq, double delta) {
+  double theta = 4.442882938157244 * delta * freq / 299792458;
+  double a = (std::fabs(dYEps) / 2 + 2) * std::cos(theta) - dYEps / 2 - std::cos(kPi / (dInputWidth / delta));
+  if (!(a >= -1 && a <= 1))
+    cError.PutErrorMessage(QorFormat("Frequency %lg is below cutoff of port (width %lg)", freq, dInputWidth));
+  return std::sin(std::acos(a)) / std::sin(theta);
+}
+
+void CQorKVHNodeDiel::SetYForInput(CQorKVH_IndanParam& parm) {
+  if (!IsInputBlock() || !pNode || nNumNode <= 0 || cError.IsError()) return;
+  PutStatistics(QorFormat("Inp:%d", nBlock));
+  dNormInput = 0;
+  double d2 = parm.dGetDelta() * parm.dGetDelta();
+  int64_t n = nNumNode;
+  double c;
+  if (IsPlaneWavePort()) {
+    c = std::sqrt(1 / ((double)n * dYInput * d2));
+    for (int64_t j = 0; j < n; ++j) pNode[j].dWeight = c;
+  } else if (n < 2) {
+    // A one-node half-sine port has no profile; the drive refuses it.
+    c = 0;
+    pNode[0].dWeight = 0;
+  } else {
+    double s = 0;
+    for (int64_t j = 0; j < n; ++j) {
+      double v = std::sin(j * kPi / (double)(n - 1));
+      s += v * v;
+    }
+    c = std::sqrt(1 / (s * dYInput * d2));
+    for (int64_t j = 0; j < n; ++j) pNode[j].dWeight = c * std::sin(j * kPi / (double)(n - 1));
+  }
+  dNormInput = c;
+}
+
+// A port whose amplitude text begins with "[" takes its signal from the ".sig" file named
+// there: "%lg %lg" rows of time (task time unit) and value; "!" and "#" lines are notes,
+// the text after "#FREQ" is the file's frequency list.
+void CQorKVHNodeDiel::SeachSignalFileName() {
+  if (cError.IsError()) return;
+  const char* vx = csVx;
+  if (vx[0] != '[') return;
+  const char* close = std::strchr(vx, ']');
+  if (!close) {
+    cError.PutErrorMessage(QorFormat("missing ] or bad [ in signal expression {%s} for block %d", vx, nBlock));
+    return;
+  }
+  std::string name(vx + 1, close);
+  std::string::size_type slash = name.find_last_of("/\\");
+  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += ".sig";
+  for (char& ch : name)
+    if (ch == '\\') ch = '/';
+  if (!QorIsFullPath(name.c_str())) name = std::string(QorJoinPath(csTaskPath, name.c_str()).GetString());
+  csSignalFile = name.c_str();
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    cError.PutErrorMessage(QorOpenFailText(name.c_str(), errno));
+    return;
+  }
+  std::vector<double> times, values;
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("#FREQ", 0) == 0) {
+      csFreqList = line.c_str() + 5;
+      continue;
+    }
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    double t, v;
+    if (std::sscanf(line.c_str(), "%lg %lg", &t, &v) != 2) continue;
+    if (!times.empty() && !(t > times.back())) {
+      cError.PutErrorMessage(QorFormat("time is not increasing in signal file {%s} at line %d", name.c_str(), lineNo));
+      return;
+    }
+    times.push_back(t);
+    values.push_back(v);
+  }
+  if (times.size() < 2) {
+    cError.PutErrorMessage(QorFormat("signal file {%s} for block %d has less than 2 points", name.c_str(), nBlock));
+    return;
+  }
+  nSignalPoint = (int32_t)times.size();
+  pSignalTime = new double[nSignalPoint];
+  pSignalValue = new double[nSignalPoint];
+  std::memcpy(pSignalTime, times.data(), sizeof(double) * nSignalPoint);
+  std::memcpy(pSignalValue, values.data(), sizeof(double) * nSignalPoint);
+  nSignalFromFile = 1;
+}
+
+void CQorKVHNodeDiel::SaveInputNodes(double* state) {
+  if (!IsInputBlock() || !pNode || nNumNode <= 0 || !state) return;
+  if (!pInputSave) pInputSave = new double[6 * nNumNode];
+  for (int64_t j = 0; j < nNumNode; ++j) std::memcpy(pInputSave + 6 * j, state + 6 * pNode[j].nNode, 6 * sizeof(double));
+}
+
+void CQorKVHNodeDiel::RestoreInputNodes(double* state) {
+  if (!IsInputBlock() || !pNode || nNumNode <= 0 || !state || !pInputSave) return;
+  for (int64_t j = 0; j < nNumNode; ++j) std::memcpy(state + 6 * pNode[j].nNode, pInputSave + 6 * j, 6 * sizeof(double));
+}
+
+void CQorKVHNodeDiel::RestorePlaneWavePortNodes(double* state) {
+  if (IsPlaneWavePort()) RestoreInputNodes(state);
+}
+
+void CQorKVHNodeDiel::OutputUpUo(double up, double uo, CQorLibError& error) {
+  int64_t t0 = QorPerfCounter();
+  FILE* f = QorOutTGet(csBlock);
+  bool own = false;
+  if (!f) {
+    int code = 0;
+    f = QorFopenWait(csBlock, "a", 0, &code);
+    if (!f) {
+      error.PutErrorMessage(QorOpenFailText(csBlock, code));
+      return;
+    }
+    own = true;
+  }
+  std::fprintf(f, GetnBFormat(), nBlock);
+  std::fprintf(f, GetdInpFormat(), up);
+  std::fprintf(f, GetdOutFormat(), uo);
+  if (own) std::fclose(f);
+  if (pnTimeOutput) *pnTimeOutput += QorPerfCounter() - t0;
+}
+
+namespace {
+// Evaluates a port expression with t and f in the task's units; false and the message on failure.
+bool EvalPortExpression(const CString& expr, CQorKVH_IndanParam& parm, double t, double& value, CQorLibError& error) {
+  std::string text = expr.GetString();
+  if (text.size() > 29999) text.resize(29999);
+  char buffer[30000];
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  double ts = t / parm.rGetTimeUnit(), fs = parm.dGetFreq() / parm.rGetFreqUnit();
+  CExprLock lock;
+  expr_set_per((char*)"t", 1, ts);
+  expr_set_per((char*)"f", 1, fs);
+  if (i1nte_atof_1(buffer, &value) != 0) {
+    error.PutErrorMessage(QorFormat("In{%s}%s; t=(%lg);f=(%lg);", expr.GetString(), expr_get_error(), ts, fs));
+    value = 0;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+double CQorKVHNodeDiel::dAmplitude(CQorKVH_IndanParam& parm, double t) {
+  if (csVx.IsEmpty()) return 1;
+  double v;
+  return EvalPortExpression(csVx, parm, t, v, cError) ? v : 0;
+}
+
+double CQorKVHNodeDiel::dFaza(CQorKVH_IndanParam& parm, double t) {
+  if (csVy.IsEmpty()) return 0;
+  double v;
+  return EvalPortExpression(csVy, parm, t, v, cError) ? -v * parm.rGetAngleUnit() : 0;
+}
+
+double CQorKVHNodeDiel::dSignalFromFile(double t, CQorKVH_IndanParam& parm) {
+  if (!nSignalFromFile || nSignalPoint < 2 || !pSignalTime) return 0;
+  double tau = t / parm.rGetTimeUnit();
+  if (tau < pSignalTime[0] || tau > pSignalTime[nSignalPoint - 1]) return 0;
+  int lo = 0, hi = nSignalPoint - 1;
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    if (tau < pSignalTime[mid])
+      hi = mid;
+    else
+      lo = mid;
+  }
+  double dt = pSignalTime[hi] - pSignalTime[lo];
+  if (dt <= 0) return pSignalValue[lo];
+  return pSignalValue[lo] + (tau - pSignalTime[lo]) * (pSignalValue[hi] - pSignalValue[lo]) / dt;
+}
+
+void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, double* nodes, int nX,
+                                  CQorKVH_IndanParam& param, double tSignal, int k) {
+  if (err.IsError()) return;
+  if (cError.IsError()) {
+    err = cError;
+    return;
+  }
+  if (nNumNode <= 0 || !pNode || !IsInputBlock()) return;
+  double u;
+  if (nSignalFromFile) {
+    u = dSignalFromFile(tSignal, param);
+  } else {
+    double a = dAmplitude(param, tSignal);
+    double phase = dFaza(param, tSignal);
+    u = a * std::sin(omegaT + phase);
+  }
+  if (!(t >= dTmin && t <= dTmax)) u = 0;
+  int64_t n = nNumNode;
+  if (n < 3) {
+    err.PutErrorMessage(QorFormat("Port block %d has %d nodes, need at least 3", nBlock, (int)n));
+    return;
+  }
+  int w = k, s = (k + 3) % 4, o = (k + 2) % 4, e = (k + 2) % 4;
+  int64_t inner, side1, side2, outside;
+  switch (nType) {
+    case 102: inner = 1; side1 = -nX; side2 = nX; outside = -1; break;
+    case 103: inner = -1; side1 = -nX; side2 = nX; outside = 1; break;
+    case 104: inner = -nX; side1 = -1; side2 = 1; outside = nX; break;
+    default: inner = nX; side1 = -1; side2 = 1; outside = -nX; break;
+  }
+  double tol = 0.99999 * param.dGetDelta();
+  double y = dYEps, yp = dYInput;
+  bool plane = IsPlaneWavePort();
+  int64_t first = plane ? 0 : 1, last = plane ? n - 1 : n - 2;
+  for (int64_t j = first; j <= last; ++j) {
+    sDielNode& rec = pNode[j];
+    int64_t m = rec.nNode;
+    bool border;
+    switch (nType) {
+      case 102: border = param.CalcX(m) <= dXmin + tol; break;
+      case 103: border = param.CalcX(m) >= dXmax - tol; break;
+      case 104: border = param.CalcY(m) >= dYmax - tol; break;
+      default: border = param.CalcY(m) <= dYmin + tol; break;
+    }
+    if (!border) std::memset(nodes + 6 * (m + outside), 0, 4 * sizeof(double));
+    double* v = nodes + 6 * m;
+    double g = rec.dWeight;
+    double in = nodes[6 * (m + inner) + s];
+    double drive = (g * u + v[o] - rec.dState[e]) * yp;
+    double value;
+    if (plane && (j == 0 || j == n - 1)) {
+      // Half cells at the ends of a plane-wave port: the missing side neighbour counts as 0.
+      double sideValue = j == 0 ? nodes[6 * (m + side2) + s] : nodes[6 * (m + side1) + s];
+      if (n == 1) sideValue = g_rZeroNeighbour;
+      value = (sideValue / 2 + in / 2 + y * v[s] / 4 + drive / 2) * 2 / (std::fabs(y) / 4 + yp / 2 + 1) - v[o];
+    } else {
+      double s1 = nodes[6 * (m + side1) + s], s2 = nodes[6 * (m + side2) + s];
+      value = (s1 / 2 + in + s2 / 2 + y * v[s] / 2 + drive) * 2 / (std::fabs(y) / 2 + yp + 2) - v[o];
+    }
+    v[w] = value;
+    rec.dState[w] = g * u;
+  }
+  double num = 0, den = 0;
+  for (int64_t j = 0; j < n; ++j) {
+    double g = pNode[j].dWeight;
+    num += (nodes[6 * pNode[j].nNode + w] - pNode[j].dState[w]) * g;
+    den += g * g;
+  }
+  double uo = den > 0 ? num / den : 0;
+  OutputUpUo(u, uo, err);
+}

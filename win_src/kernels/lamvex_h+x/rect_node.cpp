@@ -1,0 +1,538 @@
+#include "rect_node.h"
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "run_state.h"
+#include "status_panes.h"
+#include "task_values.h"
+#include "tfile.h"
+
+int64_t QorPerfCounter() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+int64_t QorPerfFrequency() { return 1000000000; }
+
+std::recursive_mutex& QorCalculationLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+namespace {
+std::tm LocalNow() {
+  time_t now = time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t;
+}
+
+// Processor seconds of the calling thread (user, kernel); -1.0 when unknown.
+void ThreadTimes(double& user, double& kernel) {
+  rusage u{};
+  if (getrusage(RUSAGE_THREAD, &u) != 0) {
+    user = kernel = -1.0;
+    return;
+  }
+  user = u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6;
+  kernel = u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
+}
+
+struct TimingLock {
+  explicit TimingLock(CQorCalcTiming& t) : cs(&t.cs) { EnterCriticalSection(cs); }
+  ~TimingLock() { LeaveCriticalSection(cs); }
+  CRITICAL_SECTION* cs;
+};
+}  // namespace
+
+CQorKVHRectNode::CQorKVHRectNode()
+    : bRunStep(0),
+      dT(0),
+      dTcurrent(0),
+      nTmax(0),
+      bRun(0),
+      pcDiel(nullptr),
+      nBlock(0),
+      nT(0),
+      nX(0),
+      nY(0),
+      dDelta(0),
+      dXmin(0),
+      dXmax(0),
+      dYmin(0),
+      dYmax(0),
+      pdNode(nullptr),
+      pdCoef(nullptr),
+      nNumNode(0),
+      bWindowIn(0),
+      bWindowOut(0),
+      m_pdNodeRaw(nullptr),
+      m_pdCoefRaw(nullptr),
+      ltime_start(0),
+      ltime_current(0) {
+  QorConnectKernelServices();
+  InitializeCriticalSection(&cTiming.cs);
+  cTiming.nFrequency = QorPerfFrequency() > 0 ? QorPerfFrequency() : 1;
+  cTiming.cur = QorTimingStep{};
+  cTiming.cur.tStart = LocalNow();
+  cTiming.csTitle = "Lamvex_X (qor_kvx.exe)";
+}
+
+CQorKVHRectNode::~CQorKVHRectNode() {
+  DeleteData();
+  DeleteCriticalSection(&cTiming.cs);
+}
+
+void CQorKVHRectNode::AddCounts(int64_t QorTimingStep::*field, int64_t t0) {
+  TimingLock lock(cTiming);
+  cTiming.cur.*field += QorPerfCounter() - t0;
+}
+
+void CQorKVHRectNode::Warning(const char* text) {
+  ConsolePrint("%s", text);
+  PutTrace(text);
+  SetRunWarning(text);
+}
+
+void CQorKVHRectNode::TraceStep(int step) {
+  PutTrace(QorFormat("Step:%d;%s", step, cError.GetErrorMessage()));
+}
+
+void CQorKVHRectNode::DeleteData() {
+  nBlock = nT = nX = nY = nTmax = 0;
+  dT = dTcurrent = 0;
+  dXmin = dXmax = dYmin = dYmax = dDelta = 0;
+  nNumNode = 0;
+  cError.Clear();
+  PutTrace("");
+  PutStatistics("");
+  DeleteNodeArray();
+  DeleteDielArray();
+}
+
+void CQorKVHRectNode::ReadData(CString task, int nStep) {
+  std::lock_guard<std::recursive_mutex> calc(QorCalculationLock());
+  int64_t t0 = QorPerfCounter();
+  {
+    TimingLock lock(cTiming);
+    cTiming.cur = QorTimingStep{};
+    cTiming.cur.nStep = nStep;
+    cTiming.cur.tStart = LocalNow();
+  }
+  bWindowIn = bWindowOut = 0;
+  cTiming.csTaskFile = task;
+  DeleteData();
+  AddCounts(&QorTimingStep::A1, t0);
+  int64_t t2 = QorPerfCounter();
+  cIndan.SetQuzFileName(task);
+  if (cIndan.IsError()) {
+    cError.PutErrorMessage(QorFormat("Error in prepr: %s", cIndan.GetErrorMessage()));
+    TraceStep(nStep);
+    bRun = 0;
+    return;
+  }
+  bRun = 1;
+  DeleteData();
+  int steps = cIndan.GetNStepMax();
+  if (cIndan.IsError()) {
+    cError.PutErrorMessage(QorFormat("Error: %s", cIndan.GetErrorMessage()));
+  } else if (nStep > steps) {
+    cError.PutErrorMessage("Error: very big step number");
+  }
+  if (cError.IsError()) {
+    TraceStep(nStep);
+    bRun = 0;
+    return;
+  }
+  SetStepNumber(nStep);
+  AddCounts(&QorTimingStep::A2, t2);
+  int64_t t3 = QorPerfCounter();
+  ReadParamSection();
+  ReadTopologySection();
+  ReadLinkListSection();
+  ReadOutputSection();
+  AddCounts(&QorTimingStep::A3, t3);
+  TraceStep(nStep);
+  PutSinchronizFlag(GetOutput()->bTopology, GetOutput()->bFieldOutput, GetOutput()->bSinchronization);
+  PutModel();
+  bRun = 0;
+}
+
+void CQorKVHRectNode::ReadData() {
+  std::lock_guard<std::recursive_mutex> calc(QorCalculationLock());
+  bRun = 1;
+  int64_t t0 = QorPerfCounter();
+  DeleteData();
+  AddCounts(&QorTimingStep::A1, t0);
+  int64_t t3 = QorPerfCounter();
+  ReadParamSection();
+  ReadTopologySection();
+  ReadLinkListSection();
+  ReadOutputSection();
+  AddCounts(&QorTimingStep::A3, t3);
+  TraceStep(cIndan.GetnStep());
+  PutSinchronizFlag(GetOutput()->bTopology, GetOutput()->bFieldOutput, GetOutput()->bSinchronization);
+  PutModel();
+  bRun = 0;
+}
+
+int CQorKVHRectNode::GetNStepMax(CString task) {
+  std::lock_guard<std::recursive_mutex> calc(QorCalculationLock());
+  int old = bRun;
+  bRun = 1;
+  DeleteData();
+  bRun = old;
+  int n = cIndan.GetNStepMax(task);
+  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
+  return n;
+}
+
+void CQorKVHRectNode::SetStepNumber(int n) {
+  if (cIndan.IsError()) return;
+  cIndan.SetStepNumber(n);
+  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
+}
+
+void CQorKVHRectNode::ReadParamSection() {
+  if (cIndan.IsError()) return;
+  cIndan.ReadParamSection();
+  if (cIndan.IsError())
+    cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
+  else
+    cParam = *cIndan.GetParam();
+}
+
+void CQorKVHRectNode::ReadTopologySection() {
+  if (cIndan.IsError()) return;
+  cIndan.ReadTopologySection();
+  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
+}
+
+void CQorKVHRectNode::ReadLinkListSection() {
+  if (cIndan.IsError()) return;
+  cIndan.ReadLinkListSection();
+  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
+}
+
+void CQorKVHRectNode::ReadOutputSection() {
+  if (cIndan.IsError()) return;
+  cIndan.ReadOutputSection();
+  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
+}
+
+void CQorKVHRectNode::RunStep() {
+  if (bRunStep) return;
+  std::lock_guard<std::recursive_mutex> calc(QorCalculationLock());
+  bRunStep = 1;
+  int64_t t0 = QorPerfCounter();
+  {
+    TimingLock lock(cTiming);
+    if (!cTiming.bRunAll) {
+      if (cTiming.bResetList) {
+        cTiming.list.clear();
+        cTiming.bResetList = 0;
+      } else if (!cTiming.list.empty()) {
+        const QorTimingStep& last = cTiming.list.back();
+        if (last.nStep > cTiming.cur.nStep || (last.nStep == cTiming.cur.nStep && last.nEndState != 3))
+          cTiming.list.clear();
+      }
+      cTiming.nRunStart = QorPerfCounter();
+      cTiming.tRunStart = LocalNow();
+      cTiming.dUserSeconds = cTiming.dKernelSeconds = -1.0;
+    }
+    if (cTiming.cur.nEndState == 0) cTiming.cur.tStart = LocalNow();
+    cTiming.cur.nEndState = 1;
+  }
+  try {
+    RunStep1();
+  } catch (CException* e) {
+    char message[512] = "";
+    e->GetErrorMessage(message, sizeof message);
+    delete e;
+    cError.PutErrorMessage(QorFormat("Exception in calculation: %s", message[0] ? message : "not enough memory"));
+  } catch (std::bad_alloc&) {
+    cError.PutErrorMessage("Not enough memory");
+  } catch (...) {
+    cError.PutErrorMessage("Exception in calculation");
+  }
+  QorOutTClose(GetOutput()->csFileT);
+  int state;
+  if (cError.IsError() || cIndan.IsError())
+    state = 4;
+  else if (nTmax == 0 || nT < nTmax)
+    state = 3;
+  else
+    state = 2;
+  {
+    TimingLock lock(cTiming);
+    cTiming.cur.nTdone = nT;
+    cTiming.cur.nEndState = state;
+    cTiming.cur.RunStepWall += QorPerfCounter() - t0;
+    if (!cTiming.list.empty() && cTiming.list.back().nStep == cTiming.cur.nStep && cTiming.list.back().nEndState == 3)
+      cTiming.list.back() = cTiming.cur;
+    else
+      cTiming.list.push_back(cTiming.cur);
+    if (!cTiming.bRunAll) {
+      cTiming.nRunWall = QorPerfCounter() - cTiming.nRunStart;
+      ThreadTimes(cTiming.dUserSeconds, cTiming.dKernelSeconds);
+    }
+  }
+  bRunStep = 0;
+  bRun = 0;
+}
+
+void CQorKVHRectNode::RunStep1() {
+  if (bRun || cIndan.IsError()) return;
+  bRun = 1;
+  int step = cIndan.GetnStep();
+  if (!cIndan.IsDataRead()) {
+    ReadData();
+    bRun = 1;
+  }
+  if (cIndan.IsError()) {
+    cError.PutErrorMessage(QorFormat("Error: %s", cIndan.GetErrorMessage()));
+    TraceStep(step);
+    return;
+  }
+  if (!bRun) {
+    PutTrace(QorFormat("User cancel run step %d thread", step));
+    return;
+  }
+  InitKernel();
+  if (cError.IsError()) {
+    TraceStep(step);
+    return;
+  }
+  if (!bRun) {
+    PutTrace(QorFormat("User cancel run step %d thread", step));
+    return;
+  }
+  RunKernel();
+  if (cError.IsError()) {
+    TraceStep(step);
+    return;
+  }
+  if (!bRun) {
+    PutTrace(QorFormat("User cancel run step %d thread", step));
+    return;
+  }
+  int64_t t0 = QorPerfCounter();
+  PutStepEndSound();
+  bRun = 0;
+  AddCounts(&QorTimingStep::E1, t0);
+}
+
+void CQorKVHRectNode::PutStepEndSound() {
+  if (!GetOutput()->bSound || IsBatchRun()) return;
+  int steps = cIndan.GetNStepMax();
+  if (cIndan.GetnStep() >= steps)
+    BeepAllEnd();
+  else
+    BeepStepEnd(0);
+}
+
+void CQorKVHRectNode::PutTopol() {
+  GetOutput()->bTopology = !GetOutput()->bTopology;
+  PutSinchronizFlag(GetOutput()->bTopology, GetOutput()->bFieldOutput, GetOutput()->bSinchronization);
+}
+
+// The field integrator of the directional pattern is a module of its own, not in this build.
+void CQorKVHRectNode::ExportToDirectionalPatter() {}
+
+void CQorKVHRectNode::RunKernel() {
+  if (cError.IsError() || !bRun) return;
+  int step = cIndan.GetnStep();
+  PutTrace(QorFormat("Run Step %d", step));
+  time_t now = time(nullptr);
+  if (nT == 0)
+    ltime_start = now;
+  else
+    ltime_start += now - ltime_current;
+  {
+    TimingLock lock(cTiming);
+    std::snprintf(cTiming.cur.szDevice, sizeof cTiming.cur.szDevice, "%s", "CPU");
+  }
+  int64_t loop0 = QorPerfCounter();
+  int a = nT % 100;
+  const char* unit = cParam.csGetTimeUnit();
+  double tu = cParam.rGetTimeUnit();
+  while (nT < nTmax) {
+    if (cError.IsError()) {
+      AddCounts(&QorTimingStep::LoopTotal, loop0);
+      TimingLock lock(cTiming);
+      cTiming.cur.nTdone = nT;
+      return;
+    }
+    if (!bRun) {
+      AddCounts(&QorTimingStep::LoopTotal, loop0);
+      {
+        TimingLock lock(cTiming);
+        cTiming.cur.nTdone = nT;
+      }
+      ltime_current = time(nullptr);
+      long e = (long)(ltime_current - ltime_start);
+      PutStatistics(QorFormat("nT:%d(%lg%s);%ld;%lg", nT, std::round(dTcurrent / tu * 100) / 100, unit, e,
+                              nT > 0 ? (double)e / nT : 0.0));
+      return;
+    }
+    if (a >= 100) {
+      int64_t c0 = QorPerfCounter();
+      ltime_current = time(nullptr);
+      PutStatistics(QorFormat("nT:%d;Time:%lg%s", nT, std::round(dTcurrent / tu * 100) / 100, unit));
+      long e = (long)(ltime_current - ltime_start);
+      if (e <= 60)
+        PutTrace(QorFormat("Run Step %d  ElapsTime: %2ld", step, e));
+      else if (e <= 3600)
+        PutTrace(QorFormat("Run Step %d  ElapsTime: %2ld:%2ld", step, e / 60, e % 60));
+      else
+        PutTrace(QorFormat("Run Step %d  ElapsTime: %2ld:%2ld:%2ld", step, e / 3600, e / 60 % 60, e % 60));
+      {
+        TimingLock lock(cTiming);
+        cTiming.cur.nTdone = nT;
+      }
+      CheckFinite();
+      AddCounts(&QorTimingStep::C7, c0);
+      a = 4;
+    } else {
+      a += 4;
+    }
+    RunKernel1T();
+  }
+  AddCounts(&QorTimingStep::LoopTotal, loop0);
+  if (!cError.IsError()) CheckFinite();
+  {
+    TimingLock lock(cTiming);
+    cTiming.cur.nTdone = nT;
+  }
+  ltime_current = time(nullptr);
+  long e = (long)(ltime_current - ltime_start);
+  PutStatistics(QorFormat("nT:%d;%ld;%lg", nT, e, nT > 0 ? (double)e / nT : 0.0));
+  int64_t d0 = QorPerfCounter();
+  PutSmatrix();
+  AddCounts(&QorTimingStep::D2, d0);
+}
+
+bool CQorKVHRectNode::CheckFinite() {
+  if (!pdNode || cError.IsError()) return !cError.IsError();
+  // Summing is branch-free and vectorises; a non-finite value anywhere makes the sum so.
+  double sum = 0;
+  const int64_t words = 6 * nNumNode;
+  for (int64_t i = 0; i < words; ++i) sum += pdNode[i] * 0.0;
+  if (sum == 0) return true;
+  cError.PutErrorMessage(QorFormat(
+      "Calculation error: the node values are no longer finite at time step %d (the calculation diverges; check the "
+      "media, the port loads and FREQ against the grid)",
+      nT));
+  return false;
+}
+
+void CQorKVHRectNode::PutSmatrix() {
+  QorOutTFlush(GetOutput()->csFileT);
+  CQorKVH_IndanOutput* out = GetOutput();
+  out->PutSmatrix();
+  if (!cError.IsError() && !out->csSError.IsEmpty()) cError.PutErrorMessage(out->csSError);
+  if (!out->csSWarning.IsEmpty()) {
+    ConsolePrint("WARNING: %s", (const char*)out->csSWarning);
+    SetRunWarning(out->csSWarning);
+    PutTrace(out->csSWarning);
+  }
+}
+
+// The ".t" file: header lines, port lines and the start of each row. Line breaks are CR LF.
+void CQorKVHRectNode::DeleteOutputFile() {
+  if (cError.IsError()) return;
+  CQorKVH_IndanOutput* out = GetOutput();
+  if (out->csFileT.IsEmpty()) {
+    cError.PutErrorMessage("Output file name is NULL");
+    return;
+  }
+  if (out->csFileEx.IsEmpty() || out->csFileTt.IsEmpty()) {
+    cError.PutErrorMessage("Output field file name is NULL");
+    return;
+  }
+  CString text;
+  FILE* f = QorOutTOpen(out->csFileT, "w", text);
+  if (!f) {
+    cError.PutErrorMessage(QorFormat("Can't open output file for write data. %s", (const char*)text));
+    return;
+  }
+  std::remove(out->csFileEx);
+  std::remove(out->csFileTt);
+  std::fprintf(f, "#QOR_GraphicsOutputSignalFile FormVer2.0 2000 \r\n");
+  std::fprintf(f, "!File name %s\r\n", (const char*)out->csFileT);
+  std::fprintf(f, "#QOR_GROTS_Freq %lg\r\n", cParam.dGetFreq());
+  std::fprintf(f, "#QOR_GROTS_InpNum %d\r\n", -2);
+  std::fprintf(f, "!nT\tnBlock\tUp\tUo");
+  std::fflush(f);
+}
+
+void CQorKVHRectNode::PutPortInfo() {
+  CQorKVH_IndanOutput* out = GetOutput();
+  if (cError.IsError() || !pcDiel || out->csFileT.IsEmpty() || nBlock <= 0) return;
+  int ports = 0, fromFile = 0;
+  for (int i = 0; i < nBlock; ++i)
+    if (pcDiel[i].IsInputBlock()) {
+      ++ports;
+      if (pcDiel[i].nSignalFromFile) ++fromFile;
+    }
+  if (ports == 0) return;
+  FILE* f = QorOutTGet(out->csFileT);
+  if (!f) {
+    CString text;
+    f = QorOutTOpen(out->csFileT, "a", text);
+    if (!f) {
+      cError.PutErrorMessage(text);
+      return;
+    }
+  }
+  std::fprintf(f, "\r\n#QOR_GROTS_Wideband %d", fromFile > 0 ? 1 : 0);
+  for (int i = 0; i < nBlock; ++i) {
+    if (pcDiel[i].csFreqList.IsEmpty()) continue;
+    std::fprintf(f, "\r\n#QOR_GROTS_SigFreq ");
+    const char* p = pcDiel[i].csFreqList;
+    char* end;
+    for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+      std::fprintf(f, " %.10lg", v * cParam.rGetFreqUnit());
+      p = end;
+      while (*p == ' ' || *p == '\t' || *p == ',' || *p == ';') ++p;
+    }
+    break;
+  }
+  for (int i = 0; i < nBlock; ++i) {
+    CQorKVHNodeDiel& d = pcDiel[i];
+    if (!d.IsInputBlock()) continue;
+    std::fprintf(f, "\r\n#QOR_GROTS_Port %d %.10lg %.10lg %.10lg %d", d.nBlock, cParam.dGetDelta(), d.dInputWidth,
+                 cParam.dGetFreq(), d.nSignalFromFile ? 1 : 0);
+  }
+}
+
+void CQorKVHRectNode::OutputnT() {
+  if (cError.IsError()) return;
+  int64_t t0 = QorPerfCounter();
+  CQorKVH_IndanOutput* out = GetOutput();
+  if (out->csFileT.IsEmpty()) {
+    cError.PutErrorMessage("Output file name is NULL");
+    return;
+  }
+  FILE* f = QorOutTGet(out->csFileT);
+  if (f) {
+    std::fflush(f);
+  } else {
+    CString text;
+    f = QorOutTOpen(out->csFileT, "a", text);
+    if (!f) {
+      cError.PutErrorMessage(text);
+      return;
+    }
+  }
+  std::fputs("\r\n", f);
+  std::fprintf(f, GetnTFormat(), nT);
+  std::fprintf(f, GetdTcurrentFormat(), dTcurrent);
+  cTiming.cur.C4 += QorPerfCounter() - t0;
+}

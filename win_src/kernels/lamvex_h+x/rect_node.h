@@ -1,0 +1,144 @@
+// The kernel object of one open task: reads a step through the task reader, builds the grid
+// and the node arrays, puts the blocks onto the nodes, marches the fields in time on the
+// processor, writes the port signals and the S-matrix, keeps an error text and the timing.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+
+#include "core_types.h"
+#include "indan.h"
+#include "lib_error.h"
+#include "node_diel.h"
+#include "timing_step.h"
+#include "wnd.h"
+
+class CQorKVHRectNode : public CWnd {
+ public:
+  CQorKVHRectNode();
+  ~CQorKVHRectNode() override;
+  void QorBuildMessageMap(MfcMessageMap&) override {}
+  CQorKVHRectNode(const CQorKVHRectNode&) = delete;
+  CQorKVHRectNode& operator=(const CQorKVHRectNode&) = delete;
+
+  // Reading a step.
+  void ReadData(CString task, int nStep);
+  void ReadData();
+  int GetNStepMax(CString task);
+  void SetStepNumber(int n);
+  void ReadParamSection();
+  void ReadTopologySection();
+  void ReadLinkListSection();
+  void ReadOutputSection();
+  CQorKVH_IndanOutput* GetOutput() { return cIndan.GetOutput(); }
+  CQorKVH_IndanParam* GetParam() { return cIndan.GetParam(); }
+  CQorKVH_IndanTopology* GetTopology() { return cIndan.GetTopology(); }
+
+  // Running.
+  void RunStep();
+  void Stop() { bRun = 0; }
+  int IsRunStep() const { return bRunStep; }
+  int IsReadData() const { return bRun; }
+  int IsDataInit() const { return nNumNode != 0; }
+  int IsError() const { return cError.IsError(); }
+  const char* GetErrorMessage() const { return cError.GetErrorMessage(); }
+  void ExportToDirectionalPatter();
+  void PutSmatrix();
+
+  // Output switches.
+  void OnOffFieldOutput() { cIndan.OnOffFieldOutput(); }
+  void OnOffSinchronizationFieldOutput() { cIndan.OnOffSinchronizationFieldOutput(); }
+  void OnOffSoundEffects() { cIndan.OnOffSoundEffects(); }
+  int GetFieldFlag() { return GetOutput()->bFieldOutput; }
+  int GetSinchronizationFieldOutput() { return GetOutput()->bSinchronization; }
+  int GetSoundEffect() { return GetOutput()->bSound ? 1 : 0; }
+  int GetTopologyFlag() { return GetOutput()->bTopology; }
+  void PutTopol();
+  void PutStepEndSound();
+
+  void DeleteData();
+
+  // Grid and time loop.
+  void InitKernel();
+  void InitNodeArray();
+  void DeleteNodeArray();
+  void InitDielArray();
+  void DeleteDielArray();
+  void SetDielTopology();
+  void SetDielInNodeList();
+  void RunKernel();
+  void RunKernel1T();
+  void RunExciteInputs() { RunExcitePhase(0); }
+  void RunExciteInputs1() { RunExcitePhase(1); }
+  void RunExciteInputs2() { RunExcitePhase(2); }
+  void RunExciteInputs3() { RunExcitePhase(3); }
+  void RunExcitePhase(int k);
+  static void RunScatteringNode1line(double* state, const double* coef, int count, int rowStride);
+  static void RunScatteringNode1line1(double* state, const double* coef, int count, int rowStride);
+  static void RunScatteringNode1line2(double* state, const double* coef, int count, int rowStride);
+  static void RunScatteringNode1line3(double* state, const double* coef, int count, int rowStride);
+  void RunScatteringNode() { RunScatteringPhase(0); }
+  void RunScatteringNode1() { RunScatteringPhase(1); }
+  void RunScatteringNode2() { RunScatteringPhase(2); }
+  void RunScatteringNode3() { RunScatteringPhase(3); }
+  void RunScatteringPhase(int k);
+  void RunBlockNode() { RunBlockPhase(0); }
+  void RunBlockNode1() { RunBlockPhase(1); }
+  void RunBlockNode2() { RunBlockPhase(2); }
+  void RunBlockNode3() { RunBlockPhase(3); }
+  void RunBlockPhase(int k);
+  void RunSaveInputs();
+  void RunRestoreInputs();
+  void RunRestorePlaneWaveInputs();
+  void DistributionIntegrated(int k);
+  // True when every node value of the grid is finite; otherwise the step's calculation error.
+  bool CheckFinite();
+
+  // Port-signal file.
+  void DeleteOutputFile();
+  void PutPortInfo();
+  void OutputnT();
+
+  // Read by the timing report and the document.
+  CQorCalcTiming cTiming;
+  CString GetTaskPath() const { return cTiming.csTaskFile; }
+
+  // Members, in declaration order.
+  CQorKVH_IndanParam cParam;
+  int bRunStep;
+  double dT;
+  double dTcurrent;
+  int nTmax;
+  volatile int bRun;
+  CQorKVH_Indan cIndan;
+  CQorLibError cError;
+  CQorKVHNodeDiel* pcDiel;
+  int nBlock;
+  int nT;
+  int nX, nY;
+  double dDelta;
+  double dXmin, dXmax, dYmin, dYmax;
+  double* pdNode;
+  double* pdCoef;
+  int64_t nNumNode;
+  int bWindowIn, bWindowOut;
+
+ private:
+  void RunStep1();
+  void TraceStep(int step);
+  // Adds the counts since t0 to a phase counter of the current record, under the timing lock.
+  void AddCounts(int64_t QorTimingStep::*field, int64_t t0);
+  void Warning(const char* text);
+
+  double* m_pdNodeRaw;
+  double* m_pdCoefRaw;
+  // The elapsed-time clock of the time loop, in seconds of calendar time; one per kernel
+  // object so that two documents of the process keep their own.
+  time_t ltime_start;
+  time_t ltime_current;
+};
+
+// One calculation at a time per process: the task reader's preprocessor and the evaluator's
+// variables are process-wide, so reading and calculating steps of two documents are serialised.
+std::recursive_mutex& QorCalculationLock();

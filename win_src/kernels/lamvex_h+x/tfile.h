@@ -1,0 +1,20 @@
+// The port-signal file ".t": the process-wide table of open ".t" streams (16 slots keyed by
+// file name, one mutex), opening with retries, and the texts of failed opens.
+#pragma once
+
+#include <cstdio>
+
+#include "core_types.h"
+
+// Opens `name` afresh ("w") or for appending ("a") with writing denied to other openers,
+// retrying while it is in use; registers the stream. None and the message in `text` on failure.
+FILE* QorOutTOpen(const char* name, const char* mode, CString& text);
+FILE* QorOutTGet(const char* name);
+int QorOutTFlush(const char* name);
+void QorOutTClose(const char* name);
+// Opens a file, retrying every 10 ms while it is in use or access is denied; with `deny` set,
+// writing by other openers is refused while it is open. The last error number goes to *error.
+FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error);
+CString QorOpenFailText(const char* path, int error);
+// Tests only: the retry limit in milliseconds (20000 by default).
+void QorOutTSetWaitLimitForTest(int ms);
