@@ -74,33 +74,6 @@ void SetPane(int pane, const char* text) {
   if (MfcQtHost* host = g_statusHost.load()) host->hostSetStatusText(pane, text ? text : "");
 }
 
-// The S-matrix library in the output model's terms.
-int SmIsWideband(const char* t) { return CQorWideband::IsWidebandFile(t) ? 1 : 0; }
-int SmWideband(const char* t, const char* s, double tmin, double tmax, CString& warning, CString& error) {
-  CQorWideband w;
-  w.Process(t, s, tmin, tmax);
-  warning = w.GetWarningMessage();
-  if (w.IsError()) {
-    error = w.GetErrorMessage();
-    return -1;
-  }
-  return 0;
-}
-int SmTtoS(const char* t, const char* s, double f, double tmin, double tmax, CString& warning, CString& error) {
-  CQorTtoS c;
-  c.TtoS(t, s, tmin, tmax, f);
-  if (c.IsError()) {
-    error = c.GetErrorMessage();
-    return -1;
-  }
-  warning = c.matrix.warningMessage;
-  return 0;
-}
-int SmZero(int j, const char* s, double f, int n) {
-  std::vector<_complex> zero(n > 0 ? n : 1, _complex{0, 0});
-  return save_S_matrix_element(j, s, zero.data(), f, n);
-}
-
 void SinkTrace(const char* t) { PutTrace(t); }
 void SinkStatistics(const char* t) { PutStatistics(t); }
 
@@ -213,10 +186,4 @@ void QorConnectKernelServices() {
   sink.statistics = SinkStatistics;
   sink.outputFlags = PutSinchronizFlag;
   QorSetTaskStatusSink(sink);
-  QorSmatrixService s;
-  s.isWideband = SmIsWideband;
-  s.wideband = SmWideband;
-  s.tToS = SmTtoS;
-  s.saveZeroColumn = SmZero;
-  QorSetSmatrixService(s);
 }
