@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <mutex>
 
 #include "about.h"
 #include "kernel_app.h"
@@ -192,17 +194,58 @@ void QorStatusHost::hostGetClientRect(tagRECT* rect) const {
   if (rect) *rect = tagRECT{0, 0, 0, 0};
 }
 
+namespace {
+qint64 MonotonicMs() {
+  static QElapsedTimer clock;
+  static std::once_flag once;
+  std::call_once(once, [] { clock.start(); });
+  return clock.elapsed();
+}
+}  // namespace
+
+void QorStatusHost::reset() {
+  QMutexLocker lock(&m_lock);
+  m_pending.clear();
+  m_flushScheduled = false;
+}
+
 void QorStatusHost::hostSetStatusText(int pane, const char* text) {
   MainWindow* w = g_mainWindow;
   if (!w) return;
-  QMetaObject::invokeMethod(w, "setStatusPane", Qt::QueuedConnection, Q_ARG(int, pane),
-                            Q_ARG(QString, QString::fromLocal8Bit(text ? text : "")));
+  const QString message = QString::fromLocal8Bit(text ? text : "");
+  QMutexLocker lock(&m_lock);
+  if (pane == 1 && message.startsWith(QStringLiteral("nTmax "))) {
+    // Older texts of the pane belong to the previous phase: drop them, deliver this one now.
+    m_pending.remove(1);
+    QMetaObject::invokeMethod(w, "setStatusPane", Qt::QueuedConnection, Q_ARG(int, pane), Q_ARG(QString, message));
+    return;
+  }
+  m_pending[pane] = message;
+  if (m_flushScheduled) return;
+  m_flushScheduled = true;
+  const int wait = (int)std::max<qint64>(0, 50 - (MonotonicMs() - m_lastDelivery));
+  QMetaObject::invokeMethod(
+      w, [this, w, wait] { QTimer::singleShot(wait, w, [this] { flush(); }); }, Qt::QueuedConnection);
+}
+
+void QorStatusHost::flush() {
+  QMap<int, QString> texts;
+  {
+    QMutexLocker lock(&m_lock);
+    texts.swap(m_pending);
+    m_flushScheduled = false;
+    m_lastDelivery = MonotonicMs();
+  }
+  MainWindow* w = g_mainWindow;
+  if (!w) return;
+  for (auto it = texts.begin(); it != texts.end(); ++it) w->setStatusPane(it.key(), it.value());
 }
 
 // ---- Construction ----
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   g_mainWindow = this;
+  g_statusHost.reset();
   QorLamvexInstallPostMessage();
   QorSetKernelMessageHandler(QorQtMessage);
   QorLamvexSetMessageBoxHandler(QorQtMessageBox);

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QTimer>
 
@@ -30,9 +31,14 @@ struct QorLamvexWindow {
 };
 
 // Status host of the frame object: carries the solver's pane texts from any thread to the main
-// window as queued calls.
+// window as queued calls, at most one delivery every 50 ms (the latest text of each pane wins; a
+// new step's time-step total is never merged away, the progress display counts on it).
 class QorStatusHost : public MfcQtHost {
  public:
+  // Forgets a delivery scheduled for a main window that no longer exists.
+  void reset();
+  void flush();
+
   void hostInvalidate(const tagRECT*, int) override {}
   void hostUpdateWindow() override {}
   void hostGetClientRect(tagRECT* rect) const override;
@@ -47,6 +53,12 @@ class QorStatusHost : public MfcQtHost {
   void hostSetStatusText(int pane, const char* text) override;
   int hostLogicalDpiX() const override { return 96; }
   int hostLogicalDpiY() const override { return 96; }
+
+ private:
+  QMutex m_lock;
+  QMap<int, QString> m_pending;
+  bool m_flushScheduled = false;
+  qint64 m_lastDelivery = -1000;
 };
 
 class MainWindow : public QMainWindow {

@@ -115,3 +115,32 @@ inline std::string Lines(const std::vector<std::string>& lines) {
   for (const std::string& l : lines) text += "[Lamvex_X] " + l + "\r\n";
   return text;
 }
+
+// One application object for the in-process tests, with the program's identity.
+#include "program_info.h"
+#include "win_app.h"
+
+inline QApplication* KernelTestApp() {
+  if (!qApp) {
+    static int argc = 1;
+    static char name[] = "test_lamvex_x";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    QorSetAppInfo(QorLamvexXInfo());
+    CWinApp::SetAppName("Lamvex_X");
+  }
+  return static_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// Runs the event loop until the condition holds or the time is up.
+template <class Cond>
+bool WaitUntil(Cond cond, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
