@@ -9,6 +9,7 @@
 #include "kernel_tasks.h"
 #include "kernel_view.h"
 #include "run_state.h"
+#include "status_panes.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ class RunFixture : public ::testing::Test {
     KernelTestApp();
     m_console = std::tmpfile();
     QorConsoleRedirectForTest(m_console);
+    QorSetStatusPaneHost(&m_host);
     SetAutoRunOn();
   }
   void TearDown() override {
@@ -26,6 +28,7 @@ class RunFixture : public ::testing::Test {
     m_view.reset();
     m_doc.reset();
     SetAutoRunOff();
+    QorSetStatusPaneHost(nullptr);
     QorConsoleRedirectForTest(nullptr);
     std::fclose(m_console);
   }
@@ -52,6 +55,7 @@ class RunFixture : public ::testing::Test {
   }
 
   TaskFolder m_dir;
+  RecordingHost m_host;
   std::FILE* m_console = nullptr;
   std::unique_ptr<CLamvex_HDoc> m_doc;
   std::unique_ptr<CLamvex_HView> m_view;
@@ -61,7 +65,8 @@ TEST_F(RunFixture, StopDuringAStepEndsWithThreeAndASecondStartIsRefused) {
   // Long steps: the run is certainly inside step 1 when Stop comes.
   Open(m_dir.Write("long.quz", Task({GuideStep(22, 3000, "l"), GuideStep(22, 3000, "l")})));
   ASSERT_TRUE(m_view->StartWorker(true));
-  ASSERT_TRUE(WaitUntil([&] { return m_doc->IsRun() != 0; }));
+  // Stopped in the time loop (a stop while blocks are placed is an error of the step).
+  ASSERT_TRUE(WaitUntil([&] { return m_host.text(1).rfind("nT:", 0) == 0; }));
   EXPECT_FALSE(m_view->StartWorker(true));
   EXPECT_FALSE(m_view->StartWorker(false));
   m_view->OnRunStop();

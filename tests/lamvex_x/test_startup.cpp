@@ -95,15 +95,13 @@ TEST(FrameHooks, CloseRequestsReachTheInstalledHandlerOnly) {
   QorLamvexInstallPostMessage();
   g_closeCode = -1;
   int someWindow = 0;
-  SetRunMainWnd(reinterpret_cast<HWND>(&someWindow));
-  PostRunClose();
+  EXPECT_EQ(QorPostMessage(reinterpret_cast<HWND>(&someWindow), 16, 0, 0), 1);
   EXPECT_EQ(g_closeCode, 16);
   CMainFrame frame;
   g_closeCode = -1;
   EXPECT_EQ(frame.SendMessageA(16, 0, 0), 0);
   EXPECT_EQ(g_closeCode, 16);
   QorLamvexSetCloseHandler(nullptr);
-  SetRunMainWnd(nullptr);
 }
 
 TEST(FrameHooks, FrameStyleAndPlacement) {
