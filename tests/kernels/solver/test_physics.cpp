@@ -27,10 +27,11 @@ const char* const kWalls =
     "BLOCK 2;\nRECT_STAT METAL; 0; 60; 0; 0.4;\nEND_B\n";
 const char* const kWallLinks = "T 1; 0; 2;\nT 2; 0; 12;\n";
 
-// Phase constant of the guide's mode on the grid: cos(beta D) = 2 cos(omega dT) - cos(pi D / W).
-double GridBeta(double freq, double delta, double width) {
-  double theta = 4.442882938157244 * delta * freq / kC;
-  return std::acos(2 * std::cos(theta) - std::cos(M_PI * delta / width)) / delta;
+// Phase constant of the guide's mode on the grid, filled with a permittivity addition u (stub
+// Y = 4u): cos(beta D) = (Y / 2 + 2) cos(omega dT) - Y / 2 - cos(pi D / W).
+double GridBeta(double freq, double delta, double width, double u = 0) {
+  double theta = 4.442882938157244 * delta * freq / kC, y = 4 * u;
+  return std::acos((y / 2 + 2) * std::cos(theta) - y / 2 - std::cos(M_PI * delta / width)) / delta;
 }
 
 double WrapPhase(double a) {
@@ -78,6 +79,49 @@ TEST(SolverPhysics, MetalShortReflectsWithTheGridPhase) {
   std::complex<double> s11 = s.at(1, 1);
   EXPECT_NEAR(std::abs(s11), 1.0, 0.02);
   double expected = M_PI - 2 * GridBeta(f, 1e-3, 10e-3) * d * 1e-3;
+  EXPECT_NEAR(WrapPhase(std::arg(s11) - expected), 0.0, 0.05) << std::arg(s11) << " vs " << WrapPhase(expected);
+}
+
+// The same guide filled with a dielectric (addition 1, eps 2), ports loaded for that medium.
+TEST(SolverPhysics, DielectricGuidePassesTheWaveWithItsGridPhase) {
+  SolverFolder dir;
+  const double f = 22e9;
+  std::string topo = std::string(kWalls) +
+                     "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; 1; 0; 1;\nEND_B\n"
+                     "BLOCK 4;\nINPUT_X ; -100; 100; 0; 1e6; 0; 0; 1;\nEND_B\n"
+                     "BLOCK 5;\nRECT_STAT 1; 0; 60; 0; 10;\nEND_B\n";
+  std::string links = std::string(kWallLinks) + "T 3; 10; 0;\nT 4; 50; 0;\nT 5; 0; 2;\n";
+  std::string out = "FILE diel;\nSMATRIX diel; 22; 2; 3;\n";
+  std::string task = dir.Write("diel.quz", OneStep(GuideParm(22, 3), topo, links, out));
+  CQorKVHRectNode kernel;
+  ASSERT_EQ(RunTask(kernel, task), "Error:no");
+  SResult s = ReadS(dir.Path("diel.s"));
+  ASSERT_TRUE(s.ok);
+  std::complex<double> s11 = s.at(1, 1), s21 = s.at(2, 1);
+  EXPECT_LT(std::abs(s11), 0.05);
+  EXPECT_NEAR(std::abs(s21), 1.0, 0.02);
+  double expected = -GridBeta(f, 1e-3, 10e-3, 1.0) * 40e-3;
+  EXPECT_NEAR(WrapPhase(std::arg(s21) - expected), 0.0, 0.05) << std::arg(s21) << " vs " << WrapPhase(expected);
+}
+
+// A magnetic wall is an open circuit at its outer nodes: the wave comes back in phase there.
+TEST(SolverPhysics, MagneticWallReflectsInPhase) {
+  SolverFolder dir;
+  const double f = 22e9;
+  const int d = 15;
+  // The wall comes first in the list, so that the metal rows win where both touch a node.
+  std::string topo = "BLOCK 9;\nRECT_STAT MAGNETIC; 0; 10; 0; 13;\nEND_B\n" + std::string(kWalls) +
+                     "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; 1; 0; 0;\nEND_B\n";
+  std::string links = "T 9; " + std::to_string(10 + d) + "; 0;\n" + std::string(kWallLinks) + "T 3; 10; 0;\n";
+  std::string out = "FILE open;\nSMATRIX open; 22; 2; 3;\n";
+  std::string task = dir.Write("open.quz", OneStep(GuideParm(22, 3), topo, links, out));
+  CQorKVHRectNode kernel;
+  ASSERT_EQ(RunTask(kernel, task), "Error:no");
+  SResult s = ReadS(dir.Path("open.s"));
+  ASSERT_TRUE(s.ok);
+  std::complex<double> s11 = s.at(1, 1);
+  EXPECT_NEAR(std::abs(s11), 1.0, 0.02);
+  double expected = -2 * GridBeta(f, 1e-3, 10e-3) * d * 1e-3;
   EXPECT_NEAR(WrapPhase(std::arg(s11) - expected), 0.0, 0.05) << std::arg(s11) << " vs " << WrapPhase(expected);
 }
 

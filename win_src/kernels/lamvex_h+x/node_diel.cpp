@@ -3,10 +3,24 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "expr_eval.h"
 #include "status_panes.h"
 #include "task_values.h"
+
+int QorEvalExpression(const CString& expr, double& value, std::initializer_list<std::pair<const char*, double>> vars) {
+  // The evaluator removes blanks in place and reads at most 30000 characters.
+  std::string text = expr.GetString();
+  if (text.size() > 29999) text.resize(29999);
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  CExprLock lock;
+  for (const auto& v : vars) expr_set_per((char*)v.first, (int)std::strlen(v.first), v.second);
+  int rc = i1nte_atof_1(buffer.data(), &value);
+  if (rc != 0) value = 0;
+  return rc;
+}
 
 const double g_dR2SideX[4] = {0, 1, 0, -1};
 const double g_dR2SideY[4] = {-1, 0, 1, 0};
@@ -161,8 +175,11 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
         SetCirc(block, parm);
       else if (is("POLYGON_STAT") || is("POLYGON_MOVE "))
         SetPoly(block, parm);
+      else if (is("FILE"))
+        cError.PutErrorMessage(QorFormat("Block %d: %sblocks (permittivity grid files) are not available in this kernel",
+                                         nBlock, (const char*)csBlock));
       else
-        known = false;  // FILE blocks are read by the permittivity grid reader, not built here
+        known = false;
       if (known && !(is("RECT_STAT ") || is("RECT_STAT_N ") || is("RECT_STAT_B ") || is("RECT_STAT_Y ") ||
                      is("RECT_STAT_S ") || is("RECT_MOVE ") || is("CIRCLE_STAT ") || is("CIRCLE_STAT_N ") ||
                      is("CIRCLE_STAT_B ") || is("CIRCLE_STAT_Y ") || is("CIRCLE_STAT_S ") || is("CIRCLE_MOVE ") ||
@@ -326,12 +343,17 @@ double CQorKVHNodeDiel::atan2__1(double y, double x) {
 }
 
 int CQorKVHNodeDiel::EpsFastTypeOffset(const char* kind) {
+  // The quantity is told by the suffix of the kind keyword ("RECT_STAT_S ", "FILE_N ").
   std::string k = kind ? kind : "";
-  if (k.find("_S") != std::string::npos) return 3;
-  if (k.find("_B") != std::string::npos) return 4;
-  if (k.find("_Y") != std::string::npos) return 2;
-  if (k.find("_N") != std::string::npos) return 1;
-  return 0;
+  while (!k.empty() && k.back() == ' ') k.pop_back();
+  if (k.size() < 2 || k[k.size() - 2] != '_') return 0;
+  switch (k.back()) {
+    case 'S': return 3;
+    case 'B': return 4;
+    case 'Y': return 2;
+    case 'N': return 1;
+    default: return 0;
+  }
 }
 
 double CQorKVHNodeDiel::CalcEps(double x, double y, CQorKVH_IndanParam& parm) {
@@ -339,22 +361,11 @@ double CQorKVHNodeDiel::CalcEps(double x, double y, CQorKVH_IndanParam& parm) {
   double xs = x / l, ys = y / l;
   double r = std::sqrt(xs * xs + ys * ys);
   double f = atan2__1(ys, xs) / parm.rGetAngleUnit();
-  std::string text = csEpsExpr.GetString();
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back(0);
   double v = 0;
-  int rc;
-  {
-    CExprLock lock;
-    expr_set_per((char*)"x", 1, xs);
-    expr_set_per((char*)"y", 1, ys);
-    expr_set_per((char*)"r", 1, r);
-    expr_set_per((char*)"f", 1, f);
-    rc = i1nte_atof_1(buffer.data(), &v);
-    if (rc != 0)
-      cError.PutErrorMessage(
-          QorFormat("In{%s}%s; r=%lg;f=%lg; x=%lg; y=%lg", text.c_str(), expr_get_error(), r, f, xs, ys));
-  }
+  int rc = QorEvalExpression(csEpsExpr, v, {{"x", xs}, {"y", ys}, {"r", r}, {"f", f}});
+  if (rc != 0)
+    cError.PutErrorMessage(
+        QorFormat("In{%s}%s; r=%lg;f=%lg; x=%lg; y=%lg", csEpsExpr.GetString(), expr_get_error(), r, f, xs, ys));
   return rc != 0 ? 0 : v;
 }
 

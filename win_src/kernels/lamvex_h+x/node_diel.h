@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "block_list.h"
 #include "core_types.h"
@@ -28,6 +31,10 @@ static_assert(sizeof(sDielNode) == 88, "node record layout");
 // Neighbour offsets in units of Delta: (x, y - Delta), (x + Delta, y), (x, y + Delta), (x - Delta, y).
 extern const double g_dR2SideX[4];
 extern const double g_dR2SideY[4];
+
+// Evaluates an expression of the task language under the evaluator's lock, with the variables
+// given as (name, value) pairs set first; 0 or the evaluator's code (text: expr_get_error()).
+int QorEvalExpression(const CString& expr, double& value, std::initializer_list<std::pair<const char*, double>> vars = {});
 
 class CQorKVHNodeDiel : public CWnd {
  public:
@@ -168,8 +175,21 @@ class CQorKVHNodeDiel : public CWnd {
   template <class F>
   static void Staircase(double x0, double y0, int dx, int dy, double delta, F put);
   static int64_t StaircaseCount(int dx, int dy) { return (int64_t)std::abs(dx) + std::abs(dy); }
+  struct StairEdge {
+    double x0, y0;
+    int dx, dy;
+  };
+  static int64_t EdgeCount(const std::vector<StairEdge>& edges);
+  bool PolygonEdges(CQorKVH_BlockList* block, std::vector<StairEdge>& edges);
+  bool SectorEdges(CQorKVH_BlockList* block, double add, std::vector<StairEdge>& edges);
+  // Indices of a clipped box; false with the "Very big" text of the first that does not fit.
+  bool BoxIndices(double xa, double xb, double ya, double yb, int& i0, int& i1, int& j0, int& j1);
+  template <class F>
+  void PlaceInside(CQorKVH_IndanParam& parm, double xa, double ya, int nx, int ny, F inside);
   CQorLibError* SetRectFrame(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, bool magnetic);
   CQorLibError* SetInpX(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CQorKVH_IndanOutput* output);
+  CQorLibError* SetInpLine(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CQorKVH_IndanOutput* output,
+                           bool xPort);
   double AbsorberLoad(CQorKVH_IndanParam& parm) const;
   bool NodeCheck(CQorKVH_IndanParam& parm);
 };

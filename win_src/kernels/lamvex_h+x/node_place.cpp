@@ -48,10 +48,7 @@ CQorLibError* CQorKVHNodeDiel::SetRect(CQorKVH_BlockList* block, CQorKVH_IndanPa
   double xa = std::max(dXmin, dX0 + block->GetXmin()), xb = std::min(dXmax, dX0 + block->GetXmax());
   double ya = std::max(dYmin, dY0 + block->GetYmin()), yb = std::min(dYmax, dY0 + block->GetYmax());
   int i0, i1, j0, j1;
-  if (!Index(xa, dXmin, dDelta, 0.5, i0)) return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
-  if (!Index(xb, dXmin, dDelta, 0.5, i1)) return cError.PutErrorMessage(QorFormat("Very big Xmax for block %d", nBlock)), &cError;
-  if (!Index(ya, dYmin, dDelta, 0.5, j0)) return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
-  if (!Index(yb, dYmin, dDelta, 0.5, j1)) return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock)), &cError;
+  if (!BoxIndices(xa, xb, ya, yb, i0, i1, j0, j1)) return &cError;
   if (i1 < i0) {
     cError.PutErrorMessage(QorFormat(
         "Xmax < Xmin for block %d, or the rectangular is behind borders of a box, i.e. it is necessary to change X_min "
@@ -103,6 +100,44 @@ double NeighbourWeight(double dx, double dy, double delta, F inside) {
 }
 }  // namespace
 
+bool CQorKVHNodeDiel::BoxIndices(double xa, double xb, double ya, double yb, int& i0, int& i1, int& j0, int& j1) {
+  const char* which = !Index(xa, dXmin, dDelta, 0.5, i0)   ? "Xmin"
+                      : !Index(xb, dXmin, dDelta, 0.5, i1) ? "Xmax"
+                      : !Index(ya, dYmin, dDelta, 0.5, j0) ? "Ymin"
+                      : !Index(yb, dYmin, dDelta, 0.5, j1) ? "Ymax"
+                                                           : nullptr;
+  if (which) cError.PutErrorMessage(QorFormat("Very big %s for block %d", which, nBlock));
+  return which == nullptr;
+}
+
+// Expression ring sectors and polygons: every point of the box grid that lies inside, counted
+// first and then written, weighted by how many of its four neighbours lie inside too.
+template <class F>
+void CQorKVHNodeDiel::PlaceInside(CQorKVH_IndanParam& parm, double xa, double ya, int nx, int ny, F inside) {
+  for (int pass = 0; pass < 2; ++pass) {
+    int64_t count = 0;
+    double dx = xa - dX0;
+    for (int k = 0; k < nx; ++k, dx += dDelta) {
+      double dy = ya - dY0;
+      for (int m = 0; m < ny; ++m, dy += dDelta) {
+        if (!inside(dx, dy) || !parm.IsnInRegion(dX0 + dx, dY0 + dy)) continue;
+        if (pass == 1) {
+          pNode[count].nNode = parm.CalcnNodeGlobal(dX0 + dx, dY0 + dy);
+          pNode[count].dWeight = NeighbourWeight(dx, dy, dDelta, inside);
+        }
+        ++count;
+      }
+    }
+    if (pass == 0) {
+      if (count <= 0) {
+        cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock));
+        return;
+      }
+      AllocNodes(count);
+    }
+  }
+}
+
 CQorLibError* CQorKVHNodeDiel::SetCirc(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm) {
   if (cError.IsError()) return &cError;
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
@@ -121,25 +156,7 @@ CQorLibError* CQorKVHNodeDiel::SetCirc(CQorKVH_BlockList* block, CQorKVH_IndanPa
     double f = atan2__1(dy, dx);
     return fmin <= f && f <= fmax;
   };
-  for (int pass = 0; pass < 2; ++pass) {
-    int64_t count = 0;
-    double dx = xa - dX0;
-    for (int k = 0; k <= i1 - i0; ++k, dx += dDelta) {
-      double dy = ya - dY0;
-      for (int m = 0; m <= j1 - j0; ++m, dy += dDelta) {
-        if (!inSector(dx, dy) || !parm.IsnInRegion(dX0 + dx, dY0 + dy)) continue;
-        if (pass == 1) {
-          pNode[count].nNode = parm.CalcnNodeGlobal(dX0 + dx, dY0 + dy);
-          pNode[count].dWeight = NeighbourWeight(dx, dy, dDelta, inSector);
-        }
-        ++count;
-      }
-    }
-    if (pass == 0) {
-      if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
-      AllocNodes(count);
-    }
-  }
+  PlaceInside(parm, xa, ya, i1 - i0 + 1, j1 - j0 + 1, inSector);
   return &cError;
 }
 
@@ -162,10 +179,7 @@ CQorLibError* CQorKVHNodeDiel::SetPoly(CQorKVH_BlockList* block, CQorKVH_IndanPa
   double xa = std::max(dXmin, dX0 + minx), xb = std::min(dXmax, dX0 + maxx);
   double ya = std::max(dYmin, dY0 + miny), yb = std::min(dYmax, dY0 + maxy);
   int i0, i1, j0, j1;
-  if (!Index(xa, dXmin, dDelta, 0.5, i0)) return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
-  if (!Index(xb, dXmin, dDelta, 0.5, i1)) return cError.PutErrorMessage(QorFormat("Very big Xmax for block %d", nBlock)), &cError;
-  if (!Index(ya, dYmin, dDelta, 0.5, j0)) return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
-  if (!Index(yb, dYmin, dDelta, 0.5, j1)) return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock)), &cError;
+  if (!BoxIndices(xa, xb, ya, yb, i0, i1, j0, j1)) return &cError;
   if (i1 < i0) return cError.PutErrorMessage(QorFormat("Xmax < Xmin for block %d", nBlock)), &cError;
   if (j1 < j0) return cError.PutErrorMessage(QorFormat("Ymax < Ymin for block %d", nBlock)), &cError;
   auto inFan = [&](double x, double y) {
@@ -173,26 +187,59 @@ CQorLibError* CQorKVHNodeDiel::SetPoly(CQorKVH_BlockList* block, CQorKVH_IndanPa
       if (IsPointInTr(px[0], py[0], px[k - 1], py[k - 1], px[k], py[k], x, y)) return true;
     return false;
   };
-  for (int pass = 0; pass < 2; ++pass) {
-    int64_t count = 0;
-    double dx = xa - dX0;
-    for (int k = 0; k <= i1 - i0; ++k, dx += dDelta) {
-      double dy = ya - dY0;
-      for (int m = 0; m <= j1 - j0; ++m, dy += dDelta) {
-        if (!inFan(dx, dy) || !parm.IsnInRegion(dX0 + dx, dY0 + dy)) continue;
-        if (pass == 1) {
-          pNode[count].nNode = parm.CalcnNodeGlobal(dX0 + dx, dY0 + dy);
-          pNode[count].dWeight = NeighbourWeight(dx, dy, dDelta, inFan);
-        }
-        ++count;
-      }
+  PlaceInside(parm, xa, ya, i1 - i0 + 1, j1 - j0 + 1, inFan);
+  return &cError;
+}
+
+int64_t CQorKVHNodeDiel::EdgeCount(const std::vector<StairEdge>& edges) {
+  int64_t count = 0;
+  for (const StairEdge& e : edges) count += StaircaseCount(e.dx, e.dy);
+  return count;
+}
+
+// Polygon outline: from each vertex to the next by rounded vertex indices; not closed unless
+// the last vertex repeats the first.
+bool CQorKVHNodeDiel::PolygonEdges(CQorKVH_BlockList* block, std::vector<StairEdge>& edges) {
+  double* px = block->GetpX();
+  double* py = block->GetpY();
+  int n = block->GetnXY();
+  if (!px || !py || n < 1) {
+    cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock));
+    return false;
+  }
+  std::vector<int> ix(n), iy(n);
+  for (int k = 0; k < n; ++k) {
+    if (!Index(dX0 + px[k], dXmin, dDelta, 0.5, ix[k])) {
+      cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock));
+      return false;
     }
-    if (pass == 0) {
-      if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
-      AllocNodes(count);
+    if (!Index(dY0 + py[k], dYmin, dDelta, 0.5, iy[k])) {
+      cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock));
+      return false;
     }
   }
-  return &cError;
+  for (int k = 1; k < n; ++k) edges.push_back({dX0 + px[k - 1], dY0 + py[k - 1], ix[k] - ix[k - 1], iy[k] - iy[k - 1]});
+  return true;
+}
+
+// The two radial sides of a ring sector (FImin, then FImax), from the inner to the outer radius.
+bool CQorKVHNodeDiel::SectorEdges(CQorKVH_BlockList* block, double add, std::vector<StairEdge>& edges) {
+  double rmin = block->GetXmin(), rmax = block->GetXmax();
+  for (double phi : {block->GetYmin(), block->GetYmax()}) {
+    double xi = dX0 + rmin * std::cos(phi), yi = dY0 + rmin * std::sin(phi);
+    double xo = dX0 + rmax * std::cos(phi), yo = dY0 + rmax * std::sin(phi);
+    int a, b, c, d;
+    if (!Index(xi, dXmin, dDelta, add, a) || !Index(xo, dXmin, dDelta, add, b)) {
+      cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock));
+      return false;
+    }
+    if (!Index(yi, dYmin, dDelta, add, c) || !Index(yo, dYmin, dDelta, add, d)) {
+      cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock));
+      return false;
+    }
+    edges.push_back({xi, yi, b - a, d - c});
+  }
+  return true;
 }
 
 // Metal rectangle: the outline only; the bottom corners appear twice and are kept.
@@ -202,10 +249,7 @@ CQorLibError* CQorKVHNodeDiel::SetRectMetal(CQorKVH_BlockList* block, CQorKVH_In
   double xa = std::max(dXmin, dX0 + block->GetXmin()), xb = std::min(dXmax, dX0 + block->GetXmax());
   double ya = std::max(dYmin, dY0 + block->GetYmin()), yb = std::min(dYmax, dY0 + block->GetYmax());
   int i0, i1, j0, j1;
-  if (!Index(xa, dXmin, dDelta, 0.5, i0)) return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
-  if (!Index(xb, dXmin, dDelta, 0.5, i1)) return cError.PutErrorMessage(QorFormat("Very big Xmax for block %d", nBlock)), &cError;
-  if (!Index(ya, dYmin, dDelta, 0.5, j0)) return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
-  if (!Index(yb, dYmin, dDelta, 0.5, j1)) return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock)), &cError;
+  if (!BoxIndices(xa, xb, ya, yb, i0, i1, j0, j1)) return &cError;
   if (i1 < i0) return cError.PutErrorMessage(QorFormat("Xmax < Xmin for block %d", nBlock)), &cError;
   if (j1 < j0) return cError.PutErrorMessage(QorFormat("Ymax < Ymin for block %d", nBlock)), &cError;
   int64_t nx = (int64_t)i1 - i0 + 1, ny = (int64_t)j1 - j0 + 1;
@@ -229,19 +273,9 @@ CQorLibError* CQorKVHNodeDiel::SetRectMetal(CQorKVH_BlockList* block, CQorKVH_In
 CQorLibError* CQorKVHNodeDiel::SetPolyMetal(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm) {
   if (cError.IsError()) return &cError;
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
-  double* px = block->GetpX();
-  double* py = block->GetpY();
-  int n = block->GetnXY();
-  if (!px || !py || n < 1) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
-  std::vector<int> ix(n), iy(n);
-  for (int k = 0; k < n; ++k) {
-    if (!Index(dX0 + px[k], dXmin, dDelta, 0.5, ix[k]))
-      return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
-    if (!Index(dY0 + py[k], dYmin, dDelta, 0.5, iy[k]))
-      return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
-  }
-  int64_t count = 0;
-  for (int k = 1; k < n; ++k) count += StaircaseCount(ix[k] - ix[k - 1], iy[k] - iy[k - 1]);
+  std::vector<StairEdge> edges;
+  if (!PolygonEdges(block, edges)) return &cError;
+  int64_t count = EdgeCount(edges);
   if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
   AllocNodes(count);
   int64_t r = 0;
@@ -249,8 +283,7 @@ CQorLibError* CQorKVHNodeDiel::SetPolyMetal(CQorKVH_BlockList* block, CQorKVH_In
     pNode[r].nNode = parm.IsnInRegion(x, y) ? parm.CalcnNodeGlobal(x, y) : -1;
     ++r;
   };
-  for (int k = 1; k < n; ++k)
-    Staircase(dX0 + px[k - 1], dY0 + py[k - 1], ix[k] - ix[k - 1], iy[k] - iy[k - 1], dDelta, put);
+  for (const StairEdge& e : edges) Staircase(e.x0, e.y0, e.dx, e.dy, dDelta, put);
   CompactNodes();
   return &cError;
 }
@@ -259,23 +292,10 @@ CQorLibError* CQorKVHNodeDiel::SetCircMetal(CQorKVH_BlockList* block, CQorKVH_In
   if (cError.IsError()) return &cError;
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
   double rmin = block->GetXmin(), rmax = block->GetXmax(), fmin = block->GetYmin(), fmax = block->GetYmax();
-  struct Side {
-    double x0, y0;
-    int dx, dy;
-  } sides[2];
-  double phis[2] = {fmin, fmax};
-  for (int s = 0; s < 2; ++s) {
-    double xi = dX0 + rmin * std::cos(phis[s]), yi = dY0 + rmin * std::sin(phis[s]);
-    double xo = dX0 + rmax * std::cos(phis[s]), yo = dY0 + rmax * std::sin(phis[s]);
-    int a, b, c, d;
-    if (!Index(xi, dXmin, dDelta, 0, a) || !Index(xo, dXmin, dDelta, 0, b))
-      return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
-    if (!Index(yi, dYmin, dDelta, 0, c) || !Index(yo, dYmin, dDelta, 0, d))
-      return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
-    sides[s] = {xi, yi, b - a, d - c};
-  }
+  std::vector<StairEdge> edges;
+  if (!SectorEdges(block, 0, edges)) return &cError;
   int64_t dIn = (int64_t)((fmax - fmin) * rmin / dDelta + 1), dOut = (int64_t)((fmax - fmin) * rmax / dDelta + 1);
-  int64_t count = StaircaseCount(sides[0].dx, sides[0].dy) + StaircaseCount(sides[1].dx, sides[1].dy) + 2 * dIn + 2 * dOut;
+  int64_t count = EdgeCount(edges) + 2 * dIn + 2 * dOut;
   if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
   AllocNodes(count);
   int64_t r = 0;
@@ -283,7 +303,7 @@ CQorLibError* CQorKVHNodeDiel::SetCircMetal(CQorKVH_BlockList* block, CQorKVH_In
     pNode[r].nNode = parm.IsnInRegion(x, y) ? parm.CalcnNodeGlobal(x, y) : -1;
     ++r;
   };
-  for (const Side& s : sides) Staircase(s.x0, s.y0, s.dx, s.dy, dDelta, put);
+  for (const StairEdge& e : edges) Staircase(e.x0, e.y0, e.dx, e.dy, dDelta, put);
   for (int arc = 0; arc < 2; ++arc) {
     double rr = arc == 0 ? rmin : rmax;
     int64_t pts = 2 * (arc == 0 ? dIn : dOut);
@@ -449,32 +469,16 @@ struct BandWriter {
 CQorLibError* CQorKVHNodeDiel::SetPolyAbsorber(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm) {
   if (cError.IsError()) return &cError;
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
-  double* px = block->GetpX();
-  double* py = block->GetpY();
-  int n = block->GetnXY();
-  if (!px || !py || n < 1) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
-  std::vector<int> ix(n), iy(n);
-  for (int k = 0; k < n; ++k) {
-    if (!Index(dX0 + px[k], dXmin, dDelta, 0.5, ix[k]))
-      return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
-    if (!Index(dY0 + py[k], dYmin, dDelta, 0.5, iy[k]))
-      return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
-  }
-  int64_t count = 0;
-  for (int k = 1; k < n; ++k) count += 4 * StaircaseCount(ix[k] - ix[k - 1], iy[k] - iy[k - 1]);
+  std::vector<StairEdge> edges;
+  if (!PolygonEdges(block, edges)) return &cError;
+  int64_t count = 4 * EdgeCount(edges);
   if (count < 4) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
   AllocNodes(count);
   BandWriter w{pNode, 0, parm, dXmin, dXmax, dYmin, dYmax, dDelta, AbsorberLoad(parm), nGridX};
-  for (int k = 1; k < n; ++k)
-    Staircase(dX0 + px[k - 1], dY0 + py[k - 1], ix[k] - ix[k - 1], iy[k] - iy[k - 1], dDelta, std::ref(w));
+  for (const StairEdge& e : edges) Staircase(e.x0, e.y0, e.dx, e.dy, dDelta, std::ref(w));
   nNumNode = w.r;
-  // Repeats first (the first record of a node wins), then the dropped groups.
-  for (int64_t i = 0; i < nNumNode; ++i) {
-    if (pNode[i].nNode < 0) continue;
-    for (int64_t j = i + 1; j < nNumNode; ++j)
-      if (pNode[j].nNode == pNode[i].nNode) pNode[j].nNode = -1;
-  }
-  CompactNodes();
+  // Repeats go (the first record of a node wins) together with the dropped groups.
+  DeleteDublicateData();
   return SetAbsorberNodeType(parm);
 }
 
@@ -482,28 +486,14 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   if (cError.IsError()) return &cError;
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
   double rmin = block->GetXmin(), rmax = block->GetXmax(), fmin = block->GetYmin(), fmax = block->GetYmax();
-  struct Side {
-    double x0, y0;
-    int dx, dy;
-  } sides[2];
-  double phis[2] = {fmin, fmax};
-  for (int s = 0; s < 2; ++s) {
-    double xi = dX0 + rmin * std::cos(phis[s]), yi = dY0 + rmin * std::sin(phis[s]);
-    double xo = dX0 + rmax * std::cos(phis[s]), yo = dY0 + rmax * std::sin(phis[s]);
-    int a, b, c, d;
-    if (!Index(xi, dXmin, dDelta, 0.5, a) || !Index(xo, dXmin, dDelta, 0.5, b))
-      return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
-    if (!Index(yi, dYmin, dDelta, 0.5, c) || !Index(yo, dYmin, dDelta, 0.5, d))
-      return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
-    sides[s] = {xi, yi, b - a, d - c};
-  }
+  std::vector<StairEdge> edges;
+  if (!SectorEdges(block, 0.5, edges)) return &cError;
   int64_t nIn = 10 * (int64_t)((fmax - fmin) * rmin / dDelta + 1), nOut = 10 * (int64_t)((fmax - fmin) * rmax / dDelta + 1);
-  int64_t count =
-      4 * (StaircaseCount(sides[0].dx, sides[0].dy) + StaircaseCount(sides[1].dx, sides[1].dy) + nIn + nOut);
+  int64_t count = 4 * (EdgeCount(edges) + nIn + nOut);
   if (count < 4) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
   AllocNodes(count);
   BandWriter w{pNode, 0, parm, dXmin, dXmax, dYmin, dYmax, dDelta, AbsorberLoad(parm), nGridX};
-  for (const Side& s : sides) Staircase(s.x0, s.y0, s.dx, s.dy, dDelta, std::ref(w));
+  for (const StairEdge& e : edges) Staircase(e.x0, e.y0, e.dx, e.dy, dDelta, std::ref(w));
   for (int arc = 0; arc < 2; ++arc) {
     double rr = arc == 0 ? rmin : rmax;
     int64_t pts = arc == 0 ? nIn : nOut;
@@ -511,12 +501,8 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
     for (int64_t k = 0; k < pts; ++k) w(dX0 + rr * std::cos(fmin + k * step), dY0 + rr * std::sin(fmin + k * step));
   }
   nNumNode = w.r;
-  for (int64_t i = 0; i < nNumNode; ++i) {
-    if (pNode[i].nNode < 0) continue;
-    for (int64_t j = i + 1; j < nNumNode; ++j)
-      if (pNode[j].nNode == pNode[i].nNode) pNode[j].nNode = -1;
-  }
-  CompactNodes();
+  // Repeats go (the first record of a node wins) together with the dropped groups.
+  DeleteDublicateData();
   return SetAbsorberNodeType(parm);
 }
 

@@ -33,54 +33,36 @@ CQorLibError* CQorKVHNodeDiel::SetInpXRight(CQorKVH_BlockList* block, CQorKVH_In
 
 CQorLibError* CQorKVHNodeDiel::SetInpX(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
                                        CQorKVH_IndanOutput* output) {
-  if (cError.IsError()) return &cError;
-  if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
-  double start = std::max(dYmin + 2 * dDelta, dY0 + block->GetXmin());
-  double end = std::min(dYmax - 2 * dDelta, dY0 + block->GetXmax());
-  int i0, i1;
-  if (!Index(start, dYmin, dDelta, 0.5, i0)) return cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock)), &cError;
-  if (!Index(end, dYmin, dDelta, 0.5, i1)) return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock)), &cError;
-  dInputWidth = (i1 - i0) * dDelta;
-  dTmin = block->GetYmin();
-  dTmax = block->GetYmax();
-  if (i1 < i0) return cError.PutErrorMessage(QorFormat("Ymax < Ymin for block %d", nBlock)), &cError;
-  int count = i1 - i0 + 1;
-  if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
-  AllocNodes(count);
-  double y = start;
-  for (int i = 0; i < count; ++i, y += dDelta) pNode[i].nNode = parm.CalcnNodeGlobal(dX0, y);
-  if (output) csBlock = output->csFileT;
-  csVx = block->GetcsVx();
-  csVy = block->GetcsVy();
-  csW = block->GetcsW();
-  CalculateYForInput(parm.dGetFreq(), dDelta);
-  SeachSignalFileName();
-  if (cError.IsError()) return &cError;
-  if (csEpsExpr == "MAGNETIC")
-    dYInput = SetAbsorberAdmitance(parm.dGetFreq(), dDelta);
-  else
-    dYInput = SetInputAdmitance(parm.dGetFreq(), dDelta);
-  return &cError;
+  return SetInpLine(block, parm, output, true);
 }
 
 CQorLibError* CQorKVHNodeDiel::SetInpYBot(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
                                           CQorKVH_IndanOutput* output) {
+  return SetInpLine(block, parm, output, false);
+}
+
+// The port line: along y for X ports, along x for Y ports, two steps inside the border.
+CQorLibError* CQorKVHNodeDiel::SetInpLine(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
+                                          CQorKVH_IndanOutput* output, bool xPort) {
   if (cError.IsError()) return &cError;
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
-  double start = std::max(dXmin + 2 * dDelta, dX0 + block->GetXmin());
-  double end = std::min(dXmax - 2 * dDelta, dX0 + block->GetXmax());
+  const char axis = xPort ? 'Y' : 'X';
+  double lo = xPort ? dYmin : dXmin, hi = xPort ? dYmax : dXmax, origin = xPort ? dY0 : dX0;
+  double start = std::max(lo + 2 * dDelta, origin + block->GetXmin());
+  double end = std::min(hi - 2 * dDelta, origin + block->GetXmax());
   int i0, i1;
-  if (!Index(start, dXmin, dDelta, 0.5, i0)) return cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock)), &cError;
-  if (!Index(end, dXmin, dDelta, 0.5, i1)) return cError.PutErrorMessage(QorFormat("Very big Xmax for block %d", nBlock)), &cError;
+  if (!Index(start, lo, dDelta, 0.5, i0)) return cError.PutErrorMessage(QorFormat("Very big %cmin for block %d", axis, nBlock)), &cError;
+  if (!Index(end, lo, dDelta, 0.5, i1)) return cError.PutErrorMessage(QorFormat("Very big %cmax for block %d", axis, nBlock)), &cError;
   dInputWidth = (i1 - i0) * dDelta;
   dTmin = block->GetYmin();
   dTmax = block->GetYmax();
-  if (i1 < i0) return cError.PutErrorMessage(QorFormat("Xmax < Xmin for block %d", nBlock)), &cError;
+  if (i1 < i0) return cError.PutErrorMessage(QorFormat("%cmax < %cmin for block %d", axis, axis, nBlock)), &cError;
   int count = i1 - i0 + 1;
   if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
   AllocNodes(count);
-  double x = start;
-  for (int i = 0; i < count; ++i, x += dDelta) pNode[i].nNode = parm.CalcnNodeGlobal(x, dY0);
+  double c = start;
+  for (int i = 0; i < count; ++i, c += dDelta)
+    pNode[i].nNode = xPort ? parm.CalcnNodeGlobal(dX0, c) : parm.CalcnNodeGlobal(c, dY0);
   if (output) csBlock = output->csFileT;
   csVx = block->GetcsVx();
   csVy = block->GetcsVy();
@@ -99,16 +81,9 @@ void CQorKVHNodeDiel::CalculateYForInput(double freq, double delta) {
   if (cError.IsError()) return;
   dYEps = 0;
   if (csW.IsEmpty()) return;
-  std::string text = csW.GetString();
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back(0);
   double eps = 0;
-  int rc;
-  {
-    CExprLock lock;
-    rc = i1nte_atof_1(buffer.data(), &eps);
-    if (rc != 0) cError.PutErrorMessage(QorFormat("In{%s}%s;", text.c_str(), expr_get_error()));
-  }
+  int rc = QorEvalExpression(csW, eps);
+  if (rc != 0) cError.PutErrorMessage(QorFormat("In{%s}%s;", csW.GetString(), expr_get_error()));
   if (rc != 0) return;
   if (eps < 0) {
     double k = 2 * kPi * freq * delta / 299792458;
@@ -248,20 +223,10 @@ void CQorKVHNodeDiel::OutputUpUo(double up, double uo, CQorLibError& error) {
 namespace {
 // Evaluates a port expression with t and f in the task's units; false and the message on failure.
 bool EvalPortExpression(const CString& expr, CQorKVH_IndanParam& parm, double t, double& value, CQorLibError& error) {
-  std::string text = expr.GetString();
-  if (text.size() > 29999) text.resize(29999);
-  char buffer[30000];
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
   double ts = t / parm.rGetTimeUnit(), fs = parm.dGetFreq() / parm.rGetFreqUnit();
-  CExprLock lock;
-  expr_set_per((char*)"t", 1, ts);
-  expr_set_per((char*)"f", 1, fs);
-  if (i1nte_atof_1(buffer, &value) != 0) {
-    error.PutErrorMessage(QorFormat("In{%s}%s; t=(%lg);f=(%lg);", expr.GetString(), expr_get_error(), ts, fs));
-    value = 0;
-    return false;
-  }
-  return true;
+  if (QorEvalExpression(expr, value, {{"t", ts}, {"f", fs}}) == 0) return true;
+  error.PutErrorMessage(QorFormat("In{%s}%s; t=(%lg);f=(%lg);", expr.GetString(), expr_get_error(), ts, fs));
+  return false;
 }
 }  // namespace
 

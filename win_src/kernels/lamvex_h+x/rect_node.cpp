@@ -105,6 +105,8 @@ void CQorKVHRectNode::TraceStep(int step) {
 }
 
 void CQorKVHRectNode::DeleteData() {
+  // A grid that is dropped before its step ran to the end must not keep its ".t" slot.
+  if (!GetOutput()->csFileT.IsEmpty()) QorOutTClose(GetOutput()->csFileT);
   nBlock = nT = nX = nY = nTmax = 0;
   dT = dTcurrent = 0;
   dXmin = dXmax = dYmin = dYmax = dDelta = 0;
@@ -152,16 +154,7 @@ void CQorKVHRectNode::ReadData(CString task, int nStep) {
   }
   SetStepNumber(nStep);
   AddCounts(&QorTimingStep::A2, t2);
-  int64_t t3 = QorPerfCounter();
-  ReadParamSection();
-  ReadTopologySection();
-  ReadLinkListSection();
-  ReadOutputSection();
-  AddCounts(&QorTimingStep::A3, t3);
-  TraceStep(nStep);
-  PutSinchronizFlag(GetOutput()->bTopology, GetOutput()->bFieldOutput, GetOutput()->bSinchronization);
-  PutModel();
-  bRun = 0;
+  ReadSections(nStep);
 }
 
 void CQorKVHRectNode::ReadData() {
@@ -170,13 +163,18 @@ void CQorKVHRectNode::ReadData() {
   int64_t t0 = QorPerfCounter();
   DeleteData();
   AddCounts(&QorTimingStep::A1, t0);
+  ReadSections(cIndan.GetnStep());
+}
+
+// The four sections of the current step, then the step's trace, output flags and model text.
+void CQorKVHRectNode::ReadSections(int step) {
   int64_t t3 = QorPerfCounter();
   ReadParamSection();
   ReadTopologySection();
   ReadLinkListSection();
   ReadOutputSection();
   AddCounts(&QorTimingStep::A3, t3);
-  TraceStep(cIndan.GetnStep());
+  TraceStep(step);
   PutSinchronizFlag(GetOutput()->bTopology, GetOutput()->bFieldOutput, GetOutput()->bSinchronization);
   PutModel();
   bRun = 0;
@@ -199,32 +197,23 @@ void CQorKVHRectNode::SetStepNumber(int n) {
   if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
 }
 
+// One reader call; a new reader error becomes the kernel's.
+void CQorKVHRectNode::ReadSection(void (CQorKVH_Indan::*read)()) {
+  if (cIndan.IsError()) return;
+  (cIndan.*read)();
+  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
+}
+
 void CQorKVHRectNode::ReadParamSection() {
-  if (cIndan.IsError()) return;
-  cIndan.ReadParamSection();
-  if (cIndan.IsError())
-    cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
-  else
-    cParam = *cIndan.GetParam();
+  ReadSection(&CQorKVH_Indan::ReadParamSection);
+  if (!cIndan.IsError()) cParam = *cIndan.GetParam();
 }
 
-void CQorKVHRectNode::ReadTopologySection() {
-  if (cIndan.IsError()) return;
-  cIndan.ReadTopologySection();
-  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
-}
+void CQorKVHRectNode::ReadTopologySection() { ReadSection(&CQorKVH_Indan::ReadTopologySection); }
 
-void CQorKVHRectNode::ReadLinkListSection() {
-  if (cIndan.IsError()) return;
-  cIndan.ReadLinkListSection();
-  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
-}
+void CQorKVHRectNode::ReadLinkListSection() { ReadSection(&CQorKVH_Indan::ReadLinkListSection); }
 
-void CQorKVHRectNode::ReadOutputSection() {
-  if (cIndan.IsError()) return;
-  cIndan.ReadOutputSection();
-  if (cIndan.IsError()) cError.PutErrorMessage(QorFormat("Error : %s", cIndan.GetErrorMessage()));
-}
+void CQorKVHRectNode::ReadOutputSection() { ReadSection(&CQorKVH_Indan::ReadOutputSection); }
 
 void CQorKVHRectNode::RunStep() {
   if (bRunStep) return;
@@ -249,17 +238,30 @@ void CQorKVHRectNode::RunStep() {
     if (cTiming.cur.nEndState == 0) cTiming.cur.tStart = LocalNow();
     cTiming.cur.nEndState = 1;
   }
+  bool thrown = true;
   try {
     RunStep1();
+    thrown = false;
+  } catch (CMemoryException*) {
+    cError.PutErrorMessage("Not enough memory");
   } catch (CException* e) {
+    // Not deleted: the window layer throws some exception objects that it owns.
     char message[512] = "";
     e->GetErrorMessage(message, sizeof message);
-    delete e;
     cError.PutErrorMessage(QorFormat("Exception in calculation: %s", message[0] ? message : "not enough memory"));
   } catch (std::bad_alloc&) {
     cError.PutErrorMessage("Not enough memory");
   } catch (...) {
     cError.PutErrorMessage("Exception in calculation");
+  }
+  if (thrown) {
+    // A grid left half built must not be continued by the next RunStep; a card run of it
+    // gives its buffers back first, so that the card is free for the next calculation.
+    EndCard(false);
+    DeleteDielArray();
+    DeleteNodeArray();
+    nNumNode = 0;
+    nBlock = 0;
   }
   QorOutTClose(GetOutput()->csFileT);
   int state;
@@ -300,28 +302,21 @@ void CQorKVHRectNode::RunStep1() {
     TraceStep(step);
     return;
   }
-  if (!bRun) {
+  // After each stage: an error is traced, a stop ends the step quietly.
+  auto ended = [&](bool checkError) {
+    if (checkError && cError.IsError()) {
+      TraceStep(step);
+      return true;
+    }
+    if (bRun) return false;
     PutTrace(QorFormat("User cancel run step %d thread", step));
-    return;
-  }
+    return true;
+  };
+  if (ended(false)) return;
   InitKernel();
-  if (cError.IsError()) {
-    TraceStep(step);
-    return;
-  }
-  if (!bRun) {
-    PutTrace(QorFormat("User cancel run step %d thread", step));
-    return;
-  }
+  if (ended(true)) return;
   RunKernel();
-  if (cError.IsError()) {
-    TraceStep(step);
-    return;
-  }
-  if (!bRun) {
-    PutTrace(QorFormat("User cancel run step %d thread", step));
-    return;
-  }
+  if (ended(true)) return;
   int64_t t0 = QorPerfCounter();
   PutStepEndSound();
   bRun = 0;
@@ -354,22 +349,21 @@ void CQorKVHRectNode::RunKernel() {
     ltime_start = now;
   else
     ltime_start += now - ltime_current;
-  {
-    TimingLock lock(cTiming);
-    std::snprintf(cTiming.cur.szDevice, sizeof cTiming.cur.szDevice, "%s", "CPU");
-  }
+  const bool card = BeginCard();
   int64_t loop0 = QorPerfCounter();
   int a = nT % 100;
   const char* unit = cParam.csGetTimeUnit();
   double tu = cParam.rGetTimeUnit();
   while (nT < nTmax) {
     if (cError.IsError()) {
+      EndCard(false);
       AddCounts(&QorTimingStep::LoopTotal, loop0);
       TimingLock lock(cTiming);
       cTiming.cur.nTdone = nT;
       return;
     }
     if (!bRun) {
+      EndCard(false);
       AddCounts(&QorTimingStep::LoopTotal, loop0);
       {
         TimingLock lock(cTiming);
@@ -402,8 +396,12 @@ void CQorKVHRectNode::RunKernel() {
     } else {
       a += 4;
     }
-    RunKernel1T();
+    if (card)
+      RunKernel1TGpu();
+    else
+      RunKernel1T();
   }
+  EndCard(true);
   AddCounts(&QorTimingStep::LoopTotal, loop0);
   if (!cError.IsError()) CheckFinite();
   {

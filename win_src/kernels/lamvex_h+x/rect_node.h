@@ -92,6 +92,11 @@ class CQorKVHRectNode : public CWnd {
   void RunRestoreInputs();
   void RunRestorePlaneWaveInputs();
   void DistributionIntegrated(int k);
+  // The time loop on the video card (gpu_pass.cpp): the back end's choice before the loop,
+  // one pass of four time steps on the card, and the state back after the loop.
+  bool BeginCard();
+  void RunKernel1TGpu();
+  void EndCard(bool normalEnd);
   // True when every node value of the grid is finite; otherwise the step's calculation error.
   bool CheckFinite();
 
@@ -126,6 +131,8 @@ class CQorKVHRectNode : public CWnd {
 
  private:
   void RunStep1();
+  void ReadSection(void (CQorKVH_Indan::*read)());
+  void ReadSections(int step);
   void TraceStep(int step);
   // Adds the counts since t0 to a phase counter of the current record, under the timing lock.
   void AddCounts(int64_t QorTimingStep::*field, int64_t t0);

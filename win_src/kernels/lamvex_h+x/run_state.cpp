@@ -61,6 +61,22 @@ bool KeyAt(const char* p, const char* key) {
   return end == 0 || end == ' ' || end == '\t';
 }
 
+// Calls found(key) for every key outside double quotes: a prefix character of `prefixes` at the
+// start of the text or after a blank or tab; stops when found returns true.
+template <class F>
+void ForEachKeyStart(const char* s, const char* prefixes, F found) {
+  bool quoted = false;
+  for (const char* p = s; *p; ++p) {
+    if (*p == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    bool start = p == s || p[-1] == ' ' || p[-1] == '\t';
+    if (start && std::strchr(prefixes, *p) && found(p + 1)) return;
+  }
+}
+
 }  // namespace
 
 bool QorIsValidNumberFormat(const char* format, int kind, bool rowStart) {
@@ -185,39 +201,24 @@ int Set_CommandLine_Flags(char* commandLine) {
   bDemoRunFlag = 0;
   bTimeReportFlag = 0;
   const char* s = commandLine ? commandLine : "";
-  bool quoted = false;
-  for (const char* p = s; *p; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (quoted) continue;
-    bool start = p == s || p[-1] == ' ' || p[-1] == '\t';
-    if (start && (*p == '-' || *p == '/') && KeyAt(p + 1, "Time")) {
-      bTimeReportFlag = 1;
-      break;
-    }
-  }
-  quoted = false;
-  for (const char* p = s; *p; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (quoted) continue;
-    bool start = p == s || p[-1] == ' ' || p[-1] == '\t';
-    if (!start || !(*p == '-' || *p == '/' || *p == '\\')) continue;
-    if (KeyAt(p + 1, "Ar")) {
+  ForEachKeyStart(s, "-/", [](const char* key) {
+    if (!KeyAt(key, "Time")) return false;
+    bTimeReportFlag = 1;
+    return true;
+  });
+  ForEachKeyStart(s, "-/\\", [](const char* key) {
+    if (KeyAt(key, "Ar")) {
       bAutoRunFlag = 1;
-    } else if (KeyAt(p + 1, "Arb")) {
+    } else if (KeyAt(key, "Arb")) {
       bAutoRunFlag = 1;
       bBatchRunFlag = 1;
-    } else if (KeyAt(p + 1, "D")) {
+    } else if (KeyAt(key, "D")) {
       bAutoRunFlag = 1;
       bBatchRunFlag = 1;
       bDemoRunFlag = 1;
     }
-  }
+    return false;
+  });
   nRunExitCode = bAutoRunFlag ? 3 : 0;
   return nRunExitCode;
 }
@@ -236,8 +237,7 @@ int ConsolePrint(const char* format, ...) {
   }
   if (!hConsoleOut) return 0;
   char buffer[4093 + 2];
-  const char* app = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : "";
-  int used = std::snprintf(buffer, 4093, "[%s] ", app);
+  int used = std::snprintf(buffer, 4093, "[%s] ", qorprofile::appName().c_str());
   if (used < 0 || used >= 4093) used = 0;
   va_list args;
   va_start(args, format);

@@ -5,12 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include "indan_output.h"
-#include "qor_smatrix.h"
-#include "qor_wideband.h"
-#include "sfile.h"
 #include "task_status.h"
 
 namespace {
@@ -61,13 +56,10 @@ void GetMelody(int melody, int* codes) {
   }
 }
 
+// There is no system beeper on this platform: a note goes to the installed sink, else nowhere
+// (the calculation thread does not wait for silent notes).
 void Beep(int frequency, int ms) {
-  if (auto sink = g_toneSink.load()) {
-    sink(frequency, ms);
-    return;
-  }
-  // No system beeper here: the note is kept as a pause, so the melody still takes its time.
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 0));
+  if (auto sink = g_toneSink.load()) sink(frequency, ms);
 }
 
 void SetPane(int pane, const char* text) {
@@ -89,21 +81,17 @@ static QorKernelDocumentOps Ops() {
   return g_ops;
 }
 
-unsigned int RunStepGlobal(void* document) {
+// A worker entry: the document's body runs unless it is reading a task or already running.
+static unsigned int RunWorker(void* document, void (*QorKernelDocumentOps::*body)(void*)) {
   QorKernelDocumentOps ops = Ops();
-  if (!document || !ops.runStep) return 0;
+  if (!document || !(ops.*body)) return 0;
   if ((ops.isReadData && ops.isReadData(document)) || (ops.isRun && ops.isRun(document))) return 0;
-  ops.runStep(document);
+  (ops.*body)(document);
   return 0;
 }
 
-unsigned int RunAllGlobal(void* document) {
-  QorKernelDocumentOps ops = Ops();
-  if (!document || !ops.runAll) return 0;
-  if ((ops.isReadData && ops.isReadData(document)) || (ops.isRun && ops.isRun(document))) return 0;
-  ops.runAll(document);
-  return 0;
-}
+unsigned int RunStepGlobal(void* document) { return RunWorker(document, &QorKernelDocumentOps::runStep); }
+unsigned int RunAllGlobal(void* document) { return RunWorker(document, &QorKernelDocumentOps::runAll); }
 
 void QorSetStatusPaneHost(MfcQtHost* host) { g_statusHost = host; }
 MfcQtHost* QorGetStatusPaneHost() { return g_statusHost.load(); }

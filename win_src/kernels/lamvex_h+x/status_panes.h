@@ -52,6 +52,6 @@ void QorSetToneSink(void (*sink)(int frequency, int ms));
 
 int IsPointInTr(double x1, double y1, double x2, double y2, double x3, double y3, double x, double y);
 
-// Connects the task reader's status texts and the output model's S-matrix service to this
-// kernel; called when a kernel object is created (no static registration).
+// Connects the task reader's status texts to the status panes; called when a kernel object is
+// created (no static registration).
 void QorConnectKernelServices();

@@ -1,0 +1,39 @@
+// Pieces shared by the task checks: shape labels, plasma tests, name tests and
+// the per-shape and per-port checks that validation runs.
+#pragma once
+
+#include "diagnostics.h"
+#include "project.h"
+
+#include <QString>
+
+namespace quz::checks {
+
+// The largest sector angle the kernels accept (2 pi plus 1e-12), in radians.
+constexpr double kMaxSectorAngle = 6.283185307180586;
+// The number as the kernel reads it back from the task file.
+double asWritten(double value);
+
+// The shape's name, or "shape N" with its block number.
+QString shapeLabel(const Shape& shape);
+bool moves(const Shape& shape);
+bool plasmaOn(const Shape& shape);
+bool plainDielectric(const Shape& shape);
+// The shape carries a plasma density: N on with a non-zero number, a file or a formula.
+bool hasConcentration(const Shape& shape);
+
+// The first character of `name` that a file name written by the designer must
+// not hold (path separators, characters that run scripts or the task language
+// treat specially, control characters), or a null character.
+QChar unsafeNameChar(const QString& name);
+// Appends the errors for a name that becomes part of a file name: characters
+// that CP1251 cannot hold, and characters unsafe in file names and run scripts.
+// `what` names the item in the current language ("the task name").
+void checkFileNamePart(const QString& name, const QString& what, Diagnostics* diagnostics);
+
+// Geometry, plasma and permittivity-profile checks of one shape.
+void checkShape(const Project& project, const Shape& shape, Diagnostics* diagnostics);
+// Checks of one port whose incident wave comes from a signal file.
+void checkFileSignal(const Project& project, const Port& port, Diagnostics* diagnostics);
+
+}  // namespace quz::checks

@@ -1,0 +1,606 @@
+// Validation of a whole task: the stages run in a fixed order and only append.
+#include "validate.h"
+
+#include "checks_common.h"
+#include "cp1251.h"
+#include "geometry.h"
+#include "numberformat.h"
+#include "ramestimate.h"
+#include "sigfile.h"
+#include "waveform.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+#undef slots  // the estimate's member name, not Qt's keyword
+
+namespace quz {
+
+namespace {
+
+using checks::shapeLabel;
+
+constexpr int kMaxFreqsPerTask = 99;
+constexpr double kDegree = 0.0174532925199433;  // as the sweep writes it
+
+QString g4(double v)
+{
+    return QString::number(v, 'g', 4);
+}
+
+bool sweepActive(const Project& p)
+{
+    return p.sweep && !p.sweepShapes.isEmpty() && !p.sweepAngles.isEmpty();
+}
+
+// A port that the task excites: active, or standing in the excitation queue.
+bool excited(const Project& p, const Port& port)
+{
+    return port.active || p.excitation.contains(port.id);
+}
+
+void checkTask(const Project& p, Diagnostics* d)
+{
+    if (p.name.isEmpty())
+        d->errors.append(tr("не задано имя задания", "the task name is not set"));
+    if (p.name.contains(QLatin1Char('.')))
+        d->errors.append(tr("имя задания не должно содержать точку: %1", "the task name must not contain a dot: %1")
+                             .arg(p.name));
+    if (!p.name.isEmpty())
+        checks::checkFileNamePart(p.name, tr("имя задания", "the task name"), d);
+    if (p.freqs.isEmpty())
+        d->errors.append(tr("не задано ни одной частоты", "no frequency is set"));
+    if (!(p.delta > 0))
+        d->errors.append(tr("шаг сетки должен быть больше нуля", "the grid step must be greater than zero"));
+    if (!(p.time > 0))
+        d->errors.append(tr("время счёта должно быть больше нуля", "the run time must be greater than zero"));
+    if (!(p.box.xMax - p.box.xMin > 0) || !(p.box.yMax - p.box.yMin > 0))
+        d->errors.append(tr("счётная область пуста", "the computational domain is empty"));
+    if (p.freqs.size() > kMaxFreqsPerTask && p.chunkCount() == 1)
+        d->errors.append(tr("частот %1, а в одно задание пакет берёт не больше %2. Увеличьте шаг по частоте или включите "
+                            "«Разложить по нескольким заданиям» — сетка разойдётся по файлам, у каждого будет свой .s",
+                            "%1 frequencies, but the package takes at most %2 per task. Increase the frequency step or "
+                            "enable \"Split into several tasks\" - the grid will be spread over files, each with its own "
+                            ".s")
+                             .arg(QString::number(p.freqs.size()), QString::number(kMaxFreqsPerTask)));
+    if (p.ports.size() > 20)
+        d->warnings.append(tr("входов %1, а пакет рассчитан не более чем на 20 — лишние ядро может не разместить",
+                              "%1 ports, but the package is designed for at most 20 - the kernel may fail to place the "
+                              "extra ones")
+                               .arg(p.ports.size()));
+}
+
+void checkPattern(const Project& p, Diagnostics* d)
+{
+    if (!p.pattern)
+        return;
+    const double window = p.patternTMax - p.patternTMin;
+    if (window > 0) {
+        for (const Port& port : p.ports) {
+            const Waveshape& w = port.wave;
+            if (port.signal.source != 1 || w.kind != ToneComb || w.toneCount <= 1)
+                continue;
+            const double df = (w.f2 - w.f1) / (w.toneCount - 1);
+            if (!(df > 1e-9))
+                continue;
+            const double period = 1 / df;
+            const double k = window / period;
+            if (std::fabs(k - std::floor(k + 0.5)) > 0.01) {
+                if (k < 1)
+                    d->warnings.append(tr("окно диаграммы %1 нс короче 1/df = %2 нс (df = %3 ГГц между тонами у «%4»): "
+                                          "тоны подмешаются друг в друга и диаграмма сдвинется на проценты. Возьмите окно "
+                                          "%2 нс",
+                                          "the radiation pattern window %1 ns is shorter than 1/df = %2 ns (df = %3 GHz "
+                                          "between the tones of '%4'): the tones will leak into each other and the "
+                                          "pattern will shift by percents. Take a window of %2 ns")
+                                           .arg(g4(window), g4(period), g4(df), port.name));
+                else
+                    d->warnings.append(tr("окно диаграммы %1 нс не кратно 1/df = %2 нс (df = %3 ГГц между тонами у «%4»): "
+                                          "тоны подмешаются друг в друга и диаграмма сдвинется на проценты. Возьмите окно "
+                                          "%5 или %6 нс",
+                                          "the radiation pattern window %1 ns is not a multiple of 1/df = %2 ns (df = %3 "
+                                          "GHz between the tones of '%4'): the tones will leak into each other and the "
+                                          "pattern will shift by percents. Take a window of %5 or %6 ns")
+                                           .arg(g4(window), g4(period), g4(df), port.name, g4(std::floor(k) * period),
+                                                g4(std::ceil(k) * period)));
+            }
+            break;
+        }
+    }
+    const RamEstimate ram = ramEstimate(p, 0);
+    const double total = ram.gridBytes + ram.patternBytes;
+    if (ram.slots > 1 && total >= 2147483648.0)
+        d->warnings.append(tr("диаграмма направленности на %1: ядру понадобится около %2 оперативной памяти (сетка %3, "
+                              "накопление ДН %4). Если на машине столько свободной нет, ядро остановится с ошибкой "
+                              "выделения памяти, а 32-разрядное ядро больше 2 ГБ не возьмёт вовсе. Уменьшите число тонов, "
+                              "укрупните шаг сетки или считайте на машине с запасом памяти",
+                              "radiation pattern at %1: the kernel will need about %2 of RAM (grid %3, pattern "
+                              "accumulation %4). If the machine does not have that much free memory, the kernel will stop "
+                              "with a memory allocation error, and a 32-bit kernel will not take more than 2 GB at all. "
+                              "Reduce the number of tones, coarsen the grid step or run on a machine with spare memory")
+                               .arg(english() ? plural(ram.slots, QStringLiteral("frequency"),
+                                                       QStringLiteral("frequencies"), QStringLiteral("frequencies"))
+                                              : plural(ram.slots, QString::fromUtf8("частоте"),
+                                                       QString::fromUtf8("частотах"), QString::fromUtf8("частотах")),
+                                    formatBytes(total), formatBytes(ram.gridBytes), formatBytes(ram.patternBytes)));
+}
+
+void checkOutputName(const QString& name, bool required, const QString& label, Diagnostics* d)
+{
+    if (!name.isEmpty() && name.contains(QLatin1Char('.')))
+        d->errors.append(tr("имя файла (%1) не должно содержать точку: %2", "the file name (%1) must not contain a dot: %2")
+                             .arg(label, name));
+    if (name.isEmpty() && required)
+        d->errors.append(tr("не задано имя файла: %1", "file name is not set: %1").arg(label));
+    if (!name.isEmpty() && required)
+        checks::checkFileNamePart(name, tr("имя файла (%1)", "the file name (%1)").arg(label), d);
+}
+
+void checkBlockNumbers(const Project& p, Diagnostics* d)
+{
+    QSet<int> seen;
+    auto check = [&](int id, const QString& label) {
+        if (id < 1)
+            d->errors.append(tr("номер блока должен быть не меньше 1 (%1)", "the block number must be at least 1 (%1)")
+                                 .arg(label));
+        else if (seen.contains(id))
+            d->errors.append(tr("номер блока %1 занят дважды (%2)", "block number %1 is used twice (%2)")
+                                 .arg(QString::number(id), label));
+        seen.insert(id);
+    };
+    for (const Shape& s : p.shapes)
+        check(s.id, s.name.isEmpty() ? tr("фигура", "shape") : s.name);
+    for (const Port& port : p.ports)
+        check(port.id, port.name.isEmpty() ? tr("порт", "port") : port.name);
+}
+
+void checkPort(const Project& p, const Port& port, Diagnostics* d)
+{
+    const QString& name = port.name;
+    if (!(port.from < port.to))
+        d->errors.append(tr("у порта «%1» нулевая апертура", "port '%1' has a zero aperture").arg(name));
+    const double eps = portEps(p, port, nullptr);
+    if (!(eps > 0))
+        d->errors.append(tr("у порта «%1» диэлектрическая проницаемость входа %2 — ядро отвергнет файл. Она должна быть "
+                            "больше нуля (вакуум — это 1)",
+                            "port '%1' has the port permittivity %2 - the kernel will reject the file. It must be greater "
+                            "than zero (vacuum is 1)")
+                             .arg(name, formatCompact(eps)));
+    const Box& b = p.box;
+    const bool alongY = portAlongY(port.side);
+    const double plane = portPlane(port, b);
+    const double lo = alongY ? b.xMin : b.yMin;
+    const double hi = alongY ? b.xMax : b.yMax;
+    if (!(plane >= lo && plane <= hi))
+        d->errors.append(tr("порт «%1» стоит за пределами счётной области (%2 вне %3...%4) — ядро откажется его разместить",
+                            "port '%1' lies outside the computational domain (%2 outside %3...%4) - the kernel will "
+                            "refuse to place it")
+                             .arg(name, formatNumber(plane), formatNumber(lo), formatNumber(hi)));
+    else if (directionForPlane(alongY, plane, b) != port.side)
+        d->errors.append(tr("порт «%1» стоит в другой половине области, чем его направление: ядро развернёт падающую "
+                            "волну. Сдвиньте порт или смените направление",
+                            "port '%1' lies in the other half of the domain than its direction: the kernel will reverse "
+                            "the incident wave. Move the port or change the direction")
+                             .arg(name));
+    if (p.delta > 0) {
+        const double edgeLo = alongY ? b.yMin : b.xMin;
+        const double edgeHi = alongY ? b.yMax : b.xMax;
+        if (port.from < edgeLo + 2 * p.delta || port.to > edgeHi - 2 * p.delta)
+            d->warnings.append(tr("апертура порта «%1» ближе 2*DELTA (%2 мм) к краю области — ядро молча её подожмёт",
+                                  "the aperture of port '%1' is closer than 2*DELTA (%2 mm) to the domain edge - the "
+                                  "kernel will silently shrink it")
+                                   .arg(name, formatNumber(2 * p.delta)));
+    }
+    // Every excited port counts, also one excited only through the queue: a Gaussian of
+    // zero duration divides by zero in the kernel, a cut pulse of zero duration has an
+    // empty window, and the kernel refuses both.
+    const bool pulse = port.signal.kind == 1 || port.signal.kind == 2;
+    if (excited(p, port) && port.signal.source != 1 && pulse && !(port.signal.dur > 0))
+        d->errors.append(tr("у порта «%1» нулевая длительность импульса", "port '%1' has a zero pulse duration").arg(name));
+    if (!port.active) {
+        const double start = portWindow(port, p.time).begin;
+        if (!(start > p.time))
+            d->errors.append(tr("пассивный порт «%1» возбудится: окно с %2 нс, а счёт до %3 нс",
+                                "passive port '%1' will be excited: the window starts at %2 ns, and the run lasts until "
+                                "%3 ns")
+                                 .arg(name, formatNumber(start), formatNumber(p.time)));
+    }
+    if (portUsesSignalFile(p, port))
+        checks::checkFileSignal(p, port, d);
+}
+
+void checkSignalFiles(const Project& p, Diagnostics* d)
+{
+    if (!hasFileSignal(p))
+        return;
+    QHash<QString, QString> owners;  // lower-case file name -> port name
+    double matched = 0;
+    for (const Port& port : p.ports) {
+        if (!portUsesSignalFile(p, port))
+            continue;
+        matched = std::max(matched, suggestedFreq(port.wave));
+        const QString file = signalFileName(p, port);
+        const QString key = file.toLower();
+        const auto it = owners.constFind(key);
+        if (it != owners.constEnd())
+            d->errors.append(tr("порты «%1» и «%2» пишут падающую волну в один файл %3.sig — второй затрёт первый. Дайте им "
+                                "разные имена",
+                                "ports '%1' and '%2' write the incident wave to the same file %3.sig - the second will "
+                                "overwrite the first. Give them different names")
+                                 .arg(it.value(), port.name, file));
+        else
+            owners.insert(key, port.name);
+    }
+    if (p.freqs.size() == 1) {
+        const double f = p.freqs.first();
+        if (matched > 0 && std::fabs(f - matched) > 0.05 * matched)
+            d->warnings.append(tr("частота %1 ГГц далеко от частоты согласования сигнала (%2 ГГц). При сигнале из файла FREQ "
+                                  "— это частота, на которой ядро согласует порт: уехав от неё, она портит согласование, а "
+                                  "значит и матрицу",
+                                  "frequency %1 GHz is far from the matching frequency of the signal (%2 GHz). With a "
+                                  "signal from a file, FREQ is the frequency at which the kernel matches the port: moving "
+                                  "away from it spoils the matching, and hence the matrix")
+                                   .arg(QString::number(f, 'f', 4), QString::number(matched, 'f', 4)));
+    }
+    if (p.freqs.size() > 1)
+        d->warnings.append(tr("сигнал из файла покрывает всю полосу за ОДИН проход, а в задании задано %1 частот: свип с "
+                              "ним не нужен и просто повторит один и тот же расчёт %1 раз",
+                              "a signal from a file covers the whole band in ONE run, but the task has %1 frequencies: a "
+                              "sweep is not needed with it and will simply repeat the same computation %1 times")
+                               .arg(p.freqs.size()));
+    if (std::any_of(p.shapes.begin(), p.shapes.end(), checks::plasmaOn))
+        d->warnings.append(tr("в задании есть плазма, а сигнал широкополосный: X-ядро считает плазменную добавку один раз, "
+                              "из FREQ, то есть среда «заморожена» на частоте согласования. В широкой полосе такой расчёт "
+                              "неверен — считайте поддиапазонами (конвейер заданий) или узкой полосой вокруг FREQ",
+                              "the task contains plasma, and the signal is wideband: the X kernel computes the plasma "
+                              "increment once, from FREQ, i.e. the medium is \"frozen\" at the matching frequency. Over a "
+                              "wide band such a computation is wrong - compute in sub-bands (task pipeline) or in a "
+                              "narrow band around FREQ"));
+}
+
+void checkSplit(const Project& p, Diagnostics* d)
+{
+    if (!p.split)
+        return;
+    if (p.freqsPerTask < 1)
+        d->errors.append(tr("в одном задании должна быть хотя бы одна частота", "a task must have at least one frequency"));
+    else if (p.freqsPerTask > kMaxFreqsPerTask)
+        d->errors.append(tr("частот в одном задании %1, а пакет берёт не больше %2. Возьмите не больше %2",
+                            "%1 frequencies per task, but the package takes at most %2. Take at most %2")
+                             .arg(QString::number(p.freqsPerTask), QString::number(kMaxFreqsPerTask)));
+    if (sweepActive(p))
+        d->errors.append(tr("конвейер делит сетку частот, а при повороте объекта частота одна: делить нечего. Выключите "
+                            "одно из двух",
+                            "the pipeline splits the frequency grid, but with object rotation there is a single "
+                            "frequency: nothing to split. Turn off one of the two"));
+    if (p.freqsPerTask >= p.freqs.size())
+        d->warnings.append(tr("частот всего %1, а в задание кладётся %2 — делить не на что, выйдет один файл",
+                              "there are only %1 frequencies, and %2 go into a task - nothing to split, there will be "
+                              "one file")
+                               .arg(QString::number(p.freqs.size()), QString::number(p.freqsPerTask)));
+}
+
+bool hasShape(const Project& p, int id)
+{
+    return std::any_of(p.shapes.begin(), p.shapes.end(), [id](const Shape& s) { return s.id == id; });
+}
+
+void checkVariants(const Project& p, Diagnostics* d)
+{
+    QSet<QString> suffixes;
+    for (const Variant& v : p.variants) {
+        if (v.suffix.isEmpty())
+            d->errors.append(tr("у варианта «%1» не задана добавка к именам файлов — иначе результаты вариантов "
+                                "перемешаются в одних файлах",
+                                "variant '%1' has no file name suffix - otherwise the results of the variants will be "
+                                "mixed in the same files")
+                                 .arg(v.title));
+        else if (v.suffix.contains(QLatin1Char('.')))
+            d->errors.append(tr("добавка «%1» не должна содержать точку", "suffix '%1' must not contain a dot").arg(v.suffix));
+        else if (suffixes.contains(v.suffix))
+            d->errors.append(tr("добавка «%1» повторяется у двух вариантов", "suffix '%1' is repeated in two variants")
+                                 .arg(v.suffix));
+        else
+            checks::checkFileNamePart(v.suffix, tr("добавка варианта «%1»", "the suffix of variant '%1'").arg(v.title), d);
+        suffixes.insert(v.suffix);
+        for (int id : v.disabled)
+            if (!hasShape(p, id))
+                d->errors.append(tr("вариант «%1» выключает несуществующую фигуру %2",
+                                    "variant '%1' disables non-existent shape %2")
+                                     .arg(v.title, QString::number(id)));
+        const bool allOff = std::all_of(p.shapes.begin(), p.shapes.end(),
+                                        [&](const Shape& s) { return v.disabled.contains(s.id); });
+        if (!p.shapes.isEmpty() && allOff)
+            d->warnings.append(tr("в варианте «%1» не осталось ни одной фигуры — посчитается пустая коробка",
+                                  "variant '%1' has no shapes left - an empty box will be computed")
+                                   .arg(v.title));
+    }
+    for (int i = 0; i < p.variants.size(); ++i)
+        for (int j = i + 1; j < p.variants.size(); ++j) {
+            const Variant& a = p.variants[i];
+            const Variant& b = p.variants[j];
+            const bool same = std::all_of(p.shapes.begin(), p.shapes.end(), [&](const Shape& s) {
+                return a.disabled.contains(s.id) == b.disabled.contains(s.id);
+            });
+            if (same)
+                d->warnings.append(tr("варианты «%1» и «%2» состоят из одних и тех же фигур — расчёт удвоится впустую",
+                                      "variants '%1' and '%2' consist of the same shapes - the computation will be "
+                                      "doubled for nothing")
+                                       .arg(a.title, b.title));
+        }
+}
+
+void checkEpsFiles(const Project& p, Diagnostics* d)
+{
+    QHash<QString, QString> owners;  // lower-case file name -> shape label
+    for (const Shape& s : p.shapes) {
+        const EpsProfile& prof = s.epsProfile;
+        const QString file = epsProfileFile(s);
+        if (!prof.on || prof.fromFile || prof.formula.trimmed().isEmpty() || file.isEmpty() || s.kind != Rect)
+            continue;
+        const auto it = owners.constFind(file.toLower());
+        if (it != owners.constEnd())
+            d->errors.append(tr("«%1» и «%2» пишут профиль eps в один файл %3.eps — второй затрёт первый. Дайте им разные "
+                                "имена",
+                                "'%1' and '%2' write the eps profile to the same file %3.eps - the second will overwrite "
+                                "the first. Give them different names")
+                                 .arg(it.value(), shapeLabel(s), file));
+        else
+            owners.insert(file.toLower(), shapeLabel(s));
+    }
+}
+
+void checkQueue(const Project& p, Diagnostics* d)
+{
+    QSet<int> seen;
+    for (int entry : p.excitation) {
+        if (p.portOrdinal(entry) == 0)
+            d->errors.append(tr("в списке возбуждений есть несуществующий порт %1",
+                                "the excitation list contains non-existent port %1")
+                                 .arg(entry));
+        if (seen.contains(entry))
+            d->errors.append(tr("порт %1 указан в списке возбуждений дважды", "port %1 is listed twice in the excitation "
+                                                                           "list")
+                                 .arg(p.portOrdinal(entry)));
+        seen.insert(entry);
+    }
+}
+
+// The S-matrix line has no window when every excitation comes from a signal file.
+bool everyExcitationFromFile(const Project& p)
+{
+    const auto activeFile = [&]() {
+        return std::any_of(p.ports.begin(), p.ports.end(),
+                           [](const Port& port) { return port.active && port.signal.source == 1; });
+    };
+    if (p.excitation.isEmpty())
+        return activeFile();
+    for (int entry : p.excitation) {
+        if (entry < 0) {
+            if (!activeFile())
+                return false;
+            continue;
+        }
+        const auto it = std::find_if(p.ports.begin(), p.ports.end(), [entry](const Port& port) { return port.id == entry; });
+        if (it == p.ports.end() || it->signal.source != 1)
+            return false;
+    }
+    return true;
+}
+
+void checkSMatrixWindow(const Project& p, Diagnostics* d)
+{
+    if (!p.sMatrix)
+        return;
+    if (!p.sWindowAlways && !p.ports.isEmpty() && everyExcitationFromFile(p))
+        return;
+    if (p.sTMax > p.time)
+        d->errors.append(tr("окно S-матрицы (до %1 нс) за концом счёта (%2 нс) — файл будет пуст",
+                            "the S-matrix window (up to %1 ns) is beyond the end of the run (%2 ns) - the file will be "
+                            "empty")
+                             .arg(formatNumber(p.sTMax), formatNumber(p.time)));
+}
+
+void checkRotatedShape(const Project& p, const Shape& s, Diagnostics* d)
+{
+    const QString label = shapeLabel(s);
+    const Plasma& pl = s.plasma;
+    if (s.hasEpsProfile())
+        d->errors.append(tr("«%1» с профилем eps не поворачивается: координаты формулы пришлось бы поворачивать внутри самой "
+                            "формулы. Задайте объекту постоянную eps",
+                            "'%1' with an eps profile cannot be rotated: the formula coordinates would have to be rotated "
+                            "inside the formula itself. Give the object a constant eps")
+                             .arg(label));
+    if (!s.nText.trimmed().isEmpty() || !s.bText.trimmed().isEmpty() || !s.yText.trimmed().isEmpty() ||
+        !s.sigmaText.trimmed().isEmpty())
+        d->errors.append(tr("«%1»: плазма формулой не поворачивается — задайте концентрацию числом",
+                            "'%1': plasma given by a formula cannot be rotated - set the density as a number")
+                             .arg(label));
+    if (pl.bOn || pl.yOn || pl.sigmaOn || pl.hasFile())
+        d->errors.append(tr("«%1»: у поворачиваемой фигуры плазма задаётся только концентрацией N числом — подмагничивание "
+                            "B, потери Y и sigma и величины из файла повернуть нечем. Уберите их у этой фигуры",
+                            "'%1': for a rotated shape plasma is set only by the density N as a number - magnetization "
+                            "B, losses Y and sigma and quantities from files cannot be rotated. Remove them from this "
+                            "shape")
+                             .arg(label));
+    if (checks::moves(s))
+        d->errors.append(tr("«%1» движется — движущийся блок поворачивать нельзя",
+                            "'%1' is moving - a moving block cannot be rotated")
+                             .arg(label));
+    const QPointF pivot = sweepPivot(p);
+    const Box& b = p.box;
+    for (double angle : p.sweepAngles) {
+        double x0, x1, y0, y1;
+        rotatedShape(s, pivot, angle).bounds(&x0, &x1, &y0, &y1);
+        if (x0 < b.xMin || x1 > b.xMax || y0 < b.yMin || y1 > b.yMax) {
+            d->warnings.append(tr("«%1» при повороте на %2 град. выходит за счётную область — ядро отрежет вылезшую часть",
+                                  "'%1' at a rotation by %2 deg. goes beyond the computational domain - the kernel will "
+                                  "cut off the protruding part")
+                                   .arg(label, formatCompact(angle)));
+            break;
+        }
+    }
+    // A rotated sector is written with its angles shifted by the sweep angle; the
+    // kernels refuse sector angles outside 0...2 pi.
+    if (s.kind == Circle && s.a2 - s.a1 < 6.283185306179586) {
+        const double a1 = checks::asWritten(s.a1);
+        const double a2 = checks::asWritten(s.a2);
+        for (double angle : p.sweepAngles) {
+            const double from = a1 + angle * kDegree;
+            const double to = a2 + angle * kDegree;
+            if (from < 0 || to > checks::kMaxSectorAngle) {
+                d->errors.append(tr("сектор «%1» при повороте на %2 град. получает углы %3...%4 рад вне 0...2*pi — ядро "
+                                    "отвергнет блок. Задайте углы сектора так, чтобы при всех углах поворота они оставались "
+                                    "в этих пределах",
+                                    "sector '%1' at a rotation by %2 deg. gets the angles %3...%4 rad outside 0...2*pi - "
+                                    "the kernel will reject the block. Set the sector angles so that they stay within "
+                                    "these limits at every rotation angle")
+                                     .arg(label, formatCompact(angle), formatCompact(from), formatCompact(to)));
+                break;
+            }
+        }
+    }
+}
+
+void checkSweep(const Project& p, Diagnostics* d)
+{
+    if (!p.sweep)
+        return;
+    if (p.sweepShapes.isEmpty())
+        d->errors.append(tr("поворот объекта включён, но не выбрано ни одной фигуры, которую поворачивать",
+                            "object rotation is enabled, but no shape to rotate is selected"));
+    if (p.sweepAngles.isEmpty())
+        d->errors.append(tr("поворот объекта включён, но не задано ни одного угла",
+                            "object rotation is enabled, but no angle is set"));
+    if (p.freqs.size() > 1)
+        d->errors.append(tr("поворот объекта считается на одной частоте: точка .s подписывается углом, и точки разных частот "
+                            "смешались бы. Оставьте одну частоту",
+                            "object rotation is computed at a single frequency: the .s point is labelled with the angle, "
+                            "and points of different frequencies would get mixed. Leave one frequency"));
+    if (!p.variants.isEmpty())
+        d->errors.append(tr("поворот объекта и варианты геометрии в одном задании не сочетаются: результаты вариантов легли "
+                            "бы в один .s под одними подписями. Отключите варианты — опорный шаг без объекта свип делает "
+                            "сам",
+                            "object rotation and geometry variants cannot be combined in one task: the results of the "
+                            "variants would go into one .s under the same labels. Disable the variants - the sweep makes "
+                            "the reference step without the object itself"));
+    if (p.excitation.size() > 1)
+        d->errors.append(tr("поворот объекта и возбуждение нескольких входов по очереди в одном задании не сочетаются: точка "
+                            ".s подписана углом, и столбцы матрицы смешались бы. На странице «Что считать» оставьте в "
+                            "очереди один вход",
+                            "object rotation and exciting several ports in turn cannot be combined in one task: the .s "
+                            "point is labelled with the angle, and the matrix columns would get mixed. On the \"What to "
+                            "compute\" page leave one port in the queue"));
+    QSet<QString> tags;
+    for (double angle : p.sweepAngles) {
+        const QString tag = sweepFileTag(angle);
+        if (tags.contains(tag)) {
+            d->errors.append(tr("угол поворота %1 град. задан дважды — оба шага пишут в одни и те же файлы",
+                                "rotation angle %1 deg. is set twice - both steps write to the same files")
+                                 .arg(formatCompact(angle)));
+            break;
+        }
+        tags.insert(tag);
+    }
+    QSet<QString> labels;
+    for (double angle : p.sweepAngles) {
+        const QString label = formatCompact(sweepLabel(angle));
+        if (labels.contains(label)) {
+            d->warnings.append(tr("углы поворота совпадают по модулю 360 (%1 град.) — одна и та же сцена посчитается дважды",
+                                  "rotation angles coincide modulo 360 (%1 deg.) - the same scene will be computed twice")
+                                   .arg(label));
+            break;
+        }
+        labels.insert(label);
+    }
+    for (int id : p.sweepShapes) {
+        const Shape* shape = nullptr;
+        for (const Shape& s : p.shapes)
+            if (s.id == id)
+                shape = &s;
+        if (!shape)
+            d->errors.append(tr("поворачивается несуществующая фигура %1", "non-existent shape %1 is rotated").arg(id));
+        else
+            checkRotatedShape(p, *shape, d);
+    }
+}
+
+void checkExcitation(const Project& p, Diagnostics* d)
+{
+    if (!p.excitation.isEmpty() && p.excitation.size() < p.ports.size() && p.sMatrix) {
+        QStringList missing;
+        for (int i = 0; i < p.ports.size(); ++i)
+            if (!p.excitation.contains(p.ports[i].id))
+                missing.append(QString::number(i + 1));
+        if (!missing.isEmpty())
+            d->warnings.append(tr("матрица будет неполной: не возбуждаются порты %1 — их столбцы S останутся пустыми",
+                                  "the matrix will be incomplete: ports %1 are not excited - their S columns will stay "
+                                  "empty")
+                                   .arg(missing.join(QStringLiteral(", "))));
+    }
+    if (!p.excitation.isEmpty())
+        return;
+    const int active = int(p.activePorts().size());
+    if (active == 0)
+        d->warnings.append(tr("ни один порт не активен — возбуждения не будет", "no port is active - there will be no "
+                                                                              "excitation"));
+    else if (active > 1 && p.sMatrix)
+        d->warnings.append(tr("активных портов %1: .s не будет матрицей рассеяния — на каждом порту придёт сумма откликов. "
+                              "Смотрите поля и ДН; для полной матрицы включите возбуждение портов по очереди",
+                              "%1 active ports: .s will not be a scattering matrix - each port will receive the sum of "
+                              "responses. Look at the fields and the radiation pattern; for a full matrix enable exciting "
+                              "the ports in turn")
+                               .arg(active));
+}
+
+}  // namespace
+
+Diagnostics validate(const Project& p)
+{
+    Diagnostics d;
+    checkTask(p, &d);
+    checkPattern(p, &d);
+    checkOutputName(p.outFile, true, tr("сигналы", "signals"), &d);
+    checkOutputName(p.sFile, p.sMatrix, tr("S-матрица", "S-matrix"), &d);
+    checkOutputName(p.patternFile, p.pattern, tr("диаграмма направленности", "radiation pattern"), &d);
+    if (p.ports.isEmpty())
+        d.errors.append(tr("не задано ни одного порта — возбуждать нечем", "no port is set - nothing to excite"));
+    checkBlockNumbers(p, &d);
+    for (const Shape& s : p.shapes)
+        checks::checkShape(p, s, &d);
+    for (const Port& port : p.ports)
+        checkPort(p, port, &d);
+    checkSignalFiles(p, &d);
+    checkSplit(p, &d);
+    checkVariants(p, &d);
+    checkEpsFiles(p, &d);
+    checkQueue(p, &d);
+    checkSMatrixWindow(p, &d);
+    checkSweep(p, &d);
+    checkPlacement(p, &d);
+    bool lossy = false;
+    toCp1251(p.description, &lossy);
+    if (lossy)
+        d.errors.append(tr("в описании есть символы, которых нет в CP1251 (греческие буквы, стрелки): пишите 'eps', '->'",
+                           "the description contains characters that are not in CP1251 (Greek letters, arrows): write "
+                           "'eps', '->'"));
+    checkExcitation(p, &d);
+    const int steps = p.stepCount();
+    if (steps > 60)
+        d.warnings.append(tr("шагов расчёта %1 — при сетке 240x80 и шаге 1 мм это примерно %2 мин счёта",
+                             "%1 computation steps - with a 240x80 grid and a 1 mm step this is about %2 min of run time")
+                              .arg(QString::number(steps), QString::number(steps * 14 / 60)));
+    if (p.fields == 2 && (p.freqs.size() > 1 || sweepActive(p)))
+        d.warnings.append(tr("выгрузка полей на каждом из %1 шагов — счёт будет очень долгим: ядро переписывает всю сетку на "
+                             "каждом такте",
+                             "field export at each of %1 steps - the run will be very long: the kernel rewrites the whole "
+                             "grid at every time step")
+                              .arg(steps));
+    return d;
+}
+
+}  // namespace quz

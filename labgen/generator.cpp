@@ -1,0 +1,73 @@
+#include "generator.h"
+
+#include "cp1251.h"
+#include "emit.h"
+#include "tasks.h"
+#include "validate.h"
+
+#include <QDir>
+
+namespace labgen {
+
+Checker defaultChecker()
+{
+    return [](const quz::Project& p) { return quz::validate(p); };
+}
+
+bool write(const QString& path, const QString& text, QTextStream& out)
+{
+    QString error;
+    bool replaced = false;
+    const bool ok = quz::writeCp1251File(path, text, &error, &replaced);
+    if (!ok)
+        out << "ОШИБКА: " << path << ": " << error << '\n';
+    else if (replaced)
+        out << "ВНИМАНИЕ: " << path << ": часть символов заменена на '?'" << '\n';
+    return ok;
+}
+
+bool emitProject(const quz::Project& project, const QString& folder, QTextStream& out, const Checker& check)
+{
+    const quz::Diagnostics d = check(project);
+    for (const QString& w : d.warnings)
+        out << "  предупреждение (" << project.name << "): " << w << '\n';
+    for (const QString& e : d.errors)
+        out << "  ОШИБКА (" << project.name << "): " << e << '\n';
+    if (!d.errors.isEmpty())
+        return false;
+
+    const QDir dir(folder);
+    const QString taskFile = project.name + QStringLiteral(".quz");
+    if (quz::needsMacro(project)) {
+        const quz::MacroFiles m = quz::emitMacro(project);
+        // The include goes only after its task file, so a failed task leaves no new include behind.
+        if (!write(dir.filePath(taskFile), m.main, out) || !write(dir.filePath(m.includeName), m.include, out))
+            return false;
+        out << "  " << taskFile << " + " << m.includeName << " (" << project.freqs.size() << " шагов)" << '\n';
+        return true;
+    }
+    if (!write(dir.filePath(taskFile), quz::emitMono(project), out))
+        return false;
+    out << "  " << taskFile << '\n';
+    return true;
+}
+
+int run(const QString& folder, QTextStream& out, const Checker& check)
+{
+    if (!QDir().mkpath(folder)) {
+        out << "не удалось создать папку: " << folder << '\n';
+        return NoFolder;
+    }
+    for (const LabCase& row : cases) {
+        if (!emitProject(labTask(row), folder, out, check))
+            return TaskFailed;
+    }
+    for (TaskBuilder build : demonstrations) {
+        if (!emitProject(build(), folder, out, check))
+            return TaskFailed;
+    }
+    out << "готово: " << QDir(folder).absolutePath() << '\n';
+    return Done;
+}
+
+}  // namespace labgen

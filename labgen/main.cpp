@@ -1,0 +1,23 @@
+// labgen [folder]: writes the laboratory and demonstration task files into the folder
+// (the current one by default) and reports in Russian on standard output.
+#include "generator.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+// Lives until static destruction, so the lines printed just before main returns still arrive.
+QTextStream out(stdout);
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = QCoreApplication::arguments();
+    const QString folder = args.size() > 1 ? args.at(1) : QStringLiteral(".");
+    return labgen::run(folder, out);
+}

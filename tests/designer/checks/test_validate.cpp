@@ -1,0 +1,545 @@
+#include "check_fixtures.h"
+#include "validate.h"
+
+#include "project.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quz;
+using namespace quzcheck;
+
+namespace {
+
+void runValidateCases(const std::vector<Case>& cases)
+{
+    runCases(cases, cleanProject(), validate);
+}
+
+QList<double> frequencies(int n)
+{
+    QList<double> f;
+    for (int i = 0; i < n; ++i)
+        f.append(1.0 + 0.01 * i);
+    return f;
+}
+
+using Validate = EnglishTest;
+
+}  // namespace
+
+TEST_F(Validate, CleanProjectHasNoFindings)
+{
+    const Diagnostics d = validate(cleanProject());
+    EXPECT_TRUE(d.errors.isEmpty()) << dump(d);
+    EXPECT_TRUE(d.warnings.isEmpty()) << dump(d);
+}
+
+TEST_F(Validate, EmptyProjectGivesTheStartingErrorsInOrder)
+{
+    const Diagnostics d = validate(Project());
+    EXPECT_EQ(d.errors, QStringList({"the task name is not set", "no frequency is set", "file name is not set: signals",
+                                     "file name is not set: S-matrix", "no port is set - nothing to excite"}));
+    EXPECT_EQ(d.warnings, QStringList({"no port is active - there will be no excitation"}));
+
+    setEnglish(false);
+    const Diagnostics ru = validate(Project());
+    EXPECT_EQ(ru.errors, QStringList({QString::fromUtf8("не задано имя задания"),
+                                      QString::fromUtf8("не задано ни одной частоты"),
+                                      QString::fromUtf8("не задано имя файла: сигналы"),
+                                      QString::fromUtf8("не задано имя файла: S-матрица"),
+                                      QString::fromUtf8("не задано ни одного порта — возбуждать нечем")}));
+    EXPECT_EQ(ru.warnings, QStringList({QString::fromUtf8("ни один порт не активен — возбуждения не будет")}));
+}
+
+TEST_F(Validate, TaskAndOutputStages)
+{
+    runValidateCases({
+        {"dot in the task name", [](Project& p) { p.name = "my.task"; }, List::Error,
+         "the task name must not contain a dot: my.task"},
+        {"grid step 0", [](Project& p) { p.delta = 0; }, List::Error, "the grid step must be greater than zero"},
+        {"run time 0", [](Project& p) { p.time = 0; }, List::Error, "the run time must be greater than zero"},
+        {"empty domain", [](Project& p) { p.box.yMax = p.box.yMin; }, List::Error, "the computational domain is empty"},
+        {"99 frequencies in one task", [](Project& p) { p.freqs = frequencies(99); }, List::None, "99 frequencies"},
+        {"100 frequencies without a split", [](Project& p) { p.freqs = frequencies(100); }, List::Error,
+         "100 frequencies, but the package takes at most 99 per task. Increase the frequency step or enable \"Split "
+         "into several tasks\" - the grid will be spread over files, each with its own .s"},
+        {"100 frequencies split by 10", [](Project& p) { p.freqs = frequencies(100), p.split = true; }, List::None,
+         "100 frequencies, but"},
+        {"dot in the signal file name", [](Project& p) { p.outFile = "a.b"; }, List::Error,
+         "the file name (signals) must not contain a dot: a.b"},
+        {"dot in an unused S-matrix name", [](Project& p) { p.sMatrix = false, p.sFile = "s.x"; }, List::Error,
+         "the file name (S-matrix) must not contain a dot: s.x"},
+        {"no S-matrix name", [](Project& p) { p.sFile.clear(); }, List::Error, "file name is not set: S-matrix"},
+        {"S-matrix off, no name", [](Project& p) { p.sMatrix = false, p.sFile.clear(); }, List::None,
+         "file name is not set"},
+        {"pattern without a name", [](Project& p) { p.pattern = true; }, List::Error,
+         "file name is not set: radiation pattern"},
+        {"no ports", [](Project& p) { p.ports.clear(); }, List::Error, "no port is set - nothing to excite"},
+        {"block number 0", [](Project& p) { p.shapes.append(rect(0, "", 100, 110, 10, 20)); }, List::Error,
+         "the block number must be at least 1 (shape)"},
+        {"block number used twice", [](Project& p) { p.shapes.append(rect(2, "wall", 100, 110, 10, 20)); },
+         List::Error, "block number 2 is used twice (out)"},
+        {"nameless port repeats a number",
+         [](Project& p) {
+             p.shapes.append(rect(5, "wall", 100, 110, 10, 20));
+             p.ports[1].id = 5, p.ports[1].name.clear();
+         },
+         List::Error, "block number 5 is used twice (port)"},
+        {"description outside CP1251", [](Project& p) { p.description = QString::fromUtf8("ε → 1"); }, List::Error,
+         "the description contains characters that are not in CP1251 (Greek letters, arrows): write 'eps', '->'"},
+        {"Cyrillic description", [](Project& p) { p.description = QString::fromUtf8("описание"); }, List::None,
+         "the description"},
+    });
+}
+
+TEST_F(Validate, PortCountLimit)
+{
+    Project p = cleanProject();
+    while (p.ports.size() < 20) {
+        Port extra = p.ports[1];
+        extra.id = int(p.ports.size()) + 1;
+        p.ports.append(extra);
+    }
+    EXPECT_EQ(countStarting(validate(p).warnings, "20 ports"), 0);
+    Port extra = p.ports[1];
+    extra.id = 21;
+    p.ports.append(extra);
+    EXPECT_TRUE(validate(p).warnings.contains(
+        "21 ports, but the package is designed for at most 20 - the kernel may fail to place the extra ones"));
+}
+
+TEST_F(Validate, PortStage)
+{
+    runValidateCases({
+        {"zero aperture", [](Project& p) { p.ports[0].to = p.ports[0].from; }, List::Error,
+         "port 'in' has a zero aperture"},
+        {"negative port permittivity",
+         [](Project& p) { p.ports[0].epsAuto = false, p.ports[0].eps = -1; }, List::Error,
+         "port 'in' has the port permittivity -1 - the kernel will reject the file. It must be greater than zero "
+         "(vacuum is 1)"},
+        {"plane outside the domain", [](Project& p) { p.ports[0].ownPlane = true, p.ports[0].plane = 300; },
+         List::Error,
+         "port 'in' lies outside the computational domain (300.0 outside 0.0...240.0) - the kernel will refuse to "
+         "place it"},
+        {"plane in the other half", [](Project& p) { p.ports[0].ownPlane = true, p.ports[0].plane = 200; },
+         List::Error,
+         "port 'in' lies in the other half of the domain than its direction: the kernel will reverse the incident "
+         "wave. Move the port or change the direction"},
+        {"aperture at the domain edge", [](Project& p) { p.ports[0].from = 1; }, List::Warning,
+         "the aperture of port 'in' is closer than 2*DELTA (2.0 mm) to the domain edge - the kernel will silently "
+         "shrink it"},
+        {"aperture exactly 2*DELTA from the edge", [](Project& p) { p.ports[0].from = 2, p.ports[0].to = 78; },
+         List::None, "the aperture of port"},
+        {"active Gaussian of zero duration",
+         [](Project& p) { p.ports[0].signal.kind = 1, p.ports[0].signal.dur = 0; }, List::Error,
+         "port 'in' has a zero pulse duration"},
+        {"queued passive Gaussian of zero duration",
+         [](Project& p) {
+             p.ports[1].signal.kind = 1, p.ports[1].signal.dur = 0;
+             p.excitation = {1, 2};
+         },
+         List::Error, "port 'out' has a zero pulse duration"},
+        {"active cut pulse of zero duration",
+         [](Project& p) { p.ports[0].signal.kind = 2, p.ports[0].signal.dur = 0; }, List::Error,
+         "port 'in' has a zero pulse duration"},
+        {"Gaussian of zero duration on a port never excited",
+         [](Project& p) { p.ports[1].signal.kind = 1, p.ports[1].signal.dur = 0; }, List::None,
+         "port 'out' has a zero pulse duration"},
+        {"run time 0 excites the passive port", [](Project& p) { p.time = 0; }, List::Error,
+         "passive port 'out' will be excited: the window starts at 0.0 ns, and the run lasts until 0.0 ns"},
+    });
+}
+
+TEST_F(Validate, SignalFileStage)
+{
+    runValidateCases({
+        {"two ports write one .sig file",
+         [](Project& p) {
+             useSignalFile(p);
+             p.ports[1].signal.source = 1;
+             p.ports[1].active = true;
+             p.ports[0].sigFile = "Wave";
+             p.ports[1].sigFile = "wave";
+         },
+         List::Error,
+         "ports 'in' and 'out' write the incident wave to the same file wave.sig - the second will overwrite the "
+         "first. Give them different names"},
+        {"the file port of the queue only",
+         [](Project& p) {
+             useSignalFile(p);
+             p.ports[0].sigFile = "a";
+             p.ports[1].signal.source = 1;
+             p.ports[1].sigFile = "A";
+             p.excitation = {1, 2};
+         },
+         List::Error,
+         "ports 'in' and 'out' write the incident wave to the same file A.sig - the second will overwrite the first. "
+         "Give them different names"},
+        {"frequency far from the matching one",
+         [](Project& p) {
+             useSignalFile(p);
+             p.freqs = {10};
+         },
+         List::Warning,
+         "frequency 10.0000 GHz is far from the matching frequency of the signal (3.9000 GHz). With a signal from a "
+         "file, FREQ is the frequency at which the kernel matches the port: moving away from it spoils the matching, "
+         "and hence the matrix"},
+        {"frequency within 5 % of the matching one",
+         [](Project& p) {
+             useSignalFile(p);
+             p.freqs = {4.0};
+         },
+         List::None, "frequency 4.0000 GHz"},
+        {"several frequencies with a file signal",
+         [](Project& p) {
+             useSignalFile(p);
+             p.freqs = {3, 3.5, 4};
+         },
+         List::Warning,
+         "a signal from a file covers the whole band in ONE run, but the task has 3 frequencies: a sweep is not needed "
+         "with it and will simply repeat the same computation 3 times"},
+        {"plasma with a wideband signal",
+         [](Project& p) {
+             useSignalFile(p);
+             p.kernel = X;
+             p.shapes.append(plasma(5, "P", 100, 120, 30, 50, 1e16));
+         },
+         List::Warning,
+         "the task contains plasma, and the signal is wideband: the X kernel computes the plasma increment once, from "
+         "FREQ, i.e. the medium is \"frozen\" at the matching frequency. Over a wide band such a computation is wrong "
+         "- compute in sub-bands (task pipeline) or in a narrow band around FREQ"},
+    });
+}
+
+TEST_F(Validate, SplitStage)
+{
+    runValidateCases({
+        {"no frequency per task", [](Project& p) { p.split = true, p.freqsPerTask = 0; }, List::Error,
+         "a task must have at least one frequency"},
+        {"too many per task", [](Project& p) { p.split = true, p.freqsPerTask = 100; }, List::Error,
+         "100 frequencies per task, but the package takes at most 99. Take at most 99"},
+        {"split with a sweep",
+         [](Project& p) {
+             p.split = true;
+             p.shapes.append(rect(5, "obj", 100, 110, 30, 40));
+             p.sweep = true, p.sweepShapes = {5}, p.sweepAngles = {10};
+         },
+         List::Error,
+         "the pipeline splits the frequency grid, but with object rotation there is a single frequency: nothing to "
+         "split. Turn off one of the two"},
+        {"nothing to split", [](Project& p) { p.freqs = frequencies(40), p.split = true, p.freqsPerTask = 50; },
+         List::Warning, "there are only 40 frequencies, and 50 go into a task - nothing to split, there will be one file"},
+    });
+}
+
+TEST_F(Validate, VariantStages)
+{
+    const auto withVariants = [](Project& p, QList<Variant> v) {
+        p.shapes = {rect(5, "a", 100, 110, 30, 40), rect(6, "b", 120, 130, 30, 40)};
+        p.variants = v;
+    };
+    runValidateCases({
+        {"no suffix", [&](Project& p) { withVariants(p, {{"V1", "", {5}}}); }, List::Error,
+         "variant 'V1' has no file name suffix - otherwise the results of the variants will be mixed in the same "
+         "files"},
+        {"dot in a suffix", [&](Project& p) { withVariants(p, {{"V1", "v.1", {5}}}); }, List::Error,
+         "suffix 'v.1' must not contain a dot"},
+        {"repeated suffix", [&](Project& p) { withVariants(p, {{"V1", "v", {5}}, {"V2", "v", {6}}}); }, List::Error,
+         "suffix 'v' is repeated in two variants"},
+        {"suffixes differing in case", [&](Project& p) { withVariants(p, {{"V1", "v", {5}}, {"V2", "V", {6}}}); },
+         List::None, "suffix 'V' is repeated"},
+        {"stale shape in a variant", [&](Project& p) { withVariants(p, {{"V1", "v", {5, 99}}}); }, List::Error,
+         "variant 'V1' disables non-existent shape 99"},
+        {"variant without shapes", [&](Project& p) { withVariants(p, {{"V1", "v", {6, 5}}}); }, List::Warning,
+         "variant 'V1' has no shapes left - an empty box will be computed"},
+        {"two variants of the same shapes",
+         [&](Project& p) { withVariants(p, {{"V1", "v1", {5}}, {"V2", "v2", {6}}, {"V3", "v3", {5, 99}}}); },
+         List::Warning, "variants 'V1' and 'V3' consist of the same shapes - the computation will be doubled for nothing"},
+        {"no shapes at all",
+         [](Project& p) {
+             p.variants = {{"V1", "v1", {}}, {"V2", "v2", {}}};
+         },
+         List::Warning, "variants 'V1' and 'V2' consist of the same shapes - the computation will be doubled for nothing"},
+    });
+}
+
+TEST_F(Validate, EpsFileQueueAndWindowStages)
+{
+    const auto profile = [](int id, const char* name, const char* file) {
+        Shape s = dielectric(id, name, 100, 110, 30, 40, 2);
+        s.epsProfile.on = true;
+        s.epsProfile.formula = "2";
+        s.epsProfile.file = file;
+        return s;
+    };
+    runValidateCases({
+        {"two profiles into one file", [&](Project& p) { p.shapes = {profile(5, "A", "prof"), profile(6, "B", "PROF")}; },
+         List::Error,
+         "'A' and 'B' write the eps profile to the same file PROF.eps - the second will overwrite the first. Give them "
+         "different names"},
+        {"stale port in the queue", [](Project& p) { p.excitation = {7}; }, List::Error,
+         "the excitation list contains non-existent port 7"},
+        {"stale port listed twice", [](Project& p) { p.excitation = {7, 7}; }, List::Error,
+         "port 0 is listed twice in the excitation list"},
+        {"port listed twice", [](Project& p) { p.excitation = {2, 2}; }, List::Error,
+         "port 2 is listed twice in the excitation list"},
+        {"S-matrix window past the run", [](Project& p) { p.sTMax = 120; }, List::Error,
+         "the S-matrix window (up to 120.0 ns) is beyond the end of the run (115.0 ns) - the file will be empty"},
+        {"no window with a file signal", [](Project& p) { useSignalFile(p), p.sTMax = 120; }, List::None,
+         "the S-matrix window (up to"},
+        {"window kept for a file signal", [](Project& p) { useSignalFile(p), p.sTMax = 120, p.sWindowAlways = true; },
+         List::Error,
+         "the S-matrix window (up to 120.0 ns) is beyond the end of the run (115.0 ns) - the file will be empty"},
+        {"queue entry without a file signal", [](Project& p) { useSignalFile(p), p.sTMax = 120, p.excitation = {1, 2}; },
+         List::Error,
+         "the S-matrix window (up to 120.0 ns) is beyond the end of the run (115.0 ns) - the file will be empty"},
+    });
+}
+
+TEST_F(Validate, SweepStage)
+{
+    const auto sweep = [](Project& p, QList<double> angles) {
+        p.shapes = {rect(5, "obj", 100, 110, 30, 40, Dielectric)};
+        p.shapes[0].eps = 3;
+        p.sweep = true;
+        p.sweepShapes = {5};
+        p.sweepAngles = angles;
+    };
+    runValidateCases({
+        {"no shape chosen", [](Project& p) { p.sweep = true, p.sweepAngles = {10}; }, List::Error,
+         "object rotation is enabled, but no shape to rotate is selected"},
+        {"no angle", [&](Project& p) { sweep(p, {}); }, List::Error, "object rotation is enabled, but no angle is set"},
+        {"several frequencies", [&](Project& p) { sweep(p, {10}), p.freqs = {3, 4}; }, List::Error,
+         "object rotation is computed at a single frequency: the .s point is labelled with the angle, and points of "
+         "different frequencies would get mixed. Leave one frequency"},
+        {"with variants", [&](Project& p) { sweep(p, {10}), p.variants = {{"V", "v", {}}}; }, List::Error,
+         "object rotation and geometry variants cannot be combined in one task: the results of the variants would go "
+         "into one .s under the same labels. Disable the variants - the sweep makes the reference step without the "
+         "object itself"},
+        {"with a queue", [&](Project& p) { sweep(p, {10}), p.excitation = {1, 2}; }, List::Error,
+         "object rotation and exciting several ports in turn cannot be combined in one task: the .s point is labelled "
+         "with the angle, and the matrix columns would get mixed. On the \"What to compute\" page leave one port in "
+         "the queue"},
+        {"angle twice", [&](Project& p) { sweep(p, {30, 30}); }, List::Error,
+         "rotation angle 30 deg. is set twice - both steps write to the same files"},
+        {"30 and 390 degrees", [&](Project& p) { sweep(p, {30, 390}); }, List::Warning,
+         "rotation angles coincide modulo 360 (30 deg.) - the same scene will be computed twice"},
+        {"30 and 390 have different tags", [&](Project& p) { sweep(p, {30, 390}); }, List::None, "rotation angle 390"},
+        {"0 and 360 degrees", [&](Project& p) { sweep(p, {0, 360}); }, List::Warning,
+         "rotation angles coincide modulo 360 (360 deg.) - the same scene will be computed twice"},
+        {"stale shape in the rotation list", [&](Project& p) { sweep(p, {10}), p.sweepShapes = {5, 42}; }, List::Error,
+         "non-existent shape 42 is rotated"},
+        {"rotated eps profile",
+         [&](Project& p) {
+             sweep(p, {10});
+             p.shapes[0].epsProfile.on = true, p.shapes[0].epsProfile.formula = "2";
+         },
+         List::Error,
+         "'obj' with an eps profile cannot be rotated: the formula coordinates would have to be rotated inside the "
+         "formula itself. Give the object a constant eps"},
+        {"rotated plasma formula",
+         [&](Project& p) {
+             sweep(p, {10});
+             p.shapes[0].plasma.nOn = true, p.shapes[0].nText = "1e16*x";
+         },
+         List::Error, "'obj': plasma given by a formula cannot be rotated - set the density as a number"},
+        {"rotated magnetisation",
+         [&](Project& p) {
+             sweep(p, {10});
+             p.shapes[0].plasma.nOn = true, p.shapes[0].plasma.n = 1e16, p.shapes[0].plasma.bOn = true;
+         },
+         List::Error,
+         "'obj': for a rotated shape plasma is set only by the density N as a number - magnetization B, losses Y and "
+         "sigma and quantities from files cannot be rotated. Remove them from this shape"},
+        {"rotated moving shape", [&](Project& p) { sweep(p, {10}), p.shapes[0].vx = 1; }, List::Error,
+         "'obj' is moving - a moving block cannot be rotated"},
+        {"rotation out of the domain",
+         [&](Project& p) {
+             sweep(p, {0, 90, 180});
+             p.shapes[0].x1 = 60, p.shapes[0].x2 = 180;
+         },
+         List::Warning,
+         "'obj' at a rotation by 90 deg. goes beyond the computational domain - the kernel will cut off the protruding "
+         "part"},
+        {"rotated sector leaves 0...2pi",
+         [&](Project& p) {
+             sweep(p, {30, 300});
+             p.shapes[0] = circle(5, "arc", 120, 40, 5, 10, 0, M_PI);
+         },
+         List::Error,
+         "sector 'arc' at a rotation by 300 deg. gets the angles 5.235987756...8.37758041 rad outside 0...2*pi - the "
+         "kernel will reject the block. Set the sector angles so that they stay within these limits at every rotation "
+         "angle"},
+        {"rotated full ring", [&](Project& p) { sweep(p, {300}), p.shapes[0] = circle(5, "ring", 120, 40, 5, 10, 0, 2 * M_PI); },
+         List::None, "sector 'ring'"},
+    });
+}
+
+TEST_F(Validate, ExcitationRunLengthAndFieldStages)
+{
+    runValidateCases({
+        {"incomplete matrix",
+         [](Project& p) {
+             Port third = p.ports[1];
+             third.id = 3, third.name = "third";
+             p.ports.append(third);
+             p.excitation = {2};
+         },
+         List::Warning, "the matrix will be incomplete: ports 1, 3 are not excited - their S columns will stay empty"},
+        {"no active port", [](Project& p) { p.ports[0].active = false; }, List::Warning,
+         "no port is active - there will be no excitation"},
+        {"two active ports", [](Project& p) { p.ports[1].active = true; }, List::Warning,
+         "2 active ports: .s will not be a scattering matrix - each port will receive the sum of responses. Look at the "
+         "fields and the radiation pattern; for a full matrix enable exciting the ports in turn"},
+        {"60 steps", [](Project& p) { p.freqs = frequencies(60); }, List::None, "60 computation steps"},
+        {"61 steps", [](Project& p) { p.freqs = frequencies(61); }, List::Warning,
+         "61 computation steps - with a 240x80 grid and a 1 mm step this is about 14 min of run time"},
+        {"fields at every step", [](Project& p) { p.fields = 2, p.freqs = {3, 4}; }, List::Warning,
+         "field export at each of 2 steps - the run will be very long: the kernel rewrites the whole grid at every "
+         "time step"},
+        {"fields at every step of one", [](Project& p) { p.fields = 2; }, List::None, "field export"},
+    });
+}
+
+TEST_F(Validate, RadiationPatternStage)
+{
+    const auto comb = [](Project& p, double tMin, double tMax) {
+        useSignalFile(p);
+        Waveshape& w = p.ports[0].wave;
+        w.f1 = 3.0, w.f2 = 3.9, w.toneCount = 10, w.dur = 115;
+        p.pattern = true;
+        p.patternFile = "pat";
+        p.patternTMin = tMin, p.patternTMax = tMax;
+    };
+    runValidateCases({
+        {"window of one period", [&](Project& p) { comb(p, 100, 110); }, List::None, "the radiation pattern window"},
+        {"window of 1.5 periods", [&](Project& p) { comb(p, 95, 110); }, List::Warning,
+         "the radiation pattern window 15 ns is not a multiple of 1/df = 10 ns (df = 0.1 GHz between the tones of "
+         "'in'): the tones will leak into each other and the pattern will shift by percents. Take a window of 10 or 20 "
+         "ns"},
+        {"window of half a period", [&](Project& p) { comb(p, 105, 110); }, List::Warning,
+         "the radiation pattern window 5 ns is shorter than 1/df = 10 ns (df = 0.1 GHz between the tones of 'in'): the "
+         "tones will leak into each other and the pattern will shift by percents. Take a window of 10 ns"},
+    });
+
+    Project big = cleanProject();
+    comb(big, 100, 110);
+    big.box.xMax = 20000, big.box.yMax = 20000;
+    big.ports[0].to = 19000, big.ports[1].to = 19000;
+    const Diagnostics d = validate(big);
+    EXPECT_EQ(countStarting(d.warnings, "radiation pattern at 10 frequencies: the kernel will need about "), 1)
+        << dump(d);
+    EXPECT_EQ(countStarting(validate(cleanProject()).warnings, "radiation pattern at"), 0);
+}
+
+TEST_F(Validate, UnsafeAndUnencodableNames)
+{
+    runValidateCases({
+        {"blank in the task name", [](Project& p) { p.name = "my task"; }, List::Error,
+         "the task name 'my task' contains the character ' ', which is not allowed in file names: it would break the "
+         "task file or the run scripts. Use letters, digits, '_' and '-'"},
+        {"command in the task name", [](Project& p) { p.name = "a&del"; }, List::Error,
+         "the task name 'a&del' contains the character '&', which is not allowed in file names: it would break the "
+         "task file or the run scripts. Use letters, digits, '_' and '-'"},
+        {"path in the task name", [](Project& p) { p.name = "../x"; }, List::Error,
+         "the task name '../x' contains the character '/', which is not allowed in file names: it would break the task "
+         "file or the run scripts. Use letters, digits, '_' and '-'"},
+        {"tab in the task name", [](Project& p) { p.name = "a\tb"; }, List::Error,
+         "the task name 'a\tb' contains the character 'U+0009', which is not allowed in file names: it would break the "
+         "task file or the run scripts. Use letters, digits, '_' and '-'"},
+        {"task name outside CP1251", [](Project& p) { p.name = QString::fromUtf8("λ4"); }, List::Error,
+         "the task name '" + QString::fromUtf8("λ4") +
+             "' has characters that are not in CP1251: the file names and the task text would get '?' in their place. "
+             "Write it in Latin or Cyrillic letters"},
+        {"Cyrillic task name", [](Project& p) { p.name = QString::fromUtf8("фильтр_1"); }, List::None, "the task name"},
+        {"shell variable in an output name", [](Project& p) { p.sFile = "s$HOME"; }, List::Error,
+         "the file name (S-matrix) 's$HOME' contains the character '$', which is not allowed in file names: it would "
+         "break the task file or the run scripts. Use letters, digits, '_' and '-'"},
+        {"percent in a variant suffix",
+         [](Project& p) {
+             p.shapes = {rect(5, "a", 100, 110, 30, 40)};
+             p.variants = {{"V1", "%PATH%", {}}, {"V2", "b", {5}}};
+         },
+         List::Error,
+         "the suffix of variant 'V1' '%PATH%' contains the character '%', which is not allowed in file names: it would "
+         "break the task file or the run scripts. Use letters, digits, '_' and '-'"},
+        {"path in a signal file name", [](Project& p) { useSignalFile(p), p.ports[0].sigFile = "x/y"; }, List::Error,
+         "the signal file name (port 'in') 'x/y' contains the character '/', which is not allowed in file names: it "
+         "would break the task file or the run scripts. Use letters, digits, '_' and '-'"},
+    });
+}
+
+TEST_F(Validate, RussianTextsFollowTheLanguageSwitch)
+{
+    setEnglish(false);
+    Project p = cleanProject();
+    p.name = "a.b";
+    p.ports[0].to = p.ports[0].from;
+    p.freqs = frequencies(61);
+    const Diagnostics d = validate(p);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8("имя задания не должно содержать точку: a.b"))) << dump(d);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8("у порта «in» нулевая апертура"))) << dump(d);
+    EXPECT_TRUE(d.warnings.contains(
+        QString::fromUtf8("шагов расчёта 61 — при сетке 240x80 и шаге 1 мм это примерно 14 мин счёта")))
+        << dump(d);
+}
+
+TEST_F(Validate, KernelRefusalsInRussian)
+{
+    setEnglish(false);
+    Project p = cleanProject();
+    p.name = QString::fromUtf8("мой фильтр");
+    Shape wall = rect(5, "W", 100, 110, 30, 40);
+    wall.vy = 2;
+    p.shapes.append(wall);
+    p.shapes.append(circle(6, "C", 120, 40, -1, 10, 0, 7));
+    const Diagnostics d = validate(p);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "имя задания «мой фильтр» содержит символ « », недопустимый в именах файлов: он сломает файл задания или "
+        "сценарий запуска. Пишите буквами, цифрами, «_» и «-»")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "«W» — движущаяся стенка: ядра двигают только диэлектрик, а движущийся металл, магнитную стенку или "
+        "поглотитель отвергают. Обнулите скорость блока")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(
+        QString::fromUtf8("у окружности «C» внутренний радиус -1.0 мм отрицательный — ядро отвергнет блок")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(
+        QString::fromUtf8("у сектора «C» углы 0...7 рад выходят за пределы 0...2*pi — ядро отвергнет блок")))
+        << dump(d);
+}
+
+TEST_F(Validate, NeverFailsOnDegenerateNumbers)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    for (int gridToo = 0; gridToo < 2; ++gridToo)
+    for (double bad : {nan, inf, -inf, 0.0, -1.0, 1e300}) {
+        Project p = cleanProject();
+        p.kernel = X;
+        p.pattern = true, p.patternFile = "pat";
+        p.freqs = {bad, 3.0};
+        p.patternTMax = bad;
+        p.sTMin = bad;
+        if (gridToo) {
+            p.delta = bad;
+            p.time = bad;
+            p.box.xMax = bad;
+        }
+        Shape wall = rect(5, "W", 0, bad, 0, 10, Absorber);
+        Shape pl = plasma(6, "P", bad, 20, 0, bad, bad, bad);
+        Shape c = circle(7, "C", bad, 40, 0, bad, 0, bad, MagneticWall);
+        Shape g = polygon(8, "G", {{0, 0}, {bad, 1}, {1, bad}, {2, 2}}, Dielectric);
+        Shape e = dielectric(9, "E", 0, bad, 0, 10, bad);
+        e.epsProfile.on = true, e.epsProfile.formula = "1/x";
+        p.shapes = {wall, pl, c, g, e};
+        p.ports[0].from = bad, p.ports[0].to = bad;
+        p.ports[1].signal.source = 1, p.ports[1].active = true;
+        p.ports[1].wave.dur = bad, p.ports[1].wave.f2 = bad;
+        const Diagnostics d = validate(p);
+        EXPECT_FALSE(d.errors.isEmpty());
+    }
+}

@@ -1,0 +1,171 @@
+#include "read_quz.h"
+#include "reader_fixtures.h"
+
+using namespace quz;
+using namespace readertest;
+
+namespace {
+
+QList<int> ids(const QList<Shape>& shapes)
+{
+    QList<int> out;
+    for (const Shape& s : shapes)
+        out.append(s.id);
+    return out;
+}
+
+class Fold : public English {
+protected:
+    ReadResult read(const QString& steps) { return readQuzText(task(steps), QString()); }
+};
+
+const QString kMetal = QStringLiteral("METAL");
+
+TEST_F(Fold, FrequenciesWithinATolerance)
+{
+    const QString blocks = rect(1, kMetal, 0, 10, 0, 10);
+    ReadResult r = read(step(3.0, blocks, link(1), out("t_f3")) + step(4.5, blocks, link(1), out("t_f4p5")));
+    EXPECT_EQ(r.project.freqs, (QList<double>{3.0, 4.5}));
+    EXPECT_EQ(r.project.shapes.size(), 1);
+    EXPECT_TRUE(r.project.variants.isEmpty());
+    EXPECT_EQ(r.project.outFile, QStringLiteral("t"));
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+
+    r = read(step(3.0, blocks, link(1), out("t")) + step(3.0 + 5e-10, blocks, link(1), out("t"))
+             + step(3.1, blocks, link(1), out("t")));
+    EXPECT_EQ(r.project.freqs, (QList<double>{3.0, 3.1}));
+    EXPECT_TRUE(r.warnings.contains(QStringLiteral("the file has 3 steps, but the parsed model will give 2 - the model "
+                                                   "cannot express some of the differences between the steps")));
+}
+
+TEST_F(Fold, BlockNumbersStayUnique)
+{
+    const QString a = rect(5, kMetal, 0, 10, 0, 10) + rect(7, kMetal, 20, 30, 0, 10);
+    const QString b = rect(5, kMetal, 40, 50, 0, 10) + leftPort(7);
+    const ReadResult r = read(step(3, a, link(5) + link(7), out("t")) + step(3, b, link(5) + link(7), out("t")));
+    // The second step's shape has no predecessor there, so it goes first.
+    EXPECT_EQ(ids(r.project.shapes), (QList<int>{8, 5, 7}));
+    ASSERT_EQ(r.project.ports.size(), 1);
+    EXPECT_EQ(r.project.ports[0].id, 9);
+    EXPECT_EQ(r.project.shapes[0].name, QStringLiteral("shape 8"));
+    EXPECT_TRUE(r.warnings.contains(QStringLiteral("block number 5 is used by 2 different shapes - all but the first "
+                                                   "were given free numbers. This does not affect the computation: the "
+                                                   "block number is arbitrary, only uniqueness matters")));
+    EXPECT_TRUE(r.warnings.contains(QStringLiteral("block number 7 is used both by a shape and by a port (1 times) - "
+                                                   "the port was given a free number")));
+}
+
+TEST_F(Fold, RepeatedBlocksOfOneStepStayTwoShapes)
+{
+    // The kernels add both increments; folding them into one shape would halve the permittivity.
+    const QString blocks = rect(1, QStringLiteral("1.5"), 0, 10, 0, 10) + rect(2, QStringLiteral("1.5"), 0, 10, 0, 10);
+    const ReadResult r = read(step(3, blocks, link(1) + link(2), out("t_f3"))
+                              + step(4, blocks, link(1) + link(2), out("t_f4")));
+    EXPECT_EQ(ids(r.project.shapes), (QList<int>{1, 2}));
+    EXPECT_TRUE(r.project.variants.isEmpty());
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+}
+
+TEST_F(Fold, ExcitationQueue)
+{
+    const auto ports = [](int active) {
+        QString s;
+        for (int n = 1; n <= 3; ++n)
+            s += QStringLiteral(" BLOCK %1; INPUT_Y ; %2; %3; 0; 115; %4; 0;\n END_B\n")
+                     .arg(n)
+                     .arg(n * 50)
+                     .arg(n * 50 + 20)
+                     .arg(n == active ? 1 : 0);
+        return s;
+    };
+    const QString links = link(1) + link(2) + link(3);
+    ReadResult r = read(step(3, ports(1), links, out("t_p1")) + step(3, ports(2), links, out("t_p2"))
+                        + step(3, ports(3), links, out("t_p3")));
+    EXPECT_EQ(r.project.excitation, (QList<int>{1, 2, 3}));
+    ASSERT_EQ(r.project.ports.size(), 3);
+    EXPECT_TRUE(r.project.ports[0].active);
+    EXPECT_FALSE(r.project.ports[1].active);
+    EXPECT_EQ(r.project.ports[0].side, Bottom);
+    EXPECT_EQ(r.project.outFile, QStringLiteral("t"));
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+
+    QString both = ports(1);
+    both.replace(QStringLiteral("120; 0; 115; 0;"), QStringLiteral("120; 0; 115; 1;"));
+    r = read(step(3, ports(1), links, out("t")) + step(3, both, links, out("t")));
+    EXPECT_TRUE(r.project.excitation.isEmpty());
+    EXPECT_EQ(r.warnings.value(0), QStringLiteral("the steps differ in the set of active ports, but not one port per step "
+                                                 "- the excitation queue is not restored, the first step is taken"));
+}
+
+TEST_F(Fold, VariantNamesFromFileNames)
+{
+    const QString wide = rect(1, kMetal, 0, 10, 0, 10) + rect(2, kMetal, 20, 30, 0, 10);
+    const QString narrow = rect(1, kMetal, 0, 10, 0, 10) + rect(3, kMetal, 20, 25, 0, 10);
+    ReadResult r = read(step(3, wide, link(1) + link(2), out("horn_wide_f3"))
+                        + step(3, narrow, link(1) + link(3), out("horn_narrow_f3")));
+    ASSERT_EQ(r.project.variants.size(), 2);
+    EXPECT_EQ(r.project.outFile, QStringLiteral("horn"));
+    EXPECT_EQ(r.project.variants[0].suffix, QStringLiteral("wide"));
+    EXPECT_EQ(r.project.variants[0].title, QStringLiteral("wide"));
+    EXPECT_EQ(r.project.variants[1].suffix, QStringLiteral("narrow"));
+    EXPECT_EQ(r.project.variants[1].disabled, QList<int>{2});
+
+    r = read(step(3, wide, link(1) + link(2), out("a")) + step(3, narrow, link(1) + link(3), out("b")));
+    ASSERT_EQ(r.project.variants.size(), 2);
+    EXPECT_EQ(r.project.variants[0].suffix, QStringLiteral("v1"));
+    EXPECT_EQ(r.project.variants[1].suffix, QStringLiteral("v2"));
+    EXPECT_EQ(r.project.outFile, QStringLiteral("a"));
+    EXPECT_EQ(r.warnings, QStringList{QStringLiteral("the steps compute different sets of shapes; the file names do not "
+                                                     "tell what the variants are called - they were given the labels "
+                                                     "v1, v2, ...")});
+}
+
+TEST_F(Fold, OutputsAcrossSteps)
+{
+    const QString blocks = rect(1, kMetal, 0, 10, 0, 10);
+    const auto stepWith = [&blocks](double f, bool fields, const QString& file) {
+        return step(f, blocks, link(1),
+                    QStringLiteral(" FILE %1;\n%2 FIELD_DISTRIBUTION_M %1_pat; 1; 90; 100;\n")
+                        .arg(file, fields ? QStringLiteral(" FIELDS;\n") : QString()));
+    };
+    ReadResult r = read(stepWith(3, true, "t_f3") + stepWith(4, false, "t_f4") + stepWith(5, false, "t_f5"));
+    EXPECT_EQ(r.project.fields, 1);
+    EXPECT_FALSE(r.project.sMatrix);
+    EXPECT_FALSE(r.project.topology);
+    EXPECT_TRUE(r.project.pattern);
+    EXPECT_EQ(r.project.patternTMin, 90);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+
+    r = read(stepWith(3, false, "t_f3") + stepWith(4, true, "t_f4") + stepWith(5, false, "t_f5"));
+    EXPECT_EQ(r.project.fields, 2);
+    EXPECT_EQ(r.warnings, QStringList{QStringLiteral("fields are exported at 1 of 3 steps - the model knows only "
+                                                     "\"nowhere\", \"only at the first step\" and \"at every step\"; "
+                                                     "\"at every step\" is selected")});
+
+    r = read(step(3, blocks, link(1), QStringLiteral(" TOPOLOGY;\n")));
+    EXPECT_EQ(r.project.name, QStringLiteral("task"));
+    EXPECT_EQ(r.warnings, QStringList{QStringLiteral("#OUTPUT has no FILE line - the signal file name is empty")});
+}
+
+TEST_F(Fold, PortWithoutWIsMatchedToItsMedium)
+{
+    ReadResult r = read(step(3, rect(1, QStringLiteral("3"), 0, 10, 0, 80) + leftPort(2), link(1) + link(2), out("t")));
+    ASSERT_EQ(r.project.ports.size(), 1);
+    EXPECT_EQ(r.project.ports[0].eps, 1);
+    EXPECT_TRUE(r.project.ports[0].epsAuto);
+    EXPECT_EQ(r.warnings, QStringList{QStringLiteral("port 'port 1' is in a medium with eps = 4, but the W parameter "
+                                                     "(eps-1 increment) in the file is empty - the port is matched to "
+                                                     "vacuum. When saving, the increment 3 will be written")});
+    r = read(step(3, leftPort(2), link(2), out("t")));
+    EXPECT_TRUE(r.warnings.isEmpty());
+    // A W equal to the medium keeps the port automatic; another W makes it the port's own.
+    r = read(step(3, rect(1, QStringLiteral("3"), 0, 10, 0, 80) + leftPort(2, QStringLiteral("1"), QStringLiteral("3"))
+                         + leftPort(3, QStringLiteral("1"), QStringLiteral("1")),
+                  link(1) + link(2) + link(3, 0, 0.5), out("t")));
+    ASSERT_EQ(r.project.ports.size(), 2);
+    EXPECT_TRUE(r.project.ports[0].epsAuto);
+    EXPECT_FALSE(r.project.ports[1].epsAuto);
+    EXPECT_EQ(r.project.ports[1].eps, 2);
+}
+
+}  // namespace

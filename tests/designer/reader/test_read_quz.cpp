@@ -1,0 +1,262 @@
+#include "read_quz.h"
+#include "reader_fixtures.h"
+#include "sigfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace quz;
+using namespace readertest;
+
+namespace {
+
+QString dataFile(const char* name)
+{
+    return QDir(QStringLiteral(QOR_TEST_DATA_DIR)).filePath(QString::fromUtf8(name));
+}
+
+QList<int> ids(const QList<Shape>& shapes)
+{
+    QList<int> out;
+    for (const Shape& s : shapes)
+        out.append(s.id);
+    return out;
+}
+
+class ReadQuz : public English {
+};
+
+TEST_F(ReadQuz, WholeFileErrors)
+{
+    ReadResult r = readQuzFile(QStringLiteral("/nonexistent/folder/task.quz"));
+    EXPECT_EQ(r.errors.size(), 1);
+    EXPECT_TRUE(r.project.name.isEmpty());
+    EXPECT_EQ(r.project.box.xMax, 240);
+
+    const QString body = step(3, rect(1, QStringLiteral("METAL"), 0, 10, 0, 10), link(1), out(QStringLiteral("t")));
+    r = readQuzText(body + QStringLiteral("#EOF\n"), QString());
+    EXPECT_EQ(r.errors, QStringList{QStringLiteral("this is not a .quz task file: no #QOR_KV_H header")});
+    EXPECT_TRUE(r.project.shapes.isEmpty());
+
+    r = readQuzText(QStringLiteral("#QOR_KV_H\n#EOF\n"), QString());
+    EXPECT_EQ(r.errors, QStringList{QStringLiteral("the task has no #STEP - nothing to compute")});
+    EXPECT_TRUE(r.warnings.isEmpty());
+
+    r = readQuzText(QStringLiteral("#QOR_KV_H\n") + body, QString());
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_EQ(r.warnings, QStringList{QStringLiteral("the file has no #EOF - the kernel will not accept such a file")});
+    EXPECT_EQ(r.project.shapes.size(), 1);
+
+    setEnglish(false);
+    r = readQuzText(QStringLiteral("#QOR_KV_H\n"), QString());
+    EXPECT_EQ(r.errors, QStringList{QString::fromUtf8("в задании нет ни одного #STEP — считать нечего")});
+}
+
+TEST_F(ReadQuz, SingleFormWithVariants)
+{
+    setEnglish(false);
+    const ReadResult r = readQuzFile(dataFile("single.quz"));
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+    const Project& p = r.project;
+    EXPECT_EQ(p.name, QStringLiteral("single"));
+    EXPECT_EQ(p.description, QString::fromUtf8("Рупор с линзой\n  два варианта"));
+    EXPECT_EQ(p.kernel, H);
+    EXPECT_EQ(p.freqs, (QList<double>{3.0, 4.5}));
+    // The narrow lens is met after the wall in a later step and goes right after it.
+    EXPECT_EQ(ids(p.shapes), (QList<int>{1, 3, 2}));
+    EXPECT_EQ(p.shapes[0].name, QString::fromUtf8("Стенка"));
+    EXPECT_EQ(p.shapes[1].name, QString::fromUtf8("Линза узкая"));
+    ASSERT_EQ(p.variants.size(), 2);
+    EXPECT_EQ(p.variants[0].suffix, QStringLiteral("wide"));
+    EXPECT_EQ(p.variants[0].title, QString::fromUtf8("широкий"));
+    EXPECT_EQ(p.variants[0].disabled, QList<int>{3});
+    EXPECT_EQ(p.variants[1].suffix, QStringLiteral("narrow"));
+    EXPECT_EQ(p.variants[1].disabled, QList<int>{2});
+    EXPECT_EQ(p.outFile, QStringLiteral("horn"));
+    EXPECT_EQ(p.sFile, QStringLiteral("horn_s"));
+    EXPECT_TRUE(p.sWindowAlways);
+    ASSERT_EQ(p.ports.size(), 1);
+    EXPECT_EQ(p.ports[0].name, QString::fromUtf8("Вход"));
+    EXPECT_TRUE(p.ports[0].active);
+    EXPECT_TRUE(p.ports[0].epsAuto);
+    EXPECT_TRUE(p.excitation.isEmpty());
+    EXPECT_EQ(p.stepCount(), 4);
+    EXPECT_FALSE(r.macrosExpanded);
+}
+
+TEST_F(ReadQuz, MacroFormWithIncludeFile)
+{
+    const ReadResult r = readQuzFile(dataFile("macro.quz"));
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+    EXPECT_TRUE(r.macrosExpanded);
+    EXPECT_EQ(r.includedFiles, QStringList{QStringLiteral("horn_steps.inc")});
+    const Project& p = r.project;
+    EXPECT_EQ(p.name, QStringLiteral("macro"));
+    EXPECT_EQ(p.outFile, QStringLiteral("horn"));
+    EXPECT_EQ(p.freqs, (QList<double>{3.0, 5.0}));
+    ASSERT_EQ(p.ports.size(), 2);
+    EXPECT_EQ(p.ports[0].name, QStringLiteral("Left port"));
+    EXPECT_EQ(p.ports[1].name, QStringLiteral("Right port"));
+    EXPECT_EQ(p.ports[1].side, Right);
+    EXPECT_EQ(p.excitation, (QList<int>{2, 3}));
+    EXPECT_TRUE(p.ports[0].active);
+    EXPECT_FALSE(p.ports[1].active);
+    EXPECT_EQ(p.shapes.size(), 1);
+    EXPECT_EQ(p.shapes[0].name, QStringLiteral("Horn"));
+    EXPECT_EQ(p.stepCount(), 4);
+}
+
+TEST_F(ReadQuz, RotationSweepIsUndone)
+{
+    const ReadResult r = readQuzFile(dataFile("sweep.quz"));
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+    const Project& p = r.project;
+    EXPECT_TRUE(p.sweep);
+    EXPECT_EQ(p.sweepShapes, QList<int>{2});
+    EXPECT_EQ(p.sweepAngles, (QList<double>{90, 180}));
+    EXPECT_TRUE(p.sweepReference);
+    EXPECT_TRUE(p.pivotAuto);
+    EXPECT_EQ(p.pivot, QPointF(115, 40));
+    ASSERT_EQ(ids(p.shapes), (QList<int>{1, 2}));
+    const Shape& plate = p.shapes[1];
+    EXPECT_EQ(plate.kind, Rect);
+    EXPECT_NEAR(plate.x1, 100, 1e-9);
+    EXPECT_NEAR(plate.x2, 130, 1e-9);
+    EXPECT_NEAR(plate.y1, 30, 1e-9);
+    EXPECT_NEAR(plate.y2, 50, 1e-9);
+    EXPECT_EQ(p.outFile, QStringLiteral("plate"));
+    EXPECT_EQ(p.sFile, QStringLiteral("plate_s"));
+    EXPECT_EQ(p.fields, 2);  // every angle step, not the reference step
+    EXPECT_TRUE(p.variants.isEmpty());
+
+    // A marker that does not fit the step count leaves the steps as they are.
+    QFile f(dataFile("sweep.quz"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(f.readAll());
+    text.replace(QStringLiteral("angles=90,180"), QStringLiteral("angles=90,180,270"));
+    const ReadResult bad = readQuzText(text, QString());
+    EXPECT_TRUE(bad.warnings.contains(QStringLiteral("the header records an object rotation by 3 angles, but the file "
+                                                     "has 3 steps - the rotation is not restored, the steps are read "
+                                                     "as they are")));
+    EXPECT_FALSE(bad.project.sweep);
+    EXPECT_EQ(bad.project.shapes.size(), 3);
+    EXPECT_EQ(bad.project.shapes[1].kind, Polygon);
+}
+
+TEST_F(ReadQuz, DescriptionBanner)
+{
+    const QString steps = step(3, QString(), QString(), out(QStringLiteral("t")));
+    ReadResult r = readQuzText(task(steps, QStringLiteral("! Task generated by QUZ Designer.\n!  two blanks\n!none\n"
+                                                          "! Kernel: lamvex_h\n! after\n")),
+                               QString());
+    EXPECT_EQ(r.project.description, QStringLiteral(" two blanks\nnone"));
+    r = readQuzText(task(steps, QStringLiteral("!\n!\n!\n!\n!\n!\n! Task generated by QUZ Designer.\n! text\n")),
+                    QString());
+    EXPECT_TRUE(r.project.description.isEmpty());
+}
+
+TEST_F(ReadQuz, ParametersOfTheFirstStepAndDifferingSteps)
+{
+    const QString s1 = step(3, QString(), QString(), out(QStringLiteral("t")));
+    QString s2 = s1;
+    s2.replace(QStringLiteral(" Y_MAX  80.0;"), QStringLiteral(" Y_MAX  80.0000000001;"));
+    QString s3 = s1;
+    s3.replace(QStringLiteral(" Y_MAX  80.0;"), QStringLiteral(" Y_MAX  80.000001;"));
+    const ReadResult r = readQuzText(task(s1 + s2 + s3), QString());
+    EXPECT_EQ(r.warnings.filter(QStringLiteral("different domain")),
+              QStringList{QStringLiteral("the step at line 50 computes a different domain or a different grid step - "
+                                         "the model stores one box for the whole task, the parameters of the first "
+                                         "step are taken")});
+    EXPECT_EQ(r.project.box.yMax, 80);
+
+    QString odd = s1;
+    odd.replace(QStringLiteral(" TIME_UNIT  ns;\n"), QString());
+    odd.replace(QStringLiteral(" LONG_UNIT  mm;"), QStringLiteral(" LONG_UNIT  cm;"));
+    odd.replace(QStringLiteral(" TIME   0.; 115.0;"), QStringLiteral(" TIME   2.5; 115.0;"));
+    const ReadResult o = readQuzText(task(odd), QString());
+    EXPECT_EQ(o.project.lengthUnit, Cm);
+    EXPECT_EQ(o.project.box.xMax, 2400);
+    EXPECT_EQ(o.project.delta, 10);
+    EXPECT_EQ(o.project.time, 115);
+    EXPECT_EQ(o.warnings, (QStringList{QStringLiteral("TIME_UNIT is not set. By default the kernel assumes seconds, the "
+                                                      "editor assumed nanoseconds - check the run time"),
+                                       QStringLiteral("the start of the run TIME = 2.5 ns is not zero - the model "
+                                                      "stores only the end of the run")}));
+}
+
+TEST_F(ReadQuz, UnitLinesBelowValuesAreListedEitherWay)
+{
+    QString s = step(3, QString(), QString(), out(QStringLiteral("t")));
+    s.replace(QStringLiteral(" LONG_UNIT  mm;\n"), QString());
+    s.replace(QStringLiteral("#END_PARM"), QStringLiteral(" LONG_UNIT  cm;\n#END_PARM"));
+    const ReadResult off = readQuzText(task(s), QString(), false);
+    const ReadResult on = readQuzText(task(s), QString(), true);
+    EXPECT_EQ(off.unitAfterValueLines, QList<int>{14});
+    EXPECT_EQ(on.unitAfterValueLines, off.unitAfterValueLines);
+    EXPECT_EQ(off.project.box.xMax, 240);
+    EXPECT_EQ(on.project.box.xMax, 2400);
+    EXPECT_EQ(off.warnings.filter(QStringLiteral("below its value")).size(), 1);
+    EXPECT_TRUE(on.warnings.filter(QStringLiteral("below its value")).isEmpty());
+}
+
+TEST_F(ReadQuz, MissingIncludeGivesOnlyThePreprocessorWarning)
+{
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("#QOR_KV_H\n#include gone.inc\n")
+                         + step(3, rect(1, QStringLiteral("METAL"), 0, 1, 0, 1), link(1), out(QStringLiteral("t")))
+                         + QStringLiteral("#EOF\n");
+    const ReadResult r = readQuzText(text, dir.path());
+    EXPECT_EQ(r.warnings, QStringList{QStringLiteral("include file 'gone.inc' was not found next to the task - its "
+                                                     "macros are not expanded, the task is read incompletely")});
+    EXPECT_EQ(r.project.shapes[0].name, QStringLiteral("shape 1"));
+    EXPECT_TRUE(r.includedFiles.isEmpty());
+}
+
+TEST_F(ReadQuz, PreprocessorLimitIsAnError)
+{
+    QString text = QStringLiteral("#QOR_KV_H\n");
+    for (int i = 0; i < 1024; ++i)
+        text += QStringLiteral("#define M%1 @ %1\n").arg(i);
+    const ReadResult r = readQuzText(text, QString());
+    EXPECT_EQ(r.errors, QStringList{QStringLiteral("too many macro definitions - parsing stopped")});
+    EXPECT_TRUE(r.project.name.isEmpty());
+}
+
+TEST_F(ReadQuz, SignalFilePortAndWindowlessSMatrix)
+{
+    QTemporaryDir dir;
+    Port source;
+    source.active = true;
+    source.signal.source = 1;
+    source.wave.kind = SineBurst;
+    Project project;
+    project.ports = {source};
+    QFile sig(QDir(dir.path()).filePath(QStringLiteral("probe.sig")));
+    ASSERT_TRUE(sig.open(QIODevice::WriteOnly));
+    sig.write(sigFileText(project, source).toUtf8());
+    sig.close();
+
+    const QString output = QStringLiteral(" FILE t;\n SMATRIX t_s;\n");
+    const QString text = task(step(3, leftPort(1, QStringLiteral("[probe]")), link(1), output));
+    ReadResult r = readQuzText(text, dir.path());
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+    ASSERT_EQ(r.project.ports.size(), 1);
+    EXPECT_EQ(r.project.ports[0].signal.source, 1);
+    EXPECT_EQ(r.project.ports[0].wave.kind, SineBurst);
+    EXPECT_FALSE(r.project.sWindowAlways);
+    EXPECT_FALSE(r.project.topology);
+
+    // Without the folder the port loses its file and the windowless S-matrix is reported.
+    r = readQuzText(text, QString());
+    EXPECT_EQ(r.warnings.size(), 2);
+    EXPECT_TRUE(r.warnings[1].startsWith(QStringLiteral("SMATRIX without a T_min; T_max window is valid only for a "
+                                                        "port with a signal file")));
+}
+
+}  // namespace

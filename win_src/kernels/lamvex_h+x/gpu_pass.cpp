@@ -1,0 +1,65 @@
+// The kernel's side of the video-card time loop: the card or processor choice of a step,
+// the card pass of four time steps around the processor's port excitation, and the state
+// back to the host at the end.
+#include <cstdio>
+#include <cstring>
+
+#include "gpu_stepping.h"
+#include "rect_node.h"
+#include "run_state.h"
+#include "status_panes.h"
+#include "task_values.h"
+
+bool CQorKVHRectNode::BeginCard() {
+  const bool card = g_cGpuX.Begin(pdNode, pdCoef, nX, nY, pcDiel, nBlock);
+  EnterCriticalSection(&cTiming.cs);
+  std::snprintf(cTiming.cur.szDevice, sizeof cTiming.cur.szDevice, "%s", g_cGpuX.status.GetString());
+  LeaveCriticalSection(&cTiming.cs);
+  if (g_cGpuX.status != "CPU") PutTrace(g_cGpuX.status);
+  return card;
+}
+
+void CQorKVHRectNode::EndCard(bool normalEnd) {
+  if (!g_cGpuX.active) return;
+  g_cGpuX.End(pdNode, pcDiel);
+  if (normalEnd && !g_cGpuX.error.IsEmpty() && !cError.IsError()) cError.PutErrorMessage(g_cGpuX.error);
+}
+
+void CQorKVHRectNode::RunKernel1TGpu() {
+  if (cError.IsError() || !bRun) return;
+  CQorFieldDistribution* distribution = GetOutput()->GetFieldIntegrated();
+  for (int k = 0; k < 4; ++k) {
+    // Port neighbourhoods to the host, the excitation there, and back to the card.
+    int64_t t1 = QorPerfCounter();
+    bool ok = g_cGpuX.GatherPorts(pdNode);
+    AddCounts(&QorTimingStep::C1, t1);
+    if (ok) RunExcitePhase(k);
+    if (cError.IsError()) return;
+    t1 = QorPerfCounter();
+    ok = ok && g_cGpuX.ScatterPorts(pdNode);
+    AddCounts(&QorTimingStep::C1, t1);
+    // Interior update, port nodes restored, block nodes, plane-wave ports restored.
+    const int64_t t2 = QorPerfCounter();
+    ok = ok && g_cGpuX.UpdateNodes(k);
+    AddCounts(&QorTimingStep::C2, t2);
+    if (!ok) {
+      cError.PutErrorMessage(g_cGpuX.error);
+      return;
+    }
+    // The whole grid comes back only when a frame or the distribution window needs it.
+    const bool window = distribution->IsSet() && distribution->GetTmin() <= dTcurrent &&
+                        dTcurrent <= distribution->GetTmax();
+    if (GetOutput()->bFieldOutput || window) {
+      const int64_t t5 = QorPerfCounter();
+      ok = g_cGpuX.Download(pdNode);
+      AddCounts(&QorTimingStep::C5, t5);
+      if (!ok) {
+        cError.PutErrorMessage(g_cGpuX.error);
+        return;
+      }
+    }
+    DistributionIntegrated(k);
+    ++nT;
+    dTcurrent += dT;
+  }
+}
