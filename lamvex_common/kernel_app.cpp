@@ -9,6 +9,7 @@
 #include <clocale>
 #include <memory>
 
+#include "compute_settings.h"
 #include "lamvex_compat.h"
 #include "main_window.h"
 #include "run_state.h"
@@ -115,6 +116,7 @@ int QorKernelMain(int argc, char** argv, const QorAppInfo* info) {
 
   QStringList arguments = QCoreApplication::arguments();
   if (!arguments.isEmpty()) arguments.removeFirst();
+  qorApplyComputeSettings(arguments);
   QByteArray line = QorJoinCommandLine(arguments).toLocal8Bit();
   Set_CommandLine_Flags(line.data());
 

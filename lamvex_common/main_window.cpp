@@ -27,6 +27,7 @@
 #include <mutex>
 
 #include "about.h"
+#include "compute_settings.h"
 #include "kernel_app.h"
 #include "kernel_view.h"
 #include "lamvex_compat.h"
@@ -425,7 +426,7 @@ void MainWindow::createStatusBar() {
   paneLabel1->setMinimumWidth(40);
   paneLabel2 = new QLabel(bar);
   paneLabel2->setMinimumWidth(40);
-  computeStatusLabel = new QLabel(QStringLiteral("CPU"), bar);
+  computeStatusLabel = new QLabel(qorComputeStatusText(), bar);
   computeStatusLabel->setObjectName(QStringLiteral("qorComputeStatus"));
   computeStatusLabel->setMinimumWidth(40);
   bar->addWidget(progressBar);
