@@ -19,6 +19,7 @@
 namespace {
 
 const QorAppInfo* g_info = nullptr;
+void (*g_installer)() = nullptr;
 
 const char kSection[] = "Lamvex_H Config";
 
@@ -41,6 +42,10 @@ bool IsFile(const QString& path) {
 }  // namespace
 
 void QorSetAppInfo(const QorAppInfo* info) { g_info = info; }
+void QorSetResourceInstaller(void (*installer)()) { g_installer = installer; }
+void QorInstallProgramResources() {
+  if (g_installer) g_installer();
+}
 const QorAppInfo* QorLamvexApp() { return g_info; }
 
 bool QorIsKernelKey(const QString& argument) {
@@ -99,8 +104,9 @@ void QorSeedEditorDefault(const QString& programFolder) {
   if (!candidate.isEmpty() && IsFile(candidate) && RoundTrips(candidate)) WriteProfile("ExternEditorName", candidate);
 }
 
-int QorKernelMain(int argc, char** argv, const QorAppInfo* info) {
+int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installResources)()) {
   QorSetAppInfo(info);
+  QorSetResourceInstaller(installResources);
   QorLamvexInstallPostMessage();
   auto app = std::make_unique<QApplication>(argc, argv);
   std::setlocale(LC_NUMERIC, "C");

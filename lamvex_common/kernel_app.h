@@ -19,8 +19,13 @@ struct QorAppInfo {
 void QorSetAppInfo(const QorAppInfo* info);
 const QorAppInfo* QorLamvexApp();
 
+// The program's own resources and dialog forms, installed by the main window's constructor
+// before any dialog can open.
+void QorSetResourceInstaller(void (*installer)());
+void QorInstallProgramResources();
+
 // The whole start-up; returns the process exit code.
-int QorKernelMain(int argc, char** argv, const QorAppInfo* info);
+int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installResources)());
 
 // The command line handed to the run-key parser: arguments holding a blank or a tab in double
 // quotes, joined by single blanks.

@@ -27,6 +27,7 @@
 #include <mutex>
 
 #include "about.h"
+#include "common_dialogs.h"
 #include "compute_settings.h"
 #include "kernel_app.h"
 #include "kernel_view.h"
@@ -247,8 +248,9 @@ void QorStatusHost::flush() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   g_mainWindow = this;
   g_statusHost.reset();
+  QorInstallProgramResources();
   QorLamvexInstallPostMessage();
-  QorSetKernelMessageHandler(QorQtMessage);
+  qor_message_handler_slot() = [](const char* text) { QorQtMessage(text); };
   QorLamvexSetMessageBoxHandler(QorQtMessageBox);
   QorLamvexSetCloseHandler(QorQtCloseFrame);
   setWindowTitle(WindowTitle());

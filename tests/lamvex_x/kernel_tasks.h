@@ -117,6 +117,7 @@ inline std::string Lines(const std::vector<std::string>& lines) {
 }
 
 // One application object for the in-process tests, with the program's identity.
+#include "dialogs.h"
 #include "program_info.h"
 #include "theme.h"
 #include "win_app.h"
@@ -129,6 +130,7 @@ inline QApplication* KernelTestApp() {
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     QorSetAppInfo(QorLamvexXInfo());
+    QorSetResourceInstaller(QorLamvexInstallResources);
     CWinApp::SetAppName("Lamvex_X");
     theme::setProgram(QStringLiteral("lamvex_x"));
   }

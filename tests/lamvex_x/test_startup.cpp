@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include "dialog.h"
+#include "dialogs.h"
 #include "kernel_app.h"
 #include "kernel_tasks.h"
 #include "lamvex_compat.h"
@@ -74,6 +76,18 @@ TEST(Startup, ProfileRepairReplacesUnusableProgramNames) {
   EXPECT_EQ(value("ExternSmatrixViewerName"), dir.Path("myviewer"));
   EXPECT_EQ(value("ExternDirectPatViewerName"), "/no/such/qor_wq");
   EXPECT_EQ(value("ExternEditorName"), dir.Path("QuzDesigner"));
+}
+
+TEST(Startup, ControlNamesAreRegisteredOnce) {
+  EXPECT_EQ(QorLamvexControlNameCount(), 237u);
+  QorInstallDialogs_lamvex_x();
+  QorInstallDialogs_lamvex_x();
+  EXPECT_STREQ(MfcDialogRegistry::controlName(32773), "ID_RUN_RUN");
+  EXPECT_STREQ(MfcDialogRegistry::controlName(1121), "IDC_QorSoundEffects_Sound97");
+  EXPECT_STREQ(MfcDialogRegistry::controlName(1264), "IDC_QorSoundEffects_Sound240");
+  EXPECT_STREQ(MfcDialogRegistry::controlName(1041), "IDC_QORBLOCKMEMORY1");
+  EXPECT_STREQ(MfcDialogRegistry::controlName(1021), "IDC_QORSTATISTICST2");
+  EXPECT_STREQ(MfcDialogRegistry::controlName(9), "IDHELP");
 }
 
 int g_closeCode = -1;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "common_dialogs.h"
 #include "message_map.h"
 #include "run_state.h"
 #include "status_panes.h"
@@ -19,8 +20,6 @@
 namespace {
 
 const char kSection[] = "Lamvex_H Config";
-
-std::atomic<int (*)(const char*)> g_messageHandler{nullptr};
 
 std::mutex& LiveLock() {
   static std::mutex m;
@@ -54,13 +53,11 @@ CString Fmt2(const char* format, int n, const char* text) {
 
 int CLamvex_HView::s_restartDelayMs = 1000;
 
-void QorSetKernelMessageHandler(int (*handler)(const char*)) { g_messageHandler = handler; }
-
-int QorKernelMessage(const char* text) {
-  int (*handler)(const char*) = g_messageHandler.load();
-  if (handler) return handler(text);
-  std::fprintf(stderr, "%s\n", text ? text : "");
-  return 1;
+void QorKernelMessage(const char* text) {
+  if (QorMessageHandler handler = qor_message_handler_slot())
+    handler(text);
+  else
+    std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
 bool QorViewAlive(CLamvex_HView* view) {

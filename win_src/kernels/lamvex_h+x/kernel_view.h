@@ -58,8 +58,7 @@ class CLamvex_HView : public CScrollView {
   int bBusy = 0;
 };
 
-// Plain messages of the kernel view; the main window installs its message box (none: standard error).
-void QorSetKernelMessageHandler(int (*handler)(const char* text));
-int QorKernelMessage(const char* text);
+// Plain messages of the kernel view through the window layer's message slot (empty: standard error).
+void QorKernelMessage(const char* text);
 // Whether a view still exists (requests queued from a worker check it before they act).
 bool QorViewAlive(CLamvex_HView* view);
