@@ -86,6 +86,7 @@ class MainWindow : public QMainWindow {
   QLabel* statusPane(int pane) const;
   QLabel* progressLabel() const { return stageLabel; }
   QProgressBar* progress() const { return progressBar; }
+  QorRecentFiles* recent() const { return recentFiles; }
 
  public slots:
   void setStatusPane(int pane, QString text);

@@ -6,14 +6,17 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 
 #include <thread>
 
+#include "common_dialogs.h"
 #include "kernel_doc.h"
 #include "kernel_tasks.h"
 #include "kernel_view.h"
 #include "lamvex_compat.h"
 #include "main_window.h"
+#include "recent_files.h"
 #include "run_state.h"
 #include "status_panes.h"
 #include "task_values.h"
@@ -64,6 +67,40 @@ TEST_F(WindowFixture, CommandStatesFollowTheActiveDocument) {
   for (unsigned id : {57603u, 32774u, 57643u, 57635u, 57634u, 57637u}) EXPECT_FALSE(Enabled(id)) << id;
   // The step read at opening is reported in the trace pane.
   ASSERT_TRUE(WaitUntil([&] { return m_window->statusPane(0)->text().startsWith("Step:1;"); }));
+}
+
+TEST_F(WindowFixture, RecentFilesOpenTasksAndKeepTheirPaths) {
+  const std::string task = m_dir.Write("a.quz", Task({GuideStep(22, 4, "g")}));
+  m_window->openDocument(QString::fromStdString(task));
+  ASSERT_FALSE(m_window->recent()->files().isEmpty());
+  EXPECT_EQ(m_window->recent()->files().first().toStdString(), task);
+  emit m_window->recent()->fileRequested(QString::fromStdString(task));
+  ASSERT_EQ(m_window->documents().size(), 2);
+  EXPECT_EQ(m_window->documents()[1]->doc->GetPathName(), task);
+  EXPECT_EQ(m_window->documents()[1]->doc->GetTitle(), "a.quz");
+}
+
+bool g_messageOnGuiThread = false;
+std::string g_message;
+
+TEST_F(WindowFixture, TheFieldViewerHookOfTheWorkerActsOnTheGuiThread) {
+  const std::string task = m_dir.Write("f.quz", Task({GuideStep(22, 4, "g")}));
+  m_window->openDocument(QString::fromStdString(task));
+  QorLamvexWindow* w = m_window->documents().value(0);
+  // A viewer that cannot be found: the failure message must come from the GUI thread.
+  w->doc->SetExternViewerField("no_such_field_viewer.exe");
+  qor_message_handler_slot() = [](const char* text) {
+    g_messageOnGuiThread = QThread::currentThread() == qApp->thread();
+    g_message = text;
+  };
+  SetPointerClassView(w->view);
+  std::thread worker([] { RunOnViewField1(); });
+  worker.join();
+  EXPECT_EQ(g_message, "");
+  ASSERT_TRUE(WaitUntil([] { return !g_message.empty(); }));
+  EXPECT_EQ(g_message, "Please enter a name of the external field viewer");
+  EXPECT_TRUE(g_messageOnGuiThread);
+  SetPointerClassView(nullptr);
 }
 
 TEST_F(WindowFixture, RunShowsProgressAndClosingAsksAndWaits) {
