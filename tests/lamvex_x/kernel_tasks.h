@@ -3,6 +3,7 @@
 // so such a step fails in the calculation.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,42 +17,21 @@
 #include <string>
 #include <vector>
 
-class TaskFolder {
- public:
-  explicit TaskFolder(const std::string& sub = std::string()) {
-    char tmpl[] = "/tmp/qor_kernelprog_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    m_root = d ? d : "/tmp";
-    m_dir = m_root;
-    if (!sub.empty()) {
-      m_dir += "/" + sub;
-      std::string cmd = "mkdir -p '" + m_dir + "'";
-      if (std::system(cmd.c_str()) != 0) {
-      }
-    }
+#include "../compat/qt_app.h"
+#include "../kernels/solver/solver_fixture.h"
+
+// A temporary task folder (removed with the object).
+struct TaskFolder : SolverFolder {
+  std::string dir() const {
+    std::string d = Path("");
+    return d.substr(0, d.size() - 1);
   }
-  ~TaskFolder() {
-    std::string cmd = "rm -rf '" + m_root + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-  const std::string& dir() const { return m_dir; }
-  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream f(Path(name), std::ios::binary);
-    f << text;
-    return Path(name);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+  // Makes a folder inside; returns its name relative to the task folder.
+  std::string Sub(const std::string& name) const {
+    mkdir(Path(name).c_str(), 0755);
+    return name;
   }
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
- private:
-  std::string m_root, m_dir;
 };
 
 // One step of the guide; `timeNs` long enough (4 ns) for the S-matrix window 2..3 ns.
@@ -137,16 +117,9 @@ inline QApplication* KernelTestApp() {
   return static_cast<QApplication*>(QCoreApplication::instance());
 }
 
-// Runs the event loop until the condition holds or the time is up.
 template <class Cond>
 bool WaitUntil(Cond cond, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+  return qorWaitUntil(cond, ms);
 }
 
 // Status host that keeps the latest text of each pane (any thread).

@@ -73,18 +73,20 @@ TEST(AutomaticRun, AFailedStepGetsZerosAndTheLoopGoesOn) {
 
 TEST(AutomaticRun, SuccessClosesTheWindowWithZeroAndTimeWritesTheReportBesideTheTask) {
   // A dot in the folder name must not move the report; the task has no extension.
-  TaskFolder dir("run.v2");
-  dir.Write("horn", Task({GuideStep(22, 4, "h")}));
-  ProgramRun r = RunKernel({"horn", "-Ar", "-Time", "-CPU"}, dir.dir());
+  TaskFolder root;
+  const std::string sub = root.Sub("run.v2");
+  root.Write(sub + "/horn", Task({GuideStep(22, 4, "h")}));
+  const std::string folder = root.Path(sub);
+  ProgramRun r = RunKernel({"horn", "-Ar", "-Time", "-CPU"}, folder);
   ASSERT_TRUE(r.finished) << "the window did not close itself";
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, Lines({"File: horn", "Steps: 1", "Step 1 of 1: start", "Step 1 of 1: done",
                           "RESULT 0: OK - all steps are calculated"}));
-  const std::string report = TaskFolder::Read(dir.Path("horn.timing_X_win64.txt"));
+  const std::string report = TaskFolder::Read(folder + "/horn.timing_X_win64.txt");
   ASSERT_FALSE(report.empty());
   EXPECT_NE(report.find(" STEP 1  (finished)"), std::string::npos);
   EXPECT_NE(report.find("(Run all)"), std::string::npos);
-  EXPECT_NE(report.find("Project (.quz)     : " + dir.Path("horn") + "\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Project (.quz)     : " + folder + "/horn\r\n"), std::string::npos);
   EXPECT_EQ(report.find("Computer           : ?"), std::string::npos);
   EXPECT_NE(report.find("CPU / wall = "), std::string::npos);
 

@@ -35,23 +35,25 @@ TEST(ExternalPrograms, BareNamesAreFoundBesideTheKernelOrOnThePath) {
 
 TEST(ExternalPrograms, AViewerStartsInTheTaskFolderOnAnExistingFile) {
   KernelTestApp();
-  TaskFolder dir("my tasks");
-  const std::string task = dir.Write("guide.quz", Task({GuideStep(22, 4, "sig")}));
+  TaskFolder root;
+  const std::string sub = root.Sub("my tasks");
+  const std::string task = root.Write(sub + "/guide.quz", Task({GuideStep(22, 4, "sig")}));
+  auto path = [&](const std::string& name) { return root.Path(sub + "/" + name); };
   // The viewer records its folder and its argument.
-  const std::string viewer = dir.Path("viewer prog");
-  WriteScript(viewer, "pwd > \"" + dir.Path("seen.txt") + ".tmp\"\necho \"$1\" >> \"" + dir.Path("seen.txt") +
-                          ".tmp\"\nmv \"" + dir.Path("seen.txt") + ".tmp\" \"" + dir.Path("seen.txt") + "\"\n");
+  const std::string viewer = path("viewer prog");
+  WriteScript(viewer, "pwd > \"" + path("seen.txt") + ".tmp\"\necho \"$1\" >> \"" + path("seen.txt") +
+                          ".tmp\"\nmv \"" + path("seen.txt") + ".tmp\" \"" + path("seen.txt") + "\"\n");
   CLamvex_HDoc doc;
   doc.SetPathName(task.c_str());
   doc.SetTitle("guide.quz");
   doc.ReadData();
-  ASSERT_FALSE(TaskFolder::Exists(dir.Path("sig.t")));
+  ASSERT_FALSE(TaskFolder::Exists(path("sig.t")));
   doc.SetExternViewer(viewer.c_str());
   EXPECT_NE(doc.RunViewer(), 0);
-  EXPECT_TRUE(TaskFolder::Exists(dir.Path("sig.t")));
-  EXPECT_EQ(TaskFolder::Read(dir.Path("sig.t")), "");
-  ASSERT_TRUE(WaitUntil([&] { return TaskFolder::Exists(dir.Path("seen.txt")); }));
-  EXPECT_EQ(TaskFolder::Read(dir.Path("seen.txt")), dir.dir() + "\n" + dir.Path("sig.t") + "\n");
+  EXPECT_TRUE(TaskFolder::Exists(path("sig.t")));
+  EXPECT_EQ(TaskFolder::Read(path("sig.t")), "");
+  ASSERT_TRUE(WaitUntil([&] { return TaskFolder::Exists(path("seen.txt")); }));
+  EXPECT_EQ(TaskFolder::Read(path("seen.txt")), root.Path(sub) + "\n" + path("sig.t") + "\n");
 
   // A program that cannot be found is not started.
   doc.SetExternViewerSmatrix("no_such_viewer.exe");
