@@ -100,4 +100,27 @@ TEST(AutomaticRun, SuccessClosesTheWindowWithZeroAndTimeWritesTheReportBesideThe
   EXPECT_NE(r.out.find("RESULT 0: OK - all steps are calculated\r\n"), std::string::npos);
 }
 
+TEST(AutomaticRun, WithoutBatchModeAnUnsuccessfulRunKeepsTheWindowOpen) {
+  TaskFolder dir;
+  dir.Write("cut.quz", Task({GuideStep(10, 0.1, "c")}));
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(dir.dir()));
+  p.start(QStringLiteral(QOR_BIN_DIR "/lamvex_x"), {"cut.quz", "-Ar"});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  std::string out;
+  QElapsedTimer t;
+  t.start();
+  while (out.find("RESULT 2: ERROR during calculation\r\n") == std::string::npos && t.elapsed() < 15000) {
+    p.waitForReadyRead(100);
+    out += p.readAllStandardOutput().toStdString();
+  }
+  EXPECT_NE(out.find("[Lamvex_X] RESULT 2: ERROR during calculation\r\n"), std::string::npos) << out;
+  EXPECT_FALSE(p.waitForFinished(700)) << "the window closed after an unsuccessful run without batch mode";
+  p.kill();
+  p.waitForFinished(2000);
+}
+
 }  // namespace
