@@ -44,7 +44,7 @@
 
 namespace {
 
-MainWindow* g_mainWindow = nullptr;
+std::atomic<MainWindow*> g_mainWindow{nullptr};
 QorStatusHost g_statusHost;
 std::atomic<int (*)(const QString&, unsigned)> g_answerer{nullptr};
 

@@ -55,6 +55,10 @@ class WindowFixture : public ::testing::Test {
 TEST_F(WindowFixture, CommandStatesFollowTheActiveDocument) {
   for (unsigned id : {57600u, 57601u, 57664u, 57665u}) EXPECT_TRUE(Enabled(id)) << id;
   for (unsigned id : {57602u, 57603u, 32773u, 32774u, 32779u, 32771u}) EXPECT_FALSE(Enabled(id)) << id;
+  // Toolbar drawings, and the viewer indicators in their "off" state while no viewer runs.
+  for (unsigned id : {57601u, 32773u, 32774u, 57664u})
+    EXPECT_FALSE(m_window->commandActions().value(id)->icon().isNull()) << id;
+  EXPECT_EQ(m_window->commandActions().value(32785)->property("qorIndicator").toString(), "off");
 
   const std::string task = m_dir.Write("guide.quz", Task({GuideStep(22, 4, "g")}));
   m_window->openDocument(QString::fromStdString(task));
