@@ -193,10 +193,6 @@ void QorQtCloseFrame(unsigned) {
   if (MainWindow* w = g_mainWindow) QMetaObject::invokeMethod(w, "closeFromKernel", Qt::QueuedConnection);
 }
 
-void QorStatusHost::hostGetClientRect(tagRECT* rect) const {
-  if (rect) *rect = tagRECT{0, 0, 0, 0};
-}
-
 namespace {
 qint64 MonotonicMs() {
   static QElapsedTimer clock;
