@@ -277,22 +277,33 @@ void CQorKVHNodeDiel::SaveFileRect(CQorKVH_BlockList* block, CQorKVH_IndanParam&
   if (!(std::fabs(cy) < 2147483647.0)) return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock));
   if (cx < 0) return cError.PutErrorMessage(QorFormat("Xmax < Xmin for block %d", nBlock));
   if (cy < 0) return cError.PutErrorMessage(QorFormat("Ymax < Ymin for block %d", nBlock));
-  int64_t nx = (int64_t)(int)cx + 1, ny = (int64_t)(int)cy + 1;
+  // The file samples the grid nodes the block covers, at the same node positions relative to
+  // the link point that placement evaluates, so that a FILE block at the same link point puts
+  // the same values on the same nodes even when the link point or a side lies between nodes.
+  double boxXmin, boxXmax, boxYmin, boxYmax;
+  parm.GetXYMinMax(boxXmin, boxXmax, boxYmin, boxYmax);
+  auto node = [delta](double c, double min) { return std::floor((c - min) / delta + 0.5); };
+  double i0 = node(dX0 + xmin, boxXmin), i1 = node(dX0 + block->GetXmax(), boxXmin);
+  double j0 = node(dY0 + ymin, boxYmin), j1 = node(dY0 + block->GetYmax(), boxYmin);
+  if (!(std::fabs(i0) < 2147483647.0 && std::fabs(i1) < 2147483647.0))
+    return cError.PutErrorMessage(QorFormat("Very big Xmax for block %d", nBlock));
+  if (!(std::fabs(j0) < 2147483647.0 && std::fabs(j1) < 2147483647.0))
+    return cError.PutErrorMessage(QorFormat("Very big Ymax for block %d", nBlock));
+  int64_t nx = (int64_t)(i1 - i0) + 1, ny = (int64_t)(j1 - j0) + 1;
+  if (nx < 1) return cError.PutErrorMessage(QorFormat("Xmax < Xmin for block %d", nBlock));
+  if (ny < 1) return cError.PutErrorMessage(QorFormat("Ymax < Ymin for block %d", nBlock));
   if ((double)nx * (double)ny > 2147483647.0)
     return cError.PutErrorMessage(QorFormat("Block %d is too big for eps file: %.0f nodes", nBlock, (double)nx * ny));
+  std::vector<double> xs((size_t)nx), ys((size_t)ny);
+  for (int64_t k = 0; k < nx; ++k) xs[(size_t)k] = boxXmin + (i0 + (double)k) * delta - dX0;
+  for (int64_t m = 0; m < ny; ++m) ys[(size_t)m] = boxYmin + (j0 + (double)m) * delta - dY0;
   CQorEpsHeader h;
   h.kind = csBlock.GetString();
   h.delta = delta;
-  h.xmin = xmin;
-  h.ymin = ymin;
+  h.xmin = xs[0];
+  h.ymin = ys[0];
   h.nX = (int)nx;
   h.nY = (int)ny;
-  // Positions advance by Delta from the block's own corner, relative to the link point.
-  std::vector<double> xs((size_t)nx), ys((size_t)ny);
-  double c = xmin;
-  for (auto& v : xs) v = c, c += delta;
-  c = ymin;
-  for (auto& v : ys) v = c, c += delta;
   auto value = [&](int k, int m) {
     double w = 1;
     if (k == 0) w *= 0.5;
