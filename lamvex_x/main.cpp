@@ -1,0 +1,3 @@
+#include "program_info.h"
+
+int main(int argc, char** argv) { return QorKernelMain(argc, argv, QorLamvexXInfo()); }

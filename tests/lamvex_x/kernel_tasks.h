@@ -1,0 +1,146 @@
+// Small task files for the kernel program tests: a parallel-plate guide 10 mm wide between two
+// matched ports on a 1 mm grid, one step per frequency; 10 GHz lies below the ports' cut-off,
+// so such a step fails in the calculation.
+#pragma once
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class TaskFolder {
+ public:
+  explicit TaskFolder(const std::string& sub = std::string()) {
+    char tmpl[] = "/tmp/qor_kernelprog_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    m_root = d ? d : "/tmp";
+    m_dir = m_root;
+    if (!sub.empty()) {
+      m_dir += "/" + sub;
+      std::string cmd = "mkdir -p '" + m_dir + "'";
+      if (std::system(cmd.c_str()) != 0) {
+      }
+    }
+  }
+  ~TaskFolder() {
+    std::string cmd = "rm -rf '" + m_root + "'";
+    if (std::system(cmd.c_str()) != 0) {
+    }
+  }
+  const std::string& dir() const { return m_dir; }
+  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream f(Path(name), std::ios::binary);
+    f << text;
+    return Path(name);
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+ private:
+  std::string m_root, m_dir;
+};
+
+// One step of the guide; `timeNs` long enough (4 ns) for the S-matrix window 2..3 ns.
+inline std::string GuideStep(double freqGHz, double timeNs, const std::string& base, bool smatrix = true) {
+  char parm[512];
+  std::snprintf(parm, sizeof parm,
+                "LONG_UNIT mm;\nX_MIN 0;\nX_MAX 60;\nY_MIN 0;\nY_MAX 13;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; %g;\n"
+                "FREQ_UNIT GHz;\nFREQ %g;\n",
+                timeNs, freqGHz);
+  std::string topo =
+      "BLOCK 1;\nRECT_STAT METAL; 0; 60; 0; 0.4;\nEND_B\nBLOCK 2;\nRECT_STAT METAL; 0; 60; 0; 0.4;\nEND_B\n"
+      "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; 1; 0; 0;\nEND_B\nBLOCK 4;\nINPUT_X ; -100; 100; 0; 1e6; 0; 0; 0;\nEND_B\n";
+  std::string links = "T 1; 0; 2;\nT 2; 0; 12;\nT 3; 10; 0;\nT 4; 50; 0;\n";
+  char out[256];
+  if (smatrix)
+    std::snprintf(out, sizeof out, "FILE %s;\nSMATRIX %s; %g; 2; 3;\n", base.c_str(), base.c_str(), freqGHz);
+  else
+    std::snprintf(out, sizeof out, "FILE %s;\n", base.c_str());
+  return "#STEP\n#PARM\n" + std::string(parm) + "#END_PARM\n#TOPOLOGY\n" + topo + "#END_TOPOLOGY\n#LINK_LIST\n" +
+         links + "#END_LINK\n#OUTPUT\n" + out + "#END_OUTPUT\n#END_STEP\n";
+}
+
+inline std::string Task(const std::vector<std::string>& steps) {
+  std::string text;
+  for (const std::string& s : steps) text += s;
+  return text + "#EOF\n";
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  bool finished = false;
+  std::string out;
+};
+
+// Runs the built lamvex_x with its standard output piped; the settings folder of the test.
+inline ProgramRun RunKernel(const QStringList& arguments, const std::string& workDir, int timeoutMs = 20000) {
+  QProcess p;
+  p.setProgram(QStringLiteral(QOR_BIN_DIR "/lamvex_x"));
+  p.setArguments(arguments);
+  p.setWorkingDirectory(QString::fromStdString(workDir));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QOR_NO_PLACEMENT"), QStringLiteral("1"));
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start();
+  ProgramRun r;
+  if (!p.waitForStarted(5000)) return r;
+  r.finished = p.waitForFinished(timeoutMs);
+  if (!r.finished) {
+    p.kill();
+    p.waitForFinished(2000);
+  }
+  r.out = p.readAllStandardOutput().toStdString();
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return r;
+}
+
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += "[Lamvex_X] " + l + "\r\n";
+  return text;
+}
+
+// One application object for the in-process tests, with the program's identity.
+#include "program_info.h"
+#include "win_app.h"
+
+inline QApplication* KernelTestApp() {
+  if (!qApp) {
+    static int argc = 1;
+    static char name[] = "test_lamvex_x";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    QorSetAppInfo(QorLamvexXInfo());
+    CWinApp::SetAppName("Lamvex_X");
+  }
+  return static_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// Runs the event loop until the condition holds or the time is up.
+template <class Cond>
+bool WaitUntil(Cond cond, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
