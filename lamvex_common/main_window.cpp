@@ -27,6 +27,9 @@
 #include <mutex>
 
 #include "about.h"
+#include "compute_dialog.h"
+#include "compute_settings.h"
+#include "designer_launch.h"
 #include "kernel_app.h"
 #include "kernel_view.h"
 #include "lamvex_compat.h"
@@ -37,6 +40,7 @@
 #include "run_state.h"
 #include "status_panes.h"
 #include "theme.h"
+#include "view_commands.h"
 #include "view_host.h"
 #include "win_app.h"
 
@@ -164,10 +168,6 @@ int AskBox(QWidget* parent, const QString& text, unsigned flags, bool warning) {
   return 1;
 }
 
-QString PathsIni() {
-  return QString::fromLocal8Bit(qorprofile::settingsFolder().c_str()) + QStringLiteral("/Paths.ini");
-}
-
 }  // namespace
 
 // ---- Message boxes and close requests (any thread) ----
@@ -250,6 +250,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   QorSetKernelMessageHandler(QorQtMessage);
   QorLamvexSetMessageBoxHandler(QorQtMessageBox);
   QorLamvexSetCloseHandler(QorQtCloseFrame);
+  QorInstallViewCommands();
   setWindowTitle(WindowTitle());
   setWindowIcon(theme::appIcon());
   mdiArea = new QMdiArea(this);
@@ -575,8 +576,10 @@ void MainWindow::onAbout() {
                      .arg(QString::fromLatin1(info->legalText), QString::fromLatin1(GetModel())));
 }
 
-// The video-card check dialog is wired here when the compute settings are part of the program.
-void MainWindow::onComputeSettings() {}
+void MainWindow::onComputeSettings() {
+  ComputeDialog dialog(this);
+  if (dialog.exec() == QDialog::Accepted && computeStatusLabel) computeStatusLabel->setText(qorComputeStatusText());
+}
 
 void MainWindow::onSubWindowActivated(QMdiSubWindow*) { updateCommandStates(); }
 
@@ -606,30 +609,11 @@ void MainWindow::closeFromKernel() { close(); }
 // ---- The task designer ----
 
 QString MainWindow::quzDesignerPath() const {
-  const QString folder = QCoreApplication::applicationDirPath();
-  QSettings paths(PathsIni(), QSettings::IniFormat);
-  const QStringList candidates = {paths.value(QStringLiteral("QuzDesigner")).toString(),
-                                  folder + QStringLiteral("/QuzDesigner"),
-                                  folder + QStringLiteral("/QuzDesigner/QuzDesigner"),
-                                  folder + QStringLiteral("/../QuzDesigner/QuzDesigner")};
-  for (const QString& c : candidates) {
-    if (c.isEmpty()) continue;
-    QFileInfo info(c);
-    if (info.exists() && info.isFile()) return info.absoluteFilePath();
-  }
-  return QString();
+  return qordesigner::designerPath(const_cast<MainWindow*>(this), false);
 }
 
 bool MainWindow::launchQuzDesigner(const QString& task) {
-  const QString exe = quzDesignerPath();
-  if (exe.isEmpty()) return false;
-  const QStringList arguments = task.isEmpty() ? QStringList() : QStringList{task};
-  const bool started = QProcess::startDetached(exe, arguments, QFileInfo(exe).absolutePath());
-  if (!started)
-    AskBox(this,
-           qori18n::tr("Не удалось запустить QUZ Designer:\n%1", "Cannot start QUZ Designer:\n%1")
-               .arg(QDir::toNativeSeparators(exe)),
-           0, true);
+  const bool started = qordesigner::launchDesigner(this, task);
   updateViewerIndicators();
   return started;
 }
