@@ -31,6 +31,12 @@ CString Format(const char* format, double value) {
   return CString(buffer);
 }
 
+// Figures are shown the classic way, "%g": six significant digits.
+void ShowDouble(CDataExchange* dx, int id, double value) {
+  CString text = Format("%g", value);
+  DDX_Text(dx, id, text);
+}
+
 void ShowMessage(const char* text) {
   if (QorMessageHandler handler = qor_message_handler_slot())
     handler(text);
@@ -115,32 +121,32 @@ void CQorDialogStatistics::DoDataExchange(CDataExchange* dx) {
   int field = pOutput ? (pOutput->bFieldOutput ? 1 : 0) : 0, topo = pOutput ? (pOutput->bTopology ? 1 : 0) : 0;
   DDX_Text(dx, 1000, csErrorMessage);
   DDX_Text(dx, 1001, nStep);
-  DDX_Text(dx, 1002, dT0);
+  ShowDouble(dx, 1002, dT0);
   DDX_Text(dx, 1003, longUnit);
   DDX_Text(dx, 1004, freqUnit);
   DDX_Text(dx, 1005, timeUnit);
-  DDX_Text(dx, 1006, dFreq);
-  DDX_Text(dx, 1007, dDelta);
-  DDX_Text(dx, 1008, dTmin);
-  DDX_Text(dx, 1009, dTmax);
-  DDX_Text(dx, 1010, dXmin);
-  DDX_Text(dx, 1011, dXmax);
-  DDX_Text(dx, 1012, dYmin);
-  DDX_Text(dx, 1013, dYmax);
+  ShowDouble(dx, 1006, dFreq);
+  ShowDouble(dx, 1007, dDelta);
+  ShowDouble(dx, 1008, dTmin);
+  ShowDouble(dx, 1009, dTmax);
+  ShowDouble(dx, 1010, dXmin);
+  ShowDouble(dx, 1011, dXmax);
+  ShowDouble(dx, 1012, dYmin);
+  ShowDouble(dx, 1013, dYmax);
   DDX_Text(dx, 1014, angleUnit);
-  DDX_Text(dx, 1015, dWave);
+  ShowDouble(dx, 1015, dWave);
   DDX_Text(dx, 1016, nBlock);
   DDX_Text(dx, 1017, fileT);
   DDX_Check(dx, 1018, field);
   DDX_Check(dx, 1019, topo);
-  DDX_Text(dx, 1020, dWaveDelta);
-  DDX_Text(dx, 1021, dTPerT0);
-  DDX_Text(dx, 1022, dXsizeWave);
-  DDX_Text(dx, 1023, dYsizeWave);
-  DDX_Text(dx, 1024, dTimeT0);
-  DDX_Text(dx, 1025, dTimeT);
-  DDX_Text(dx, 1026, nodeCount);
-  DDX_Text(dx, 1027, dMemory);
+  ShowDouble(dx, 1020, dWaveDelta);
+  ShowDouble(dx, 1021, dTPerT0);
+  ShowDouble(dx, 1022, dXsizeWave);
+  ShowDouble(dx, 1023, dYsizeWave);
+  ShowDouble(dx, 1024, dTimeT0);
+  ShowDouble(dx, 1025, dTimeT);
+  ShowDouble(dx, 1026, nodeCount);
+  ShowDouble(dx, 1027, dMemory);
   DDX_Text(dx, 1028, fileEx);
   DDX_Text(dx, 1029, csModel);
   DDX_Text(dx, 1030, fileTt);
@@ -265,22 +271,22 @@ void CQorKVH_DialogBlock::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, 1002, nBlock);
   DDX_Text(dx, 1036, nPoints);
   DDX_Text(dx, 1037, nType);
-  DDX_Text(dx, 1041, dMemory);
+  ShowDouble(dx, 1041, dMemory);
   DDX_Text(dx, 1005, csBlock);
   DDX_Text(dx, 1012, csVx);
   DDX_Text(dx, 1014, csVy);
   DDX_Text(dx, 1013, csW);
   DDX_Text(dx, 1007, csEpsExpr);
-  DDX_Text(dx, 1003, dX0);
-  DDX_Text(dx, 1004, dY0);
+  ShowDouble(dx, 1003, dX0);
+  ShowDouble(dx, 1004, dY0);
   DDX_Text(dx, 1026, csLabel1);
   DDX_Text(dx, 1038, csLabel2);
   DDX_Text(dx, 1039, csLabel3);
   DDX_Text(dx, 1040, csLabel4);
-  DDX_Text(dx, 1008, dValue1);
-  DDX_Text(dx, 1009, dValue2);
-  DDX_Text(dx, 1010, dValue3);
-  DDX_Text(dx, 1011, dValue4);
+  ShowDouble(dx, 1008, dValue1);
+  ShowDouble(dx, 1009, dValue2);
+  ShowDouble(dx, 1010, dValue3);
+  ShowDouble(dx, 1011, dValue4);
   DDX_Text(dx, 1006, csLongUnit);
   for (int i = 0; i < 10; ++i) {
     DDX_Text(dx, xIds[i], csX[i]);

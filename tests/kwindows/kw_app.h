@@ -1,13 +1,46 @@
-// One QApplication for the kernel-window tests, created on first use, with the settings folder
-// that the test main has set.
+// Shared set-up of the kernel-window tests: one QApplication named after the kernel, and a
+// script of answers for the modal dialogs, taken in order.
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+
+#include <deque>
+#include <functional>
+
+#include "dialog.h"
+#include "win_app.h"
 
 inline QApplication& kwApp() {
-  static int argc = 1;
-  static char name[] = "lamvex_x";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  if (!qApp) {
+    static int argc = 1;
+    static char name[] = "lamvex_x";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    CWinApp::SetAppName("Lamvex_X");
+  }
+  return *static_cast<QApplication*>(QCoreApplication::instance());
 }
+
+// Each modal dialog takes the next answer; a dialog without one is rejected by the layer. The
+// number of dialogs met is counted.
+class DialogScript {
+ public:
+  DialogScript() {
+    qorSetDialogAnswerer([this](QDialog* d) {
+      ++shown;
+      if (answers.empty()) return;
+      auto answer = answers.front();
+      answers.pop_front();
+      answer(d);
+    });
+  }
+  ~DialogScript() { qorSetDialogAnswerer(QorDialogAnswerer()); }
+  DialogScript& then(std::function<void(QDialog*)> answer) {
+    answers.push_back(std::move(answer));
+    return *this;
+  }
+
+  std::deque<std::function<void(QDialog*)>> answers;
+  int shown = 0;
+};
