@@ -465,8 +465,7 @@ void MainWindow::dispatch(unsigned id) {
   if (id == 32773 || id == 32779) prepareProgress(id);
   if (id == 32771 && active) {
     const QString path = QString::fromLocal8Bit(active->doc->GetPathName().c_str());
-    if (path.endsWith(QStringLiteral(".quz"), Qt::CaseInsensitive) && QFileInfo(path).isFile() &&
-        !quzDesignerPath().isEmpty() && launchQuzDesigner(path))
+    if (qordesigner::isDesignerTask(path) && !quzDesignerPath().isEmpty() && launchQuzDesigner(path))
       return;
   }
   if (active && qorcmd::dispatchCommand(id, active->view)) {

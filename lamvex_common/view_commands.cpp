@@ -160,30 +160,27 @@ void QorViewChooseProgram(CLamvex_HView* view, int which) {
 
 void QorViewStatistics(CLamvex_HView* view) {
   CLamvex_HDoc* doc = view->GetDocument();
-  for (;;) {
-    CQorDialogStatistics dialog(nullptr);
-    if (doc->IsRun()) {
-      QorKernelMessage("Statistics is shown when the calculation is stopped or finished.");
-      return;
-    }
-    dialog.nStep = doc->GetnStep();
-    dialog.csErrorMessage = doc->GetErrorMessage();
-    dialog.param = *doc->GetParam();
-    dialog.topology = *doc->GetTopology();
-    dialog.pOutput = doc->GetOutput();
-    dialog.pTiming = &doc->GetRectNode()->cTiming;
-    dialog.PrepareData();
-    if (dialog.DoModal() != IDOK || dialog.nDirection == 0) return;
-    if (dialog.nDirection < 0)
-      doc->BackStep();
-    else
-      doc->SkipStep();
-    doc->ReadData();
-    // The dialog of the new step opens first; the step's status follows when the chain ends.
-    QorViewStatistics(view);
-    PutTrace(StepStatus(doc));
+  CQorDialogStatistics dialog(nullptr);
+  if (doc->IsRun()) {
+    QorKernelMessage("Statistics is shown when the calculation is stopped or finished.");
     return;
   }
+  dialog.nStep = doc->GetnStep();
+  dialog.csErrorMessage = doc->GetErrorMessage();
+  dialog.param = *doc->GetParam();
+  dialog.topology = *doc->GetTopology();
+  dialog.pOutput = doc->GetOutput();
+  dialog.pTiming = &doc->GetRectNode()->cTiming;
+  dialog.PrepareData();
+  if (dialog.DoModal() != IDOK || dialog.nDirection == 0) return;
+  if (dialog.nDirection < 0)
+    doc->BackStep();
+  else
+    doc->SkipStep();
+  doc->ReadData();
+  // The dialog of the new step opens first; the step's status follows when the chain ends.
+  QorViewStatistics(view);
+  PutTrace(StepStatus(doc));
 }
 
 void QorViewOutputFormats(CLamvex_HView* view) {
