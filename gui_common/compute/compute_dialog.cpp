@@ -67,12 +67,39 @@ QList<SelfTestResult> runSelfTests(const QList<DeviceInfo> devices) {
   return results;
 }
 
-// A passed card whose speed-up over the processor is below 1.25 counts as "no speed-up".
+}  // namespace
+
 bool noSpeedUp(const SelfTestResult& r) {
   return r.speedValid && r.cpuNsPerNodeStep > 0 && r.gpuNsPerNodeStep >= 0.8 * r.cpuNsPerNodeStep;
 }
 
-}  // namespace
+QList<int> passedCards(const QList<SelfTestResult>& tests) {
+  QList<int> passed;
+  for (const SelfTestResult& r : tests)
+    if (r.found && r.passed) passed.append(r.card);
+  return passed;
+}
+
+int fastestPassedCard(const QList<SelfTestResult>& tests) {
+  const SelfTestResult* best = nullptr;
+  double bestKey = 0;
+  for (const SelfTestResult& r : tests) {
+    if (!r.found || !r.passed) continue;
+    const double key = (r.speedValid && r.gpuNsPerNodeStep > 0) ? r.gpuNsPerNodeStep : 1e30;
+    if (!best || key < bestKey) {
+      best = &r;
+      bestKey = key;
+    }
+  }
+  return best ? best->card : -1;
+}
+
+int chosenCard(const Settings& settings, const QList<SelfTestResult>& tests) {
+  const QList<int> passed = passedCards(tests);
+  if (passed.isEmpty()) return settings.device;
+  if (settings.hasDevice && passed.contains(settings.device)) return settings.device;
+  return fastestPassedCard(tests);
+}
 
 QIcon markIcon(Mark mark) {
   QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -323,7 +350,7 @@ void ComputeDialog::onTestsReady() {
     statusLabel->setText(qori18n::tr("<span style=\"color:%1\">Проверка пройдена: %2 к расчётам.</span>",
                                      "<span style=\"color:%1\">Check passed: %2 ready for calculations.</span>")
                              .arg(QStringLiteral("#5ce08a"), count));
-    if (!(settings.hasDevice && passed.contains(settings.device))) settings.device = fastestPassedGpu();
+    settings.device = chosenCard(settings, report.tests);
   } else {
     statusLabel->setText(
         qori18n::tr("<span style=\"color:%1\">Ни одна видеокарта не подходит — расчёт пойдёт на процессоре.</span>",
@@ -341,27 +368,9 @@ void ComputeDialog::onTestsReady() {
   emit checkFinished();
 }
 
-QList<int> ComputeDialog::passedGpuIndices() const {
-  QList<int> passed;
-  if (!testsDone) return passed;
-  for (const SelfTestResult& r : report.tests)
-    if (r.found && r.passed) passed.append(r.card);
-  return passed;
-}
+QList<int> ComputeDialog::passedGpuIndices() const { return testsDone ? passedCards(report.tests) : QList<int>(); }
 
-int ComputeDialog::fastestPassedGpu() const {
-  const SelfTestResult* best = nullptr;
-  double bestKey = 0;
-  for (const SelfTestResult& r : report.tests) {
-    if (!r.found || !r.passed) continue;
-    const double key = (r.speedValid && r.gpuNsPerNodeStep > 0) ? r.gpuNsPerNodeStep : 1e30;
-    if (!best || key < bestKey) {
-      best = &r;
-      bestKey = key;
-    }
-  }
-  return best ? best->card : -1;
-}
+int ComputeDialog::fastestPassedGpu() const { return fastestPassedCard(report.tests); }
 
 void ComputeDialog::fillDeviceCombo() {
   const QSignalBlocker block(deviceCombo);

@@ -29,6 +29,17 @@ QString markImg(Mark mark);
 // One details line: a tick or a cross, two non-breaking spaces, the text and a line break.
 QString checkLine(bool ok, const QString& text);
 
+// The card numbers of the results that passed, in list order.
+QList<int> passedCards(const QList<SelfTestResult>& tests);
+// The passed card with the smallest time per node and step (untimed cards count as 1e30, the
+// earlier card wins a tie); -1 when none passed.
+int fastestPassedCard(const QList<SelfTestResult>& tests);
+// The card a finished check chooses: the saved one when the settings name it and it passed,
+// else the fastest; the saved one unchanged when nothing passed.
+int chosenCard(const Settings& settings, const QList<SelfTestResult>& tests);
+// A passed card at most 1.25 times faster than the processor.
+bool noSpeedUp(const SelfTestResult& result);
+
 }  // namespace qorcompute
 
 class ComputeDialog : public QDialog {

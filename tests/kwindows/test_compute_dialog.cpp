@@ -158,3 +158,39 @@ TEST(ComputeDialog, MarksAreDrawnOnceAndDetailLinesCarryThem) {
   const QIcon icon = qorcompute::markIcon(qorcompute::MarkRunning);
   EXPECT_FALSE(icon.isNull());
 }
+
+TEST(ComputeDialog, CardChoiceKeepsTheSavedCardElseTakesTheFastest) {
+  auto card = [](int n, bool passed, bool timed, double ns) {
+    qorcompute::SelfTestResult r;
+    r.found = true;
+    r.passed = passed;
+    r.card = n;
+    r.speedValid = timed;
+    r.gpuNsPerNodeStep = ns;
+    return r;
+  };
+  qorcompute::Settings saved;
+  saved.device = 0;
+  // No "Compute/Device": the faster card wins even though card 0 passed.
+  EXPECT_EQ(qorcompute::chosenCard(saved, {card(0, true, true, 2.0), card(1, true, true, 1.0)}), 1);
+  saved.hasDevice = true;
+  EXPECT_EQ(qorcompute::chosenCard(saved, {card(0, true, true, 2.0), card(1, true, true, 1.0)}), 0);
+  // A saved card that failed gives way to the fastest passed one.
+  EXPECT_EQ(qorcompute::chosenCard(saved, {card(0, false, true, 0.5), card(1, true, false, 0)}), 1);
+  // Nothing passed: the saved number stays.
+  saved.device = 3;
+  EXPECT_EQ(qorcompute::chosenCard(saved, {card(0, false, true, 1.0)}), 3);
+  // Ties and untimed cards: the earlier card wins; any timed card beats an untimed one.
+  EXPECT_EQ(qorcompute::fastestPassedCard({card(0, true, true, 1.0), card(1, true, true, 1.0)}), 0);
+  EXPECT_EQ(qorcompute::fastestPassedCard({card(0, true, false, 0), card(1, true, false, 0)}), 0);
+  EXPECT_EQ(qorcompute::fastestPassedCard({card(0, true, false, 0), card(1, true, true, 50.0)}), 1);
+  EXPECT_EQ(qorcompute::fastestPassedCard({card(0, false, true, 1.0)}), -1);
+
+  qorcompute::SelfTestResult r = card(0, true, true, 0.8);
+  r.cpuNsPerNodeStep = 1.0;
+  EXPECT_TRUE(qorcompute::noSpeedUp(r));  // exactly 1.25 times faster
+  r.gpuNsPerNodeStep = 0.7999;
+  EXPECT_FALSE(qorcompute::noSpeedUp(r));
+  r.speedValid = false;
+  EXPECT_FALSE(qorcompute::noSpeedUp(r));
+}
