@@ -27,6 +27,7 @@
 #include <mutex>
 
 #include "about.h"
+#include "dialog.h"
 #include "compute_dialog.h"
 #include "compute_settings.h"
 #include "designer_launch.h"
@@ -577,7 +578,8 @@ void MainWindow::onAbout() {
 
 void MainWindow::onComputeSettings() {
   ComputeDialog dialog(this);
-  if (dialog.exec() == QDialog::Accepted && computeStatusLabel) computeStatusLabel->setText(qorComputeStatusText());
+  if (qorRunModal(&dialog) == QDialog::Accepted && computeStatusLabel)
+    computeStatusLabel->setText(qorComputeStatusText());
 }
 
 void MainWindow::onSubWindowActivated(QMdiSubWindow*) { updateCommandStates(); }
