@@ -152,7 +152,9 @@ void QorViewConfigSetup(CLamvex_HView* view) {
 void QorViewChooseProgram(CLamvex_HView* view, int which) {
   if (which < 0 || which > 4) return;
   const ProgramRow& row = kPrograms[which];
-  CFileDialog dialog(TRUE, row.filter ? "exe" : nullptr, row.filter ? "*.exe" : nullptr, 0, row.filter, nullptr);
+  // Programs here have no ".exe": the chooser keeps its title text and shows every file.
+  const std::string filter = row.filter ? std::string(row.filter) + "|*||" : std::string();
+  CFileDialog dialog(TRUE, nullptr, nullptr, 0, row.filter ? filter.c_str() : nullptr, nullptr);
   if (dialog.DoModal() != IDOK) return;
   (view->GetDocument()->*row.set)(dialog.GetPathName());
   view->WriteFile();
