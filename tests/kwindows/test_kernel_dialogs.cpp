@@ -430,3 +430,23 @@ TEST_F(KernelWindow, BackgroundChooserAndSaveAsAreKept) {
   EXPECT_EQ(TaskFolder::Read(copy), TaskFolder::Read(original));
   EXPECT_EQ(m_doc->GetPathName(), copy);
 }
+
+TEST(KernelStatistics, AStepThatWasNotReadShowsZeros) {
+  kwApp();
+  CQorDialogStatistics dialog(nullptr);
+  EXPECT_STREQ(dialog.csAccuracy, "100 %");
+  dialog.PrepareData();
+  EXPECT_STREQ(dialog.csAccuracy, "0 %");
+  EXPECT_EQ(dialog.nodeCount, 0);
+  EXPECT_EQ(dialog.dMemory, 0);
+  EXPECT_EQ(dialog.dWave, 0);
+  EXPECT_EQ(dialog.dTPerT0, 0);
+  EXPECT_EQ(dialog.nBlock, 0);
+  // The block browser shows nothing without blocks.
+  DialogScript script;
+  dialog.OnViewBlockInformation();
+  EXPECT_EQ(script.shown, 0);
+  // Nor does "Calc. time..." without a timing holder.
+  dialog.OnCalcTime();
+  EXPECT_EQ(script.shown, 0);
+}
