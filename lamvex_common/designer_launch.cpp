@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "common_dialogs.h"
+#include "dialog.h"
 #include "qori18n.h"
 #include "win_app.h"
 
@@ -19,8 +20,12 @@ namespace {
 
 const char kKey[] = "QuzDesigner";
 
+// Through the window layer's modal run, so that a script can answer it.
 QString askWithDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, title, folder, filter);
+  QFileDialog dialog(parent, title, folder, filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (qorRunModal(&dialog) != QDialog::Accepted) return QString();
+  return dialog.selectedFiles().value(0);
 }
 
 AskFunction g_ask = askWithDialog;

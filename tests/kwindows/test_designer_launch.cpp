@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -107,4 +108,19 @@ TEST_F(Designer, StartsDetachedOnTheTaskAndReportsAFailedStart) {
   EXPECT_FALSE(qordesigner::launchDesigner(nullptr, QString()));
   EXPECT_EQ(boxes.shown, 1);
   EXPECT_EQ(Remembered(), notProgram);
+}
+
+TEST_F(Designer, TheQuestionIsAFileDialogOfTheLayer) {
+  qordesigner::setAskFunction(nullptr);
+  const QString chosen = MakeFile(dir.path() + QStringLiteral("/picked/QuzDesigner"));
+  DialogScript script;
+  script.then([&](QDialog* d) {
+    auto* files = qobject_cast<QFileDialog*>(d);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->windowTitle(), QStringLiteral("Where is QUZ Designer?"));
+    files->selectFile(chosen);
+    static_cast<QDialog*>(files)->accept();
+  });
+  EXPECT_EQ(qordesigner::designerPath(nullptr, true), chosen);
+  EXPECT_EQ(Remembered(), chosen);
 }
