@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QString>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
@@ -44,3 +48,13 @@ class DialogScript {
   std::deque<std::function<void(QDialog*)>> answers;
   int shown = 0;
 };
+
+// The answer that picks a file in a file dialog of the layer and confirms it.
+inline std::function<void(QDialog*)> ChooseFile(const QString& path) {
+  return [path](QDialog* d) {
+    auto* files = qobject_cast<QFileDialog*>(d);
+    ASSERT_NE(files, nullptr);
+    files->selectFile(path);
+    static_cast<QDialog*>(files)->accept();
+  };
+}

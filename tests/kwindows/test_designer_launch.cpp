@@ -115,11 +115,8 @@ TEST_F(Designer, TheQuestionIsAFileDialogOfTheLayer) {
   const QString chosen = MakeFile(dir.path() + QStringLiteral("/picked/QuzDesigner"));
   DialogScript script;
   script.then([&](QDialog* d) {
-    auto* files = qobject_cast<QFileDialog*>(d);
-    ASSERT_NE(files, nullptr);
-    EXPECT_EQ(files->windowTitle(), QStringLiteral("Where is QUZ Designer?"));
-    files->selectFile(chosen);
-    static_cast<QDialog*>(files)->accept();
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Where is QUZ Designer?"));
+    ChooseFile(chosen)(d);
   });
   EXPECT_EQ(qordesigner::designerPath(nullptr, true), chosen);
   EXPECT_EQ(Remembered(), chosen);

@@ -402,12 +402,7 @@ TEST_F(KernelWindow, BackgroundChooserAndSaveAsAreKept) {
   const std::string chosen = m_dir.Write("viewer.sh", "#!/bin/sh\n");
   {
     DialogScript script;
-    script.then([&](QDialog* d) {
-      auto* files = qobject_cast<QFileDialog*>(d);
-      ASSERT_NE(files, nullptr);
-      files->selectFile(QString::fromStdString(chosen));
-      static_cast<QDialog*>(files)->accept();
-    });
+    script.then(ChooseFile(QString::fromStdString(chosen)));
     Command(32785);
   }
   ASSERT_FALSE(g_messages.empty());
@@ -419,12 +414,7 @@ TEST_F(KernelWindow, BackgroundChooserAndSaveAsAreKept) {
   const std::string copy = m_dir.Path("copy.quz");
   {
     DialogScript script;
-    script.then([&](QDialog* d) {
-      auto* files = qobject_cast<QFileDialog*>(d);
-      ASSERT_NE(files, nullptr);
-      files->selectFile(QString::fromStdString(copy));
-      static_cast<QDialog*>(files)->accept();
-    });
+    script.then(ChooseFile(QString::fromStdString(copy)));
     Command(57604);
   }
   EXPECT_EQ(TaskFolder::Read(copy), TaskFolder::Read(original));
