@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "about.h"
 #include "common_dialogs.h"
 #include "kernel_dialogs.h"
 #include "kernel_doc.h"
@@ -439,4 +440,20 @@ TEST(KernelStatistics, AStepThatWasNotReadShowsZeros) {
   // Nor does "Calc. time..." without a timing holder.
   dialog.OnCalcTime();
   EXPECT_EQ(script.shown, 0);
+}
+
+TEST(KernelForms, AboutFormShownThroughTheLayerIsTheSharedAboutWindow) {
+  kwApp();
+  QorInstallDialogs_lamvex_x();
+  qorabout::install();
+  DialogScript script;
+  script.then([](QDialog* d) {
+    EXPECT_TRUE(d->property("qorAboutDone").toBool());
+    EXPECT_TRUE(d->windowTitle().startsWith(QStringLiteral("About "))) << d->windowTitle().toStdString();
+    EXPECT_FALSE(d->findChild<QWidget*>(QStringLiteral("IDC_STATIC_4"))->isVisible());
+    d->accept();
+  });
+  CDialog about(IDD_ABOUTBOX);
+  about.DoModal();
+  EXPECT_EQ(script.shown, 1);
 }
