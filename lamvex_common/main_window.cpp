@@ -28,7 +28,9 @@
 
 #include "about.h"
 #include "common_dialogs.h"
+#include "compute_dialog.h"
 #include "compute_settings.h"
+#include "designer_launch.h"
 #include "dialog.h"
 #include "kernel_app.h"
 #include "kernel_view.h"
@@ -40,6 +42,7 @@
 #include "run_state.h"
 #include "status_panes.h"
 #include "theme.h"
+#include "view_commands.h"
 #include "view_host.h"
 #include "win_app.h"
 
@@ -167,10 +170,6 @@ int AskBox(QWidget* parent, const QString& text, unsigned flags, bool warning) {
   return 1;
 }
 
-QString PathsIni() {
-  return QString::fromLocal8Bit(qorprofile::settingsFolder().c_str()) + QStringLiteral("/Paths.ini");
-}
-
 }  // namespace
 
 // ---- Message boxes and close requests (any thread) ----
@@ -250,6 +249,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   qor_message_handler_slot() = [](const char* text) { QorQtMessage(text); };
   QorLamvexSetMessageBoxHandler(QorQtMessageBox);
   QorLamvexSetCloseHandler(QorQtCloseFrame);
+  QorInstallViewCommands();
   setWindowTitle(WindowTitle());
   setWindowIcon(theme::appIcon());
   mdiArea = new QMdiArea(this);
@@ -464,8 +464,7 @@ void MainWindow::dispatch(unsigned id) {
   if (id == 32773 || id == 32779) prepareProgress(id);
   if (id == 32771 && active) {
     const QString path = QString::fromLocal8Bit(active->doc->GetPathName().c_str());
-    if (path.endsWith(QStringLiteral(".quz"), Qt::CaseInsensitive) && QFileInfo(path).isFile() &&
-        !quzDesignerPath().isEmpty() && launchQuzDesigner(path))
+    if (qordesigner::isDesignerTask(path) && !quzDesignerPath().isEmpty() && launchQuzDesigner(path))
       return;
   }
   if (active && qorcmd::dispatchCommand(id, active->view)) {
@@ -579,8 +578,11 @@ void MainWindow::onAbout() {
                      .arg(QString::fromLatin1(info->legalText), QString::fromLatin1(GetModel())));
 }
 
-// The video-card check dialog is wired here when the compute settings are part of the program.
-void MainWindow::onComputeSettings() {}
+void MainWindow::onComputeSettings() {
+  ComputeDialog dialog(this);
+  if (qorRunModal(&dialog) == QDialog::Accepted && computeStatusLabel)
+    computeStatusLabel->setText(qorComputeStatusText());
+}
 
 void MainWindow::onSubWindowActivated(QMdiSubWindow*) { updateCommandStates(); }
 
@@ -610,30 +612,11 @@ void MainWindow::closeFromKernel() { close(); }
 // ---- The task designer ----
 
 QString MainWindow::quzDesignerPath() const {
-  const QString folder = QCoreApplication::applicationDirPath();
-  QSettings paths(PathsIni(), QSettings::IniFormat);
-  const QStringList candidates = {paths.value(QStringLiteral("QuzDesigner")).toString(),
-                                  folder + QStringLiteral("/QuzDesigner"),
-                                  folder + QStringLiteral("/QuzDesigner/QuzDesigner"),
-                                  folder + QStringLiteral("/../QuzDesigner/QuzDesigner")};
-  for (const QString& c : candidates) {
-    if (c.isEmpty()) continue;
-    QFileInfo info(c);
-    if (info.exists() && info.isFile()) return info.absoluteFilePath();
-  }
-  return QString();
+  return qordesigner::designerPath(const_cast<MainWindow*>(this), false);
 }
 
 bool MainWindow::launchQuzDesigner(const QString& task) {
-  const QString exe = quzDesignerPath();
-  if (exe.isEmpty()) return false;
-  const QStringList arguments = task.isEmpty() ? QStringList() : QStringList{task};
-  const bool started = QProcess::startDetached(exe, arguments, QFileInfo(exe).absolutePath());
-  if (!started)
-    AskBox(this,
-           qori18n::tr("Не удалось запустить QUZ Designer:\n%1", "Cannot start QUZ Designer:\n%1")
-               .arg(QDir::toNativeSeparators(exe)),
-           0, true);
+  const bool started = qordesigner::launchDesigner(this, task);
   updateViewerIndicators();
   return started;
 }

@@ -21,6 +21,8 @@ namespace {
 
 const char kSection[] = "Lamvex_H Config";
 
+std::atomic<const QorViewExtension*> g_extension{nullptr};
+
 std::mutex& LiveLock() {
   static std::mutex m;
   return m;
@@ -52,6 +54,8 @@ CString Fmt2(const char* format, int n, const char* text) {
 }  // namespace
 
 int CLamvex_HView::s_restartDelayMs = 1000;
+
+void QorSetViewExtension(const QorViewExtension* extension) { g_extension = extension; }
 
 void QorKernelMessage(const char* text) {
   if (QorMessageHandler handler = qor_message_handler_slot())
@@ -137,6 +141,8 @@ void CLamvex_HView::QorBuildMessageMap(MfcMessageMap& map) {
   map.commands[57607] = [] {};
   map.commands[57608] = [] {};
   map.commands[57609] = [] {};
+  if (const QorViewExtension* ext = g_extension.load())
+    if (ext->buildMap) ext->buildMap(this, map);
 }
 
 void CLamvex_HView::OnDraw(CDC* dc) {
@@ -159,6 +165,8 @@ void CLamvex_HView::ReadSettings() {
   if (doc->GetExternViewerField().IsEmpty()) doc->SetExternViewerField("VELDOR.EXE");
   if (doc->GetExternViewerSmatrix().IsEmpty()) doc->SetExternViewerSmatrix("QORMARVO.EXE");
   if (doc->GetExternViewerDirectPat().IsEmpty()) doc->SetExternViewerDirectionalpattern("QOR_WQ.EXE");
+  if (const QorViewExtension* ext = g_extension.load())
+    if (ext->configSetup) ext->configSetup(this);
   CWinApp* app = AfxGetApp();
   auto read = [&](const char* key) { return app->GetProfileStringA(kSection, key, ""); };
   CString v;

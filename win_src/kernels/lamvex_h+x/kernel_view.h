@@ -46,6 +46,9 @@ class CLamvex_HView : public CScrollView {
   // The settings section the view reads when its window opens and writes after every change.
   int WriteFile();
 
+  int GetBackGroundColor() const { return crBackGround; }
+  void SetBackGroundColor(int colour) { crBackGround = colour; }
+
   // Delay of Load first step after stopping (ms); tests shorten it.
   static int s_restartDelayMs;
 
@@ -57,6 +60,15 @@ class CLamvex_HView : public CScrollView {
   int crBackGround = 0;
   int bBusy = 0;
 };
+
+// The view's dialog commands live with the program's dialogs: the program installs them here
+// (the settings dialogs, the choosers, Save As, and the program names of the Windows profile
+// that the view reads when its window opens).
+struct QorViewExtension {
+  void (*buildMap)(CLamvex_HView* view, MfcMessageMap& map);
+  void (*configSetup)(CLamvex_HView* view);
+};
+void QorSetViewExtension(const QorViewExtension* extension);
 
 // Plain messages of the kernel view through the window layer's message slot (empty: standard error).
 void QorKernelMessage(const char* text);
