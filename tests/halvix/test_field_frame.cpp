@@ -28,7 +28,7 @@ TEST(FieldScan, NumbersOfOneLine) {
     const char* line;
     double value;
     int end;
-  } doubles[] = {{" 1.5e-09\r\n", 1.5e-09, 8}, {"5.", 5, 2},          {"-.5", -0.5, 3},      {"1e", 1, 1},
+  } doubles[] = {{" 1.5e-09\r\n", 1.5e-09, 8}, {"+2.5", 2.5, 4}, {"5.", 5, 2},          {"-.5", -0.5, 3},      {"1e", 1, 1},
                  {"2E+x", 2, 1},              {"3E-2mm", 0.03, 4},  {"1,5", 1, 1},         {".", 99, 0},
                  {"inf\r\n", kInf, 3},         {"-INF", -kInf, 4},   {"+inf", 99, 0},       {"infinity mm", 99, 11},
                  {"  x", 99, 2},              {"1e999", 99, 5},     {"", 99, 0}};
@@ -265,6 +265,15 @@ TEST_F(FieldSeriesTest, IndexAndFrames) {
   EXPECT_EQ(error, "no frame 4");
   EXPECT_FALSE(s.readFrame(-1, &f, &error, nullptr));
   EXPECT_EQ(error, "no frame -1");
+
+  // A file cut short after it was indexed gives a short read.
+  const QString path = s.path;
+  {
+    QFile cut(path);
+    ASSERT_TRUE(cut.resize((qint64)all.size() - 1));
+  }
+  EXPECT_FALSE(s.readFrame(3, &f, &error, nullptr));
+  EXPECT_EQ(error, "when read data file");
 
   // A copy of the index reads after the original closed; a vanished file is reported.
   const FieldSeries copy = s;

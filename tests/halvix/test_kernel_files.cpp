@@ -46,6 +46,10 @@ TEST(KernelFiles, FrameAndTopologyOfAStep) {
   ASSERT_EQ(frame.nY, kernel.nY);
   EXPECT_EQ(frame.nT, kernel.nT - 1);
   EXPECT_EQ(frame.accuracy, 8);
+  // Lengths and times in SI, shown in the task's units by the factors.
+  EXPECT_EQ(frame.longUnit, "mm");
+  EXPECT_EQ(frame.timeUnit, "ns");
+  EXPECT_DOUBLE_EQ(frame.Delta / frame.longFactor, 1.0);
   const int k = (kernel.nT - 1) % 4;
   double peak = 0;
   for (int n = 0; n < kernel.nX * kernel.nY; ++n) {
