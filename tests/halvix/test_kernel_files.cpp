@@ -8,6 +8,7 @@
 
 #include "../kernels/solver/solver_fixture.h"
 #include "field_frame.h"
+#include "field_frames.h"
 #include "topology_file.h"
 
 using namespace halvix;
@@ -126,6 +127,43 @@ TEST(KernelFiles, FrameAndTopologyOfAStep) {
   EXPECT_EQ(ports[0].input, 1);
   EXPECT_NEAR(node(ports[0].x, topo.Xmin), 5, 1e-9);
   EXPECT_FALSE(quads.empty());
+}
+
+TEST(KernelFiles, WrittenFramesJoinIntoASeries) {
+  SolverFolder dir;
+  const std::vector<double> a = {1, -2, 3.5, 4, 5, 6e-300}, b = {-7, 8, 9, 10, 11, 1e300};
+  QorFieldFrameHeader h = QorGridHeader(4, 2e-12, 0.002, -0.01, 0.02, 3, 2, nullptr);
+  const std::string one = dir.Path("one.ex"), two = dir.Path("two.ex");
+  ASSERT_TRUE(QorWriteFieldFrame(one.c_str(), h, a.data(), 1, ""));
+  h.nT = 5;
+  ASSERT_TRUE(QorWriteFieldFrame(two.c_str(), h, b.data(), 1, ""));
+  const std::string series = dir.Write("s.frames", SolverFolder::Read(one) + SolverFolder::Read(two));
+
+  FieldSeries s;
+  QString error;
+  ASSERT_TRUE(s.open(QString::fromStdString(series), &error)) << error.toStdString();
+  ASSERT_EQ(s.entries.size(), 2u);
+  FieldFrame f;
+  std::vector<double> exact;
+  ASSERT_TRUE(s.readFrame(1, &f, &error, &exact)) << error.toStdString();
+  EXPECT_EQ(f.nT, 5);
+  EXPECT_EQ(f.time, 2e-12);
+  EXPECT_EQ(f.Delta, 0.002);
+  EXPECT_EQ(f.Xmin, -0.01);
+  EXPECT_EQ(f.Ymin, 0.02);
+  EXPECT_EQ(exact, b);
+  EXPECT_EQ(f.max, 1e300);
+  EXPECT_EQ(f.bad, 0);
+  ASSERT_TRUE(s.readFrame(0, &f, &error, &exact));
+  EXPECT_EQ(exact, a);
+
+  // A frame printed as text under the header's accuracy 8 is refused, not misread.
+  ASSERT_TRUE(QorWriteFieldFrame(one.c_str(), h, b.data(), 1, "%g"));
+  EXPECT_FALSE(readFieldFile(QString::fromStdString(one), &f, &error));
+  EXPECT_EQ(error, "when read data file");
+  ASSERT_TRUE(QorWriteFieldFrame(one.c_str(), h, b.data(), 1, "%14.6e"));
+  EXPECT_FALSE(readFieldFile(QString::fromStdString(one), &f, &error));
+  EXPECT_EQ(error, "bad data file: no CR LF after data row 1 of 2 (text format or damaged file)");
 }
 
 }  // namespace
