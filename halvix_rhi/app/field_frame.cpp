@@ -1,0 +1,322 @@
+#include "field_frame.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace halvix {
+
+const char kId[] = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 ";
+
+namespace {
+
+const int kMaxLine = 9999;
+
+bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+void setError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+int skipBlanks(const QByteArray& line, int pos) {
+  while (pos < line.size() && isBlank(line.at(pos))) ++pos;
+  return pos;
+}
+
+bool finite(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); }
+
+double readValue(const char* p, int accuracy) {
+  if (accuracy == 4) {
+    float f;
+    std::memcpy(&f, p, 4);  // the files are little-endian, as is every machine the suite runs on
+    return f;
+  }
+  double d;
+  std::memcpy(&d, p, 8);
+  return d;
+}
+
+}  // namespace
+
+bool LineReader::next(QByteArray* line) {
+  if (position >= length) return false;
+  const qint64 limit = qMin<qint64>(length - position, kMaxLine);
+  const char* start = data + position;
+  const void* lf = std::memchr(start, '\n', (size_t)limit);
+  const qint64 n = lf ? static_cast<const char*>(lf) - start + 1 : limit;
+  if (line) *line = QByteArray(start, (int)n);
+  position += n;
+  return true;
+}
+
+int scanInt(const QByteArray& line, int pos, int fallback) {
+  if (pos < 0 || pos >= line.size()) return fallback;
+  const int start = skipBlanks(line, pos);
+  int p = start;
+  if (p < line.size() && (line.at(p) == '+' || line.at(p) == '-')) ++p;
+  const int digits = p;
+  while (p < line.size() && isDigit(line.at(p))) ++p;
+  if (p == digits) return fallback;
+  bool ok = false;
+  const int v = line.mid(start, p - start).toInt(&ok, 10);
+  return ok ? v : fallback;
+}
+
+double scanDouble(const QByteArray& line, int pos, double fallback, int* end) {
+  if (pos < 0 || pos >= line.size()) {
+    if (end) *end = qMax(pos, 0);
+    return fallback;
+  }
+  const int start = skipBlanks(line, pos);
+  int p = start;
+  if (p < line.size() && (line.at(p) == '+' || line.at(p) == '-')) ++p;
+  const int sign = p;
+  int digits = 0;
+  while (p < line.size() && isDigit(line.at(p))) ++p, ++digits;
+  const int point = p;
+  if (p < line.size() && line.at(p) == '.') {
+    ++p;
+    while (p < line.size() && isDigit(line.at(p))) ++p, ++digits;
+  }
+  if (digits == 0) {
+    // Infinities and NaN as the C library prints them, in any letter case.
+    const QByteArray head = line.mid(start, 4).toLower();
+    if (head.startsWith("inf") || head.startsWith("-inf") || head.startsWith("nan")) {
+      const QByteArray rest = line.mid(start).trimmed().toLower();
+      if (end) *end = start + rest.size();
+      bool ok = false;
+      const double v = rest.toDouble(&ok);
+      return ok ? v : fallback;
+    }
+    if (end) *end = start;
+    return fallback;
+  }
+  QByteArray text = line.mid(start, p - start);
+  if (p < line.size() && (line.at(p) == 'e' || line.at(p) == 'E')) {
+    int q = p + 1;
+    if (q < line.size() && (line.at(q) == '+' || line.at(q) == '-')) ++q;
+    const int expDigits = q;
+    while (q < line.size() && isDigit(line.at(q))) ++q;
+    if (q > expDigits) {
+      text = line.mid(start, q - start);
+      p = q;
+    }
+  }
+  if (end) *end = p;
+  // "5." and ".5" are numbers here; give the converter its digit on both sides of the point.
+  if (point == sign) text.insert(sign - start, '0');
+  const int dot = text.indexOf('.');
+  if (dot >= 0 && (dot + 1 == text.size() || !isDigit(text.at(dot + 1)))) text.insert(dot + 1, '0');
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  return ok ? v : fallback;
+}
+
+double scanWordDouble(const QByteArray& line, int pos, QString* word, double* value) {
+  double v = value ? *value : 0;
+  if (pos < 0 || pos >= line.size()) return v;
+  const int start = skipBlanks(line, pos);
+  int p = start;
+  while (p < line.size() && !isBlank(line.at(p))) ++p;
+  if (p > start && word) *word = QString::fromLatin1(line.constData() + start, p - start);
+  v = scanDouble(line, p, v, nullptr);
+  if (value) *value = v;
+  return v;
+}
+
+qint64 parseFieldHeader(const char* data, qint64 size, FieldHeader* header, QString* error) {
+  static const char* const kKeys[10] = {"#QORGROFLD_nT ",       "#QORGROFLD_Time ",     "#QORGROFLD_Delta ",
+                                        "#QORGROFLD_Xmin ",     "#QORGROFLD_Ymin ",     "#QORGROFLD_Accuracy ",
+                                        "#QORGROFLD_LongUnit ", "#QORGROFLD_TimeUnit ", "#QORGROFLD_nX ",
+                                        "#QORGROFLD_nY "};
+  FieldHeader h;
+  LineReader reader(data, size);
+  QByteArray line;
+  if (!reader.next(&line) || !line.startsWith(QByteArray(kId, kIdLength))) {
+    setError(error, QStringLiteral("bad data file"));
+    return -1;
+  }
+  for (int k = 0; k < 10; ++k) {
+    if (!reader.next(&line) || !line.startsWith(kKeys[k])) {
+      setError(error, QStringLiteral("bad data file"));
+      return -1;
+    }
+    const int at = (int)std::strlen(kKeys[k]);
+    switch (k) {
+      case 0: h.nT = scanInt(line, at, 0); break;
+      case 1: h.time = scanDouble(line, at, 0); break;
+      case 2: h.Delta = scanDouble(line, at, 0.001); break;
+      case 3: h.Xmin = scanDouble(line, at, 0); break;
+      case 4: h.Ymin = scanDouble(line, at, 0); break;
+      case 5: h.accuracy = scanInt(line, at, 8); break;
+      case 6: scanWordDouble(line, at, &h.longUnit, &h.longFactor); break;
+      case 7: scanWordDouble(line, at, &h.timeUnit, &h.timeFactor); break;
+      case 8: h.nX = scanInt(line, at, 0); break;
+      default: h.nY = scanInt(line, at, 0); break;
+    }
+  }
+  if (h.nX < 2) {
+    setError(error, QStringLiteral("bad data file nX = %1 < 2").arg(h.nX));
+    return -1;
+  }
+  if (h.nY < 2) {
+    setError(error, QStringLiteral("bad data file nY = %1 < 2").arg(h.nY));
+    return -1;
+  }
+  if (h.accuracy != 4 && h.accuracy != 8) {
+    setError(error, QStringLiteral("abnormal accuracy [%1], but must be 4 or 8").arg(h.accuracy));
+    return -1;
+  }
+  if (header) *header = h;
+  return reader.position;
+}
+
+qint64 fieldDataBytes(const FieldHeader& h) {
+  const qint64 nodes = (qint64)h.nX * h.nY;
+  const qint64 big = std::numeric_limits<qint64>::max();
+  if (h.accuracy > 0 && nodes > (big - 2 * (qint64)qAbs(h.nY)) / h.accuracy) return big;
+  return nodes * h.accuracy + 2 * ((qint64)h.nY - 1);
+}
+
+bool decodeFieldValues(const char* data, qint64 size, const FieldHeader& h, FieldFrame* frame, QString* error,
+                       std::vector<double>* exact) {
+  if (h.nX < 2 || h.nY < 2 || (h.accuracy != 4 && h.accuracy != 8)) {
+    setError(error, QStringLiteral("bad data file"));
+    return false;
+  }
+  if (size < fieldDataBytes(h)) {
+    setError(error, QStringLiteral("when read data file"));
+    return false;
+  }
+  const qint64 row = (qint64)h.nX * h.accuracy;
+  // Every separator first, so that a damaged block leaves the frame untouched.
+  for (qint64 i = 1; i < h.nY; ++i) {
+    const char* s = data + i * row + (i - 1) * 2;
+    if (s[0] != '\r' || s[1] != '\n') {
+      setError(error, QStringLiteral("bad data file: no CR LF after data row %1 of %2 (text format or damaged file)")
+                          .arg(i)
+                          .arg(h.nY));
+      return false;
+    }
+  }
+  if (!frame) return true;
+  static_cast<FieldHeader&>(*frame) = h;
+  const size_t n = (size_t)h.nX * (size_t)h.nY;
+  frame->values.resize(n);
+  if (exact) exact->resize(n);
+  FieldStats st;
+  bool any = false;
+  size_t k = 0;
+  const char* p = data;
+  for (qint32 y = 0; y < h.nY; ++y, p += 2) {
+    for (qint32 x = 0; x < h.nX; ++x, ++k, p += h.accuracy) {
+      const double v = readValue(p, h.accuracy);
+      frame->values[k] = (float)v;
+      if (exact) (*exact)[k] = v;
+      if (!finite(v)) {
+        ++st.bad;
+      } else if (!any) {
+        any = true;
+        st.min = st.max = v;
+        st.maxAbs = std::fabs(v);
+      } else {
+        if (v < st.min) st.min = v;
+        if (v > st.max) st.max = v;
+        if (std::fabs(v) > st.maxAbs) st.maxAbs = std::fabs(v);
+      }
+    }
+  }
+  frame->min = st.min;
+  frame->max = st.max;
+  frame->maxAbs = st.maxAbs;
+  frame->bad = st.bad;
+  return true;
+}
+
+bool parseFieldBuffer(const QByteArray& buffer, FieldFrame* frame, QString* error, std::vector<double>* exact) {
+  FieldHeader h;
+  const qint64 at = parseFieldHeader(buffer.constData(), buffer.size(), &h, error);
+  if (at < 0) return false;
+  return decodeFieldValues(buffer.constData() + at, buffer.size() - at, h, frame, error, exact);
+}
+
+bool FieldSeries::open(const QString& file, QString* error) {
+  close();
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) {
+    setError(error, QStringLiteral("can't open data file {%1}").arg(file));
+    return false;
+  }
+  const qint64 size = f.size();
+  const QByteArray id(kId, kIdLength);
+  std::vector<Entry> found;
+  QString reason;
+  qint64 i = 0;
+  while (i < size) {
+    if (!f.seek(i)) break;
+    const QByteArray window = f.read(qMin<qint64>(size - i, 4096));
+    if (window.size() < kIdLength || !window.startsWith(id)) {
+      reason = QStringLiteral("bad data file");
+      break;
+    }
+    Entry e;
+    const qint64 headerLength = parseFieldHeader(window.constData(), window.size(), &e.header, &reason);
+    if (headerLength < 0) break;
+    e.headerOffset = i;
+    e.dataOffset = i + headerLength;
+    const qint64 bytes = fieldDataBytes(e.header);
+    if (bytes > size - e.dataOffset) {
+      reason = QStringLiteral("when read data file");
+      break;
+    }
+    const qint64 end = e.dataOffset + bytes;
+    if (found.empty() || (e.header.nX == found.front().header.nX && e.header.nY == found.front().header.nY))
+      found.push_back(e);
+    // The series writer puts nothing between frames; up to one line end is tolerated.
+    i = end;
+    for (int skipped = 0; skipped < 2 && i < size; ++skipped) {
+      char c = 0;
+      if (!f.seek(i) || !f.getChar(&c) || (c != '\r' && c != '\n')) break;
+      ++i;
+    }
+    reason.clear();
+  }
+  if (found.empty() && !reason.isEmpty()) {
+    setError(error, reason);
+    return false;
+  }
+  path = file;
+  entries = std::move(found);
+  return true;
+}
+
+bool FieldSeries::readFrame(int i, FieldFrame* frame, QString* error, std::vector<double>* exact) const {
+  if (i < 0 || i >= (int)entries.size()) {
+    setError(error, QStringLiteral("no frame %1").arg(i));
+    return false;
+  }
+  const Entry& e = entries[(size_t)i];
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(e.dataOffset)) {
+    setError(error, QStringLiteral("can't open data file {%1}").arg(path));
+    return false;
+  }
+  const QByteArray block = f.read(fieldDataBytes(e.header));
+  return decodeFieldValues(block.constData(), block.size(), e.header, frame, error, exact);
+}
+
+void FieldSeries::close() {
+  path.clear();
+  entries.clear();
+}
+
+bool readFieldFile(const QString& path, FieldFrame* frame, QString* error) {
+  FieldSeries series;
+  if (!series.open(path, error)) return false;
+  return series.readFrame(0, frame, error, nullptr);
+}
+
+}  // namespace halvix

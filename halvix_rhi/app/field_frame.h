@@ -1,0 +1,95 @@
+// Field frame files as the kernels write them, and ".frames" series of such frames: the header
+// parser, the value decoder with its statistics, and the index that finds every frame of a file
+// without reading its values. No GUI and no threads: a worker may call FieldSeries::readFrame on
+// its own copy of the index.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace halvix {
+
+// The 45 bytes that open every frame, the trailing blank included.
+extern const char kId[];
+constexpr int kIdLength = 45;
+
+struct FieldHeader {
+  qint32 nT = 0;
+  double time = 0;
+  double Delta = 0.001;
+  double Xmin = 0;
+  double Ymin = 0;
+  qint32 accuracy = 8;  // bytes per stored value: 4 or 8
+  QString longUnit = QStringLiteral("m");
+  double longFactor = 1;
+  QString timeUnit = QStringLiteral("s");
+  double timeFactor = 1;
+  qint32 nX = 0;
+  qint32 nY = 0;
+};
+
+// A decoded frame: the header fields, then the values (element y*nX + x is node (x, y)) and the
+// statistics over the finite values.
+struct FieldFrame : FieldHeader {
+  std::vector<float> values;
+  double min = 0;
+  double max = 0;
+  double maxAbs = 0;
+  qint64 bad = 0;  // infinities and NaN
+};
+
+struct FieldStats {
+  double min = 0;
+  double max = 0;
+  double maxAbs = 0;
+  qint64 bad = 0;
+};
+
+// A cursor over bytes it does not own; lines end with LF (kept) and are cut at 9999 bytes.
+struct LineReader {
+  const char* data = nullptr;
+  qint64 length = 0;
+  qint64 position = 0;
+
+  LineReader(const char* d, qint64 n) : data(d), length(n) {}
+  bool next(QByteArray* line);
+};
+
+// Number scanners over one line, starting at pos after optional blanks; '.' is the decimal point
+// whatever the locale.
+int scanInt(const QByteArray& line, int pos, int fallback);
+double scanDouble(const QByteArray& line, int pos, double fallback, int* end = nullptr);
+double scanWordDouble(const QByteArray& line, int pos, QString* word, double* value);
+
+// Offset of the value block, or -1 with the error text.
+qint64 parseFieldHeader(const char* data, qint64 size, FieldHeader* header, QString* error);
+bool decodeFieldValues(const char* data, qint64 size, const FieldHeader& header, FieldFrame* frame, QString* error,
+                       std::vector<double>* exact = nullptr);
+bool parseFieldBuffer(const QByteArray& buffer, FieldFrame* frame, QString* error,
+                      std::vector<double>* exact = nullptr);
+// nX*nY*accuracy + 2*(nY-1); saturates instead of overflowing for absurd grids.
+qint64 fieldDataBytes(const FieldHeader& header);
+
+// The index of a field file: one entry per usable frame, in file order.
+struct FieldSeries {
+  struct Entry {
+    qint64 headerOffset = 0;
+    qint64 dataOffset = 0;
+    FieldHeader header;
+  };
+
+  QString path;
+  std::vector<Entry> entries;
+
+  bool open(const QString& path, QString* error);
+  bool readFrame(int i, FieldFrame* frame, QString* error, std::vector<double>* exact = nullptr) const;
+  void close();
+};
+
+// A whole single-frame file: its first frame.
+bool readFieldFile(const QString& path, FieldFrame* frame, QString* error);
+
+}  // namespace halvix

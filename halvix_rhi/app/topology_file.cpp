@@ -1,0 +1,359 @@
+#include "topology_file.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "field_frame.h"
+#include "math_binding.h"
+
+namespace halvix {
+
+const char kTopId[] = "#QOR_TopologyOutputFile FormVer2.0 2000";
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool startsWith(const QByteArray& line, const char* prefix) { return line.startsWith(prefix); }
+
+// A record's text line: up to its first CR or LF, Latin-1.
+QString textLine(const QByteArray& line) {
+  int n = 0;
+  while (n < line.size() && line.at(n) != '\r' && line.at(n) != '\n') ++n;
+  return QString::fromLatin1(line.constData(), n);
+}
+
+bool startsWith(const QString& text, const char* prefix) {
+  return text.startsWith(QLatin1String(prefix), Qt::CaseSensitive);
+}
+
+bool readGrid(const QByteArray& data, qint64* pos, int nX, int nY, std::vector<double>* grid) {
+  const qint64 size = data.size();
+  // A grid that cannot fit is refused before it is allocated.
+  if ((qint64)nX * nY > (size - *pos) / 8 + 1) return false;
+  grid->assign((size_t)nX * (size_t)nY, 0.0);
+  size_t k = 0;
+  for (int y = 0; y < nY; ++y) {
+    for (int x = 0; x < nX; ++x, ++k) {
+      if (size - *pos < 8) return false;
+      std::memcpy(&(*grid)[k], data.constData() + *pos, 8);
+      *pos += 8;
+    }
+    *pos += qMin<qint64>(2, size - *pos);  // the row separator, never checked
+  }
+  return true;
+}
+
+bool readRecord(LineReader& reader, const QByteArray& first, TopBlock* b) {
+  QByteArray line;
+  b->csBlock = textLine(first);
+  QString* texts[4] = {&b->csEpsExpr, &b->csVx, &b->csVy, &b->csW};
+  for (QString* t : texts) {
+    if (!reader.next(&line)) return false;
+    *t = textLine(line);
+  }
+  if (!reader.next(&line)) return false;
+  double* numbers[6] = {&b->X0, &b->Xmax, &b->Xmin, &b->Y0, &b->Ymax, &b->Ymin};
+  int at = 0;
+  for (double* v : numbers) *v = scanDouble(line, at, kNaN, &at);
+  const QList<QByteArray> words = line.simplified().split(' ');
+  if (words.size() < 10 || std::isnan(b->X0) || std::isnan(b->Ymin)) return false;
+  int* ints[4] = {&b->nBlock, &b->nMemory, &b->nType, &b->nXY};
+  for (int k = 0; k < 4; ++k) *ints[k] = words.at(6 + k).toInt(nullptr, 10);
+  for (int k = 0; k < b->nXY; ++k) {
+    if (!reader.next(&line)) return false;
+    int end = 0;
+    const double x = scanDouble(line, 0, kNaN, &end);
+    const double y = scanDouble(line, end, kNaN, nullptr);
+    if (std::isnan(x) || std::isnan(y)) return false;
+    b->pX.push_back(x);
+    b->pY.push_back(y);
+  }
+  return true;
+}
+
+// A strip along the segment; the first end moves back and the second forward along the longer
+// axis, whatever the segment's direction.
+TopQuad radialQuad(double x1, double y1, double x2, double y2, double h) {
+  TopQuad q;
+  if (std::fabs(y1 - y2) > std::fabs(x1 - x2)) {
+    const double x[4] = {x1 - h, x2 - h, x2 + h, x1 + h}, y[4] = {y1 - h, y2 + h, y2 + h, y1 - h};
+    std::copy(x, x + 4, q.x);
+    std::copy(y, y + 4, q.y);
+  } else {
+    const double x[4] = {x1 - h, x1 - h, x2 + h, x2 + h}, y[4] = {y1 - h, y1 + h, y2 + h, y2 - h};
+    std::copy(x, x + 4, q.x);
+    std::copy(y, y + 4, q.y);
+  }
+  return q;
+}
+
+TopQuad box(double xa, double ya, double xb, double yb) {
+  TopQuad q;
+  const double x[4] = {xa, xa, xb, xb}, y[4] = {ya, yb, yb, ya};
+  std::copy(x, x + 4, q.x);
+  std::copy(y, y + 4, q.y);
+  return q;
+}
+
+TopSize size(double x1, double y1, double x2, double y2, double length) {
+  TopSize s;
+  s.x1 = x1;
+  s.x2 = x2;
+  s.y1 = y1;
+  s.y2 = y2;
+  s.length = length;
+  return s;
+}
+
+void setRectStat(const TopBlock& b, double h, BlockBoundary* o) {
+  o->sizes.push_back(size(b.Xmin, b.Ymin, b.Xmin, b.Ymax, b.Ymax - b.Ymin));
+  o->sizes.push_back(size(b.Xmin, b.Ymax, b.Xmax, b.Ymax, b.Xmax - b.Xmin));
+  o->quads.push_back(box(b.Xmin - h, b.Ymin - h, b.Xmin + h, b.Ymax + h));
+  o->quads.push_back(box(b.Xmin - h, b.Ymax - h, b.Xmax + h, b.Ymax + h));
+  o->quads.push_back(box(b.Xmax - h, b.Ymin - h, b.Xmax + h, b.Ymax + h));
+  o->quads.push_back(box(b.Xmin - h, b.Ymin - h, b.Xmax + h, b.Ymin + h));
+}
+
+void setPolygonStat(const TopBlock& b, double h, bool closed, BlockBoundary* o) {
+  const int n = (int)qMin(b.pX.size(), b.pY.size());
+  if ((closed && n < 2) || (!closed && n < 3)) return;
+  const auto& x = b.pX;
+  const auto& y = b.pY;
+  auto edge = [&](int i, int j) { o->sizes.push_back(size(x[i], y[i], x[j], y[j], std::hypot(x[j] - x[i], y[j] - y[i]))); };
+  for (int k = 1; k < n; ++k) edge(k - 1, k);
+  edge(n - 1, 0);
+  for (int i = 0; i + 1 < n; ++i) o->quads.push_back(radialQuad(x[i], y[i], x[i + 1], y[i + 1], h));
+  if (closed) o->quads.push_back(radialQuad(x[n - 1], y[n - 1], x[0], y[0], h));
+}
+
+// Boxes along an arc of radius r from angle a0 in count steps of d (angles added up step by step).
+void arcBoxes(double r, double a0, double d, long count, BlockBoundary* o) {
+  double a = a0;
+  for (long j = 1; j <= count; ++j) {
+    const double b = a + d;
+    double sa, ca, sb, cb;
+    qor_sincos(a, &sa, &ca);
+    qor_sincos(b, &sb, &cb);
+    o->quads.push_back(box(r * ca, r * sa, r * cb, r * sb));
+    a = b;
+  }
+}
+
+// trunc(v) as a count; a zero or absurd strip width must not ask for billions of boxes.
+long segmentCount(double v) {
+  const double t = std::trunc(v);
+  if (std::isnan(t)) return 0;
+  return (long)qBound(-1e6, t, 1e6);
+}
+
+void setCircleStat(const TopBlock& b, double w, BlockBoundary* o) {
+  const double R = b.Xmax, r = b.Xmin, a0 = b.Ymin, a1 = b.Ymax, s = a1 - a0, h = w / 2;
+  o->sizes.push_back(size(0, 0, 0, R, R));
+  if (std::fabs(r) > w) o->sizes.push_back(size(0, -r, 0, 0, r));
+  const long m = qMax(segmentCount(s * R / w + 0.5) + 1, 2L) - 1;
+  arcBoxes(R, a0, s / m, m, o);
+  if (!(w < std::fabs(r))) return;
+  double s0, c0, s1, c1;
+  qor_sincos(a0, &s0, &c0);
+  qor_sincos(a1, &s1, &c1);
+  o->quads.push_back(radialQuad(R * c0, R * s0, r * c0, r * s0, h));
+  o->quads.push_back(radialQuad(r * c1, r * s1, R * c1, R * s1, h));
+  const long k = segmentCount(s * r / w + 0.5);
+  if (k == 1)
+    o->quads.push_back(box(r * c0, r * s0, r * c1, r * s1));
+  else if (k >= 2)
+    arcBoxes(r, a0, s / (k - 1), k - 1, o);
+}
+
+bool isInput(int kind) { return kind >= kTopInputLeft && kind <= kTopInputBottom; }
+
+bool shown(int kind, const TopologyFilter& f) {
+  switch (kind) {
+    case kTopDielectric: return f.eps;
+    case kTopAbsorber: return f.absorber;
+    case kTopMetal: return f.metal;
+    case kTopMagnetic: return f.magnetic;
+    case kTopPlasma: return f.plasma;
+    default: return isInput(kind) && f.input;
+  }
+}
+
+}  // namespace
+
+bool TopologyFile::read(const QString& path, QString* error) {
+  *this = TopologyFile();
+  auto fail = [&](const QString& text) {
+    if (error) *error = text;
+    return false;
+  };
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Can't open topology file %1").arg(path));
+  const QByteArray data = f.readAll();
+  const QString bad = QStringLiteral("Bad topology file %1").arg(path);
+  LineReader reader(data.constData(), data.size());
+  QByteArray line;
+  if (!reader.next(&line) || !startsWith(line, kTopId)) return fail(bad);
+  if (!reader.next(&line) || !startsWith(line, "#BlockListBegin")) return fail(bad);
+  for (;;) {
+    if (!reader.next(&line)) return fail(bad);
+    if (startsWith(line, "#BlockListEnd")) break;
+    TopBlock b;
+    if (!readRecord(reader, line, &b)) return fail(bad);
+    if (b.nBlock != 0) blocks.push_back(std::move(b));
+  }
+  static const char* const kKeys[7] = {"#QORGROFLD_nT ",   "#QORGROFLD_Time ", "#QORGROFLD_Delta ", "#QORGROFLD_Xmin ",
+                                       "#QORGROFLD_Ymin ", "#QORGROFLD_nX ",   "#QORGROFLD_nY "};
+  for (int k = 0; k < 7; ++k) {
+    if (!reader.next(&line) || !startsWith(line, kKeys[k])) return fail(bad);
+    const int at = (int)std::strlen(kKeys[k]);
+    switch (k) {
+      case 0: nT = scanInt(line, at, nT); break;
+      case 1: time = scanDouble(line, at, time); break;
+      case 2: Delta = scanDouble(line, at, Delta); break;
+      case 3: Xmin = scanDouble(line, at, Xmin); break;
+      case 4: Ymin = scanDouble(line, at, Ymin); break;
+      case 5: nX = scanInt(line, at, nX); break;
+      default: nY = scanInt(line, at, nY); break;
+    }
+  }
+  if (nX < 2 || nY < 2)
+    return fail(bad + QStringLiteral(" - allocation memory error nX or nY < 2, or nX*nY < 4"));
+  qint64 pos = reader.position;
+  if (!readGrid(data, &pos, nX, nY, &epsGrid)) return fail(bad);
+  plasmaGrids = readGrid(data, &pos, nX, nY, &nGrid) && readGrid(data, &pos, nX, nY, &yGrid) &&
+                readGrid(data, &pos, nX, nY, &bGrid);
+  if (!plasmaGrids) {
+    nGrid.clear();
+    yGrid.clear();
+    bGrid.clear();
+  }
+  return true;
+}
+
+const std::vector<double>& TopologyFile::grid(int epsType) const {
+  if (plasmaGrids) {
+    if (epsType == 1) return nGrid;
+    if (epsType == 2) return yGrid;
+    if (epsType == 3) return bGrid;
+  }
+  return epsGrid;
+}
+
+std::vector<BlockBoundary> buildBoundaries(const std::vector<TopBlock>& blocks, double width, bool plasma) {
+  static const char* const kRect[] = {"RECT_STAT_N ", "RECT_STAT_B ", "RECT_STAT_Y ",
+                                      "FILE_N ",      "FILE_B ",      "FILE_Y "};
+  static const char* const kPolygon[] = {"POLYGON_STAT_N ", "POLYGON_STAT_B ", "POLYGON_STAT_Y "};
+  static const char* const kCircle[] = {"CIRCLE_STAT_N ", "CIRCLE_STAT_B ", "CIRCLE_STAT_Y "};
+  auto any = [](const QString& t, const char* const* list, int n) {
+    for (int i = 0; i < n; ++i)
+      if (startsWith(t, list[i])) return true;
+    return false;
+  };
+  const double h = width / 2;
+  std::vector<BlockBoundary> out;
+  out.reserve(blocks.size());
+  int inputs = 0;
+  for (const TopBlock& b : blocks) {
+    BlockBoundary o;
+    o.kind = b.nType;
+    o.number = b.nBlock;
+    o.linkX = size(0, b.Y0, b.X0, b.Y0, b.X0);
+    o.linkY = size(0, 0, 0, b.Y0, b.Y0);
+    const QString& t = b.csBlock;
+    if (startsWith(t, "RECT_STAT ") || startsWith(t, "RECT_MOVE ")) {
+      setRectStat(b, h, &o);
+    } else if (startsWith(t, "FILE ")) {
+      o.kind = kTopDielectric;
+      setRectStat(b, h, &o);
+    } else if (startsWith(t, "POLYGON_STAT ") || startsWith(t, "POLYGON_MOVE ")) {
+      setPolygonStat(b, h, b.nType == 0, &o);
+    } else if (startsWith(t, "CIRCLE_STAT ") || startsWith(t, "CIRCLE_MOVE ")) {
+      setCircleStat(b, width, &o);
+    } else if (startsWith(t, "INPUT_X ")) {
+      o.sizes.push_back(size(0, b.Xmin, 0, b.Xmax, b.Xmax - b.Xmin));
+      o.quads.push_back(box(-h, b.Xmin - h, h, b.Xmax + h));
+    } else if (startsWith(t, "INPUT_Y ")) {
+      o.sizes.push_back(size(b.Xmin, 0, b.Xmax, 0, b.Xmax - b.Xmin));
+      o.quads.push_back(box(b.Xmin - h, -h, b.Xmax + h, h));
+    } else if (plasma && any(t, kRect, 6)) {
+      o.kind = kTopPlasma;
+      setRectStat(b, h, &o);
+    } else if (plasma && any(t, kPolygon, 3)) {
+      o.kind = kTopPlasma;
+      setPolygonStat(b, h, true, &o);
+    } else if (plasma && any(t, kCircle, 3)) {
+      o.kind = kTopPlasma;
+      setCircleStat(b, width, &o);
+    }
+    if (o.kind == kTopPlasma) o.sizes.clear();
+    for (TopQuad& q : o.quads) {
+      q.kind = o.kind;
+      for (int i = 0; i < 4; ++i) {
+        q.x[i] += b.X0;
+        q.y[i] += b.Y0;
+      }
+    }
+    for (TopSize& s : o.sizes) {
+      s.x1 += b.X0;
+      s.x2 += b.X0;
+      s.y1 += b.Y0;
+      s.y2 += b.Y0;
+    }
+    if (isInput(o.kind)) o.input = ++inputs;
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+std::vector<TopSize> visibleSizes(const std::vector<BlockBoundary>& outlines, double xa, double xb, double ya,
+                                  double yb, double step, bool blocks, bool links) {
+  const double g = 1.1 * step;
+  auto inX = [&](double x) { return x > xa - g && x < xb + g; };
+  auto inY = [&](double y) { return y > ya - g && y < yb + g; };
+  std::vector<TopSize> out;
+  auto add = [&](const TopSize& s) {
+    if (inX(s.x1) && inX(s.x2) && inY(s.y1) && inY(s.y2) && s.length > 2 * step) out.push_back(s);
+  };
+  for (const BlockBoundary& o : outlines) {
+    if (links) {
+      add(o.linkX);
+      add(o.linkY);
+    }
+    if (blocks)
+      for (const TopSize& s : o.sizes) add(s);
+  }
+  return out;
+}
+
+void visibleTopology(const std::vector<BlockBoundary>& outlines, double xa, double xb, double ya, double yb,
+                     double step, const TopologyFilter& filter, std::vector<TopQuad>* quads,
+                     std::vector<TopPort>* ports) {
+  quads->clear();
+  ports->clear();
+  const double g = 1.1 * step;
+  for (const BlockBoundary& o : outlines) {
+    if (!shown(o.kind, filter)) continue;
+    if (isInput(o.kind) && !o.quads.empty()) {
+      const TopQuad& q = o.quads.front();
+      TopPort p;
+      p.input = o.input;
+      p.x = (q.x[0] + q.x[1] + q.x[2] + q.x[3]) / 4;
+      p.y = (q.y[0] + q.y[1] + q.y[2] + q.y[3]) / 4;
+      ports->push_back(p);
+    }
+    for (const TopQuad& q : o.quads) {
+      for (int i = 0; i < 4; ++i) {
+        if (q.x[i] > xa - g && q.x[i] < xb + g && q.y[i] > ya - g && q.y[i] < yb + g) {
+          quads->push_back(q);
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace halvix
