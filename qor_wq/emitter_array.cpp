@@ -265,53 +265,27 @@ int c2DArray::ReadFile() {
   return 1;
 }
 
-double c2DArray::CalculateRealWQ(double phi) {
+// One part of the array field at phi: each emitter's value times cos or sin of its path phase.
+// The reference field has unit amplitudes, zero phases, no element patterns and no sectors.
+double c2DArray::FieldSum(double phi, bool image, bool reference) {
   if (bError || nIzl <= 0 || !pIzl) return 0;
   double sum = 0;
   for (int n = 0; n < nIzl; ++n) {
     cIzl& e = pIzl[n];
     const double x = e.GetdXcoordinata(), y = e.GetdYcoordinata();
     const double r = std::sqrt(x * x + y * y), theta = std::atan2(y, x);
-    const double u = dFrequence * kTurn * r * std::cos(phi - theta) / kLight + e.GetdFaza();
-    sum += e.GetdAmplituda(phi) * std::cos(u);
+    double u = dFrequence * kTurn * r * std::cos(phi - theta) / kLight;
+    if (!reference) u += e.GetdFaza();
+    const double v = reference ? 1.0 : e.GetdAmplituda(phi);
+    sum += v * (image ? std::sin(u) : std::cos(u));
   }
   return sum;
 }
 
-double c2DArray::CalculateImageWQ(double phi) {
-  if (bError || nIzl <= 0 || !pIzl) return 0;
-  double sum = 0;
-  for (int n = 0; n < nIzl; ++n) {
-    cIzl& e = pIzl[n];
-    const double x = e.GetdXcoordinata(), y = e.GetdYcoordinata();
-    const double r = std::sqrt(x * x + y * y), theta = std::atan2(y, x);
-    const double u = dFrequence * kTurn * r * std::cos(phi - theta) / kLight + e.GetdFaza();
-    sum += e.GetdAmplituda(phi) * std::sin(u);
-  }
-  return sum;
-}
-
-double c2DArray::CalculateRealWQ_ForKip(double phi) {
-  if (bError || nIzl <= 0 || !pIzl) return 0;
-  double sum = 0;
-  for (int n = 0; n < nIzl; ++n) {
-    const double x = pIzl[n].GetdXcoordinata(), y = pIzl[n].GetdYcoordinata();
-    const double r = std::sqrt(x * x + y * y), theta = std::atan2(y, x);
-    sum += std::cos(dFrequence * kTurn * r * std::cos(phi - theta) / kLight);
-  }
-  return sum;
-}
-
-double c2DArray::CalculateImageWQ_ForKip(double phi) {
-  if (bError || nIzl <= 0 || !pIzl) return 0;
-  double sum = 0;
-  for (int n = 0; n < nIzl; ++n) {
-    const double x = pIzl[n].GetdXcoordinata(), y = pIzl[n].GetdYcoordinata();
-    const double r = std::sqrt(x * x + y * y), theta = std::atan2(y, x);
-    sum += std::sin(dFrequence * kTurn * r * std::cos(phi - theta) / kLight);
-  }
-  return sum;
-}
+double c2DArray::CalculateRealWQ(double phi) { return FieldSum(phi, false, false); }
+double c2DArray::CalculateImageWQ(double phi) { return FieldSum(phi, true, false); }
+double c2DArray::CalculateRealWQ_ForKip(double phi) { return FieldSum(phi, false, true); }
+double c2DArray::CalculateImageWQ_ForKip(double phi) { return FieldSum(phi, true, true); }
 
 bool c2DArray::HasOneExpression() const { return std::strcmp(szOneExpression, "1.") != 0; }
 

@@ -79,6 +79,7 @@ class c2DArray {
   bool HasGrid() const { return nAngle > 1 && pdAmplitude && pdFaza; }
   bool AllocAngle(int n);
   int ReadFile();
+  double FieldSum(double phi, bool image, bool reference);
   bool HasOneExpression() const;
   bool EvalOneExpression(double phi, double* g, bool assign);
   bool WriteResultFile();
