@@ -303,4 +303,42 @@ TEST_F(PatternTest, ResizeAngleRelaysTheGridWithTheSameScale) {
             std::string::npos);
 }
 
+// The sector switch off gives every emitter the full circle.
+TEST_F(PatternTest, SectorSwitch) {
+  Emitter e;
+  e.tail = "FiMin = 0 degree; FiMax = 90 degree; 1.";
+  const std::string file = Write("sec.DAT", EmitterFile(1, {e}));
+  for (int sector : {1, 0}) {
+    SCOPED_TRACE(sector);
+    c2DArray a;
+    a.nUseSector = sector;
+    Compute(a, file);
+    ASSERT_FALSE(a.IsError()) << a.GetError();
+    EXPECT_NEAR(a.GetdAmplitudeDiagrNapr(0) * 1.001, 1.0, 1e-12);
+    EXPECT_NEAR(a.GetdAmplitudeDiagrNapr(399) * 1.001, sector ? 0.0 : 1.0, 1e-12);
+    // A quarter of the circle lit: four times the directivity of the isotropic emitter (to the
+    // one integration point in a thousand the sector edge adds).
+    EXPECT_NEAR(a.GetKnd(), sector ? 4.0 : 1.0, 0.02);
+  }
+}
+
+TEST_F(PatternTest, EmitterSettersCheckTheIndex) {
+  c2DArray from, to;
+  ASSERT_TRUE(from.ReadData(const_cast<char*>(Write("f.DAT", EmitterFile(1, Line(2, 10, 0, "FiMin = 0 degree; FiMax = 90 degree; cos(f)"))).c_str())));
+  ASSERT_TRUE(to.ReadData(const_cast<char*>(Write("t.DAT", EmitterFile(1, Line(3, 10))).c_str())));
+  ASSERT_TRUE(to.SetIzl(0, 5, 6, 2, 90));
+  double x, y, a, p;
+  ASSERT_TRUE(to.GetIzl(0, &x, &y, &a, &p));
+  EXPECT_NEAR(x, 5, 1e-12);
+  EXPECT_NEAR(p, 90, 1e-9);
+  ASSERT_TRUE(to.CopyIzlSector(from, 1));
+  EXPECT_FALSE(to.CopyIzlSector(from, 2));
+  EXPECT_STREQ(to.GetError(), "Error when copy emitter 2");
+  c2DArray b;
+  ASSERT_TRUE(b.ReadData(const_cast<char*>(Path("t.DAT").c_str())));
+  EXPECT_FALSE(b.SetIzl(-1, 0, 0, 0, 0));
+  EXPECT_STREQ(b.GetError(), "Error when set emitter -1");
+  EXPECT_EQ(b.GetnIzl(), 0);  // guarded while in error
+}
+
 }  // namespace
