@@ -1,0 +1,109 @@
+// An array of point emitters in a plane and its far-field directional pattern on a grid of
+// angles, with the directivity Knd and either Kip (small arrays) or the emitted power (big
+// arrays). Failures are state: an error flag and text; while it is set the array does nothing
+// and the result getters return 0. Inside: radians and metres; files: degrees and millimetres.
+#pragma once
+
+#include "emitter.h"
+
+class c2DArray {
+ public:
+  c2DArray();
+  virtual ~c2DArray();
+  c2DArray(const c2DArray&) = delete;
+  c2DArray& operator=(const c2DArray&) = delete;
+
+  int ReadData(char* name);
+  int ReadData();
+  int InitData();
+  void DeleteData();
+  int InitAngle();
+  void DeleteAngle();
+  int CalculateDiagrNapr();
+  int CalculateDiagrNapr(char* input, char* outputBase);
+  int ResizeAngle(double a, double b);
+  int NormirovkaDiagrNapr();
+
+  double CalculateRealWQ(double phi);
+  double CalculateImageWQ(double phi);
+  double CalculateRealWQ_ForKip(double phi);
+  double CalculateImageWQ_ForKip(double phi);
+
+  int IsError() const { return bError; }
+  const char* GetError() const { return szError; }
+  int GetnAngle() const { return nAngle; }
+  double GetdAngle(int i);
+  double GetdAmplitudeDiagrNapr(int i);
+  double GetKnd();
+  double GetKnd_dB();
+  double GetKip();
+  double GetKip_dB();
+  int IsCalculateKip() const { return nIzl > nIzlLimit ? 1 : 0; }
+  double GetdMax() const { return dMax; }
+  double GetdFreqGHz() const { return dFrequence / 1e9; }
+  void SetdFrequence(double ghz) { dFrequence = ghz * 1e9; }
+  int GetnIzl();
+  const char* GetOneExpression() const { return szOneExpression; }
+  int SetszOneExpression(char* text);
+  int SetIzl(int i, double xmm, double ymm, double amplitude, double phaseDeg);
+  int GetIzl(int i, double* xmm, double* ymm, double* amplitude, double* phaseDeg);
+  int CopyIzlSector(c2DArray& from, int i);
+  int SaveData(char* name);
+
+  // Cache and result files beside the emitter file.
+  int IsDirectPatSaveInFile();
+  int WriteTemporaryFile();
+  int ReadDataFromTempFile();
+  int WriteData();
+  int WriteData(char* name);
+  static long long LastWriteTime(char* name);
+
+  // Members the document and the progress display set or read directly.
+  int nUseSector;
+  int nAngleDone;
+  int bTempWritten;
+  int nMinIntegrationPoints;
+
+  const char* GetTempFileName() const { return szTempFileName; }
+  const char* GetOutputFileName() const { return szOutputFileName; }
+  double GetdPhase(int i) const { return (pdFaza && i >= 0 && i < nAngle) ? pdFaza[i] : 0; }
+  double* GetRequiredArray() { return pdRequired; }
+
+ private:
+  void SetError(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+  bool IsFrozen() const { return bTempWritten && nIzl > nIzlLimit; }
+  bool HasGrid() const { return nAngle > 1 && pdAmplitude && pdFaza; }
+  bool AllocAngle(int n);
+  int ReadFile();
+  double FieldSum(double phi, bool image, bool reference);
+  bool HasOneExpression() const;
+  bool EvalOneExpression(double phi, double* g, bool assign);
+  bool WriteResultFile();
+  CString CheckFileName() const;
+  bool CheckLine(char* line, size_t size);
+  int WriteTemporaryFileBody();
+
+  char szOneExpression[1000];
+  double dKnd;
+  double dKip;
+  int bIntegrated;
+  char szTempFileName[1000];
+  char szInputFileName[1000];
+  char szOutputFileName[1000];
+  char szError[1000];
+  double dMax;
+  int nIzlLimit;
+  int nAngle;
+  double* pdAngle;
+  double* pdAmplitude;
+  double* pdRequired;
+  double* pdFaza;
+  double dFrequence;
+  int bError;
+  int nIzl;
+  cIzl* pIzl;
+};
