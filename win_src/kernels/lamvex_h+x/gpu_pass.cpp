@@ -1,6 +1,7 @@
 // The kernel's side of the video-card time loop: the card or processor choice of a step,
 // the card pass of four time steps around the processor's port excitation, and the state
 // back to the host at the end.
+#if !QOR_KERNEL_H  // the H pass: h_gpu_pass.cpp
 #include <cstdio>
 #include <cstring>
 
@@ -63,3 +64,4 @@ void CQorKVHRectNode::RunKernel1TGpu() {
     dTcurrent += dT;
   }
 }
+#endif

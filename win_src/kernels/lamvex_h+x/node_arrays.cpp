@@ -10,6 +10,7 @@
 #include "status_panes.h"
 #include "task_values.h"
 
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 namespace {
 const double kPi = 3.141592653589;
 const double kMinNormal = 2.2250738585072014e-308;
@@ -61,6 +62,7 @@ void CQorKVHRectNode::RunScatteringPhase(int k) {
     row(pdNode + 6 * first, pdCoef + 6 * first, nX - 2, stride);
   }
 }
+#endif
 
 void CQorKVHRectNode::InitKernel() {
   if (cError.IsError() || !bRun || nNumNode != 0) return;
@@ -159,6 +161,7 @@ void CQorKVHRectNode::InitKernel() {
   }
 }
 
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 void CQorKVHRectNode::InitNodeArray() {
   if (cError.IsError() || !bRun) return;
   DeleteNodeArray();
@@ -178,6 +181,7 @@ void CQorKVHRectNode::InitNodeArray() {
   std::memset(pdNode, 0, sizeof(double) * 6 * nNumNode);
   std::memset(pdCoef, 0, sizeof(double) * 6 * nNumNode);
 }
+#endif
 
 void CQorKVHRectNode::DeleteNodeArray() {
   delete[] m_pdNodeRaw;
@@ -191,6 +195,7 @@ void CQorKVHRectNode::DeleteDielArray() {
   pcDiel = nullptr;
 }
 
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 void CQorKVHRectNode::InitDielArray() {
   if (cError.IsError() || !bRun) return;
   DeleteDielArray();
@@ -225,6 +230,7 @@ void CQorKVHRectNode::InitDielArray() {
                       noWave));
   AddCounts(&QorTimingStep::B6, t6);
 }
+#endif
 
 void CQorKVHRectNode::SetDielTopology() {
   if (cError.IsError() || !bRun) return;
@@ -258,6 +264,7 @@ void CQorKVHRectNode::SetDielTopology() {
   }
 }
 
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 void CQorKVHRectNode::SetDielInNodeList() {
   if (cError.IsError() || !bRun) return;
   if (nBlock < 1) {
@@ -397,3 +404,4 @@ void CQorKVHRectNode::RunKernel1T() {
     dTcurrent += dT;
   }
 }
+#endif

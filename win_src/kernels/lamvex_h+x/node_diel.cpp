@@ -8,6 +8,7 @@
 #include "expr_eval.h"
 #include "status_panes.h"
 #include "task_values.h"
+#include "timing_step.h"
 
 int QorEvalExpression(const CString& expr, double& value, std::initializer_list<std::pair<const char*, double>> vars) {
   // The evaluator removes blanks in place and reads at most 30000 characters.
@@ -169,6 +170,20 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
   bool known = true;
   switch (nType) {
     case 0:
+#if QOR_KERNEL_H
+      // Plain permittivity only: no plasma kinds, no plasma files.
+      if (is("FILE ")) {
+        const int64_t t0 = QorPerfCounter();
+        SetRectFile(block, parm, taskFolder);
+        if (pnTimeEpsFile) *pnTimeEpsFile += QorPerfCounter() - t0;
+        if (!cError.IsError() && pnEpsRead) ++*pnEpsRead;
+        break;
+      }
+      if (EpsFastTypeOffset(kind) != 0 || is("FILE")) {
+        known = false;
+        break;
+      }
+#endif
       if (is("RECT_STAT") || is("RECT_MOVE "))
         SetRect(block, parm, taskFolder);
       else if (is("CIRCLE_STAT") || is("CIRCLE_MOVE "))
@@ -240,7 +255,11 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
   SetnType();
   SetYLineForDiel(parm, input);
   if (IsInputBlock() && nNumNode > 0 && !cError.IsError()) SetYForInput(parm);
+#if QOR_KERNEL_H
+  block->SetnMemory((int)(336 + 56 * nNumNode));
+#else
   block->SetnMemory((int)(352 + 88 * nNumNode));
+#endif
   DeleteStatDielData();
   PutStatistics(" ");
   return cError;
@@ -374,6 +393,8 @@ double CQorKVHNodeDiel::CalcEps(double x, double y, CQorKVH_IndanParam& parm) {
 CQorLibError* CQorKVHNodeDiel::SetYLineForDiel(CQorKVH_IndanParam& parm, double* input) {
   if (cError.IsError() || nType != 0 || nNumNode <= 0 || !pNode || !input) return &cError;
   int slot = EpsFastTypeOffset(csBlock);
+  // The records of a grid file carry their value as the weight.
+  const bool file = StartsWith(csBlock, "FILE");
   for (int64_t i = 0; i < nNumNode; ++i) {
     if (i % 10000 == 0) PutStatistics(QorFormat("n:%.0f", (double)i));
     if (pnRun && *pnRun == 0) {
@@ -381,10 +402,14 @@ CQorLibError* CQorKVHNodeDiel::SetYLineForDiel(CQorKVH_IndanParam& parm, double*
       return &cError;
     }
     int64_t n = pNode[i].nNode;
+    if (file) {
+      input[kQorNodeWords * n + slot] += pNode[i].dWeight;
+      continue;
+    }
     double x = parm.CalcX(n) - dX0, y = parm.CalcY(n) - dY0;
     double v = CalcEps(x, y, parm);
     if (cError.IsError()) return &cError;
-    input[6 * n + slot] += pNode[i].dWeight * v;
+    input[kQorNodeWords * n + slot] += pNode[i].dWeight * v;
   }
   return &cError;
 }

@@ -185,6 +185,7 @@ void CQorKVHNodeDiel::SeachSignalFileName() {
   nSignalFromFile = 1;
 }
 
+#if !QOR_KERNEL_H  // the H drive: h_port_drive.cpp
 void CQorKVHNodeDiel::SaveInputNodes(double* state) {
   if (!IsInputBlock() || !pNode || nNumNode <= 0 || !state) return;
   if (!pInputSave) pInputSave = new double[6 * nNumNode];
@@ -199,6 +200,8 @@ void CQorKVHNodeDiel::RestoreInputNodes(double* state) {
 void CQorKVHNodeDiel::RestorePlaneWavePortNodes(double* state) {
   if (IsPlaneWavePort()) RestoreInputNodes(state);
 }
+
+#endif
 
 void CQorKVHNodeDiel::OutputUpUo(double up, double uo, CQorLibError& error) {
   int64_t t0 = QorPerfCounter();
@@ -259,6 +262,7 @@ double CQorKVHNodeDiel::dSignalFromFile(double t, CQorKVH_IndanParam& parm) {
   return pSignalValue[lo] + (tau - pSignalTime[lo]) * (pSignalValue[hi] - pSignalValue[lo]) / dt;
 }
 
+#if !QOR_KERNEL_H  // the H drive: h_port_drive.cpp
 void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, double* nodes, int nX,
                                   CQorKVH_IndanParam& param, double tSignal, int k) {
   if (err.IsError()) return;
@@ -330,3 +334,4 @@ void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, do
   double uo = den > 0 ? num / den : 0;
   OutputUpUo(u, uo, err);
 }
+#endif

@@ -97,6 +97,11 @@ class CQorKVHRectNode : public CWnd {
   bool BeginCard();
   void RunKernel1TGpu();
   void EndCard(bool normalEnd);
+#if QOR_KERNEL_H
+  // After a step without error: the directional-pattern files when "QOR_AUTO_WQ" begins with
+  // "1"; a failed export is a console warning only.
+  void AutoExportPattern();
+#endif
   // True when every node value of the grid is finite; otherwise the step's calculation error.
   bool CheckFinite();
 

@@ -1,0 +1,60 @@
+// The H kernel's side of the card time loop: the card or processor choice of a step, the card
+// pass of two time steps around the processor's port excitation, the state back at the end.
+#if QOR_KERNEL_H
+#include <cstdio>
+
+#include "h_gpu_stepping.h"
+#include "rect_node.h"
+#include "status_panes.h"
+
+bool CQorKVHRectNode::BeginCard() {
+  const bool card = g_cGpuH.Begin(pdNode, pdCoef, nX, nY, pcDiel, nBlock);
+  EnterCriticalSection(&cTiming.cs);
+  std::snprintf(cTiming.cur.szDevice, sizeof cTiming.cur.szDevice, "%s", g_cGpuH.status.GetString());
+  LeaveCriticalSection(&cTiming.cs);
+  if (g_cGpuH.status != "CPU") PutTrace(g_cGpuH.status);
+  return card;
+}
+
+void CQorKVHRectNode::EndCard(bool normalEnd) {
+  if (!g_cGpuH.active) return;
+  g_cGpuH.End(pdNode, pcDiel);
+  if (normalEnd && !g_cGpuH.error.IsEmpty() && !cError.IsError()) cError.PutErrorMessage(g_cGpuH.error);
+}
+
+void CQorKVHRectNode::RunKernel1TGpu() {
+  if (cError.IsError() || !bRun) return;
+  CQorFieldDistribution* distribution = GetOutput()->GetFieldIntegrated();
+  for (int k = 0; k < 2; ++k) {
+    // The port neighbourhoods to the host, the excitation there, and back to the card.
+    int64_t t1 = QorPerfCounter();
+    bool ok = g_cGpuH.Gather(pdNode);
+    AddCounts(&QorTimingStep::C1, t1);
+    if (ok) {
+      RunExcitePhase(k);
+      if (cError.IsError()) return;
+    }
+    t1 = QorPerfCounter();
+    ok = ok && g_cGpuH.Scatter(pdNode);
+    AddCounts(&QorTimingStep::C1, t1);
+    const int64_t t2 = QorPerfCounter();
+    ok = ok && g_cGpuH.Pass(k) && g_cGpuH.Blocks(k);
+    AddCounts(&QorTimingStep::C2, t2);
+    // The whole grid comes back only when a frame or the distribution window needs it.
+    const bool window =
+        distribution->IsSet() && distribution->GetTmin() <= dTcurrent && dTcurrent <= distribution->GetTmax();
+    if (ok && (GetOutput()->bFieldOutput || window)) {
+      const int64_t t5 = QorPerfCounter();
+      ok = g_cGpuH.Download(pdNode);
+      AddCounts(&QorTimingStep::C5, t5);
+    }
+    if (!ok) {
+      cError.PutErrorMessage(g_cGpuH.error);
+      return;
+    }
+    DistributionIntegrated(k);
+    ++nT;
+    dTcurrent += dT;
+  }
+}
+#endif
