@@ -1,5 +1,7 @@
 #include "view_host.h"
 
+#include "dialog.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -17,7 +19,7 @@
 namespace {
 void defaultMessageBox(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-  box.exec();
+  qorRunModal(&box);
 }
 
 std::atomic<QorViewMessageBoxFn> g_messageBox{defaultMessageBox};

@@ -71,6 +71,7 @@ class MfcViewWidget : public QAbstractScrollArea, public MfcQtHost {
 };
 
 // Shows the message boxes of the view hosts, in the GUI thread. Tests install their own
-// answerer so that no box ever waits for a user; null restores the default modal box.
+// answerer so that no box ever waits for a user; null restores the default modal box, which
+// runs through qorRunModal and so is answered by the dialog answerer as well.
 typedef void (*QorViewMessageBoxFn)(QWidget* parent, const QString& caption, const QString& text);
 void qorSetViewMessageBox(QorViewMessageBoxFn fn);

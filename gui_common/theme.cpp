@@ -1,6 +1,8 @@
 #include "theme.h"
 
 #include "about.h"
+#include "color_picker.h"
+#include "common_dialogs.h"
 #include "qori18n.h"
 
 #include <QApplication>
@@ -192,6 +194,8 @@ void apply() {
   loadFonts();
   if (!program().isEmpty()) QApplication::setWindowIcon(appIcon());
   qorabout::install();
+  // The window layer's colour dialog cannot link this library (it links the layer): hook it in.
+  qor_set_color_picker(&qorPickColor);
   qori18n::install();
 
   QPalette pal;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QThread>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <vector>
 
+#include "dialog.h"
 #include "message_map.h"
 #include "qt_app.h"
 #include "view_host.h"
@@ -276,6 +278,16 @@ TEST(ViewHost, WorkerThreadRepaintsAndMessageBoxes) {
   ASSERT_EQ(g_boxes.size(), 2u);
   EXPECT_EQ(g_boxes[1].caption, "Main title");
   qorSetViewMessageBox(nullptr);
+
+  // The default box is a modal dialog of the layer: the dialog answerer answers it too.
+  QString answered;
+  qorSetDialogAnswerer([&](QDialog* d) {
+    if (auto* box = qobject_cast<QMessageBox*>(d)) answered = box->text();
+    d->accept();
+  });
+  EXPECT_EQ(h.view.MessageBoxA("default box", nullptr, 0), 1);
+  qorSetDialogAnswerer(nullptr);
+  EXPECT_EQ(answered, QStringLiteral("default box"));
 
   // The view outlives its widget and then does nothing.
   TestView survivor;

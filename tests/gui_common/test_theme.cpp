@@ -1,5 +1,7 @@
 // Theme application, fonts, icons, tooltips, screen fitting and the process test.
 #include "test_app.h"
+#include "color_picker.h"
+#include "common_dialogs.h"
 #include "dialog_decorator.h"
 #include "qori18n.h"
 #include "theme.h"
@@ -49,6 +51,7 @@ TEST(Theme, ApplySetsTheWholeLookOnce) {
   EXPECT_EQ(qApp->styleSheet(), theme::styleSheet());
   EXPECT_FALSE(QApplication::windowIcon().isNull());
   EXPECT_NE(qor_dialog_decorator(), nullptr);
+  EXPECT_EQ(qor_color_picker(), &qorPickColor);
   EXPECT_EQ(qori18n::translate(QStringLiteral("Ready")) != QStringLiteral("Ready"), qori18n::russian());
 
   // A second call repeats only what is safe: no second filter, no second translation.

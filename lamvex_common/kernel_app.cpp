@@ -1,0 +1,167 @@
+#include "kernel_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <clocale>
+#include <memory>
+
+#include "compute_settings.h"
+#include "lamvex_compat.h"
+#include "main_window.h"
+#include "run_state.h"
+#include "theme.h"
+#include "win_app.h"
+
+namespace {
+
+const QorAppInfo* g_info = nullptr;
+void (*g_installer)() = nullptr;
+
+const char kSection[] = "Lamvex_H Config";
+
+// Survives the trip to the 8-bit code page of this platform and back.
+bool RoundTrips(const QString& text) { return QString::fromLocal8Bit(text.toLocal8Bit()) == text; }
+
+QString Profile(const char* key) {
+  return QString::fromLocal8Bit(AfxGetApp()->GetProfileStringA(kSection, key, "").GetString());
+}
+
+void WriteProfile(const char* key, const QString& value) {
+  AfxGetApp()->WriteProfileStringA(kSection, key, value.toLocal8Bit().constData());
+}
+
+bool IsFile(const QString& path) {
+  QFileInfo info(path);
+  return info.exists() && info.isFile();
+}
+
+}  // namespace
+
+void QorSetAppInfo(const QorAppInfo* info) { g_info = info; }
+void QorSetResourceInstaller(void (*installer)()) { g_installer = installer; }
+void QorInstallProgramResources() {
+  if (g_installer) g_installer();
+}
+const QorAppInfo* QorLamvexApp() { return g_info; }
+
+bool QorIsKernelKey(const QString& argument) {
+  static const QRegularExpression keys(
+      QStringLiteral("^(?:[-/](?:time|cpu|gpu(?:[:=]\\d+)?)|[-/\\\\](?:ar|arb|d))$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return keys.match(argument).hasMatch();
+}
+
+QString QorTaskArgument(const QStringList& arguments) {
+  for (const QString& a : arguments) {
+    if (a.isEmpty() || a.startsWith('-')) continue;
+    if ((a.startsWith('/') || a.startsWith('\\')) && QorIsKernelKey(a)) continue;
+    return a;
+  }
+  return QString();
+}
+
+QString QorJoinCommandLine(const QStringList& arguments) {
+  QStringList parts;
+  for (const QString& a : arguments)
+    parts << ((a.contains(' ') || a.contains('\t')) ? QStringLiteral("\"") + a + QStringLiteral("\"") : a);
+  return parts.join(' ');
+}
+
+void QorSeedViewerDefaults(const QString& programFolder) {
+  static const struct {
+    const char* key;
+    const char* base;
+  } kViewers[] = {{"ExternViewerName", "qorzeb"},
+                  {"ExternHalvixerName", "halvix"},
+                  {"ExternSmatrixViewerName", "qormarvo"},
+                  {"ExternDirectPatViewerName", "qor_wq"}};
+  for (const auto& row : kViewers) {
+    const QString value = Profile(row.key);
+    const QString fileName = value.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1).toLower();
+    bool acceptable = !value.isEmpty();
+    if (fileName == "winword.exe" || fileName == "notepad.exe" || fileName == "winword" || fileName == "notepad")
+      acceptable = false;
+    if (acceptable && !value.contains('/') && !value.contains('\\'))
+      acceptable = !QStandardPaths::findExecutable(value).isEmpty() || IsFile(programFolder + "/" + value);
+    else if (acceptable)
+      acceptable = IsFile(value);
+    if (acceptable) continue;
+    // The executables beside the kernel carry no ".exe" here.
+    const QString candidate = programFolder + "/" + row.base;
+    if (IsFile(candidate) && RoundTrips(candidate)) WriteProfile(row.key, candidate);
+  }
+}
+
+void QorSeedEditorDefault(const QString& programFolder) {
+  const QString value = Profile("ExternEditorName");
+  if (!value.isEmpty() && (value.contains('/') || value.contains('\\')) && IsFile(value)) return;
+  QString candidate = programFolder + "/QuzDesigner";
+  if (!IsFile(candidate)) candidate = QStandardPaths::findExecutable(QStringLiteral("notepad"));
+  if (!candidate.isEmpty() && IsFile(candidate) && RoundTrips(candidate)) WriteProfile("ExternEditorName", candidate);
+}
+
+int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installResources)()) {
+  QorSetAppInfo(info);
+  QorSetResourceInstaller(installResources);
+  QorLamvexInstallPostMessage();
+  auto app = std::make_unique<QApplication>(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName(QString::fromLatin1(info->name));
+  QApplication::setOrganizationName(QStringLiteral("QOR Suite"));
+  CWinApp::SetAppName(info->name);
+  theme::setProgram(QString::fromLatin1(info->name).toLower());
+  theme::apply();
+
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  QorSeedViewerDefaults(programFolder);
+  QorSeedEditorDefault(programFolder);
+
+  QStringList arguments = QCoreApplication::arguments();
+  if (!arguments.isEmpty()) arguments.removeFirst();
+  qorApplyComputeSettings(arguments);
+  QByteArray line = QorJoinCommandLine(arguments).toLocal8Bit();
+  Set_CommandLine_Flags(line.data());
+
+  int exitCode;
+  {
+    auto window = std::make_unique<MainWindow>(nullptr);
+    window->show();
+    SetRunMainWnd(reinterpret_cast<HWND>(window.get()));
+
+    const QString task = QorTaskArgument(arguments);
+    bool refused = false;
+    if (IsAutoRun()) {
+      const QByteArray shown = task.toLocal8Bit();
+      if (task.isEmpty()) {
+        ConsolePrint("ERROR: no .quz file in the command line");
+        refused = true;
+      } else if (!IsFile(task)) {
+        ConsolePrint("ERROR: can't open file %s", shown.constData());
+        refused = true;
+      } else if (!RoundTrips(QFileInfo(task).absoluteFilePath())) {
+        ConsolePrint(
+            "ERROR: the task path contains characters outside the Windows code page (only Latin and Cyrillic are "
+            "supported): %s",
+            shown.constData());
+        refused = true;
+      } else {
+        ConsolePrint("File: %s", shown.constData());
+      }
+      if (refused) {
+        SetRunExitCode(1);
+        ConsoleReportResult();
+      }
+    }
+    if (!refused) {
+      if (!task.isEmpty()) window->openDocument(task);
+      QApplication::exec();
+    }
+    exitCode = GetRunExitCode();
+  }
+  app.reset();
+  return exitCode;
+}

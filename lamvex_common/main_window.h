@@ -1,0 +1,139 @@
+// The Qt main window of a kernel program: a multiple-document area with one task window per
+// opened task, one action per command id shared by the menus and the toolbar, the command
+// dispatch to the active view, the status panes with the run progress, and closing that waits
+// for the calculation workers.
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QTimer>
+
+#include "wnd.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
+class CLamvex_HDoc;
+class CLamvex_HView;
+class CMainFrame;
+class MfcViewWidget;
+class QorRecentFiles;
+
+struct QorLamvexWindow {
+  CLamvex_HDoc* doc = nullptr;
+  CLamvex_HView* view = nullptr;
+  MfcViewWidget* widget = nullptr;
+  QMdiSubWindow* subWindow = nullptr;
+};
+
+// Status host of the frame object: carries the solver's pane texts from any thread to the main
+// window as queued calls, at most one delivery every 50 ms (the latest text of each pane wins; a
+// new step's time-step total is never merged away, the progress display counts on it).
+class QorStatusHost : public MfcQtHost {
+ public:
+  // Forgets a delivery scheduled for a main window that no longer exists.
+  void reset();
+  void flush();
+
+  void hostInvalidate(const tagRECT*, int) override {}
+  void hostUpdateWindow() override {}
+  void hostGetClientRect(tagRECT* rect) const override;
+  void hostSetCapture() override {}
+  void hostReleaseCapture() override {}
+  unsigned hostSetTimer(unsigned, unsigned) override { return 0; }
+  BOOL hostKillTimer(unsigned) override { return 1; }
+  int hostMessageBox(const char*, const char*, unsigned) override { return 1; }
+  void hostSetScrollSizes(const tagSIZE&, const tagSIZE&, const tagSIZE&) override {}
+  tagPOINT hostScrollPosition() const override { return tagPOINT{0, 0}; }
+  void hostScrollToPosition(const tagPOINT&) override {}
+  void hostSetStatusText(int pane, const char* text) override;
+  int hostLogicalDpiX() const override { return 96; }
+  int hostLogicalDpiY() const override { return 96; }
+
+ private:
+  QMutex m_lock;
+  QMap<int, QString> m_pending;
+  bool m_flushScheduled = false;
+  qint64 m_lastDelivery = -1000;
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  QAction* makeAction(unsigned id, const QString& text, const QString& shortcut, bool checkable);
+  void dispatch(unsigned id);
+  void updateCommandStates();
+  void updateViewerIndicators();
+  QorLamvexWindow* activeDocument() const;
+  void openDocument(const QString& path);
+  bool stopAllAndConfirm();
+
+  void updateProgressFromStatus(int pane, const QString& text);
+  void refreshProgress();
+  void prepareProgress(unsigned id);
+
+  // Read by tests.
+  const QMap<unsigned, QAction*>& commandActions() const { return actions; }
+  const QList<QorLamvexWindow*>& documents() const { return windows; }
+  QLabel* statusPane(int pane) const;
+  QLabel* progressLabel() const { return stageLabel; }
+  QProgressBar* progress() const { return progressBar; }
+  QorRecentFiles* recent() const { return recentFiles; }
+
+ public slots:
+  void setStatusPane(int pane, QString text);
+  void closeFromKernel();
+  void onNewDocument();
+  void onOpenDocument();
+  void onCloseDocument();
+  void onAbout();
+  void onSubWindowActivated(QMdiSubWindow* sub);
+  void onComputeSettings();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createMenus();
+  void createToolBar();
+  void createStatusBar();
+  void setStageState(const char* state);
+  bool launchQuzDesigner(const QString& task);
+  QString quzDesignerPath() const;
+
+  QMdiArea* mdiArea = nullptr;
+  QMap<unsigned, QAction*> actions;
+  QList<QorLamvexWindow*> windows;
+  QLabel* messageLabel = nullptr;
+  QLabel* paneLabel1 = nullptr;
+  QLabel* paneLabel2 = nullptr;
+  CMainFrame* mainFrame = nullptr;
+  QTimer refreshTimer;
+  QLabel* computeStatusLabel = nullptr;
+  QLabel* stageLabel = nullptr;
+  QProgressBar* progressBar = nullptr;
+  int timeStepsTotal = 0;
+  int timeStepsDone = 0;
+  int progressStage = 0;
+  int firstStep = 1;
+  int lastStep = 1;
+  int shownPercent = -1;
+  QorRecentFiles* recentFiles = nullptr;
+};
+
+// Plain messages and message boxes of the kernel: a box on the GUI thread; from any other thread
+// the text goes to the warning log and the positive answer is returned at once.
+int QorQtMessageBox(const char* text, unsigned flags);
+int QorQtMessage(const char* text);
+void QorQtCloseFrame(unsigned code);
+// The answerer that tests put in place of the modal boxes (none: real boxes). It receives the
+// text and the flags and returns the answer.
+void QorSetMessageBoxAnswerer(int (*answerer)(const QString& text, unsigned flags));

@@ -1,0 +1,126 @@
+// Automatic runs of the built lamvex_x: console lines (exact bytes), exit codes, output files.
+#include <gtest/gtest.h>
+
+#include "kernel_tasks.h"
+
+namespace {
+
+const std::string kStart1 = "ERROR in .quz file - calculation is not done";
+
+TEST(AutomaticRun, RefusedStartsPrintTheReasonAndExitWithOne) {
+  TaskFolder dir;
+  struct Case {
+    QStringList args;
+    std::string expected;
+  } cases[] = {
+      {{"-Ar"}, Lines({"ERROR: no .quz file in the command line", "RESULT 1: " + kStart1})},
+      {{"missing.quz", "/Arb"}, Lines({"ERROR: can't open file missing.quz", "RESULT 1: " + kStart1})},
+      // A run key given the Windows way with a backslash is still a key, not a task.
+      {{"\\ar"}, Lines({"ERROR: no .quz file in the command line", "RESULT 1: " + kStart1})},
+  };
+  for (const Case& c : cases) {
+    ProgramRun r = RunKernel(c.args, dir.dir());
+    ASSERT_TRUE(r.finished) << c.args.join(' ').toStdString();
+    EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();
+    EXPECT_EQ(r.out, c.expected) << c.args.join(' ').toStdString();
+  }
+}
+
+TEST(AutomaticRun, TaskErrorsEndTheRunWithOne) {
+  TaskFolder dir;
+  dir.Write("empty.quz", "! no steps here\r\n#EOF\r\n");
+  ProgramRun r = RunKernel({"empty.quz", "-Arb"}, dir.dir());
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, Lines({"File: empty.quz", "ERROR in .quz: no #STEP to calculate (steps found: 0)",
+                          "RESULT 1: " + kStart1}));
+
+  // A step that cannot be read ends the loop; the steps before it are calculated.
+  std::string bad = GuideStep(22, 4, "g");
+  bad.replace(bad.find("FREQ 22;"), 8, "FREQ 0;");
+  dir.Write("bad.quz", Task({GuideStep(22, 4, "g"), bad}));
+  r = RunKernel({"bad.quz", "-Arb"}, dir.dir());
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, Lines({"File: bad.quz", "Steps: 2", "Step 1 of 2: start", "Step 1 of 2: done",
+                          "ERROR in .quz (step 2 of 2): Error : Section #PARM Freq(0) <= 0", "RESULT 1: " + kStart1}));
+}
+
+TEST(AutomaticRun, AFailedStepGetsZerosAndTheLoopGoesOn) {
+  TaskFolder dir;
+  const std::string task = dir.Write("guide.quz", Task({GuideStep(22, 4, "g"), GuideStep(10, 0.1, "g"),
+                                                        GuideStep(24, 4, "g"), GuideStep(10, 0.1, "n", false)}));
+  // Absolute task path and the "/" form of the key.
+  ProgramRun r = RunKernel({QString::fromStdString(task), "/Arb"}, "/");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 2);
+  const std::string cutoff = "Frequency 1e+10 is below cutoff of port (width 0.01)";
+  EXPECT_EQ(r.out,
+            Lines({"File: " + task, "Steps: 4", "Step 1 of 4: start", "Step 1 of 4: done", "Step 2 of 4: start",
+                   "ERROR in calculation (step 2 of 4, 10 GHz): " + cutoff +
+                       " - the S-matrix of this step is zeros in the .s",
+                   "Step 3 of 4: start", "Step 3 of 4: done", "Step 4 of 4: start",
+                   // No S-matrix asked for: no suffix, no ".s" touched.
+                   "ERROR in calculation (step 4 of 4, 10 GHz): " + cutoff,
+                   "Calculated with errors at 2 step(s): 2 (10 GHz), 4 (10 GHz) - the S-matrix there is zeros. "
+                   "First: Error at step 2 (10 GHz): " +
+                       cutoff,
+                   "RESULT 2: ERROR during calculation"}));
+  EXPECT_TRUE(TaskFolder::Exists(dir.Path("g.s")));
+  EXPECT_TRUE(TaskFolder::Exists(dir.Path("g.t")));
+  EXPECT_FALSE(TaskFolder::Exists(dir.Path("n.s")));
+}
+
+TEST(AutomaticRun, SuccessClosesTheWindowWithZeroAndTimeWritesTheReportBesideTheTask) {
+  // A dot in the folder name must not move the report; the task has no extension.
+  TaskFolder root;
+  const std::string sub = root.Sub("run.v2");
+  root.Write(sub + "/horn", Task({GuideStep(22, 4, "h")}));
+  const std::string folder = root.Path(sub);
+  ProgramRun r = RunKernel({"horn", "-Ar", "-Time", "-CPU"}, folder);
+  ASSERT_TRUE(r.finished) << "the window did not close itself";
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Lines({"File: horn", "Steps: 1", "Step 1 of 1: start", "Step 1 of 1: done",
+                          "RESULT 0: OK - all steps are calculated"}));
+  const std::string report = TaskFolder::Read(folder + "/horn.timing_X_win64.txt");
+  ASSERT_FALSE(report.empty());
+  EXPECT_NE(report.find(" STEP 1  (finished)"), std::string::npos);
+  EXPECT_NE(report.find("(Run all)"), std::string::npos);
+  EXPECT_NE(report.find("Project (.quz)     : " + folder + "/horn\r\n"), std::string::npos);
+  EXPECT_EQ(report.find("Computer           : ?"), std::string::npos);
+  EXPECT_NE(report.find("CPU / wall = "), std::string::npos);
+
+  // Without the key no report; demonstration mode runs automatically and closes in batch mode.
+  TaskFolder other;
+  other.Write("t.quz", Task({GuideStep(22, 4, "t")}));
+  r = RunKernel({"-D", "t.quz", "-GPU:0"}, other.dir());
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_FALSE(TaskFolder::Exists(other.Path("t.timing_X_win64.txt")));
+  EXPECT_NE(r.out.find("RESULT 0: OK - all steps are calculated\r\n"), std::string::npos);
+}
+
+TEST(AutomaticRun, WithoutBatchModeAnUnsuccessfulRunKeepsTheWindowOpen) {
+  TaskFolder dir;
+  dir.Write("cut.quz", Task({GuideStep(10, 0.1, "c")}));
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(dir.dir()));
+  p.start(QStringLiteral(QOR_BIN_DIR "/lamvex_x"), {"cut.quz", "-Ar"});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  std::string out;
+  QElapsedTimer t;
+  t.start();
+  while (out.find("RESULT 2: ERROR during calculation\r\n") == std::string::npos && t.elapsed() < 15000) {
+    p.waitForReadyRead(100);
+    out += p.readAllStandardOutput().toStdString();
+  }
+  EXPECT_NE(out.find("[Lamvex_X] RESULT 2: ERROR during calculation\r\n"), std::string::npos) << out;
+  EXPECT_FALSE(p.waitForFinished(700)) << "the window closed after an unsuccessful run without batch mode";
+  p.kill();
+  p.waitForFinished(2000);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The main window: command states, opening tasks, Run and Stop through the commands, status
+// texts and progress from the worker, message boxes off the GUI thread, closing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+
+#include <thread>
+
+#include "common_dialogs.h"
+#include "kernel_doc.h"
+#include "kernel_tasks.h"
+#include "kernel_view.h"
+#include "lamvex_compat.h"
+#include "main_window.h"
+#include "recent_files.h"
+#include "run_state.h"
+#include "status_panes.h"
+#include "task_values.h"
+
+namespace {
+
+int g_answer = 7;
+int g_questions = 0;
+int Answer(const QString&, unsigned) {
+  ++g_questions;
+  return g_answer;
+}
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KernelTestApp();
+    qputenv("QOR_NO_PLACEMENT", "1");
+    QorSetMessageBoxAnswerer(Answer);
+    g_questions = 0;
+    m_window = new MainWindow(nullptr);
+    m_window->show();
+  }
+  void TearDown() override {
+    delete m_window;
+    QorSetMessageBoxAnswerer(nullptr);
+    // Opening a task made its folder, which the fixture removes, the current one.
+    QDir::setCurrent(QDir::tempPath());
+  }
+  bool Enabled(unsigned id) { return m_window->commandActions().value(id)->isEnabled(); }
+
+  TaskFolder m_dir;
+  MainWindow* m_window = nullptr;
+};
+
+TEST_F(WindowFixture, CommandStatesFollowTheActiveDocument) {
+  for (unsigned id : {57600u, 57601u, 57664u, 57665u}) EXPECT_TRUE(Enabled(id)) << id;
+  for (unsigned id : {57602u, 57603u, 32773u, 32774u, 32779u, 32771u}) EXPECT_FALSE(Enabled(id)) << id;
+
+  const std::string task = m_dir.Write("guide.quz", Task({GuideStep(22, 4, "g")}));
+  m_window->openDocument(QString::fromStdString(task));
+  m_window->openDocument(QString::fromStdString(task));
+  ASSERT_EQ(m_window->documents().size(), 2);
+  EXPECT_NE(m_window->documents()[0]->doc, m_window->documents()[1]->doc);
+  EXPECT_EQ(m_window->documents()[0]->doc->GetPathName(), task);
+  m_window->updateCommandStates();
+  for (unsigned id : {32773u, 32779u, 57602u, 32771u, 57601u}) EXPECT_TRUE(Enabled(id)) << id;
+  for (unsigned id : {57603u, 32774u, 57643u, 57635u, 57634u, 57637u}) EXPECT_FALSE(Enabled(id)) << id;
+  // The step read at opening is reported in the trace pane.
+  ASSERT_TRUE(WaitUntil([&] { return m_window->statusPane(0)->text().startsWith("Step:1;"); }));
+}
+
+TEST_F(WindowFixture, RecentFilesOpenTasksAndKeepTheirPaths) {
+  const std::string task = m_dir.Write("a.quz", Task({GuideStep(22, 4, "g")}));
+  m_window->openDocument(QString::fromStdString(task));
+  ASSERT_FALSE(m_window->recent()->files().isEmpty());
+  EXPECT_EQ(m_window->recent()->files().first().toStdString(), task);
+  emit m_window->recent()->fileRequested(QString::fromStdString(task));
+  ASSERT_EQ(m_window->documents().size(), 2);
+  EXPECT_EQ(m_window->documents()[1]->doc->GetPathName(), task);
+  EXPECT_EQ(m_window->documents()[1]->doc->GetTitle(), "a.quz");
+}
+
+bool g_messageOnGuiThread = false;
+std::string g_message;
+
+TEST_F(WindowFixture, TheFieldViewerHookOfTheWorkerActsOnTheGuiThread) {
+  const std::string task = m_dir.Write("f.quz", Task({GuideStep(22, 4, "g")}));
+  m_window->openDocument(QString::fromStdString(task));
+  QorLamvexWindow* w = m_window->documents().value(0);
+  // A viewer that cannot be found: the failure message must come from the GUI thread.
+  w->doc->SetExternViewerField("no_such_field_viewer.exe");
+  qor_message_handler_slot() = [](const char* text) {
+    g_messageOnGuiThread = QThread::currentThread() == qApp->thread();
+    g_message = text;
+  };
+  SetPointerClassView(w->view);
+  std::thread worker([] { RunOnViewField1(); });
+  worker.join();
+  EXPECT_EQ(g_message, "");
+  ASSERT_TRUE(WaitUntil([] { return !g_message.empty(); }));
+  EXPECT_EQ(g_message, "Please enter a name of the external field viewer");
+  EXPECT_TRUE(g_messageOnGuiThread);
+  SetPointerClassView(nullptr);
+}
+
+TEST_F(WindowFixture, RunShowsProgressAndClosingAsksAndWaits) {
+  const std::string task = m_dir.Write("long.quz", Task({GuideStep(22, 3000, "l"), GuideStep(22, 3000, "l")}));
+  m_window->openDocument(QString::fromStdString(task));
+  QorLamvexWindow* w = m_window->documents().value(0);
+  ASSERT_TRUE(w);
+  m_window->dispatch(32773);
+  ASSERT_TRUE(WaitUntil([&] { return w->doc->IsRun() != 0; }));
+  // A second Run while the step calculates is refused.
+  m_window->dispatch(32773);
+  m_window->dispatch(32779);
+  ASSERT_TRUE(WaitUntil([&] { return m_window->progressLabel()->text().contains("Calculation"); }));
+  EXPECT_TRUE(m_window->progressLabel()->text().startsWith(QString::fromUtf8("Step 1 of 2 · ")));
+  EXPECT_TRUE(m_window->progress()->isVisible());
+  EXPECT_TRUE(m_window->statusPane(1)->text().startsWith("nT:"));
+  m_window->updateCommandStates();
+  EXPECT_TRUE(Enabled(32774));
+  EXPECT_FALSE(Enabled(32773));
+
+  // No: nothing stops, the window stays. Yes: the worker is stopped and waited for.
+  g_answer = 7;
+  EXPECT_FALSE(m_window->close());
+  EXPECT_EQ(g_questions, 1);
+  EXPECT_TRUE(w->doc->IsRun());
+  g_answer = 6;
+  EXPECT_TRUE(m_window->close());
+  EXPECT_FALSE(w->doc->IsWorkerRunning());
+  EXPECT_FALSE(w->doc->IsRun());
+}
+
+TEST_F(WindowFixture, StopCommandEndsTheRunAndTheBarDisappears) {
+  const std::string task = m_dir.Write("long.quz", Task({GuideStep(22, 3000, "l")}));
+  m_window->openDocument(QString::fromStdString(task));
+  QorLamvexWindow* w = m_window->documents().value(0);
+  m_window->dispatch(32779);
+  ASSERT_TRUE(WaitUntil([&] { return m_window->statusPane(1)->text().startsWith("nT:"); }));
+  m_window->dispatch(32774);
+  ASSERT_TRUE(WaitUntil([&] { return !w->doc->IsWorkerRunning(); }));
+  m_window->updateCommandStates();
+  EXPECT_FALSE(m_window->progress()->isVisible());
+  EXPECT_TRUE(Enabled(32773));
+  ASSERT_TRUE(WaitUntil([&] { return m_window->statusPane(0)->text().startsWith("User cancel run step 1"); }));
+}
+
+TEST_F(WindowFixture, WorkerThreadsReachTheWindowOnlyThroughQueuedCalls) {
+  int answer = 0;
+  std::thread worker([&] {
+    answer = QorQtMessageBox("Continue?", 4);
+    for (int i = 0; i <= 500; ++i) PutStatistics(QorFormat("nT:%d;Time:1ns", i));
+    PutTrace("Finish step 1");
+  });
+  worker.join();
+  EXPECT_EQ(answer, 6);
+  EXPECT_EQ(g_questions, 0);
+  ASSERT_TRUE(WaitUntil([&] { return m_window->statusPane(1)->text() == "nT:500;Time:1ns"; }));
+  EXPECT_EQ(m_window->statusPane(0)->text(), "Finish step 1");
+
+  // The close request of an automatic run closes the window on the GUI thread.
+  std::thread closer([] { QorPostFrameClose(16); });
+  closer.join();
+  EXPECT_TRUE(m_window->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
+}
+
+}  // namespace
