@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "hkernel_fixture.h"
+#include "status_panes.h"
 
 namespace {
 
@@ -114,6 +115,55 @@ TEST(HGrid, PortOfTwoNodesFailsAtItsFirstExcitation) {
   std::string task = OneStep(SmallParm(), "BLOCK 1;\nINPUT_X MAGNETIC; 0; 1; 0; 1e6; 1; 0; 0;\nEND_B\n",
                              "T 1; 5; 4;\n", "FILE d;\n");
   EXPECT_EQ(RunTask(kernel, dir.Write("d.quz", task)), "Port block 1 has 2 nodes, need at least 3");
+}
+
+}  // namespace
+
+namespace {
+
+// Clears the kernel's run flag when a given status text appears: a user's stop at that point.
+class StopAt : public MfcQtHost {
+ public:
+  StopAt(CQorKVHRectNode& k, const char* text) : m_k(k), m_text(text) {}
+  void hostInvalidate(const tagRECT*, int) override {}
+  void hostUpdateWindow() override {}
+  void hostGetClientRect(tagRECT* r) const override { *r = tagRECT{0, 0, 0, 0}; }
+  void hostSetCapture() override {}
+  void hostReleaseCapture() override {}
+  unsigned hostSetTimer(unsigned, unsigned) override { return 0; }
+  BOOL hostKillTimer(unsigned) override { return 1; }
+  int hostMessageBox(const char*, const char*, unsigned) override { return 1; }
+  void hostSetScrollSizes(const tagSIZE&, const tagSIZE&, const tagSIZE&) override {}
+  tagPOINT hostScrollPosition() const override { return tagPOINT{0, 0}; }
+  void hostScrollToPosition(const tagPOINT&) override {}
+  void hostSetStatusText(int, const char* text) override {
+    if (m_text == text) m_k.bRun = 0;
+  }
+  int hostLogicalDpiX() const override { return 96; }
+  int hostLogicalDpiY() const override { return 96; }
+
+ private:
+  CQorKVHRectNode& m_k;
+  std::string m_text;
+};
+
+TEST(HGrid, StopDuringTheSetUpBuildsItAgainOnTheNextRun) {
+  SolverFolder dir;
+  CQorKVHRectNode kernel;
+  kernel.ReadData(dir.Write("d.quz", OneStep(SmallParm(), "BLOCK 1;\nRECT_STAT 1; 0; 4; 0; 4;\nEND_B\n",
+                                              "T 1; 8; 3;\n", "FILE d;\n")).c_str(), 1);
+  ASSERT_FALSE(kernel.IsError());
+  StopAt stop(kernel, "nBlock:(1);");
+  QorSetStatusPaneHost(&stop);
+  kernel.bRun = 1;
+  kernel.InitKernel();
+  QorSetStatusPaneHost(nullptr);
+  EXPECT_FALSE(kernel.IsError());
+  EXPECT_EQ(kernel.pdNode, nullptr);  // nothing half built is kept
+  kernel.bRun = 1;
+  kernel.InitKernel();
+  ASSERT_NE(kernel.pdCoef, nullptr);
+  EXPECT_DOUBLE_EQ(CoefY(kernel, 10, 5), 4.0);
 }
 
 }  // namespace

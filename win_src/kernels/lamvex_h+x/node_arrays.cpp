@@ -151,7 +151,8 @@ void CQorKVHRectNode::InitKernel() {
     return;
   }
   InitDielArray();
-  if (!cError.IsError()) {
+  // A stop during the set-up leaves it half done: the next run must build it again.
+  if (!cError.IsError() && bRun) {
     PutPortInfo();
   } else {
     DeleteDielArray();
