@@ -4,6 +4,8 @@
 
 #include <QProcess>
 
+#include <utility>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,7 +33,8 @@ struct ProgramRun {
   std::string out;
 };
 
-ProgramRun RunH(const QStringList& arguments, const std::string& folder) {
+ProgramRun RunH(const QStringList& arguments, const std::string& folder,
+               const std::vector<std::pair<QString, QString>>& extraEnv = {}) {
   QProcess p;
   p.setProgram(QStringLiteral(QOR_BIN_DIR "/lamvex_h"));
   p.setArguments(arguments);
@@ -39,6 +42,7 @@ ProgramRun RunH(const QStringList& arguments, const std::string& folder) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("QOR_NO_PLACEMENT"), QStringLiteral("1"));
+  for (const auto& e : extraEnv) env.insert(e.first, e.second);
   p.setProcessEnvironment(env);
   p.start();
   ProgramRun r;
@@ -62,13 +66,16 @@ std::string Lines(const std::vector<std::string>& lines) {
 TEST(HAutomaticRun, CalculatesTheTaskAndClosesWithZero) {
   SolverFolder dir;
   dir.Write("guide.quz", GuideStep(22) + "#EOF\n");
-  ProgramRun r = RunH({"guide.quz", "-Arb"}, dir.Path(""));
+  ProgramRun r = RunH({"guide.quz", "-Arb", "-Time"}, dir.Path(""));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, Lines({"File: guide.quz", "Steps: 1", "Step 1 of 1: start", "Step 1 of 1: done",
                           "RESULT 0: OK - all steps are calculated"}));
   SResult s = ReadS(dir.Path("g.s"));
   ASSERT_EQ(s.n, 2);
   EXPECT_NEAR(std::abs(s.at(2, 1)), 1.0, 0.02);
+  // The calculation-timing report carries the H kernel's name.
+  const std::string report = SolverFolder::Read(dir.Path("guide.timing_H_win64.txt"));
+  EXPECT_NE(report.find("Lamvex_H (qor_kvh.exe)"), std::string::npos);
 }
 
 TEST(HAutomaticRun, AFailedStepGetsZerosAndExitsWithTwo) {
@@ -86,6 +93,21 @@ TEST(HAutomaticRun, AFailedStepGetsZerosAndExitsWithTwo) {
                               cutoff,
                           "RESULT 2: ERROR during calculation"}));
   EXPECT_FALSE(SolverFolder::Read(dir.Path("g.t")).empty());
+}
+
+// On PoCL, with the threshold at 0, the card run writes the processor's files byte for byte.
+TEST(HAutomaticRun, CardRunWritesTheProcessorsFiles) {
+  SolverFolder dir;
+  dir.Write("guide.quz", GuideStep(22) + "#EOF\n");
+  ASSERT_EQ(RunH({"guide.quz", "-Arb", "-CPU"}, dir.Path("")).exitCode, 0);
+  const std::string t = SolverFolder::Read(dir.Path("g.t")), s = SolverFolder::Read(dir.Path("g.s"));
+  ProgramRun r = RunH({"guide.quz", "-Arb", "-GPU", "-Time"}, dir.Path(""),
+                      {{"QOR_OPENCL_DEVICE_TYPES", "all"}, {"QOR_GPU_MIN_NODES", "0"}});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const std::string report = SolverFolder::Read(dir.Path("guide.timing_H_win64.txt"));
+  if (report.find("GPU 0: ") == std::string::npos) GTEST_SKIP() << "no OpenCL device with double precision";
+  EXPECT_TRUE(t == SolverFolder::Read(dir.Path("g.t"))) << "port-signal files differ";
+  EXPECT_TRUE(s == SolverFolder::Read(dir.Path("g.s"))) << "S-matrix files differ";
 }
 
 }  // namespace
