@@ -14,6 +14,24 @@
 #include "rect_node.h"
 #include "sfile.h"
 
+// A status-bar host that does nothing; tests override hostSetStatusText.
+struct QuietHost : MfcQtHost {
+  void hostInvalidate(const tagRECT*, int) override {}
+  void hostUpdateWindow() override {}
+  void hostGetClientRect(tagRECT*) const override {}
+  void hostSetCapture() override {}
+  void hostReleaseCapture() override {}
+  unsigned hostSetTimer(unsigned, unsigned) override { return 0; }
+  BOOL hostKillTimer(unsigned) override { return 0; }
+  int hostMessageBox(const char*, const char*, unsigned) override { return 1; }
+  void hostSetScrollSizes(const tagSIZE&, const tagSIZE&, const tagSIZE&) override {}
+  tagPOINT hostScrollPosition() const override { return {0, 0}; }
+  void hostScrollToPosition(const tagPOINT&) override {}
+  void hostSetStatusText(int, const char*) override {}
+  int hostLogicalDpiX() const override { return 96; }
+  int hostLogicalDpiY() const override { return 96; }
+};
+
 class SolverFolder {
  public:
   SolverFolder() {

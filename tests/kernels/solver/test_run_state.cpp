@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run_state.h"
+#include "solver_fixture.h"
 #include "status_panes.h"
 
 namespace {
@@ -117,22 +118,9 @@ TEST(RunState, ConsoleLinesOnlyInAutomaticRuns) {
             "[QOR_Suite] RESULT 0: OK - all steps are calculated\r\n");
 }
 
-struct PaneHost : MfcQtHost {
+struct PaneHost : QuietHost {
   std::vector<std::pair<int, std::string>> texts;
-  void hostInvalidate(const tagRECT*, int) override {}
-  void hostUpdateWindow() override {}
-  void hostGetClientRect(tagRECT*) const override {}
-  void hostSetCapture() override {}
-  void hostReleaseCapture() override {}
-  unsigned hostSetTimer(unsigned, unsigned) override { return 0; }
-  BOOL hostKillTimer(unsigned) override { return 0; }
-  int hostMessageBox(const char*, const char*, unsigned) override { return 1; }
-  void hostSetScrollSizes(const tagSIZE&, const tagSIZE&, const tagSIZE&) override {}
-  tagPOINT hostScrollPosition() const override { return {0, 0}; }
-  void hostScrollToPosition(const tagPOINT&) override {}
   void hostSetStatusText(int pane, const char* text) override { texts.emplace_back(pane, text); }
-  int hostLogicalDpiX() const override { return 96; }
-  int hostLogicalDpiY() const override { return 96; }
 };
 
 TEST(StatusPanes, PanesMelodiesAndTriangles) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <cstring>
 #include <thread>
+
+#include "status_panes.h"
 
 #include "solver_fixture.h"
 #include "tfile.h"
@@ -21,6 +24,13 @@ const char* const kTwoPorts =
     "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; 1; 0; 0;\nEND_B\n"
     "BLOCK 4;\nINPUT_X ; -100; 100; 0; 1e6; 0; 0; 0;\nEND_B\n";
 const char* const kTwoPortLinks = "T 1; 0; 2;\nT 2; 0; 12;\nT 3; 5; 0;\nT 4; 25; 0;\n";
+
+// Reads the two-port guide over `time` ns into the kernel; false on a reading error.
+bool ReadTwoPorts(CQorKVHRectNode& kernel, const SolverFolder& dir, const char* time) {
+  std::string task = dir.Write("t.quz", OneStep(Parm(time), kTwoPorts, kTwoPortLinks, "FILE res;\n"));
+  kernel.ReadData(task.c_str(), 1);
+  return !kernel.IsError();
+}
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
   std::vector<std::string> lines;
@@ -115,24 +125,33 @@ TEST(PortSignalFile, OpenTableLimitsAndMessages) {
   EXPECT_EQ(std::string(QorOpenFailText("/no/such/x.t", 2)), "Can't open file /no/such/x.t: no such folder");
 }
 
+// Stops the kernel when the time loop reports its first progress (after 100 time steps).
+struct StopAtProgress : QuietHost {
+  CQorKVHRectNode* kernel = nullptr;
+  void hostSetStatusText(int pane, const char* text) override {
+    if (pane == 1 && std::strncmp(text, "nT:", 3) == 0 && kernel) kernel->Stop();
+  }
+};
+
 TEST(StepLifecycle, StopAndContinueKeepsOneRecordAndAppendsRows) {
   SolverFolder dir;
-  std::string task = dir.Write("t.quz", OneStep(Parm("0.05"), kTwoPorts, kTwoPortLinks, "FILE res;\n"));
   CQorKVHRectNode kernel;
-  kernel.ReadData(task.c_str(), 1);
-  ASSERT_FALSE(kernel.IsError());
-  // Stopped before the first pass: the grid stays and the step continues later.
-  kernel.InitKernel();
-  kernel.bRun = 1;
-  kernel.RunStep();  // busy guard: RunStep1 returns while bRun is set
-  EXPECT_EQ(kernel.cTiming.list.back().nEndState, 3);
-  kernel.bRun = 0;
+  ASSERT_TRUE(ReadTwoPorts(kernel, dir, "0.5"));
+  StopAtProgress host;
+  host.kernel = &kernel;
+  QorSetStatusPaneHost(&host);
   kernel.RunStep();
-  EXPECT_EQ(kernel.nT, 24);
+  QorSetStatusPaneHost(nullptr);
+  EXPECT_EQ(kernel.nT, 100);
+  ASSERT_EQ(kernel.cTiming.list.size(), 1u);
+  EXPECT_EQ(kernel.cTiming.list[0].nEndState, 3);
+  kernel.RunStep();  // continues from the stored grid and time
+  EXPECT_EQ(kernel.nT, 212);
   ASSERT_EQ(kernel.cTiming.list.size(), 1u);
   EXPECT_EQ(kernel.cTiming.list[0].nEndState, 2);
-  std::string text = SolverFolder::Read(dir.Path("res.t"));
-  EXPECT_EQ(text.find("#QOR_GraphicsOutputSignalFile"), text.rfind("#QOR_GraphicsOutputSignalFile"));
+  std::vector<std::string> lines = SplitCrLf(SolverFolder::Read(dir.Path("res.t")));
+  ASSERT_EQ(lines.size(), 8u + 212u);  // one header, then the rows of both runs in order
+  for (int i = 0; i < 212; ++i) EXPECT_EQ(std::atoi(lines[8 + i].c_str()), i);
 }
 
 TEST(StepLifecycle, StepNumberAboveTheTaskIsRefused) {
@@ -247,6 +266,26 @@ TEST(PortSignalFile, BadSignalFilesAreRefused) {
     CQorKVHRectNode kernel;
     EXPECT_EQ(RunTask(kernel, task), c.expected) << c.vx;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StepLifecycle, StopFromAnotherThreadEndsBetweenPasses) {
+  SolverFolder dir;
+  CQorKVHRectNode kernel;
+  ASSERT_TRUE(ReadTwoPorts(kernel, dir, "1000"));
+  std::thread worker([&] { kernel.RunStep(); });
+  while (!kernel.IsRunStep()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  kernel.Stop();
+  worker.join();
+  EXPECT_FALSE(kernel.IsError());
+  EXPECT_GT(kernel.nT, 0);
+  EXPECT_LT(kernel.nT, kernel.nTmax);
+  EXPECT_EQ(kernel.nT % 4, 0);
+  EXPECT_EQ(kernel.cTiming.list.back().nEndState, 3);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ bool CQorKVHNodeDiel::Index(double c, double min, double delta, double add, int&
 }
 
 CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm,
-                                        CQorKVH_IndanOutput* output, double* input, volatile int* runFlag,
+                                        CQorKVH_IndanOutput* output, double* input, const std::atomic<int>* runFlag,
                                         CString taskFolder) {
   DeleteData();
   csTaskPath = taskFolder;

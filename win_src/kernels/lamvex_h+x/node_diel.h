@@ -3,6 +3,7 @@
 // phase and, for ports, the drive and the port-signal output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -66,7 +67,7 @@ class CQorKVHNodeDiel : public CWnd {
 
   // Identity and dispatch.
   CQorLibError& SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CQorKVH_IndanOutput* output,
-                         double* input, volatile int* runFlag, CString taskFolder);
+                         double* input, const std::atomic<int>* runFlag, CString taskFolder);
   void DeleteData();
   CQorLibError* GetError() { return &cError; }
   int IsInputBlock() const { return nType >= 102 && nType <= 105 ? 1 : 0; }
@@ -157,7 +158,8 @@ class CQorKVHNodeDiel : public CWnd {
   CString csSignalFile;
   CString csFreqList;
   CString csTaskPath;
-  volatile int* pnRun;
+  // The kernel's run flag, written by the GUI thread (Stop): 0 asks the long loops to stop.
+  const std::atomic<int>* pnRun;
   int64_t* pnTimeOutput;
   int64_t* pnTimeEpsWrite;
   int64_t* pnTimeEpsFile;

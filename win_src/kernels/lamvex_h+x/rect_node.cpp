@@ -20,10 +20,6 @@ int64_t QorPerfCounter() {
 
 int64_t QorPerfFrequency() { return 1000000000; }
 
-std::recursive_mutex& QorCalculationLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
 
 namespace {
 std::tm LocalNow() {
@@ -123,7 +119,6 @@ void CQorKVHRectNode::DeleteData() {
 }
 
 void CQorKVHRectNode::ReadData(CString task, int nStep) {
-  std::lock_guard<std::recursive_mutex> calc(QorCalculationLock());
   int64_t t0 = QorPerfCounter();
   {
     TimingLock lock(cTiming);
@@ -162,7 +157,6 @@ void CQorKVHRectNode::ReadData(CString task, int nStep) {
 }
 
 void CQorKVHRectNode::ReadData() {
-  std::lock_guard<std::recursive_mutex> calc(QorCalculationLock());
   bRun = 1;
   int64_t t0 = QorPerfCounter();
   DeleteData();
@@ -185,7 +179,6 @@ void CQorKVHRectNode::ReadSections(int step) {
 }
 
 int CQorKVHRectNode::GetNStepMax(CString task) {
-  std::lock_guard<std::recursive_mutex> calc(QorCalculationLock());
   int old = bRun;
   bRun = 1;
   DeleteData();
@@ -220,9 +213,7 @@ void CQorKVHRectNode::ReadLinkListSection() { ReadSection(&CQorKVH_Indan::ReadLi
 void CQorKVHRectNode::ReadOutputSection() { ReadSection(&CQorKVH_Indan::ReadOutputSection); }
 
 void CQorKVHRectNode::RunStep() {
-  if (bRunStep) return;
-  std::lock_guard<std::recursive_mutex> calc(QorCalculationLock());
-  bRunStep = 1;
+  if (bRunStep.exchange(1)) return;  // already inside RunStep
   int64_t t0 = QorPerfCounter();
   {
     TimingLock lock(cTiming);

@@ -3,9 +3,9 @@
 // processor, writes the port signals and the S-matrix, keeps an error text and the timing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <mutex>
 
 #include "core_types.h"
 #include "indan.h"
@@ -116,11 +116,12 @@ class CQorKVHRectNode : public CWnd {
 
   // Members, in declaration order.
   CQorKVH_IndanParam cParam;
-  int bRunStep;
+  // Written on one thread and read on another (Stop, IsRunStep, IsReadData).
+  std::atomic<int> bRunStep;
   double dT;
   double dTcurrent;
   int nTmax;
-  volatile int bRun;
+  std::atomic<int> bRun;
   CQorKVH_Indan cIndan;
   CQorLibError cError;
   CQorKVHNodeDiel* pcDiel;
@@ -150,7 +151,3 @@ class CQorKVHRectNode : public CWnd {
   time_t ltime_start;
   time_t ltime_current;
 };
-
-// One calculation at a time per process: the task reader's preprocessor and the evaluator's
-// variables are process-wide, so reading and calculating steps of two documents are serialised.
-std::recursive_mutex& QorCalculationLock();
