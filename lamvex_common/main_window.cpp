@@ -29,6 +29,7 @@
 #include "about.h"
 #include "common_dialogs.h"
 #include "compute_settings.h"
+#include "dialog.h"
 #include "kernel_app.h"
 #include "kernel_view.h"
 #include "lamvex_compat.h"
@@ -44,7 +45,7 @@
 
 namespace {
 
-MainWindow* g_mainWindow = nullptr;
+std::atomic<MainWindow*> g_mainWindow{nullptr};
 QorStatusHost g_statusHost;
 std::atomic<int (*)(const QString&, unsigned)> g_answerer{nullptr};
 
@@ -190,10 +191,6 @@ int QorQtMessage(const char* text) { return QorQtMessageBox(text, 0); }
 
 void QorQtCloseFrame(unsigned) {
   if (MainWindow* w = g_mainWindow) QMetaObject::invokeMethod(w, "closeFromKernel", Qt::QueuedConnection);
-}
-
-void QorStatusHost::hostGetClientRect(tagRECT* rect) const {
-  if (rect) *rect = tagRECT{0, 0, 0, 0};
 }
 
 namespace {
@@ -562,7 +559,11 @@ void MainWindow::onNewDocument() { launchQuzDesigner(QString()); }
 void MainWindow::onOpenDocument() {
   const QorAppInfo* info = QorLamvexApp();
   const QString filter = (info ? QString::fromLatin1(info->fileFilter) : QString()) + QStringLiteral(";;All Files (*.*)");
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(), filter);
+  // Through the window layer's modal runner, which tests answer.
+  QFileDialog dialog(this, QStringLiteral("Open"), QString(), filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (qorRunModal(&dialog) != QDialog::Accepted) return;
+  const QString file = dialog.selectedFiles().value(0);
   if (!file.isEmpty()) openDocument(file);
 }
 

@@ -30,18 +30,14 @@ struct QorLamvexWindow {
   QMdiSubWindow* subWindow = nullptr;
 };
 
-// Status host of the frame object: carries the solver's pane texts from any thread to the main
-// window as queued calls, at most one delivery every 50 ms (the latest text of each pane wins; a
-// new step's time-step total is never merged away, the progress display counts on it).
-class QorStatusHost : public MfcQtHost {
+// A host that has no widget: every operation does nothing or answers the neutral value.
+class QorNullHost : public MfcQtHost {
  public:
-  // Forgets a delivery scheduled for a main window that no longer exists.
-  void reset();
-  void flush();
-
   void hostInvalidate(const tagRECT*, int) override {}
   void hostUpdateWindow() override {}
-  void hostGetClientRect(tagRECT* rect) const override;
+  void hostGetClientRect(tagRECT* rect) const override {
+    if (rect) *rect = tagRECT{0, 0, 0, 0};
+  }
   void hostSetCapture() override {}
   void hostReleaseCapture() override {}
   unsigned hostSetTimer(unsigned, unsigned) override { return 0; }
@@ -50,9 +46,20 @@ class QorStatusHost : public MfcQtHost {
   void hostSetScrollSizes(const tagSIZE&, const tagSIZE&, const tagSIZE&) override {}
   tagPOINT hostScrollPosition() const override { return tagPOINT{0, 0}; }
   void hostScrollToPosition(const tagPOINT&) override {}
-  void hostSetStatusText(int pane, const char* text) override;
+  void hostSetStatusText(int, const char*) override {}
   int hostLogicalDpiX() const override { return 96; }
   int hostLogicalDpiY() const override { return 96; }
+};
+
+// Status host of the frame object: carries the solver's pane texts from any thread to the main
+// window as queued calls, at most one delivery every 50 ms (the latest text of each pane wins; a
+// new step's time-step total is never merged away, the progress display counts on it).
+class QorStatusHost : public QorNullHost {
+ public:
+  // Forgets a delivery scheduled for a main window that no longer exists.
+  void reset();
+  void flush();
+  void hostSetStatusText(int pane, const char* text) override;
 
  private:
   QMutex m_lock;

@@ -125,27 +125,14 @@ bool WaitUntil(Cond cond, int ms = 10000) {
 // Status host that keeps the latest text of each pane (any thread).
 #include <mutex>
 
-#include "wnd.h"
+#include "main_window.h"
 
-class RecordingHost : public MfcQtHost {
+class RecordingHost : public QorNullHost {
  public:
-  void hostInvalidate(const tagRECT*, int) override {}
-  void hostUpdateWindow() override {}
-  void hostGetClientRect(tagRECT* rect) const override { *rect = tagRECT{0, 0, 0, 0}; }
-  void hostSetCapture() override {}
-  void hostReleaseCapture() override {}
-  unsigned hostSetTimer(unsigned, unsigned) override { return 0; }
-  BOOL hostKillTimer(unsigned) override { return 1; }
-  int hostMessageBox(const char*, const char*, unsigned) override { return 1; }
-  void hostSetScrollSizes(const tagSIZE&, const tagSIZE&, const tagSIZE&) override {}
-  tagPOINT hostScrollPosition() const override { return tagPOINT{0, 0}; }
-  void hostScrollToPosition(const tagPOINT&) override {}
   void hostSetStatusText(int pane, const char* text) override {
     std::lock_guard<std::mutex> lock(m_lock);
     m_text[pane == 0 ? 0 : pane == 1 ? 1 : 2] = text ? text : "";
   }
-  int hostLogicalDpiX() const override { return 96; }
-  int hostLogicalDpiY() const override { return 96; }
   std::string text(int pane) {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_text[pane];

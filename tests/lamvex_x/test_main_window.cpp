@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "common_dialogs.h"
+#include "dialog.h"
 #include "kernel_doc.h"
 #include "kernel_tasks.h"
 #include "kernel_view.h"
@@ -55,6 +57,10 @@ class WindowFixture : public ::testing::Test {
 TEST_F(WindowFixture, CommandStatesFollowTheActiveDocument) {
   for (unsigned id : {57600u, 57601u, 57664u, 57665u}) EXPECT_TRUE(Enabled(id)) << id;
   for (unsigned id : {57602u, 57603u, 32773u, 32774u, 32779u, 32771u}) EXPECT_FALSE(Enabled(id)) << id;
+  // Toolbar drawings, and the viewer indicators in their "off" state while no viewer runs.
+  for (unsigned id : {57601u, 32773u, 32774u, 57664u})
+    EXPECT_FALSE(m_window->commandActions().value(id)->icon().isNull()) << id;
+  EXPECT_EQ(m_window->commandActions().value(32785)->property("qorIndicator").toString(), "off");
 
   const std::string task = m_dir.Write("guide.quz", Task({GuideStep(22, 4, "g")}));
   m_window->openDocument(QString::fromStdString(task));
@@ -78,6 +84,22 @@ TEST_F(WindowFixture, RecentFilesOpenTasksAndKeepTheirPaths) {
   ASSERT_EQ(m_window->documents().size(), 2);
   EXPECT_EQ(m_window->documents()[1]->doc->GetPathName(), task);
   EXPECT_EQ(m_window->documents()[1]->doc->GetTitle(), "a.quz");
+}
+
+TEST_F(WindowFixture, OpenCommandTakesTheTaskFromTheFileDialog) {
+  const std::string task = m_dir.Write("picked.quz", Task({GuideStep(22, 4, "g")}));
+  qorSetDialogAnswerer([task](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->windowTitle(), "Open");
+    EXPECT_EQ(files->nameFilters().value(0), "Lamvex X analyzer Files (*.quz)");
+    files->selectFile(QString::fromStdString(task));
+    static_cast<QDialog*>(files)->accept();
+  });
+  m_window->dispatch(57601);
+  qorSetDialogAnswerer(nullptr);
+  ASSERT_EQ(m_window->documents().size(), 1);
+  EXPECT_EQ(m_window->documents()[0]->doc->GetPathName(), task);
 }
 
 bool g_messageOnGuiThread = false;

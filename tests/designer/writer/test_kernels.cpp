@@ -23,7 +23,8 @@ quz::Project tiny(quz::Kernel kernel)
     p.sTMax = 3;
     p.outFile = QStringLiteral("out");
     p.sFile = QStringLiteral("sm");
-    p.freqs = {9.0};
+    // Above the 9.4 GHz cut-off of the 16 mm ports.
+    p.freqs = {12.0};
     p.shapes << dielectric(1, 2.2, 15, 25, 4, 16);
     quz::Shape moving = dielectric(2, 3, 5, 8, 4, 8);
     moving.vx = 0.1;
@@ -71,12 +72,12 @@ QList<quz::Project> forms(quz::Kernel kernel)
 {
     quz::Project single = tiny(kernel);
     quz::Project macro = single;
-    macro.freqs = {8.0, 9.0};
+    macro.freqs = {12.0, 13.0};
     macro.excitation = {4, 5};
     macro.fields = 1;
     quz::Project split = macro;
     split.excitation.clear();
-    split.freqs = {8.0, 8.5, 9.0};
+    split.freqs = {12.0, 12.5, 13.0};
     split.split = true;
     split.freqsPerTask = 2;
     quz::Project sweep = single;

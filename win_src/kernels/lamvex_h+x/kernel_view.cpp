@@ -338,7 +338,15 @@ void CLamvex_HView::OnViewDirectionalpattern() {
 void CLamvex_HView::OnViewField11() {
   static std::atomic<bool> started{false};
   if (started.exchange(true)) return;
-  OnViewField1();
+  if (GetDocument()->RunViewerField() != 0) return;
+  const char* failure = "Please enter a name of the external field viewer";
+  // An automatic run never waits for a user: the failure goes to the status bar only.
+  if (IsAutoRun()) {
+    PutTrace(failure);
+    std::fprintf(stderr, "%s\n", failure);
+  } else {
+    QorKernelMessage(failure);
+  }
 }
 
 void CLamvex_HView::OnViewField() {
