@@ -122,25 +122,12 @@ TEST(HGrid, PortOfTwoNodesFailsAtItsFirstExcitation) {
 namespace {
 
 // Clears the kernel's run flag when a given status text appears: a user's stop at that point.
-class StopAt : public MfcQtHost {
+class StopAt : public QuietHost {
  public:
   StopAt(CQorKVHRectNode& k, const char* text) : m_k(k), m_text(text) {}
-  void hostInvalidate(const tagRECT*, int) override {}
-  void hostUpdateWindow() override {}
-  void hostGetClientRect(tagRECT* r) const override { *r = tagRECT{0, 0, 0, 0}; }
-  void hostSetCapture() override {}
-  void hostReleaseCapture() override {}
-  unsigned hostSetTimer(unsigned, unsigned) override { return 0; }
-  BOOL hostKillTimer(unsigned) override { return 1; }
-  int hostMessageBox(const char*, const char*, unsigned) override { return 1; }
-  void hostSetScrollSizes(const tagSIZE&, const tagSIZE&, const tagSIZE&) override {}
-  tagPOINT hostScrollPosition() const override { return tagPOINT{0, 0}; }
-  void hostScrollToPosition(const tagPOINT&) override {}
   void hostSetStatusText(int, const char* text) override {
     if (m_text == text) m_k.bRun = 0;
   }
-  int hostLogicalDpiX() const override { return 96; }
-  int hostLogicalDpiY() const override { return 96; }
 
  private:
   CQorKVHRectNode& m_k;

@@ -7,20 +7,6 @@
 #include "node_diel.h"
 #include "task_values.h"
 
-namespace {
-const char* BadTypeText(int code) {
-  switch (code) {
-    case 1: return "Bad Absorber or Magnetic Type 0001";
-    case 2: return "Bad Absorber or Magnetic Type 0010";
-    case 4: return "Bad Absorber or Magnetic Type 0100";
-    case 5: return "Bad Absorber or Magnetic Type 0101";
-    case 8: return "Bad Absorber or Magnetic Type 1000";
-    case 10: return "Bad Absorber or Magnetic Type 1010";
-    default: return nullptr;
-  }
-}
-}  // namespace
-
 void CQorKVHNodeDiel::RunBlockNodePhase(double* state, double* coeff, int nX, int64_t length, int k) {
   if (nType == 0 || cError.IsError()) return;
   if (!pNode) {
@@ -34,15 +20,16 @@ void CQorKVHNodeDiel::RunBlockNodePhase(double* state, double* coeff, int nX, in
   }
   if (nType != 100 && nType != 107) return;
   const int o = 1 - k;
-  // The same reach test as the card's: every value read lies inside the array.
-  auto inside = [&](int64_t m) { return 2 * m + 1 > 0 && 2 * m + 1 < length; };
   for (int64_t i = 0; i < nNumNode; ++i) {
     const sDielNode& rec = pNode[i];
     const int64_t n = rec.nNode;
-    if (!inside(n - 1) || !inside(n + nX) || !inside(n + 1) || !inside(n - nX) || !inside(n)) continue;
+    if (!QorHWallReaches(n, nX, length)) continue;
     const int code = rec.nType;
-    if (const char* bad = BadTypeText(code)) {
-      cError.PutErrorMessage(bad);
+    if (QorHBadSideCode(code)) {
+      // The code in base 2, four digits, highest bit first.
+      char bits[5] = {char('0' + (code >> 3 & 1)), char('0' + (code >> 2 & 1)), char('0' + (code >> 1 & 1)),
+                      char('0' + (code & 1)), 0};
+      cError.PutErrorMessage(QorFormat("Bad Absorber or Magnetic Type %s", bits));
       return;
     }
     double value;

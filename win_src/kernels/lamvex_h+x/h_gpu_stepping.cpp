@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gpu_stepping.h"
+#include "h_update.h"
 #include "node_diel.h"
 
 CQorGpuH g_cGpuH;
@@ -22,8 +23,6 @@ template <typename T>
 cl_int SetArg(const QorOcl& ocl, cl_kernel k, cl_uint index, const T& value) {
   return ocl.clSetKernelArg(k, index, sizeof(T), &value);
 }
-
-bool IsBadSideCode(int code) { return code == 1 || code == 2 || code == 4 || code == 5 || code == 8 || code == 10; }
 }  // namespace
 
 bool CQorGpuH::Refuse(const char* text) {
@@ -118,11 +117,6 @@ bool CQorGpuH::Begin(double* values, double* coefficients, int nXIn, int nYIn, C
         if (r >= 0 && r < nY && c >= 0 && c < nX) list.push_back(r * nX + c);
   };
   const long long nArr = 2 * N;
-  auto reached = [&](long long n) {
-    for (long long m : {n - 1, n + nX, n + 1, n - nX, n})
-      if (!(2 * m + 1 > 0 && 2 * m + 1 < nArr)) return false;
-    return true;
-  };
   for (int b = 0; b < blockCount; ++b) {
     const CQorKVHNodeDiel& d = blocks[b];
     if (d.nType == 0) continue;
@@ -140,7 +134,7 @@ bool CQorGpuH::Begin(double* values, double* coefficients, int nXIn, int nYIn, C
         entryLoad.push_back(r.dWeight);
         entryState.push_back(r.dState[0]);
         pairs.emplace_back(r.nNode, j);
-        if (d.nType != 101 && IsBadSideCode(r.nType) && reached(r.nNode))
+        if (d.nType != 101 && QorHBadSideCode(r.nType) && QorHWallReaches(r.nNode, nX, nArr))
           return Refuse("CPU (bad absorber node type - the CPU reports it)");
       }
       // Of several records of one node only the last acts, as the processor's last write wins.

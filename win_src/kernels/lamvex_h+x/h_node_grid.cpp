@@ -73,32 +73,9 @@ void CQorKVHRectNode::InitNodeArray() {
   }
 }
 
-void CQorKVHRectNode::InitDielArray() {
-  if (cError.IsError() || !bRun) return;
-  for (int i = 0; pcDiel && i < nBlock; ++i) pcDiel[i].DeleteData();
-  DeleteDielArray();
-  cParam = *cIndan.GetParam();
-  nBlock = cIndan.GetnBlock();
-  PutStatistics(QorFormat("nBlock:(%d);", nBlock));
-  if (nBlock > 0) pcDiel = new CQorKVHNodeDiel[nBlock];
-  {
-    EnterCriticalSection(&cTiming.cs);
-    cTiming.cur.nBlocks = nBlock;
-    LeaveCriticalSection(&cTiming.cs);
-  }
-  int64_t t4 = QorPerfCounter();
-  SetDielTopology();
-  AddCounts(&QorTimingStep::B4, t4);
-  int64_t t6 = QorPerfCounter();
-  SetDielInNodeList();
-  double noWave = 0;
-  for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
-    CQorLibError* e = pcDiel[i].SetAbsorberLoadByMedium(cParam, pdCoef, 2, 0, nNumNode);
-    if (e->IsError()) cError = *e;
-    noWave += (double)pcDiel[i].nAbsorberNoWave;
-  }
-  // A load that is not finite (a frequency the loads cannot be formed at) would turn every
-  // node value into NaN in the first time step.
+// A load that is not finite (a frequency the loads cannot be formed at) would turn every node
+// value into NaN in the first time step.
+void CQorKVHRectNode::CheckLoadsFinite() {
   for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
     const CQorKVHNodeDiel& d = pcDiel[i];
     bool finite = !d.IsInputBlock() || std::isfinite(d.dYInput);
@@ -108,12 +85,6 @@ void CQorKVHRectNode::InitDielArray() {
       cError.PutErrorMessage(QorFormat("Block %d: its load is not finite at FREQ %lg (Delta %lg)", d.nBlock,
                                        cParam.dGetFreq(), cParam.dGetDelta()));
   }
-  if (noWave > 0)
-    Warning(QorFormat("WARNING: %.0f absorber nodes are in a medium where the wave does not propagate on this grid (a "
-                      "dense plasma eps < 0 or k*Delta too large) - they keep the load of the vacuum; the absorber does "
-                      "not absorb there, move it out of such a medium",
-                      noWave));
-  AddCounts(&QorTimingStep::B6, t6);
 }
 
 void CQorKVHRectNode::SetDielInNodeList() {

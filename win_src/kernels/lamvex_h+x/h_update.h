@@ -5,6 +5,21 @@
 
 #if QOR_KERNEL_H
 #include <cmath>
+#include <initializer_list>
+
+// Side codes of a node with neighbours on one side only or on two opposite sides: no absorber
+// or magnetic wall can be formed there.
+inline bool QorHBadSideCode(int code) {
+  return code == 1 || code == 2 || code == 4 || code == 5 || code == 8 || code == 10;
+}
+
+// True when the wall update of node n reaches only values inside an array of nArr doubles (two a
+// node): the four neighbours and the node itself.
+inline bool QorHWallReaches(long long n, long long nX, long long nArr) {
+  for (long long m : {n - 1, n + nX, n + 1, n - nX, n})
+    if (!(2 * m + 1 > 0 && 2 * m + 1 < nArr)) return false;
+  return true;
+}
 
 // Interior node: the four neighbours L, R, D, U and the node S of the other time level, the
 // stub admittance y0 and 2/(|y0| + 4) in y1, the value w being overwritten.

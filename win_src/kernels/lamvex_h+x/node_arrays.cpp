@@ -196,7 +196,6 @@ void CQorKVHRectNode::DeleteDielArray() {
   pcDiel = nullptr;
 }
 
-#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 void CQorKVHRectNode::InitDielArray() {
   if (cError.IsError() || !bRun) return;
   DeleteDielArray();
@@ -220,10 +219,13 @@ void CQorKVHRectNode::InitDielArray() {
   SetDielInNodeList();
   double noWave = 0;
   for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
-    CQorLibError* e = pcDiel[i].SetAbsorberLoadByMedium(cParam, pdCoef, 6, 1, nNumNode);
+    CQorLibError* e = pcDiel[i].SetAbsorberLoadByMedium(cParam, pdCoef, kQorNodeWords, kQorYSlot, nNumNode);
     if (e->IsError()) cError = *e;
     noWave += (double)pcDiel[i].nAbsorberNoWave;
   }
+#if QOR_KERNEL_H
+  CheckLoadsFinite();
+#endif
   if (noWave > 0)
     Warning(QorFormat("WARNING: %.0f absorber nodes are in a medium where the wave does not propagate on this grid (a "
                       "dense plasma eps < 0 or k*Delta too large) - they keep the load of the vacuum; the absorber does "
@@ -231,7 +233,6 @@ void CQorKVHRectNode::InitDielArray() {
                       noWave));
   AddCounts(&QorTimingStep::B6, t6);
 }
-#endif
 
 void CQorKVHRectNode::SetDielTopology() {
   if (cError.IsError() || !bRun) return;

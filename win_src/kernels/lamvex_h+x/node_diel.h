@@ -21,6 +21,7 @@
 // H-polarisation: a node holds two values (two time levels of its one field quantity) and two
 // coefficients (stub admittance Y, 2/(|Y| + 4)); a pass is two time steps.
 constexpr int kQorNodeWords = 2;
+constexpr int kQorYSlot = 0;  // the coefficient slot that holds the stub admittance Y
 constexpr int kQorPassSteps = 2;
 // One node record, seven 8-byte words. Word 0 is the previous node value of absorber and
 // magnetic-wall records and the last phase-0 drive of port records; words 1, 2 the saved
@@ -35,6 +36,7 @@ struct sDielNode {
 static_assert(sizeof(sDielNode) == 56, "node record layout");
 #else
 constexpr int kQorNodeWords = 6;
+constexpr int kQorYSlot = 1;
 constexpr int kQorPassSteps = 4;
 // One node record, eleven 8-byte words. Word 0 (`dState[0]`) is the previous node value of
 // absorber and magnetic-wall records; words 0-3 of port records the incident value of each
