@@ -132,30 +132,6 @@ void CQorKVHRectNode::SetDielInNodeList() {
   PutStatistics(" ");
 }
 
-void CQorKVHRectNode::RunExcitePhase(int k) {
-  int64_t t0 = QorPerfCounter();
-  OutputnT();
-  const double omegaT = 2 * kPi * cParam.dGetFreq() * dTcurrent;
-  for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
-    CQorKVHNodeDiel& d = pcDiel[i];
-    if (k == 0)
-      d.ExciteInputs(cError, omegaT, dTcurrent, pdNode, nX, cParam, dTcurrent);
-    else
-      d.ExciteInputs1(cError, omegaT, dTcurrent, pdNode, nX, cParam, dTcurrent);
-  }
-  AddCounts(&QorTimingStep::C1, t0);
-}
-
-void CQorKVHRectNode::RunBlockPhase(int k) {
-  for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
-    pcDiel[i].RunBlockNodePhase(pdNode, pdCoef, nX, 2 * nNumNode, k);
-    if (pcDiel[i].GetError()->IsError()) cError = *pcDiel[i].GetError();
-  }
-}
-
-// The field integrator of the directional pattern is not part of this build; nothing to feed.
-void CQorKVHRectNode::DistributionIntegrated(int) {}
-
 void CQorKVHRectNode::RunKernel1T() {
   if (cError.IsError() || !bRun) return;
   for (int k = 0; k < 2; ++k) {

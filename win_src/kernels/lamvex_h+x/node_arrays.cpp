@@ -10,10 +10,13 @@
 #include "status_panes.h"
 #include "task_values.h"
 
-#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 namespace {
 const double kPi = 3.141592653589;
 const double kMinNormal = 2.2250738585072014e-308;
+}  // namespace
+
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
+namespace {
 
 // Interior update of phase K over `count` nodes of one row, starting at node pointer s (six
 // words a node) with its coefficients at c; rowStride is 6 * nX. Words: L the latest level,
@@ -350,6 +353,8 @@ void CQorKVHRectNode::SetDielInNodeList() {
   PutStatistics(" ");
 }
 
+#endif
+
 void CQorKVHRectNode::RunExcitePhase(int k) {
   int64_t t0 = QorPerfCounter();
   OutputnT();
@@ -363,10 +368,13 @@ void CQorKVHRectNode::RunExcitePhase(int k) {
       default: d.ExciteInputs3(cError, omegaT, dTcurrent, pdNode, nX, cParam, dTcurrent); break;
     }
   }
+#if !QOR_KERNEL_H  // the H ports keep their own node pairs
   RunSaveInputs();
+#endif
   AddCounts(&QorTimingStep::C1, t0);
 }
 
+#if !QOR_KERNEL_H
 void CQorKVHRectNode::RunSaveInputs() {
   for (int i = 0; i < nBlock; ++i) pcDiel[i].SaveInputNodes(pdNode);
 }
@@ -376,10 +384,11 @@ void CQorKVHRectNode::RunRestoreInputs() {
 void CQorKVHRectNode::RunRestorePlaneWaveInputs() {
   for (int i = 0; i < nBlock; ++i) pcDiel[i].RestorePlaneWavePortNodes(pdNode);
 }
+#endif
 
 void CQorKVHRectNode::RunBlockPhase(int k) {
   for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
-    pcDiel[i].RunBlockNodePhase(pdNode, pdCoef, nX, 6 * nNumNode, k);
+    pcDiel[i].RunBlockNodePhase(pdNode, pdCoef, nX, kQorNodeWords * nNumNode, k);
     if (pcDiel[i].GetError()->IsError()) cError = *pcDiel[i].GetError();
   }
 }
@@ -387,6 +396,7 @@ void CQorKVHRectNode::RunBlockPhase(int k) {
 // The field integrator of the directional pattern is not part of this build; nothing to feed.
 void CQorKVHRectNode::DistributionIntegrated(int) {}
 
+#if !QOR_KERNEL_H  // the H pass: h_node_grid.cpp
 void CQorKVHRectNode::RunKernel1T() {
   if (cError.IsError() || !bRun) return;
   for (int k = 0; k < 4; ++k) {
