@@ -29,3 +29,13 @@ function(qor_add_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120)
 endfunction()
+
+# qor_add_test_program(NAME prog FOR test_x SOURCES a.cpp ... LIBS lib ...)
+# A small program that a test starts as a second process; built beside the tests.
+function(qor_add_test_program)
+  cmake_parse_arguments(P "" "NAME;FOR" "SOURCES;LIBS" ${ARGN})
+  add_executable(${P_NAME} ${P_SOURCES})
+  target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
+  set_target_properties(${P_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(${P_FOR} ${P_NAME})
+endfunction()

@@ -30,11 +30,16 @@ QByteArray qorTextTo8Bit(const QString& text) { return text.toUtf8(); }
 int qorCut8Bit(const char* text, int length, int maxBytes) {
   if (maxBytes < 0) maxBytes = 0;
   if (!text || length <= maxBytes) return length < 0 ? 0 : length;
-  // A UTF-8 character has at most three continuation bytes; anything longer is not UTF-8.
-  int n = maxBytes;
-  for (int back = 0; back < 3 && n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80; ++back) --n;
-  if (((unsigned char)text[n] & 0xC0) == 0x80) n = maxBytes;
-  return n;
+  // Back to the lead byte of the character the cut falls into; bytes that do not form
+  // UTF-8 (CP1251 punctuation looks like continuation bytes) are cut where asked.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  int lead = maxBytes;
+  while (lead > 0 && maxBytes - lead < 3 && (bytes[lead] & 0xC0) == 0x80) --lead;
+  if (lead < maxBytes && bytes[lead] >= 0xC0) {
+    const int size = bytes[lead] >= 0xF0 ? 4 : bytes[lead] >= 0xE0 ? 3 : 2;
+    if (lead + size > maxBytes) return lead;
+  }
+  return maxBytes;
 }
 
 QString widgetText(const QWidget* w) {

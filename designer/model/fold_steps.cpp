@@ -159,6 +159,8 @@ void foldSteps(Project* project, const QList<StepModel>& steps, const SweepMarke
     Numbering numbers;
     QList<QList<int>> stepShapes(n), stepActive(n);
     QList<int> rotated;
+    QList<int> portFirstStep;  // per project port, the step it was first read from
+    QSet<int> signalTaken;  // project ports whose signal comes from a step that excites them
 
     for (int si : order) {
         const StepModel& step = steps.at(si);
@@ -203,9 +205,20 @@ void foldSteps(Project* project, const QList<StepModel>& steps, const SweepMarke
                 pr.ports[index].name = labels.contains(p.id) ? labels.value(p.id)
                                                              : tr("вход %1", "port %1").arg(index + 1);
                 portTable.insert(key, index);
+                portFirstStep.append(si);
             }
-            if (p.active)
+            if (p.active) {
                 stepActive[si].append(pr.ports.at(index).id);
+                // A queued port is passive in the steps that excite another one, where its
+                // signal is not written: it takes its signal from the first step that excites it.
+                if (!signalTaken.contains(index)) {
+                    Port& target = pr.ports[index];
+                    target.signal = p.signal;
+                    target.wave = p.wave;
+                    target.sigFile = p.sigFile;
+                }
+                signalTaken.insert(index);
+            }
         }
     }
 
@@ -336,6 +349,13 @@ void foldSteps(Project* project, const QList<StepModel>& steps, const SweepMarke
             pr.sWindowAlways = true;
         } else {
             pr.sWindowAlways = false;
+            // Steps that excite a kernel-formula port still carry the window of the task.
+            for (const StepModel& s : steps)
+                if (s.output.smatrix && !s.output.smatrixNoWindow) {
+                    pr.sTMin = s.output.smatrixTmin;
+                    pr.sTMax = s.output.smatrixTmax;
+                    break;
+                }
             if (!hasFileSignal(pr))
                 warnings->append(tr("SMATRIX без окна T_min; T_max законен только при входе с файлом сигнала — в "
                                     "одночастотном режиме ядро такой шаг отвергнет. При сохранении будет записано окно "
@@ -370,8 +390,12 @@ void foldSteps(Project* project, const QList<StepModel>& steps, const SweepMarke
                             "#OUTPUT has no FILE line - the signal file name is empty"));
     pr.name = steps.first().output.file.isEmpty() ? QStringLiteral("task") : base;
 
-    for (Port& p : pr.ports) {
-        const double medium = portMediumEps(pr, p, nullptr);
+    for (int i = 0; i < pr.ports.size(); ++i) {
+        Port& p = pr.ports[i];
+        // The port's W was read in its first step, in the geometry of that step's variant.
+        const int set = shapeWhich.value(portFirstStep.value(i));
+        const Variant* variant = pr.variants.isEmpty() ? nullptr : &pr.variants.at(set);
+        const double medium = portMediumEps(pr, p, variant);
         if (std::isnan(p.eps)) {
             p.eps = 1;
             p.epsAuto = true;

@@ -114,6 +114,14 @@ void readBox(const BlockReader& r, const QPointF& pos, Shape* s, bool fileLabels
     }
 }
 
+// RECT_MOVE and CIRCLE_MOVE carry mu, dz, hx and hy after the geometry, then Vx and Vy
+// (the kernels keep the velocity texts as written; the model keeps their values).
+void readVelocity(const BlockReader& r, Shape* s)
+{
+    s->vx = r.eval(QStringLiteral("Vx"), r.param(9));
+    s->vy = r.eval(QStringLiteral("Vy"), r.param(10));
+}
+
 void buildFileBlock(const BlockReader& r, const QPointF& pos, StepModel* model)
 {
     const RawBlock& b = r.m_block;
@@ -215,10 +223,8 @@ void buildShapeBlock(const BlockReader& r, const QPointF& pos, StepModel* model)
     s.kind = ShapeKind(b.kind);
     if (b.kind == 0) {
         readBox(r, pos, &s, false);
-        if (b.moving) {
-            s.vx = r.eval(QStringLiteral("Vx"), r.param(5));
-            s.vy = r.eval(QStringLiteral("Vy"), r.param(6));
-        }
+        if (b.moving)
+            readVelocity(r, &s);
     } else if (b.kind == 1) {
         const double angle = p.angleUnit == Degree ? kPi / 180 : 1;
         s.center = pos;
@@ -226,14 +232,13 @@ void buildShapeBlock(const BlockReader& r, const QPointF& pos, StepModel* model)
         s.r2 = r.length(QStringLiteral("R_max"), 2);
         s.a1 = r.eval(QStringLiteral("F_min"), r.param(3)) * angle;
         s.a2 = r.eval(QStringLiteral("F_max"), r.param(4)) * angle;
-        if (b.moving) {
-            s.vx = r.eval(QStringLiteral("Vx"), r.param(5));
-            s.vy = r.eval(QStringLiteral("Vy"), r.param(6));
-        }
+        if (b.moving)
+            readVelocity(r, &s);
     } else {
         for (const auto& v : b.vertices)
             s.points.append(QPointF(r.eval(tr("X вершины", "vertex X"), v.first) * p.lengthFactor + pos.x(),
                                     r.eval(tr("Y вершины", "vertex Y"), v.second) * p.lengthFactor + pos.y()));
+        // POLYGON_MOVE carries Vx, Vy and W on its kind line, before the vertex lines.
         if (b.moving && b.extra.size() > 1) {
             s.vx = r.eval(QStringLiteral("Vx"), b.extra.at(0));
             s.vy = r.eval(QStringLiteral("Vy"), b.extra.at(1));

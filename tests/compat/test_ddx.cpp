@@ -98,6 +98,11 @@ TEST(DialogText, CopiesAreCutToTheBufferWithoutSplittingCharacters) {
   EXPECT_EQ(text->GetWindowTextA(buffer, 4), 2);  // three bytes would cut "ж" in half
   EXPECT_STREQ(buffer, "ё");
 
+  // A four-byte character is not split either; CP1251 bytes are cut where asked.
+  EXPECT_EQ(qorCut8Bit("a\xF0\x9F\x98\x80", 5, 4), 1);
+  EXPECT_EQ(qorCut8Bit("ab\xB9\xAB", 4, 2), 2);
+  EXPECT_EQ(qorCut8Bit("\xE0\xE1\xE2", 3, 2), 2);
+
   CString member;
   dialog.exchange = [&](CDataExchange* dx) {
     DDX_Text(dx, IDC_TEXT, member);

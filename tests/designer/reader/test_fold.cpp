@@ -97,6 +97,31 @@ TEST_F(Fold, ExcitationQueue)
                                                  "- the excitation queue is not restored, the first step is taken"));
 }
 
+TEST_F(Fold, QueuedPortTakesItsSignalFromTheStepThatExcitesIt)
+{
+    // Each step writes only the excited port's signal; the others stand passive there.
+    const auto ports = [](bool first) {
+        return QStringLiteral(" BLOCK 1; INPUT_X ; 5; 75; %1;\n END_B\n"
+                              " BLOCK 2; INPUT_X ; 5; 75; %2;\n END_B\n")
+            .arg(first ? QStringLiteral("0; 115; 1.5; 0.2") : QStringLiteral("230; 345; 0; 0"))
+            .arg(first ? QStringLiteral("230; 345; 0; 0") : QStringLiteral("30; 50; 2.5; 0.3"));
+    };
+    const QString links = link(1) + link(2, 240);
+    const ReadResult r = read(step(3, ports(true), links, out("t_p1")) + step(3, ports(false), links, out("t_p2")));
+    EXPECT_EQ(r.project.excitation, (QList<int>{1, 2}));
+    ASSERT_EQ(r.project.ports.size(), 2);
+    EXPECT_EQ(r.project.ports[0].signal.amp, 1.5);
+    EXPECT_EQ(r.project.ports[0].signal.phase, 0.2);
+    const Signal& second = r.project.ports[1].signal;
+    EXPECT_FALSE(r.project.ports[1].active);
+    EXPECT_EQ(second.kind, 2);
+    EXPECT_EQ(second.amp, 2.5);
+    EXPECT_EQ(second.phase, 0.3);
+    EXPECT_EQ(second.center, 40);
+    EXPECT_EQ(second.dur, 20);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+}
+
 TEST_F(Fold, VariantNamesFromFileNames)
 {
     const QString wide = rect(1, kMetal, 0, 10, 0, 10) + rect(2, kMetal, 20, 30, 0, 10);
@@ -166,6 +191,36 @@ TEST_F(Fold, PortWithoutWIsMatchedToItsMedium)
     EXPECT_TRUE(r.project.ports[0].epsAuto);
     EXPECT_FALSE(r.project.ports[1].epsAuto);
     EXPECT_EQ(r.project.ports[1].eps, 2);
+}
+
+TEST_F(Fold, PortMediumIsTakenInTheVariantOfItsFirstStep)
+{
+    // The first variant has no filling at the port, so its steps write no W.
+    const QString filling = rect(1, QStringLiteral("3"), 0, 10, 0, 80);
+    const QString wall = rect(5, kMetal, 100, 110, 0, 10);
+    ReadResult r = read(step(3, wall + leftPort(2), link(5) + link(2), out("t_empty"))
+                        + step(3, wall + filling + leftPort(2, QStringLiteral("1"), QStringLiteral("3")),
+                               link(5) + link(1) + link(2), out("t_filled")));
+    ASSERT_EQ(r.project.variants.size(), 2);
+    ASSERT_EQ(r.project.ports.size(), 1);
+    EXPECT_EQ(r.project.ports[0].eps, 1);
+    EXPECT_TRUE(r.project.ports[0].epsAuto);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+}
+
+TEST_F(Fold, SMatrixWindowOfALaterStepIsKept)
+{
+    // The first step excites a port fed from a signal file and has no window; the second
+    // step excites a kernel-formula port and carries the task's window.
+    const QString ports = QStringLiteral(" BLOCK 1; INPUT_X ; 5; 75; %1;\n END_B\n BLOCK 2; INPUT_X ; 5; 75; %2;\n END_B\n");
+    const QString links = link(1) + link(2, 240);
+    ReadResult r = read(step(3, ports.arg(QStringLiteral("0; 115; [missing]; 0"), QStringLiteral("230; 345; 0; 0")),
+                             links, QStringLiteral(" FILE t_p1;\n SMATRIX s; 3;\n"))
+                        + step(3, ports.arg(QStringLiteral("230; 345; 0; 0"), QStringLiteral("0; 115; 1; 0")), links,
+                               QStringLiteral(" FILE t_p2;\n SMATRIX s; 3; 80; 95;\n")));
+    EXPECT_FALSE(r.project.sWindowAlways);
+    EXPECT_EQ(r.project.sTMin, 80);
+    EXPECT_EQ(r.project.sTMax, 95);
 }
 
 }  // namespace

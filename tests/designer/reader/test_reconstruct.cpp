@@ -134,6 +134,28 @@ TEST_F(Reconstruct, PolygonsAndCircles)
     EXPECT_EQ(m_warnings, QStringList{QStringLiteral("line 37: BLOCK 4: the polygon has fewer than two vertices")});
 }
 
+TEST_F(Reconstruct, MovingBlocksInTheKernelsLayout)
+{
+    // Rectangles and circles carry mu, dz, hx and hy before Vx and Vy; a polygon carries
+    // Vx, Vy and W on its kind line.
+    const StepModel m = build(
+        QStringLiteral(" BLOCK 1; RECT_MOVE 1.5; 0; 10; 0; 10;\n   2.0; 0.5; 0.0; 0.0; 3; -4;\n END_B\n"
+                       " BLOCK 2; CIRCLE_MOVE 1.5; 0; 5; 0; 6.283185307; 1.0; 0.0; 0.0; 0.0; -1; 2;\n END_B\n"
+                       " BLOCK 3; POLYGON_MOVE 1.5; 0.25; -0.5; 0.0;\n L 0; 0;\n L 0; 8;\n L 8; 0;\n END_B\n"
+                       " BLOCK 4; RECT_MOVE 1.5; 20; 30; 0; 10;\n END_B\n"),
+        link(1) + link(2, 50, 40) + link(3) + link(4));
+    ASSERT_EQ(m.shapes.size(), 4);
+    EXPECT_EQ(QPointF(m.shapes[0].vx, m.shapes[0].vy), QPointF(3, -4));
+    EXPECT_EQ(m.shapes[0].x2, 10);
+    EXPECT_EQ(QPointF(m.shapes[1].vx, m.shapes[1].vy), QPointF(-1, 2));
+    EXPECT_EQ(QPointF(m.shapes[2].vx, m.shapes[2].vy), QPointF(0.25, -0.5));
+    EXPECT_EQ(m.shapes[2].points.size(), 3);
+    // A moving block without its velocity stands still, and says so.
+    EXPECT_EQ(QPointF(m.shapes[3].vx, m.shapes[3].vy), QPointF(0, 0));
+    EXPECT_EQ(m_warnings, (QStringList{QStringLiteral("line 26: could not evaluate Vx: '' - 0 taken"),
+                                       QStringLiteral("line 26: could not evaluate Vy: '' - 0 taken")}));
+}
+
 TEST_F(Reconstruct, PlasmaBlocksMergeIntoTheirShape)
 {
     struct Case {

@@ -74,7 +74,6 @@ QList<quz::Project> forms(quz::Kernel kernel)
     quz::Project macro = single;
     macro.freqs = {12.0, 13.0};
     macro.excitation = {4, 5};
-    macro.fields = 1;
     quz::Project split = macro;
     split.excitation.clear();
     split.freqs = {12.0, 12.5, 13.0};

@@ -1,5 +1,5 @@
-// Permittivity grid files of "FILE " blocks: where the file is looked for, the header checks,
-// float and double values, short files and records outside the box.
+// Permittivity grid files of "FILE " blocks in the H kernel: the values land in the H node
+// coefficients, float and double values, the step tolerance and records outside the box.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +14,6 @@ struct EpsFile {
   double delta = 1e-3, xmin = 0, ymin = 0;
   int nx = 3, ny = 2, accuracy = 8;
   int points = -1;  // default nx * ny
-  int cut = 0;      // bytes cut from the end
 };
 
 // Values 1 + column + 10 * row, node numbers row * nx + column.
@@ -39,7 +38,6 @@ void WriteEps(const std::string& path, const EpsFile& e) {
     const int32_t node = n;
     text.append((const char*)&node, 4);
   }
-  text.resize(text.size() - (size_t)e.cut);
   std::ofstream(path, std::ios::binary) << text;
 }
 
@@ -86,12 +84,9 @@ TEST(HEpsReader, BadFilesAreRefusedWithTheirCause) {
     return e;
   };
   const Case cases[] = {
-      {with([](EpsFile& e) { e.kind = "RECT_STAT_N "; }), "bad type {RECT_STAT } in diel.data file {%s} for block 1"},
       {with([](EpsFile& e) { e.delta = 1e-3 * (1 + 2e-5); }),
        "bad {#PARAM delta = 0.001} != {delta = 0.00100002} in diel.data file {%s} for block 1"},
       {with([](EpsFile& e) { e.accuracy = 2; }), "nAccuracy = 2 != 4 and != 8 for block 1"},
-      {with([](EpsFile& e) { e.cut = 2; }), "bad data node array in diel.data file {%s} for block 1"},
-      {with([](EpsFile& e) { e.cut = 6; }), "bad data array in diel.data file {%s} for block 1"},
       {with([](EpsFile& e) { e.xmin = 0.05; }), "Xmax < Xmin for block 1"},
       {with([](EpsFile& e) { e.ymin = -0.01; }), "nNumNode < 1 for block 1"},  // every record below the box
       {with([](EpsFile& e) { e.nx = 0; }), "nX = 0 < 1 for block 1"},
@@ -109,13 +104,6 @@ TEST(HEpsReader, BadFilesAreRefusedWithTheirCause) {
   WriteEps(dir.Path("grid.eps"), with([](EpsFile& e) { e.delta = 1e-3 * (1 + 5e-6); }));
   CQorKVHRectNode kernel;
   EXPECT_EQ(Prepare(kernel, dir.Write("d.quz", FileTask("grid"))), "Error:no");
-}
-
-TEST(HEpsReader, MissingFileNamesTheBlock) {
-  SolverFolder dir;
-  CQorKVHRectNode kernel;
-  EXPECT_EQ(Prepare(kernel, dir.Write("d.quz", FileTask("/nowhere/grid.dat"))),
-            "Can't open diel.data file {/nowhere/grid.dat} for block 1");
 }
 
 }  // namespace

@@ -366,7 +366,7 @@ TEST(TaskReader, OutputNamesWindowsAndSwitches) {
   EXPECT_DOUBLE_EQ(o->dSTmin, 1e-7);
   EXPECT_DOUBLE_EQ(o->dSTmax, 1.1e-7);
   EXPECT_NEAR(o->GetFieldIntegrated()->GetTmax(), 111e-9, 1e-20);
-  EXPECT_EQ(std::string(o->GetFieldIntegrated()->GetFile()), dir.Dir() + "/f");
+  EXPECT_EQ(std::string(o->GetFieldIntegrated()->GetcsAmpFile()), dir.Dir() + "/f.AMP");
 
   ASSERT_EQ(ReadStep(reader, dir,
                      Sections(parm, kBlock, kLink, "FILE /r/res;\nSMATRIX s; 1; 100; 110;\nFIELD_DISTRIBUTION_M f; 1; 100; 110.00005;\n")),
@@ -375,7 +375,7 @@ TEST(TaskReader, OutputNamesWindowsAndSwitches) {
   EXPECT_STREQ(o->csFileS, "s.s");  // the ".t" name alone decides: a full one leaves every name as it is
   EXPECT_EQ(o->bFieldOutput, 0);  // FIELDS must be written in every step
   EXPECT_NEAR(o->GetFieldIntegrated()->GetTmax(), 110e-9, 1e-20);
-  EXPECT_EQ(o->GetFieldIntegrated()->IsIntegrateInMemory(), 1);
+  EXPECT_EQ(o->GetFieldIntegrated()->bIsItegratedInMemory(), 1);
 
   // The user's switches survive the next step; the panes see them.
   static std::vector<std::string> seen;

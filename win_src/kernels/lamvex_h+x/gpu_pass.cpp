@@ -28,7 +28,7 @@ void CQorKVHRectNode::EndCard(bool normalEnd) {
 
 void CQorKVHRectNode::RunKernel1TGpu() {
   if (cError.IsError() || !bRun) return;
-  CQorFieldDistribution* distribution = GetOutput()->GetFieldIntegrated();
+  CFieldIntegrated* distribution = GetOutput()->GetFieldIntegrated();
   for (int k = 0; k < 4; ++k) {
     // Port neighbourhoods to the host, the excitation there, and back to the card.
     int64_t t1 = QorPerfCounter();
@@ -48,7 +48,7 @@ void CQorKVHRectNode::RunKernel1TGpu() {
       return;
     }
     // The whole grid comes back only when a frame or the distribution window needs it.
-    const bool window = distribution->IsSet() && distribution->GetTmin() <= dTcurrent &&
+    const bool window = distribution->bIsFieldDistr() && distribution->GetTmin() <= dTcurrent &&
                         dTcurrent <= distribution->GetTmax();
     if (GetOutput()->bFieldOutput || window) {
       const int64_t t5 = QorPerfCounter();
@@ -58,6 +58,9 @@ void CQorKVHRectNode::RunKernel1TGpu() {
         cError.PutErrorMessage(g_cGpuX.error);
         return;
       }
+      const int64_t t6 = QorPerfCounter();
+      PutField(k);
+      AddCounts(&QorTimingStep::C5, t6);
     }
     DistributionIntegrated(k);
     ++nT;

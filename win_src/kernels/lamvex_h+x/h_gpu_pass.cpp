@@ -24,7 +24,7 @@ void CQorKVHRectNode::EndCard(bool normalEnd) {
 
 void CQorKVHRectNode::RunKernel1TGpu() {
   if (cError.IsError() || !bRun) return;
-  CQorFieldDistribution* distribution = GetOutput()->GetFieldIntegrated();
+  CFieldIntegrated* distribution = GetOutput()->GetFieldIntegrated();
   for (int k = 0; k < 2; ++k) {
     // The port neighbourhoods to the host, the excitation there, and back to the card.
     int64_t t1 = QorPerfCounter();
@@ -41,8 +41,8 @@ void CQorKVHRectNode::RunKernel1TGpu() {
     ok = ok && g_cGpuH.Pass(k) && g_cGpuH.Blocks(k);
     AddCounts(&QorTimingStep::C2, t2);
     // The whole grid comes back only when a frame or the distribution window needs it.
-    const bool window =
-        distribution->IsSet() && distribution->GetTmin() <= dTcurrent && dTcurrent <= distribution->GetTmax();
+    const bool window = distribution->bIsFieldDistr() && distribution->GetTmin() <= dTcurrent &&
+                        dTcurrent <= distribution->GetTmax();
     if (ok && (GetOutput()->bFieldOutput || window)) {
       const int64_t t5 = QorPerfCounter();
       ok = g_cGpuH.Download(pdNode);
@@ -52,6 +52,9 @@ void CQorKVHRectNode::RunKernel1TGpu() {
       cError.PutErrorMessage(g_cGpuH.error);
       return;
     }
+    const int64_t t6 = QorPerfCounter();
+    PutField(k);
+    AddCounts(&QorTimingStep::C5, t6);
     DistributionIntegrated(k);
     ++nT;
     dTcurrent += dT;

@@ -142,6 +142,9 @@ void CQorKVHRectNode::RunKernel1T() {
     int64_t t3 = QorPerfCounter();
     RunBlockPhase(k);
     AddCounts(&QorTimingStep::C3, t3);
+    int64_t t5 = QorPerfCounter();
+    PutField(k);
+    AddCounts(&QorTimingStep::C5, t5);
     DistributionIntegrated(k);
     ++nT;
     dTcurrent += dT;

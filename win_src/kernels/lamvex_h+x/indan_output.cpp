@@ -32,10 +32,6 @@ bool HasSignalFilePort(CQorKVH_BlockList* list) {
 
 }  // namespace
 
-void CQorFieldDistribution::AddPath(CString folder) {
-  if (!m_csFile.IsEmpty() && !QorIsFullPath(m_csFile)) m_csFile = QorJoinPath(folder, m_csFile);
-}
-
 CQorKVH_IndanOutput::CQorKVH_IndanOutput() : bSinchronization(0), bSound(1) { DeleteData(); }
 
 void CQorKVH_IndanOutput::DeleteData() {

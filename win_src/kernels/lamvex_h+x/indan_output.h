@@ -6,34 +6,11 @@
 #include <string>
 
 #include "core_types.h"
+#include "field_integrator.h"
 #include "lib_error.h"
 
 class CQorKVH_BlockList;
 class CQorKVH_IndanParam;
-
-// The field-distribution request of FIELD_DISTRIBUTION: the integrator of the solver takes
-// its file, frequency and whole-period window from here.
-class CQorFieldDistribution {
- public:
-  void DeleteData() { *this = CQorFieldDistribution(); }
-  void SetFile(CString name) { m_csFile = name; }
-  void SetFreq(double f) { m_dFreq = f; }
-  void SetTmin(double t) { m_dTmin = t; }
-  void SetTmax(double t) { m_dTmax = t; }
-  void SetIntegrateInMemory() { m_bInMemory = 1; }
-  void AddPath(CString folder);
-  CString GetFile() const { return m_csFile; }
-  double GetFreq() const { return m_dFreq; }
-  double GetTmin() const { return m_dTmin; }
-  double GetTmax() const { return m_dTmax; }
-  int IsIntegrateInMemory() const { return m_bInMemory; }
-  int IsSet() const { return m_csFile.IsEmpty() ? 0 : 1; }
-
- private:
-  CString m_csFile;
-  double m_dFreq = 0, m_dTmin = 0, m_dTmax = 0;
-  int m_bInMemory = 0;
-};
 
 class CQorKVH_IndanOutput {
  public:
@@ -52,7 +29,7 @@ class CQorKVH_IndanOutput {
   void CheckSmatrix(CQorKVH_BlockList* list, CQorKVH_IndanParam* param, int step, CQorLibError& error);
   void PutSmatrix();
   int PutSmatrixZero(CQorKVH_BlockList* list);
-  CQorFieldDistribution* GetFieldIntegrated() { return &m_fieldIntegrated; }
+  CFieldIntegrated* GetFieldIntegrated() { return &m_fieldIntegrated; }
   void OnOffFieldOutput();
   void OnOffSinchronizationFieldOutput();
   void OnOffSoundEffects();
@@ -87,5 +64,5 @@ class CQorKVH_IndanOutput {
   // A file-name parameter at text, blanks removed; `emptyMessage` (with the line) when empty.
   bool ReadName(CString& line, const char*& text, const char* emptyMessage, std::string& name);
   CQorLibError m_error;
-  CQorFieldDistribution m_fieldIntegrated;
+  CFieldIntegrated m_fieldIntegrated;
 };

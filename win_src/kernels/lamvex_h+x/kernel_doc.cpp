@@ -449,9 +449,8 @@ int CLamvex_HDoc::RunViewerSmatrix() {
 
 int CLamvex_HDoc::RunViewerDirectPattern() {
   int r = 0;
-  // The pattern source of a one-frequency distribution is its base name with ".DAT".
-  CQorFieldDistribution* distribution = GetOutput()->GetFieldIntegrated();
-  CString file = distribution->IsSet() ? distribution->GetFile() + ".DAT" : CString();
+  // The field integrator knows the current pattern source name.
+  CString file = GetOutput()->GetFieldIntegrated()->GetcsDirectPatternFile();
   OpenViewerOn(csExternViewerDirectPat, file, &r);
   return r;
 }

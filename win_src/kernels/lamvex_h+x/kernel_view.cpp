@@ -130,7 +130,7 @@ void CLamvex_HView::QorBuildMessageMap(MfcMessageMap& map) {
   map.commands[32815] = [this] { OnConfigAutorun(); };
   map.updates[32815] = [](CCmdUI* ui) { ui->SetCheck(IsAutoRun() ? 1 : 0); };
   map.commands[32818] = [this] { OnViewDirectionalpattern(); };
-  map.updates[32818] = [this](CCmdUI* ui) { ui->Enable(GetDocument()->GetOutput()->GetFieldIntegrated()->IsSet()); };
+  map.updates[32818] = [this](CCmdUI* ui) { ui->Enable(GetDocument()->GetOutput()->GetFieldIntegrated()->bIsFieldDistr()); };
   map.commands[32821] = [this] { OnConfigDirectionalpattern(); };
   map.updates[57602] = idle;
   // Printing is done by the main window; these mark the commands as handled.

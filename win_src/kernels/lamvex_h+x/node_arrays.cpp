@@ -145,6 +145,12 @@ void CQorKVHRectNode::InitKernel() {
         QorFormat("Error : very big X-size and Y-size or delta is very small in %s section", sec));
     return;
   }
+  int64_t t2 = QorPerfCounter();
+  CFieldIntegrated* integrator = GetOutput()->GetFieldIntegrated();
+  integrator->InitAllFile(nX, nY, dDelta, dXmin, dYmin, *cIndan.GetParam(), dT);
+  AddCounts(&QorTimingStep::B2, t2);
+  integrator->SetNodeStep(kQorNodeWords);
+  if (integrator->IsError()) cError = *integrator->GetError();
   int64_t t3 = QorPerfCounter();
   InitNodeArray();
   AddCounts(&QorTimingStep::B3, t3);
@@ -188,6 +194,8 @@ void CQorKVHRectNode::InitNodeArray() {
 #endif
 
 void CQorKVHRectNode::DeleteNodeArray() {
+  std::lock_guard<std::mutex> lock(m_mxArrays);
+  m_bTopologyReady = 0;
   delete[] m_pdNodeRaw;
   delete[] m_pdCoefRaw;
   m_pdNodeRaw = m_pdCoefRaw = nullptr;
@@ -235,6 +243,11 @@ void CQorKVHRectNode::InitDielArray() {
                       "not absorb there, move it out of such a medium",
                       noWave));
   AddCounts(&QorTimingStep::B6, t6);
+  if (cError.IsError() || !pdCoef || nNumNode == 0) return;
+  int64_t t7 = QorPerfCounter();
+  SetTopologyReady();
+  PutTopology();
+  AddCounts(&QorTimingStep::B7, t7);
 }
 
 void CQorKVHRectNode::SetDielTopology() {
@@ -267,6 +280,16 @@ void CQorKVHRectNode::SetDielTopology() {
     }
     entry = entry->GetNext();
   }
+  // The first signal file with a frequency list sets the frequencies of the field integrator.
+  CFieldIntegrated* integrator = GetOutput()->GetFieldIntegrated();
+  for (int i = 0; i < nBlock; ++i)
+    if (!pcDiel[i].csFreqList.IsEmpty()) {
+      integrator->SetFreqList(pcDiel[i].csFreqList, cParam.rGetFreqUnit());
+      break;
+    }
+  if (integrator->GetnFreq() > 1 && integrator->bIsFieldDistr() && !integrator->bIsItegratedInMemory())
+    cError.PutErrorMessage("Multi-frequency directional pattern needs FIELD_DISTRIBUTION_M (not FIELD_DISTRIBUTION)");
+  if (integrator->GetnFreq() > 1 && !cError.IsError()) integrator->InitArrayForIntegrate();
 }
 
 #if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
@@ -393,9 +416,6 @@ void CQorKVHRectNode::RunBlockPhase(int k) {
   }
 }
 
-// The field integrator of the directional pattern is not part of this build; nothing to feed.
-void CQorKVHRectNode::DistributionIntegrated(int) {}
-
 #if !QOR_KERNEL_H  // the H pass: h_node_grid.cpp
 void CQorKVHRectNode::RunKernel1T() {
   if (cError.IsError() || !bRun) return;
@@ -411,6 +431,9 @@ void CQorKVHRectNode::RunKernel1T() {
       RunRestorePlaneWaveInputs();
     }
     AddCounts(&QorTimingStep::C3, t3);
+    int64_t t5 = QorPerfCounter();
+    PutField(k);
+    AddCounts(&QorTimingStep::C5, t5);
     DistributionIntegrated(k);
     ++nT;
     dTcurrent += dT;

@@ -87,12 +87,7 @@ void CQorKVHNodeDiel::DeleteData() {
   pnRun = nullptr;
   nShiftX = nShiftY = 0;
   nType = 101;
-  delete[] pSignalTime;
-  delete[] pSignalValue;
-  pSignalTime = pSignalValue = nullptr;
-  nSignalPoint = 0;
-  nSignalFromFile = 0;
-  csSignalFile = csFreqList = "";
+  DeleteSignalData();
 }
 
 bool CQorKVHNodeDiel::IsPlaneWavePort() const { return IsInputBlock() && csEpsExpr == "MAGNETIC"; }
@@ -169,39 +164,41 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
   bool rect = is("RECT_STAT "), poly = is("POLYGON_STAT "), circ = is("CIRCLE_STAT ");
   bool known = true;
   switch (nType) {
-    case 0:
+    case 0: {
 #if QOR_KERNEL_H
       // Plain permittivity only: no plasma kinds, no plasma files.
-      if (is("FILE ")) {
-        const int64_t t0 = QorPerfCounter();
-        SetRectFile(block, parm, taskFolder);
-        if (pnTimeEpsFile) *pnTimeEpsFile += QorPerfCounter() - t0;
-        if (!cError.IsError() && pnEpsRead) ++*pnEpsRead;
-        break;
-      }
-      if (EpsFastTypeOffset(kind) != 0 || is("FILE")) {
+      if (EpsFastTypeOffset(kind) != 0) {
         known = false;
         break;
       }
 #endif
-      if (is("RECT_STAT") || is("RECT_MOVE "))
-        SetRect(block, parm, taskFolder);
-      else if (is("CIRCLE_STAT") || is("CIRCLE_MOVE "))
-        SetCirc(block, parm);
-      else if (is("POLYGON_STAT") || is("POLYGON_MOVE "))
-        SetPoly(block, parm);
-      else if (is("FILE"))
-        cError.PutErrorMessage(QorFormat("Block %d: %sblocks (permittivity grid files) are not available in this kernel",
-                                         nBlock, (const char*)csBlock));
-      else
-        known = false;
-      if (known && !(is("RECT_STAT ") || is("RECT_STAT_N ") || is("RECT_STAT_B ") || is("RECT_STAT_Y ") ||
+      bool file = is("FILE ") || is("FILE_N ") || is("FILE_B ") || is("FILE_Y ");
+      int shape = is("RECT_STAT") ? 0 : is("CIRCLE_STAT") ? 1 : is("POLYGON_STAT") ? 2 : -1;
+      if (!file && !(is("RECT_STAT ") || is("RECT_STAT_N ") || is("RECT_STAT_B ") || is("RECT_STAT_Y ") ||
                      is("RECT_STAT_S ") || is("RECT_MOVE ") || is("CIRCLE_STAT ") || is("CIRCLE_STAT_N ") ||
                      is("CIRCLE_STAT_B ") || is("CIRCLE_STAT_Y ") || is("CIRCLE_STAT_S ") || is("CIRCLE_MOVE ") ||
                      is("POLYGON_STAT ") || is("POLYGON_STAT_N ") || is("POLYGON_STAT_B ") ||
                      is("POLYGON_STAT_Y ") || is("POLYGON_STAT_S ") || is("POLYGON_MOVE ")))
         known = false;
+      else if (file) {
+        int64_t t0 = QorPerfCounter();
+        SetRectFile(block, parm, taskFolder);
+        if (pnTimeEpsFile) *pnTimeEpsFile += QorPerfCounter() - t0;
+        if (!cError.IsError() && pnEpsRead) ++*pnEpsRead;
+      } else if (shape >= 0 && SetStatEpsFast(block, parm, taskFolder, input, shape, kQorNodeWords, EpsFastTypeOffset(kind))) {
+        PutTrace(QorFormat("Set block %d; points:%.0f; Type or eps = {%s}", nBlock, (double)nNumNode,
+                           (const char*)csEpsExpr));
+        block->SetnMemory(kQorBlockBytes);
+        nNumNode = 0;
+        return cError;
+      } else if (is("RECT_STAT") || is("RECT_MOVE "))
+        SetRect(block, parm, taskFolder);
+      else if (is("CIRCLE_STAT") || is("CIRCLE_MOVE "))
+        SetCirc(block, parm);
+      else
+        SetPoly(block, parm);
       break;
+    }
     case 100:
       if (rect)
         SetRectAbsorber(block, parm);
@@ -255,11 +252,7 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
   SetnType();
   SetYLineForDiel(parm, input);
   if (IsInputBlock() && nNumNode > 0 && !cError.IsError()) SetYForInput(parm);
-#if QOR_KERNEL_H
-  block->SetnMemory((int)(336 + 56 * nNumNode));
-#else
-  block->SetnMemory((int)(352 + 88 * nNumNode));
-#endif
+  block->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * nNumNode));
   DeleteStatDielData();
   PutStatistics(" ");
   return cError;
@@ -373,43 +366,4 @@ int CQorKVHNodeDiel::EpsFastTypeOffset(const char* kind) {
     case 'N': return 1;
     default: return 0;
   }
-}
-
-double CQorKVHNodeDiel::CalcEps(double x, double y, CQorKVH_IndanParam& parm) {
-  double l = parm.rGetLongUnit();
-  double xs = x / l, ys = y / l;
-  double r = std::sqrt(xs * xs + ys * ys);
-  double f = atan2__1(ys, xs) / parm.rGetAngleUnit();
-  double v = 0;
-  int rc = QorEvalExpression(csEpsExpr, v, {{"x", xs}, {"y", ys}, {"r", r}, {"f", f}});
-  if (rc != 0)
-    cError.PutErrorMessage(
-        QorFormat("In{%s}%s; r=%lg;f=%lg; x=%lg; y=%lg", csEpsExpr.GetString(), expr_get_error(), r, f, xs, ys));
-  return rc != 0 ? 0 : v;
-}
-
-// The slow path of an expression block: every record's weight times the block's value at its
-// node, added into the block's slot of the input array.
-CQorLibError* CQorKVHNodeDiel::SetYLineForDiel(CQorKVH_IndanParam& parm, double* input) {
-  if (cError.IsError() || nType != 0 || nNumNode <= 0 || !pNode || !input) return &cError;
-  int slot = EpsFastTypeOffset(csBlock);
-  // The records of a grid file carry their value as the weight.
-  const bool file = StartsWith(csBlock, "FILE");
-  for (int64_t i = 0; i < nNumNode; ++i) {
-    if (i % 10000 == 0) PutStatistics(QorFormat("n:%.0f", (double)i));
-    if (pnRun && *pnRun == 0) {
-      cError.PutErrorMessage(QorFormat("User cancel calculated eps array thread in Block %d", nBlock));
-      return &cError;
-    }
-    int64_t n = pNode[i].nNode;
-    if (file) {
-      input[kQorNodeWords * n + slot] += pNode[i].dWeight;
-      continue;
-    }
-    double x = parm.CalcX(n) - dX0, y = parm.CalcY(n) - dY0;
-    double v = CalcEps(x, y, parm);
-    if (cError.IsError()) return &cError;
-    input[kQorNodeWords * n + slot] += pNode[i].dWeight * v;
-  }
-  return &cError;
 }

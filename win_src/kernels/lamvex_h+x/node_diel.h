@@ -22,6 +22,7 @@
 // coefficients (stub admittance Y, 2/(|Y| + 4)); a pass is two time steps.
 constexpr int kQorNodeWords = 2;
 constexpr int kQorYSlot = 0;  // the coefficient slot that holds the stub admittance Y
+constexpr int kQorBlockBytes = 336;  // a block model's own memory, as the statistics count it
 constexpr int kQorPassSteps = 2;
 // One node record, seven 8-byte words. Word 0 is the previous node value of absorber and
 // magnetic-wall records and the last phase-0 drive of port records; words 1, 2 the saved
@@ -37,6 +38,7 @@ static_assert(sizeof(sDielNode) == 56, "node record layout");
 #else
 constexpr int kQorNodeWords = 6;
 constexpr int kQorYSlot = 1;
+constexpr int kQorBlockBytes = 352;
 constexpr int kQorPassSteps = 4;
 // One node record, eleven 8-byte words. Word 0 (`dState[0]`) is the previous node value of
 // absorber and magnetic-wall records; words 0-3 of port records the incident value of each
@@ -90,6 +92,7 @@ class CQorKVHNodeDiel : public CWnd {
   CQorLibError* SetPolyMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm);
   CQorLibError* SetCircMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm);
   CQorLibError* SetAbsorberNodeType(CQorKVH_IndanParam& parm);
+  CQorLibError* SetMagneticPolygonType(CQorKVH_IndanParam& parm);
   // List steps after every placement.
   CQorLibError* DeleteDublicateData();
   CQorLibError* CalculatedXYCenter(CQorKVH_IndanParam& parm);
@@ -98,6 +101,15 @@ class CQorKVHNodeDiel : public CWnd {
   // Adds the quantity of an expression block into its slot of the input array.
   CQorLibError* SetYLineForDiel(CQorKVH_IndanParam& parm, double* input);
   double CalcEps(double x, double y, CQorKVH_IndanParam& parm);
+  // The fast path of a stationary expression block (shape 0 rectangle, 1 ring sector, 2 polygon):
+  // straight into the input array, on worker threads when large. False when it declines.
+  bool SetStatEpsFast(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder, double* input,
+                      int shape, int stride, int word);
+  // Permittivity grid files: written by a rectangle whose expression begins with "[name]",
+  // read by FILE blocks.
+  void SaveFileRect(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder);
+  CQorLibError* SetRectFile(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder);
+  void SeachEpsFileName(CString taskFolder);
   static int EpsFastTypeOffset(const char* kind);
   static double atan2__1(double y, double x);
 
@@ -109,10 +121,6 @@ class CQorKVHNodeDiel : public CWnd {
   void RunBlockNodePhase(double* state, double* coeff, int nX, int64_t length, int phase);
   bool RunWallNodePlasma(double* state, double* coeff, int nX, int64_t record, int phase);
   bool HasMagnetizedWallNodes(double* coeff) const;
-#if QOR_KERNEL_H
-  // Reads the ".eps" grid file of a "FILE " block into its node records.
-  CQorLibError* SetRectFile(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder);
-#endif
   CQorLibError* SetAbsorberLoadByMedium(CQorKVH_IndanParam& parm, double* coeff, int stride, int word, int64_t nodes);
   double SetAbsorberAdmitance(double freq, double delta);
 
@@ -127,6 +135,8 @@ class CQorKVHNodeDiel : public CWnd {
   double SetInputAdmitance(double freq, double delta);
   void SetYForInput(CQorKVH_IndanParam& parm);
   void SeachSignalFileName();
+  void ReadSignalFile();
+  void DeleteSignalData();
   void SaveInputNodes(double* state);
   void RestoreInputNodes(double* state);
   void RestorePlaneWavePortNodes(double* state);
@@ -220,4 +230,6 @@ class CQorKVHNodeDiel : public CWnd {
                            bool xPort);
   double AbsorberLoad(CQorKVH_IndanParam& parm) const;
   bool NodeCheck(CQorKVH_IndanParam& parm);
+  // A magnetic wall's entries as records with side codes.
+  CQorLibError* PlaceMagneticWall(const std::vector<int64_t>& nodes, CQorKVH_IndanParam& parm);
 };

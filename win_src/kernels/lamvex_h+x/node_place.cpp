@@ -8,6 +8,7 @@
 #include "node_diel.h"
 #include "status_panes.h"
 #include "task_values.h"
+#include "timing_step.h"
 
 namespace {
 const double kTurn = 6.283185307178;
@@ -39,12 +40,17 @@ void CQorKVHNodeDiel::Staircase(double x0, double y0, int dx, int dy, double del
 }
 
 // Expression rectangle: every node, weighted 1 inside, 0.5 on edges, 0.25 in corners.
-CQorLibError* CQorKVHNodeDiel::SetRect(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString) {
+CQorLibError* CQorKVHNodeDiel::SetRect(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm, CString taskFolder) {
   if (cError.IsError()) return &cError;
   if (!block) {
     cError.PutErrorMessage("Init Diel Node pointer is NULL");
     return &cError;
   }
+  int64_t t0 = QorPerfCounter();
+  SaveFileRect(block, parm, taskFolder);
+  if (pnTimeEpsWrite) *pnTimeEpsWrite += QorPerfCounter() - t0;
+  if (cError.IsError()) return &cError;
+  if (!csEpsFile.IsEmpty() && pnEpsWritten) ++*pnEpsWritten;
   double xa = std::max(dXmin, dX0 + block->GetXmin()), xb = std::min(dXmax, dX0 + block->GetXmax());
   double ya = std::max(dYmin, dY0 + block->GetYmin()), yb = std::min(dYmax, dY0 + block->GetYmax());
   int i0, i1, j0, j1;
@@ -504,20 +510,6 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   // Repeats go (the first record of a node wins) together with the dropped groups.
   DeleteDublicateData();
   return SetAbsorberNodeType(parm);
-}
-
-// Magnetic walls along polygons and ring sectors are rasterised by a module of their own,
-// which this build does not have yet.
-CQorLibError* CQorKVHNodeDiel::SetPolyMagnetic(CQorKVH_BlockList*, CQorKVH_IndanParam&) {
-  if (!cError.IsError())
-    cError.PutErrorMessage(QorFormat("Block %d: MAGNETIC %s is not available in this kernel", nBlock, (const char*)csBlock));
-  return &cError;
-}
-
-CQorLibError* CQorKVHNodeDiel::SetCircMagnetic(CQorKVH_BlockList*, CQorKVH_IndanParam&) {
-  if (!cError.IsError())
-    cError.PutErrorMessage(QorFormat("Block %d: MAGNETIC %s is not available in this kernel", nBlock, (const char*)csBlock));
-  return &cError;
 }
 
 CQorLibError* CQorKVHNodeDiel::SetAbsorberNodeType(CQorKVH_IndanParam& parm) {

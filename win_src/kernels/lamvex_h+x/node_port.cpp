@@ -129,62 +129,6 @@ void CQorKVHNodeDiel::SetYForInput(CQorKVH_IndanParam& parm) {
   dNormInput = c;
 }
 
-// A port whose amplitude text begins with "[" takes its signal from the ".sig" file named
-// there: "%lg %lg" rows of time (task time unit) and value; "!" and "#" lines are notes,
-// the text after "#FREQ" is the file's frequency list.
-void CQorKVHNodeDiel::SeachSignalFileName() {
-  if (cError.IsError()) return;
-  const char* vx = csVx;
-  if (vx[0] != '[') return;
-  const char* close = std::strchr(vx, ']');
-  if (!close) {
-    cError.PutErrorMessage(QorFormat("missing ] or bad [ in signal expression {%s} for block %d", vx, nBlock));
-    return;
-  }
-  std::string name(vx + 1, close);
-  std::string::size_type slash = name.find_last_of("/\\");
-  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += ".sig";
-  for (char& ch : name)
-    if (ch == '\\') ch = '/';
-  if (!QorIsFullPath(name.c_str())) name = std::string(QorJoinPath(csTaskPath, name.c_str()).GetString());
-  csSignalFile = name.c_str();
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    cError.PutErrorMessage(QorOpenFailText(name.c_str(), errno));
-    return;
-  }
-  std::vector<double> times, values;
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("#FREQ", 0) == 0) {
-      csFreqList = line.c_str() + 5;
-      continue;
-    }
-    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
-    double t, v;
-    if (std::sscanf(line.c_str(), "%lg %lg", &t, &v) != 2) continue;
-    if (!times.empty() && !(t > times.back())) {
-      cError.PutErrorMessage(QorFormat("time is not increasing in signal file {%s} at line %d", name.c_str(), lineNo));
-      return;
-    }
-    times.push_back(t);
-    values.push_back(v);
-  }
-  if (times.size() < 2) {
-    cError.PutErrorMessage(QorFormat("signal file {%s} for block %d has less than 2 points", name.c_str(), nBlock));
-    return;
-  }
-  nSignalPoint = (int32_t)times.size();
-  pSignalTime = new double[nSignalPoint];
-  pSignalValue = new double[nSignalPoint];
-  std::memcpy(pSignalTime, times.data(), sizeof(double) * nSignalPoint);
-  std::memcpy(pSignalValue, values.data(), sizeof(double) * nSignalPoint);
-  nSignalFromFile = 1;
-}
-
 #if !QOR_KERNEL_H  // the H drive: h_port_drive.cpp
 void CQorKVHNodeDiel::SaveInputNodes(double* state) {
   if (!IsInputBlock() || !pNode || nNumNode <= 0 || !state) return;
@@ -243,23 +187,6 @@ double CQorKVHNodeDiel::dFaza(CQorKVH_IndanParam& parm, double t) {
   if (csVy.IsEmpty()) return 0;
   double v;
   return EvalPortExpression(csVy, parm, t, v, cError) ? -v * parm.rGetAngleUnit() : 0;
-}
-
-double CQorKVHNodeDiel::dSignalFromFile(double t, CQorKVH_IndanParam& parm) {
-  if (!nSignalFromFile || nSignalPoint < 2 || !pSignalTime) return 0;
-  double tau = t / parm.rGetTimeUnit();
-  if (tau < pSignalTime[0] || tau > pSignalTime[nSignalPoint - 1]) return 0;
-  int lo = 0, hi = nSignalPoint - 1;
-  while (hi - lo > 1) {
-    int mid = (lo + hi) / 2;
-    if (tau < pSignalTime[mid])
-      hi = mid;
-    else
-      lo = mid;
-  }
-  double dt = pSignalTime[hi] - pSignalTime[lo];
-  if (dt <= 0) return pSignalValue[lo];
-  return pSignalValue[lo] + (tau - pSignalTime[lo]) * (pSignalValue[hi] - pSignalValue[lo]) / dt;
 }
 
 #if !QOR_KERNEL_H  // the H drive: h_port_drive.cpp

@@ -327,13 +327,6 @@ void CQorKVHRectNode::PutStepEndSound() {
     BeepStepEnd(0);
 }
 
-void CQorKVHRectNode::PutTopol() {
-  GetOutput()->bTopology = !GetOutput()->bTopology;
-  PutSinchronizFlag(GetOutput()->bTopology, GetOutput()->bFieldOutput, GetOutput()->bSinchronization);
-}
-
-// The field integrator of the directional pattern is a module of its own, not in this build.
-void CQorKVHRectNode::ExportToDirectionalPatter() {}
 
 void CQorKVHRectNode::RunKernel() {
   if (cError.IsError() || !bRun) return;
@@ -406,6 +399,7 @@ void CQorKVHRectNode::RunKernel() {
   ltime_current = time(nullptr);
   long e = (long)(ltime_current - ltime_start);
   PutStatistics(QorFormat("nT:%d;%ld;%lg", nT, e, nT > 0 ? (double)e / nT : 0.0));
+  CheckDistributionWindow();
   int64_t d0 = QorPerfCounter();
   PutSmatrix();
 #if QOR_KERNEL_H

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 
 #include "core_types.h"
 #include "indan.h"
@@ -56,6 +57,11 @@ class CQorKVHRectNode : public CWnd {
   int GetTopologyFlag() { return GetOutput()->bTopology; }
   void PutTopol();
   void PutStepEndSound();
+
+  // Field frames and topology frame (field outputs).
+  void PutField(long long k);
+  int IsFieldFileRead();
+  void PutTopology();
 
   void DeleteData();
 
@@ -145,9 +151,16 @@ class CQorKVHRectNode : public CWnd {
   // Adds the counts since t0 to a phase counter of the current record, under the timing lock.
   void AddCounts(int64_t QorTimingStep::*field, int64_t t0);
   void Warning(const char* text);
+  // The coefficients are final: the topology frame may be taken from them (also from the GUI
+  // thread's menu command, under m_mxArrays, which the worker holds while it frees the arrays).
+  void SetTopologyReady();
+  // The field-distribution window did not end within the run: the pattern files are missing.
+  void CheckDistributionWindow();
 
   double* m_pdNodeRaw;
   double* m_pdCoefRaw;
+  std::mutex m_mxArrays;
+  std::atomic<int> m_bTopologyReady{0};
   // The elapsed-time clock of the time loop, in seconds of calendar time; one per kernel
   // object so that two documents of the process keep their own.
   time_t ltime_start;

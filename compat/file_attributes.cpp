@@ -1,0 +1,148 @@
+#include "file_attributes.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kXattrName[] = "user.qor.archive";
+std::atomic<bool> g_forceMarker{false};
+
+bool UseMarkerOnly() {
+  if (g_forceMarker.load()) return true;
+  const char* env = std::getenv("QOR_TEST_ARCHIVE_MARKER");
+  return env && env[0] == '1';
+}
+
+// The file system gives no user extended attributes on this file.
+bool XattrRefused(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM; }
+
+std::string MarkerText(const struct stat& st) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%llu:%llu\n", (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+  return text;
+}
+
+bool MarkerClears(const char* path, const struct stat& st) {
+  FILE* f = std::fopen(QorArchiveMarkerPath(path).c_str(), "rb");
+  if (!f) return false;
+  char text[64] = {0};
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = 0;
+  return MarkerText(st) == text;
+}
+
+// The marker is written whole under a temporary name and renamed, so a reader never sees a
+// part of it.
+bool WriteMarker(const char* path, const struct stat& st) {
+  const std::string marker = QorArchiveMarkerPath(path);
+  std::string tmp = marker + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  const std::string text = MarkerText(st);
+  bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+  ok = (close(fd) == 0) && ok;
+  if (ok && std::rename(tmp.c_str(), marker.c_str()) == 0) return true;
+  unlink(tmp.c_str());
+  return false;
+}
+
+bool RemoveMarker(const char* path) {
+  return unlink(QorArchiveMarkerPath(path).c_str()) == 0 || errno == ENOENT;
+}
+
+bool ArchiveCleared(const char* path, const struct stat& st) {
+  if (!UseMarkerOnly()) {
+    char value[8];
+    ssize_t n = getxattr(path, kXattrName, value, sizeof value);
+    if (n >= 0) return n == 1 && value[0] == '0';
+    if (!XattrRefused(errno)) return false;
+  }
+  return MarkerClears(path, st);
+}
+
+bool SetArchive(const char* path, const struct stat& st, bool archive) {
+  if (!UseMarkerOnly()) {
+    int rc = archive ? removexattr(path, kXattrName) : setxattr(path, kXattrName, "0", 1, 0);
+    if (rc == 0 || (archive && errno == ENODATA)) return true;
+    if (!XattrRefused(errno)) return false;
+  }
+  return archive ? RemoveMarker(path) : WriteMarker(path, st);
+}
+
+bool SetReadOnly(const char* path, const struct stat& st, bool readOnly) {
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = readOnly ? (mode & ~(mode_t)(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  return wanted == mode || chmod(path, wanted) == 0;
+}
+
+std::string Utf8(const wchar_t* text) {
+  std::string out;
+  for (; *text; ++text) {
+    unsigned long c = (unsigned long)*text;
+    if (c < 0x80) {
+      out += (char)c;
+    } else if (c < 0x800) {
+      out += (char)(0xC0 | (c >> 6));
+      out += (char)(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += (char)(0xE0 | (c >> 12));
+      out += (char)(0x80 | ((c >> 6) & 0x3F));
+      out += (char)(0x80 | (c & 0x3F));
+    } else {
+      out += (char)(0xF0 | ((c >> 18) & 0x07));
+      out += (char)(0x80 | ((c >> 12) & 0x3F));
+      out += (char)(0x80 | ((c >> 6) & 0x3F));
+      out += (char)(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string QorArchiveMarkerPath(const char* path) {
+  std::string p = path ? path : "";
+  size_t slash = p.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  return folder + "." + name + ".qorarc";
+}
+
+void QorArchiveForceMarkerForTest(bool force) { g_forceMarker.store(force); }
+
+DWORD GetFileAttributesA(const char* path) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  DWORD attributes = 0;
+  if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (!ArchiveCleared(path, st)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL SetFileAttributesA(const char* path, DWORD attributes) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0) return FALSE;
+  if (S_ISDIR(st.st_mode)) return TRUE;
+  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  const bool archive = (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+  // User extended attributes need write permission: make the file writable first, read-only last.
+  if (!readOnly && !SetReadOnly(path, st, false)) return FALSE;
+  if (!SetArchive(path, st, archive)) return FALSE;
+  if (readOnly && !SetReadOnly(path, st, true)) return FALSE;
+  return TRUE;
+}
+
+BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes) {
+  if (!path) return FALSE;
+  return SetFileAttributesA(Utf8(path).c_str(), attributes);
+}

@@ -1,0 +1,43 @@
+// File attributes with their Windows meaning, as far as the suite uses them: the archive
+// attribute is the handshake between a kernel that writes field frames and the field viewer
+// that reads them.
+//
+// A file's archive attribute is set unless the file carries the extended attribute
+// "user.qor.archive" with the value "0". Clearing the attribute writes that extended attribute,
+// setting it removes it, so a newly written (renamed-in) file has its archive attribute set.
+// Where the file system refuses user extended attributes, a hidden marker file beside the file
+// (".<name>.qorarc", holding the device and inode of the file it clears) carries the same
+// meaning; a marker of an older inode does not count, so a renamed-in file is again "set".
+#pragma once
+
+#include <string>
+
+#include "core_types.h"
+
+#ifndef FILE_ATTRIBUTE_READONLY
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#endif
+#ifndef INVALID_FILE_ATTRIBUTES
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#endif
+
+// INVALID_FILE_ATTRIBUTES when the path does not exist. READONLY when the owner may not write,
+// DIRECTORY for a folder, ARCHIVE as above, NORMAL alone when none of these holds.
+DWORD GetFileAttributesA(const char* path);
+// Sets or clears the archive attribute and the read-only state (owner write permission);
+// HIDDEN and SYSTEM have no meaning here and are ignored. FALSE when the path does not exist
+// or the change is refused.
+BOOL SetFileAttributesA(const char* path, DWORD attributes);
+BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes);
+
+// Test switch: true forces the marker-file way even where extended attributes work. The
+// environment variable "QOR_TEST_ARCHIVE_MARKER" set to "1" does the same for child processes.
+void QorArchiveForceMarkerForTest(bool force);
+// The marker file that carries a cleared archive attribute of path where extended attributes
+// are refused.
+std::string QorArchiveMarkerPath(const char* path);

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "file_attributes.h"
+
+namespace {
+
+std::string Probe() { return std::string(QOR_TEST_BIN_DIR) + "/qor_archive_probe"; }
+
+// Attributes of path as the other process sees them.
+unsigned ProbeGet(const std::string& path) {
+  std::string cmd = "'" + Probe() + "' get '" + path + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 0xdeadu;
+  unsigned value = 0xdeadu;
+  if (std::fscanf(p, "%x", &value) != 1) value = 0xdeadu;
+  pclose(p);
+  return value;
+}
+
+int ProbeSet(const std::string& path, unsigned attributes) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", attributes);
+  std::string cmd = "'" + Probe() + "' set '" + path + "' " + hex;
+  return std::system(cmd.c_str());
+}
+
+void WriteFile(const std::string& path, const char* text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Both ways of keeping the attribute: the extended attribute, and the marker file used where the
+// file system refuses user extended attributes.
+class ArchiveAttribute : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam())
+      setenv("QOR_TEST_ARCHIVE_MARKER", "1", 1);
+    else
+      unsetenv("QOR_TEST_ARCHIVE_MARKER");
+    ASSERT_TRUE(dir.isValid());
+    file = dir.path().toStdString() + "/frame.ex";
+  }
+  void TearDown() override { unsetenv("QOR_TEST_ARCHIVE_MARKER"); }
+  QTemporaryDir dir;
+  std::string file;
+};
+
+TEST_P(ArchiveAttribute, HandshakeBetweenTwoProcesses) {
+  WriteFile(file, "frame 1");
+  // A newly written file carries the archive attribute, as on Windows.
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(ProbeGet(file), FILE_ATTRIBUTE_ARCHIVE);
+
+  // The writer clears it ("normal"); the reader's process sees the frame as ready.
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ProbeGet(file), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Exists(QorArchiveMarkerPath(file.c_str())), GetParam());
+
+  // The reader sets it again after reading; the writer sees that.
+  EXPECT_EQ(ProbeSet(file, FILE_ATTRIBUTE_ARCHIVE), 0);
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_FALSE(Exists(QorArchiveMarkerPath(file.c_str())));
+
+  // A file renamed over a cleared one is a new file: its attribute is set.
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+  const std::string tmp = file + ".tmp";
+  WriteFile(tmp, "frame 2");
+  ASSERT_EQ(std::rename(tmp.c_str(), file.c_str()), 0);
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(ProbeGet(file), FILE_ATTRIBUTE_ARCHIVE);
+}
+
+TEST_P(ArchiveAttribute, MissingFilesReadOnlyAndFolders) {
+  const std::string missing = file + ".none";
+  EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(SetFileAttributesA(missing.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(ProbeGet(missing), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(dir.path().toUtf8().constData()), FILE_ATTRIBUTE_DIRECTORY);
+
+  WriteFile(file, "x");
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+
+  // The wide form takes the same path in UTF-8.
+  const std::string wideName = dir.path().toStdString() + "/\xd0\xbf\xd0\xbe\xd0\xbb\xd0\xb5.ex";
+  WriteFile(wideName, "x");
+  const std::wstring wide = dir.path().toStdWString() + L"/\x043f\x043e\x043b\x0435.ex";
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA(wideName.c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ArchiveAttribute, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "MarkerFile" : "ExtendedAttribute");
+                         });
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "field_frames.h"
+#include "file_attributes.h"
+#include "fieldout_files.h"
+#include "replace_file.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+QorFieldFrameHeader Header(int nT, int nX, int nY) {
+  QorFieldFrameHeader h;
+  h.nT = nT;
+  h.dTime = nT * 2.5e-12;
+  h.dDelta = 0.001;
+  h.dXmin = -0.01;
+  h.dYmin = 0.02;
+  h.csLongUnit = "mm";
+  h.dLongFactor = 0.001;
+  h.csTimeUnit = "ns";
+  h.dTimeFactor = 1e-9;
+  h.nX = nX;
+  h.nY = nY;
+  return h;
+}
+
+const char kHeader32[] =
+    "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 4\r\n#QORGROFLD_Time 1e-11\r\n"
+    "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin -0.01\r\n#QORGROFLD_Ymin 0.02\r\n#QORGROFLD_Accuracy 8\r\n"
+    "#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n#QORGROFLD_nX 3\r\n#QORGROFLD_nY 2";
+
+// Six words a node; the frame reads word `phase` of each node.
+std::vector<double> NodeState(int nodes, int phase, double base) {
+  std::vector<double> state(6 * (size_t)nodes, -1.0);
+  for (int n = 0; n < nodes; ++n) state[6 * n + phase] = base + n;
+  return state;
+}
+
+TEST(FieldFrame, BinaryAndTextLayout) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/res.ex";
+  std::vector<double> state = NodeState(6, 2, 10.0);
+  ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(4, 3, 2), state.data() + 2, 6, ""));
+  std::string expected = kHeader32;
+  for (int j = 0; j < 2; ++j) {
+    expected += "\r\n";
+    for (int i = 0; i < 3; ++i) {
+      double v = 10.0 + j * 3 + i;
+      expected.append(reinterpret_cast<const char*>(&v), 8);
+    }
+  }
+  EXPECT_EQ(ReadBytes(path), expected);
+  // A complete frame is marked for the viewer; no temporary file is left behind.
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+
+  ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(4, 3, 2), state.data() + 2, 6, "%12.5e"));
+  EXPECT_EQ(ReadBytes(path), std::string(kHeader32) + "\r\n 1.00000e+01 1.10000e+01 1.20000e+01\r\n 1.30000e+01 "
+                                                      "1.40000e+01 1.50000e+01");
+}
+
+TEST(FieldFrame, UnwritableFolderSkipsTheFrame) {
+  QorSetOpenRetryForTest(0, 3);
+  std::vector<double> state = NodeState(4, 0, 0);
+  EXPECT_FALSE(QorWriteFieldFrame("/nonexistent-folder-qor/res.ex", Header(0, 2, 2), state.data(), 6, ""));
+  QorSetOpenRetryForTest(10, 0);
+}
+
+// The viewer's side of the protocol as a process of its own.
+class ViewerProcess {
+ public:
+  ViewerProcess(const std::string& file, const std::string& outDir, int delayMs) : m_outDir(outDir) {
+    std::string probe = std::string(QOR_TEST_BIN_DIR) + "/qor_archive_probe";
+    std::string delay = std::to_string(delayMs);
+    const char* argv[] = {probe.c_str(), "viewer", file.c_str(), outDir.c_str(), "2", "5000", delay.c_str(), nullptr};
+    if (posix_spawn(&m_pid, probe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
+  }
+  bool Started() const { return m_pid > 0; }
+  int Stop() {
+    FILE* f = std::fopen((m_outDir + "/stop").c_str(), "wb");
+    if (f) std::fclose(f);
+    int status = -1;
+    if (m_pid > 0) waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~ViewerProcess() {
+    if (m_pid > 0) Stop();
+  }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_outDir;
+};
+
+// A synchronised run against a real viewer process: every frame is seen, in order, whole.
+TEST(FieldFrameHandshake, ViewerSeesEveryFrameInOrder) {
+  for (bool marker : {false, true}) {
+    SCOPED_TRACE(marker ? "marker file" : "extended attribute");
+    if (marker) setenv("QOR_TEST_ARCHIVE_MARKER", "1", 1);
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/res.ex";
+    const std::string out = dir.path().toStdString() + "/seen";
+    QDir().mkpath(QString::fromStdString(out));
+    QorSetFieldReaderLost(0);
+    QorSetFieldWaitForTest(2, 2500);
+    ViewerProcess viewer(path, out, 0);
+    ASSERT_TRUE(viewer.Started());
+    const int frames = 30, nX = 40, nY = 25;
+    for (int nT = 1; nT <= frames; ++nT) {
+      QorFieldFrameWait(path.c_str(), [] { return true; });
+      std::vector<double> state = NodeState(nX * nY, nT % 4, 1000.0 * nT);
+      ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(nT, nX, nY), state.data() + nT % 4, 6, ""));
+    }
+    QorFieldFrameWait(path.c_str(), [] { return true; });  // the last frame taken too
+    EXPECT_EQ(viewer.Stop(), 0);
+    EXPECT_EQ(QorGetFieldReaderLost(), 0);
+    for (int k = 0; k < frames; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame_%05d", k);
+      ParsedFrame f;
+      ASSERT_TRUE(ParseFrame(ReadBytes(out + name), f)) << name;
+      EXPECT_EQ(f.nT, k + 1);
+      ASSERT_EQ(f.values.size(), (size_t)(nX * nY));
+      for (int n = 0; n < nX * nY; ++n) ASSERT_EQ(f.values[n], 1000.0 * (k + 1) + n) << "frame " << k << " node " << n;
+    }
+    char extra[32];
+    std::snprintf(extra, sizeof extra, "/frame_%05d", frames);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out + extra)));
+    unsetenv("QOR_TEST_ARCHIVE_MARKER");
+  }
+  QorSetFieldWaitForTest(50, 500);
+}
+
+// A viewer that does not read costs one time-out; once it reads again, the kernel waits again.
+TEST(FieldFrameHandshake, TimeOutAndReaderLost) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/res.ex";
+  QorSetFieldReaderLost(0);
+  QorSetFieldWaitForTest(5, 40);  // 200 ms instead of 25 s
+  std::vector<double> state = NodeState(4, 0, 0);
+  auto frame = [&](int nT) {
+    auto t0 = Clock::now();
+    QorFieldFrameWait(path.c_str(), [] { return true; });
+    EXPECT_TRUE(QorWriteFieldFrame(path.c_str(), Header(nT, 2, 2), state.data(), 6, ""));
+    return MsSince(t0);
+  };
+  EXPECT_LT(frame(1), 100);  // nothing to wait for yet
+  EXPECT_GE(frame(2), 200);  // the first frame is never taken: one full time-out
+  EXPECT_EQ(QorGetFieldReaderLost(), 1);
+  EXPECT_LT(frame(3), 100);  // the reader is lost: no more waits
+  EXPECT_LT(frame(4), 100);
+
+  // The viewer (another process) takes frame 4: the next frame finds it read and is written,
+  // and the one after that waits again.
+  ASSERT_EQ(std::system(("'" + std::string(QOR_TEST_BIN_DIR) + "/qor_archive_probe' set '" + path + "' 20").c_str()), 0);
+  EXPECT_LT(frame(5), 100);
+  EXPECT_EQ(QorGetFieldReaderLost(), 0);
+  EXPECT_GE(frame(6), 200);
+  EXPECT_EQ(QorGetFieldReaderLost(), 1);
+  QorSetFieldReaderLost(0);
+  QorSetFieldWaitForTest(50, 500);
+}
+
+TEST(FieldFrameHandshake, StoppingEndsTheWaitAtOnce) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/res.ex";
+  QorSetFieldReaderLost(0);
+  QorSetFieldWaitForTest(5, 2000);  // 10 s: the test must not take it
+  std::vector<double> state = NodeState(4, 0, 0);
+  ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(1, 2, 2), state.data(), 6, ""));
+  std::atomic<bool> run{true};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    run = false;
+  });
+  auto t0 = Clock::now();
+  QorFieldFrameWait(path.c_str(), [&] { return run.load(); });
+  const long long waited = MsSince(t0);
+  stopper.join();
+  EXPECT_GE(waited, 50);
+  EXPECT_LT(waited, 1000);
+  // A stopped wait does not count as a lost reader; the frame is still written.
+  EXPECT_EQ(QorGetFieldReaderLost(), 0);
+  EXPECT_TRUE(QorWriteFieldFrame(path.c_str(), Header(2, 2, 2), state.data(), 6, ""));
+  QorSetFieldWaitForTest(50, 500);
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "field_frames.h"
+#include "fieldout_files.h"
+#include "integrator_run.h"
+#include "replace_file.h"
+
+namespace {
+
+const double kPi = IntegratorRun::kPi;
+
+// A standing pattern with a different amplitude and phase at every node, a pure sine at node 0
+// and a constant field at node 1.
+double Amplitude(int n) { return n == 0 ? 1.0 : n == 1 ? 0.0 : 1.0 + (n % 7) * 0.5; }
+double PhaseDeg(int n) { return n == 0 ? 90.0 : -170.0 + (n * 37) % 340; }
+double Field(const IntegratorRun& r, int i, int j, double t) {
+  const int n = j * r.nX + i;
+  if (n == 1) return 3.0;
+  return Amplitude(n) * std::cos(2 * kPi * r.freq * t - PhaseDeg(n) * kPi / 180);
+}
+
+void ExpectAmplitudeAndPhase(const IntegratorRun& r, const std::vector<double>& amp, const std::vector<double>& faz) {
+  ASSERT_EQ(amp.size(), (size_t)(r.nX * r.nY));
+  ASSERT_EQ(faz.size(), amp.size());
+  for (int n = 0; n < r.nX * r.nY; ++n) {
+    EXPECT_NEAR(amp[n], Amplitude(n), 0.02 * (1 + Amplitude(n))) << "node " << n;
+    if (Amplitude(n) > 0) {
+      EXPECT_NEAR(faz[n], PhaseDeg(n), 1.0) << "node " << n;
+    }
+  }
+}
+
+class DistributionVariant : public testing::TestWithParam<bool> {};
+
+// A known field comes back with its amplitude and phase (in the task's angle unit), on disk and
+// in memory; the phase refers to the kernel's time origin, not to the window's start.
+TEST_P(DistributionVariant, KnownFieldGivesItsAmplitudeAndPhase) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/dist";
+  IntegratorRun r;
+  r.Configure(base, GetParam(), 2 / r.freq, 3);
+  ASSERT_FALSE(r.fi.IsError()) << r.fi.GetError()->GetErrorMessage();
+  if (!GetParam()) {
+    ParsedFrame sinFile;
+    ASSERT_TRUE(ParseFrame(ReadBytes(base + ".SIN"), sinFile));
+    EXPECT_EQ(sinFile.nT, 0);
+    EXPECT_EQ(sinFile.values, std::vector<double>(r.nX * r.nY, 0.0));
+  } else {
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(base + ".SIN")));
+  }
+  EXPECT_EQ(r.Levels(0, 400, [&](int i, int j, double t) { return Field(r, i, j, t); }), -1)
+      << r.fi.GetError()->GetErrorMessage();
+  int closing = 0;
+  while (closing * r.dT < r.fi.GetTmax()) ++closing;
+  EXPECT_FALSE(r.fi.IsIntegrating());
+
+  ParsedFrame amp, faz;
+  ASSERT_TRUE(ParseFrame(ReadBytes(base + ".AMP"), amp));
+  ASSERT_TRUE(ParseFrame(ReadBytes(base + ".FAZ"), faz));
+  ExpectAmplitudeAndPhase(r, amp.values, faz.values);
+  // The headers carry the level that closed the window: the first at or after Tmax.
+  EXPECT_EQ(amp.nT, closing);
+  EXPECT_EQ(faz.nT, closing);
+  EXPECT_NEAR(amp.time, closing * r.dT, 1e-15);
+  if (!GetParam()) {
+    ParsedFrame sinFile;
+    ASSERT_TRUE(ParseFrame(ReadBytes(base + ".SIN"), sinFile));
+    EXPECT_EQ(sinFile.nT, 0);
+  }
+  // The window ended: the pattern sources were written too.
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(base + ".DAT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DistributionVariant, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InMemory" : "OnDisk");
+                         });
+
+TEST(Distribution, BorderModeKeepsTheBandInMemoryOnly) {
+  setenv("QOR_FORCE_BORDER", "1", 1);
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/band";
+  IntegratorRun r;
+  r.Configure(base, true, 0, 2, "radian");
+  unsetenv("QOR_FORCE_BORDER");
+  ASSERT_TRUE(r.fi.IsBorderMode());
+  EXPECT_EQ(r.fi.prSin.size(), (size_t)r.fi.GetBorderSlots());
+  // A travelling wave along x: amplitude 2, phase k x.
+  const double k = 2 * kPi / (13 * r.delta);
+  EXPECT_EQ(r.Levels(0, 200, [&](int i, int, double t) { return 2 * std::cos(2 * kPi * r.freq * t - k * i * r.delta); }),
+            -1)
+      << r.fi.GetError()->GetErrorMessage();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(base + ".AMP")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(base + ".DAT")));
+  int kept = 0;
+  for (int j = 0; j < r.nY; ++j)
+    for (int i = 0; i < r.nX; ++i) {
+      long long q = r.fi.BorderSlot(i, j);
+      if (q < 0) continue;
+      ++kept;
+      EXPECT_NEAR(r.fi.prAmp[q], 2.0, 0.02);
+      EXPECT_NEAR(std::remainder(r.fi.prFaza[q] - k * i * r.delta, 2 * kPi), 0.0, 0.01) << i << "," << j;
+    }
+  // The band keeps one middle row of slots more than it uses.
+  EXPECT_EQ(kept, r.fi.GetBorderSlots() - 6);
+}
+
+TEST(Distribution, WindowEdges) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/w";
+  IntegratorRun r;
+  r.nX = r.nY = 4;
+  // A first level after Tmax never opens the window: nothing is integrated or written.
+  r.Configure(base, true, 0, 1);
+  EXPECT_EQ(r.Levels(100, 110, [](int, int, double) { return 1.0; }), -1);
+  EXPECT_EQ(r.fi.prCos, std::vector<double>(16, 0.0));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(base + ".AMP")));
+
+  // A level at Tmin exactly opens the window and is integrated; the first at Tmax closes it.
+  r.Configure(base, true, 10 * r.dT, 0);
+  r.fi.SetTmax(20 * r.dT);
+  r.Levels(10, 10, [](int, int, double) { return 1.0; });
+  EXPECT_TRUE(r.fi.IsIntegrating());
+  EXPECT_DOUBLE_EQ(r.fi.prCos[5], std::cos(2 * 10 * r.dT * 3.141592653589 * r.freq) * r.dT);
+  r.Levels(11, 19, [](int, int, double) { return 0.0; });
+  const std::vector<double> before = r.fi.prCos;
+  r.Levels(20, 20, [](int, int, double) { return 1.0; });
+  EXPECT_FALSE(r.fi.IsIntegrating());
+  EXPECT_EQ(r.fi.prCos, before);
+}
+
+TEST(Distribution, FailuresNameTheFile) {
+  QTemporaryDir dir;
+  {
+    CFieldIntegrated fi;
+    fi.SetFile(CString(""));
+    EXPECT_STREQ(fi.GetError()->GetErrorMessage(), "Bad file name, lenght < 1");
+    EXPECT_EQ(fi.bIsFieldDistr(), 0);
+  }
+  {
+    QorSetOpenRetryForTest(0, 2);
+    IntegratorRun r;
+    r.Configure("/nonexistent-qor-folder/d", false, 0, 1);
+    QorSetOpenRetryForTest(10, 0);
+    EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
+                 "Can't open file /nonexistent-qor-folder/d.SIN of FIELD_DISTRIBUTION: the file is used by another "
+                 "program or the folder is read-only");
+  }
+  {
+    // An integral file cut short between two levels is an error, not a silent result.
+    const std::string base = dir.path().toStdString() + "/short";
+    IntegratorRun r;
+    r.nX = r.nY = 4;
+    r.Configure(base, false, 0, 1);
+    std::string sinFile = ReadBytes(base + ".SIN");
+    WriteBytes(base + ".SIN", sinFile.substr(0, sinFile.size() - 8));
+    EXPECT_EQ(r.Levels(0, 3, [](int, int, double) { return 1.0; }), 0);
+    EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
+                 ("Can't read file " + base + ".SIN of FIELD_DISTRIBUTION: the file is shorter than its grid or damaged")
+                     .c_str());
+    EXPECT_EQ(ReadBytes(base + ".SIN").size(), sinFile.size() - 8);  // the damaged file is not replaced
+  }
+}
+
+// A file size limit makes writes fail part-way, as a full disk would: the integral file is an
+// error that names it, and a frame is skipped; neither leaves a half-written file behind.
+TEST(Distribution, ShortWritesAreErrors) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/full";
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4000;  // a 30 x 24 grid takes 5.7 kB
+  IntegratorRun r;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  r.Configure(base, false, 0, 1);
+  std::vector<double> state(6 * 30 * 24, 1.0);
+  QorFieldFrameHeader h;
+  h.nX = 30;
+  h.nY = 24;
+  const bool frameWritten = QorWriteFieldFrame((base + ".ex").c_str(), h, state.data(), 6, "");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
+               ("Can't write file " + base + ".SIN of FIELD_DISTRIBUTION: the disk is full or the file cannot be written")
+                   .c_str());
+  EXPECT_FALSE(frameWritten);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);
+}
+
+// The export reads the grid back from ".AMP" and ".FAZ" and refuses files that do not agree.
+TEST(Distribution, ExportChecksTheFileHeaders) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/hdr";
+  IntegratorRun r;
+  r.Configure(base, true, 0, 1);
+  ASSERT_EQ(r.Levels(0, 70, [&](int i, int j, double t) { return Field(r, i, j, t); }), -1);
+  const std::string faz = ReadBytes(base + ".FAZ");
+  CQorKVH_IndanParam p = TestParam("gradus");
+  struct Case {
+    std::string from, to, message;
+  } cases[] = {
+      {"#QORGROFLD_Time ", "#QORGROFLD_Time 7",
+       "Data in file {" + base + ".AMP} and data in file {" + base + ".FAZ} is different "},
+      {"FormVer2.0 2000 \r\n", "FormVer2.0 2000\r\n", "bad data file"},
+  };
+  for (const Case& c : cases) {
+    std::string changed = faz;
+    size_t at = changed.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    changed.replace(at, c.from.size(), c.to);
+    WriteBytes(base + ".FAZ", changed);
+    CFieldIntegrated again(r.fi);
+    again.ExportToDirectionalPattern(p);
+    EXPECT_EQ(std::string(again.GetError()->GetErrorMessage()), c.message);
+  }
+  WriteBytes(base + ".FAZ", faz);
+  CFieldIntegrated again(r.fi);
+  EXPECT_EQ(again.ExportToDirectionalPattern(p), 1) << again.GetError()->GetErrorMessage();
+}
+
+TEST(BorderMode, DecisionAndBand) {
+  CFieldIntegrated fi;
+  fi.SetFile(CString("b"));
+  fi.SetIntegrateInMemory();
+  CQorKVH_IndanParam p = TestParam("radian");
+  const struct {
+    const char* value;
+    int border;
+  } env[] = {{"1", 1}, {"1x", 1}, {"0", 0}, {"", 0}, {"yes", 0}, {nullptr, 0}};
+  for (const auto& e : env) {
+    if (e.value)
+      setenv("QOR_FORCE_BORDER", e.value, 1);
+    else
+      unsetenv("QOR_FORCE_BORDER");
+    fi.InitAllFile(100, 100, 0.001, 0, 0, p, 1e-12);
+    EXPECT_EQ(fi.IsBorderMode(), e.border) << (e.value ? e.value : "(unset)");
+  }
+  setenv("QOR_FORCE_BORDER", "1", 1);
+  fi.InitAllFile(100, 100, 0.001, 0, 0, p, 1e-12);
+  unsetenv("QOR_FORCE_BORDER");
+  EXPECT_EQ(fi.nBorderWidth, 83);
+  EXPECT_EQ(fi.nBorderMidRows, 78);
+  EXPECT_EQ(fi.GetBorderSlots(), 966);
+  EXPECT_EQ(fi.BorderSlot(50, 50), -1);
+  EXPECT_EQ(fi.BorderSlot(9, 9), 0);
+  EXPECT_EQ(fi.BorderSlot(91, 91), 6 * 83 - 1);
+  EXPECT_EQ(fi.BorderSlot(8, 50), -1);
+  // Every kept node has a slot of its own; the band reserves one middle row (6 slots) more.
+  std::vector<int> used(966, 0);
+  for (int j = 0; j < 100; ++j)
+    for (int i = 0; i < 100; ++i)
+      if (long long q = fi.BorderSlot(i, j); q >= 0) ++used[q];
+  EXPECT_EQ(std::count(used.begin(), used.end(), 1), 960);
+  EXPECT_EQ(std::count(used.begin(), used.end(), 0), 6);
+
+  // The memory test: 32 bytes a node against a quarter of the available memory.
+  fi.nX = 31;
+  fi.nY = 1000;
+  fi.SetBorderModeIfNeeded(1000.0);
+  EXPECT_EQ(fi.IsBorderMode(), 0);
+  fi.nX = 32;
+  fi.SetBorderModeIfNeeded(1000.0);
+  EXPECT_EQ(fi.IsBorderMode(), 1);
+  fi.SetBorderModeIfNeeded(-1);  // unknown memory: 2.5e8 bytes
+  EXPECT_EQ(fi.IsBorderMode(), 0);
+}
+
+TEST(FrequencyList, ReadFromTheSignalFile) {
+  CFieldIntegrated fi;
+  fi.SetFreqList("1 1.5  2e0 x 3", 1e9);
+  ASSERT_EQ(fi.GetnFreq(), 3);
+  EXPECT_EQ(fi.dFreqList[2], 2e9);
+  std::string many;
+  for (int k = 1; k <= 120; ++k) many += std::to_string(k) + " ";
+  fi.SetFreqList(many.c_str(), 1e6);
+  EXPECT_EQ(fi.GetnFreq(), 99);
+  EXPECT_EQ(fi.dFreqList[98], 99e6);
+  fi.SetFreqList(std::string(2048, '1').c_str(), 1);
+  EXPECT_EQ(fi.GetnFreq(), 0);
+  fi.SetNodeStep(0);
+  fi.SetNodeStep(-6);
+  EXPECT_EQ(fi.nNodeStep, 2);
+}
+
+}  // namespace

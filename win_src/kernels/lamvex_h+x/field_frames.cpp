@@ -1,0 +1,133 @@
+#include "field_frames.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "file_attributes.h"
+#include "indan_param.h"
+#include "replace_file.h"
+
+namespace {
+
+std::atomic<int> g_bFieldReaderLost{0};
+std::atomic<int> g_waitPauseMs{50};
+std::atomic<int> g_waitRounds{500};
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char buffer[1024];
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+  va_end(ap);
+  if (n < (int)sizeof buffer) return std::string(buffer, n < 0 ? 0 : n);
+  std::vector<char> big((size_t)n + 1);
+  va_start(ap, format);
+  std::vsnprintf(big.data(), big.size(), format, ap);
+  va_end(ap);
+  return std::string(big.data(), (size_t)n);
+}
+
+}  // namespace
+
+QorFieldFrameHeader QorGridHeader(int nT, double time, double delta, double xmin, double ymin, int nX, int nY,
+                                  const CQorKVH_IndanParam* units) {
+  QorFieldFrameHeader h;
+  h.nT = nT;
+  h.dTime = time;
+  h.dDelta = delta;
+  h.dXmin = xmin;
+  h.dYmin = ymin;
+  h.nX = nX;
+  h.nY = nY;
+  if (units) {
+    h.csLongUnit = units->csGetLongUnit();
+    h.dLongFactor = units->rGetLongUnit();
+    h.csTimeUnit = units->csGetTimeUnit();
+    h.dTimeFactor = units->rGetTimeUnit();
+  }
+  return h;
+}
+
+std::string QorFieldFrameHeaderText(const QorFieldFrameHeader& h) {
+  std::string t = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n";
+  t += Printf("#QORGROFLD_nT %d\r\n", h.nT);
+  t += Printf("#QORGROFLD_Time %lg\r\n", h.dTime);
+  t += Printf("#QORGROFLD_Delta %lg\r\n", h.dDelta);
+  t += Printf("#QORGROFLD_Xmin %lg\r\n", h.dXmin);
+  t += Printf("#QORGROFLD_Ymin %lg\r\n", h.dYmin);
+  t += Printf("#QORGROFLD_Accuracy %d\r\n", 8);
+  t += Printf("#QORGROFLD_LongUnit %s %lg\r\n", h.csLongUnit.GetString(), h.dLongFactor);
+  t += Printf("#QORGROFLD_TimeUnit %s %lg\r\n", h.csTimeUnit.GetString(), h.dTimeFactor);
+  t += Printf("#QORGROFLD_nX %d\r\n", h.nX);
+  t += Printf("#QORGROFLD_nY %d", h.nY);
+  return t;
+}
+
+void QorAppendFieldValue(std::string& out, double value, const char* format) {
+  if (!format || !format[0]) {
+    // The files are little-endian, as is every machine the suite runs on.
+    char bytes[8];
+    std::memcpy(bytes, &value, 8);
+    out.append(bytes, 8);
+    return;
+  }
+  char text[128];
+  int n = std::snprintf(text, sizeof text, format, value);
+  if (n > 0) out.append(text, n < (int)sizeof text ? (size_t)n : sizeof text - 1);
+}
+
+bool QorWriteFieldRows(CQorReplaceFile& file, const double* first, long long stride, int nX, int nY,
+                       const char* format) {
+  std::string row;
+  for (int j = 0; j < nY; ++j) {
+    row.assign("\r\n");
+    const double* p = first + stride * (long long)j * nX;
+    for (int i = 0; i < nX; ++i, p += stride) QorAppendFieldValue(row, *p, format);
+    if (!file.Write(row)) return false;
+  }
+  return true;
+}
+
+bool QorWriteFieldFrame(const char* path, const QorFieldFrameHeader& header, const double* first, long long stride,
+                        const char* format) {
+  CQorReplaceFile file;
+  if (!file.Open(path)) return false;
+  file.Write(QorFieldFrameHeaderText(header));
+  QorWriteFieldRows(file, first, stride, header.nX, header.nY, format);
+  if (!file.Commit()) return false;
+  SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+  return true;
+}
+
+bool QorIsFieldFileRead(const char* path) {
+  DWORD a = GetFileAttributesA(path);
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_ARCHIVE);
+}
+
+void QorFieldFrameWait(const char* path, const std::function<bool()>& keepWaiting) {
+  if (g_bFieldReaderLost.load()) {
+    // Lost readers are waited for again only once they have taken a frame.
+    if (QorIsFieldFileRead(path)) return;
+    g_bFieldReaderLost.store(0);
+  }
+  const int rounds = g_waitRounds.load();
+  for (int i = 0; i < rounds; ++i) {
+    if (!QorIsFieldFileRead(path) || !keepWaiting()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_waitPauseMs.load()));
+  }
+  if (QorIsFieldFileRead(path) && keepWaiting()) g_bFieldReaderLost.store(1);
+}
+
+int QorGetFieldReaderLost() { return g_bFieldReaderLost.load(); }
+void QorSetFieldReaderLost(int lost) { g_bFieldReaderLost.store(lost ? 1 : 0); }
+
+void QorSetFieldWaitForTest(int pauseMs, int rounds) {
+  g_waitPauseMs.store(pauseMs < 0 ? 0 : pauseMs);
+  g_waitRounds.store(rounds < 0 ? 0 : rounds);
+}

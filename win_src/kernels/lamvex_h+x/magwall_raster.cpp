@@ -1,0 +1,201 @@
+#include "magwall_raster.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "eps_eval.h"
+#include "indan_param.h"
+#include "node_diel.h"
+#include "task_values.h"
+
+namespace {
+
+struct WallPoint {
+  double x, y;
+  int i, j;
+};
+
+class CWallBuilder {
+ public:
+  CWallBuilder(const CQorKVH_IndanParam& parm, int block, CQorLibError& error) : m_parm(parm), m_block(block), m_error(error) {
+    parm.GetXYMinMax(m_xmin, m_xmax, m_ymin, m_ymax);
+    m_delta = parm.dGetDelta();
+    m_nX = parm.CalcnX();
+  }
+
+  bool Point(double x, double y, WallPoint& p) {
+    p.x = x;
+    p.y = y;
+    if (!QorGridIndex(x, m_xmin, m_delta, p.i)) return Fail("Very big Xmin for block %d");
+    if (!QorGridIndex(y, m_ymin, m_delta, p.j)) return Fail("Very big Ymin for block %d");
+    return true;
+  }
+
+  static int64_t WalkLength(const WallPoint& a, const WallPoint& b) {
+    return (int64_t)std::abs((int64_t)b.i - a.i) + std::abs((int64_t)b.j - a.j);
+  }
+
+  // The DX + DY points from a (included) towards b (excluded).
+  void Walk(const WallPoint& a, const WallPoint& b) {
+    int64_t dx = std::abs((int64_t)b.i - a.i), dy = std::abs((int64_t)b.j - a.j);
+    int sx = a.i < b.i ? 1 : -1, sy = a.j < b.j ? 1 : -1;
+    int64_t u = 0, v = 0;
+    for (int64_t n = 0; n < dx + dy; ++n) {
+      Mark(a.x + (double)(u * sx) * m_delta, a.y + (double)(v * sy) * m_delta);
+      bool yStep = dy < dx ? u * dy >= (v + 1) * dx : !(v * dx >= (u + 1) * dy);
+      if (yStep)
+        ++v;
+      else
+        ++u;
+    }
+  }
+
+  // The two-by-two square of one wall point, or four dropped entries off the grid.
+  void Mark(double x, double y) {
+    if (x < m_xmin - m_delta / 2 || x > m_xmax + m_delta / 2 || y < m_ymin - m_delta / 2 || y > m_ymax + m_delta / 2) {
+      m_nodes.insert(m_nodes.end(), 4, -1);
+      return;
+    }
+    if (x >= m_xmax - 2 * m_delta) x = m_xmax - 2.01 * m_delta;
+    if (y >= m_ymax - 2 * m_delta) y = m_ymax - 2.01 * m_delta;
+    if (x <= m_xmin + m_delta) x = m_xmin + 1.01 * m_delta;
+    if (y <= m_ymin + m_delta) y = m_ymin + 1.01 * m_delta;
+    int64_t n = m_parm.CalcnNodeGlobal(x, y);
+    m_nodes.push_back(n);
+    m_nodes.push_back(n + 1);
+    m_nodes.push_back(n + m_nX);
+    m_nodes.push_back(n + m_nX + 1);
+  }
+
+  // Sizes the list once from the walk lengths; refuses lists no machine could hold.
+  bool Reserve(double points) {
+    if (points * 4 < 4) return Fail("nNumNode <= 0 for block %d");
+    if (points * 4 > 2147483647.0) {
+      m_error.PutErrorMessage(QorFormat("Block %d is too big: %.0f nodes", m_block, points * 4));
+      return false;
+    }
+    m_nodes.reserve((size_t)(points * 4));
+    return true;
+  }
+
+  bool Fail(const char* format) {
+    m_error.PutErrorMessage(QorFormat(format, m_block));
+    return false;
+  }
+
+  std::vector<int64_t>& Nodes() { return m_nodes; }
+  double Delta() const { return m_delta; }
+
+ private:
+  const CQorKVH_IndanParam& m_parm;
+  int m_block;
+  CQorLibError& m_error;
+  double m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0, m_delta = 0;
+  int64_t m_nX = 0;
+  std::vector<int64_t> m_nodes;
+};
+
+}  // namespace
+
+bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, double fimin, double fimax,
+                           const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error) {
+  nodes.clear();
+  if (error.IsError()) return false;
+  CWallBuilder w(parm, block, error);
+  WallPoint p1, p2, p3, p4;
+  if (!w.Point(x0 + rmin * std::cos(fimin), y0 + rmin * std::sin(fimin), p1) ||
+      !w.Point(x0 + rmax * std::cos(fimin), y0 + rmax * std::sin(fimin), p2) ||
+      !w.Point(x0 + rmin * std::cos(fimax), y0 + rmin * std::sin(fimax), p3) ||
+      !w.Point(x0 + rmax * std::cos(fimax), y0 + rmax * std::sin(fimax), p4))
+    return false;
+  // Ten arc points a grid step; counts beyond any memory are refused before they are truncated.
+  double a1 = (fimax - fimin) * rmin / w.Delta() + 1, a2 = (fimax - fimin) * rmax / w.Delta() + 1;
+  if (!(a1 < 2.0e8) || !(a2 < 2.0e8)) {
+    error.PutErrorMessage(QorFormat("Block %d is too big: %.0f nodes", block, 40.0 * (std::fabs(a1) + std::fabs(a2))));
+    return false;
+  }
+  int64_t n1 = 10 * (int64_t)(int)a1, n2 = 10 * (int64_t)(int)a2;
+  if (!w.Reserve((double)(CWallBuilder::WalkLength(p1, p2) + CWallBuilder::WalkLength(p3, p4) + n1 + n2)))
+    return false;
+  w.Walk(p1, p2);
+  w.Walk(p3, p4);
+  // The arcs' step divides by N - 2, so their last point lies one step past FImax.
+  for (int pass = 0; pass < 2; ++pass) {
+    int64_t n = pass == 0 ? n1 : n2;
+    double r = pass == 0 ? rmin : rmax;
+    for (int64_t i = 0; i < n; ++i) {
+      double f = fimin + (double)i * (fimax - fimin) / (double)(n - 2);
+      w.Mark(x0 + r * std::cos(f), y0 + r * std::sin(f));
+    }
+  }
+  nodes.swap(w.Nodes());
+  return true;
+}
+
+bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
+                             const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error) {
+  nodes.clear();
+  if (error.IsError()) return false;
+  if (!px) return error.PutErrorMessage("Init pointer pX is NULL for block "), false;
+  if (!py) return error.PutErrorMessage("Init pointer pY is NULL for block "), false;
+  if (count < 3) return error.PutErrorMessage("Init nXY < 3 for block "), false;
+  CWallBuilder w(parm, block, error);
+  WallPoint link;
+  std::vector<WallPoint> v((size_t)count);
+  if (!w.Point(x0, y0, link)) return false;
+  for (int k = 0; k < count; ++k)
+    if (!w.Point(x0 + px[k], y0 + py[k], v[(size_t)k])) return false;
+  double points = 0;
+  for (int k = 1; k < count; ++k) points += (double)CWallBuilder::WalkLength(v[(size_t)k - 1], v[(size_t)k]);
+  if (!w.Reserve(points)) return false;
+  for (int k = 1; k < count; ++k) w.Walk(v[(size_t)k - 1], v[(size_t)k]);
+  nodes.swap(w.Nodes());
+  return true;
+}
+
+int QorMagneticBorderCode(int code, double x, double xmin, double xmax, double delta) {
+  bool right = x > xmax - 2.5 * delta, left = x < xmin + 1.5 * delta;
+  if ((code == 3 && right) || (code == 6 && left)) return 7;
+  if ((code == 9 && right) || (code == 12 && left)) return 13;
+  return code;
+}
+
+// The block model's magnetic walls.
+
+CQorLibError* CQorKVHNodeDiel::SetCircMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm) {
+  if (cError.IsError()) return &cError;
+  if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
+  std::vector<int64_t> nodes;
+  if (!QorMagneticWallSector(dX0, dY0, block->GetXmin(), block->GetXmax(), block->GetYmin(), block->GetYmax(), parm,
+                             nBlock, nodes, cError))
+    return &cError;
+  return PlaceMagneticWall(nodes, parm);
+}
+
+CQorLibError* CQorKVHNodeDiel::SetPolyMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm) {
+  if (cError.IsError()) return &cError;
+  if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
+  std::vector<int64_t> nodes;
+  if (!QorMagneticWallPolyline(dX0, dY0, block->GetpX(), block->GetpY(), block->GetnXY(), parm, nBlock, nodes, cError))
+    return &cError;
+  return PlaceMagneticWall(nodes, parm);
+}
+
+CQorLibError* CQorKVHNodeDiel::PlaceMagneticWall(const std::vector<int64_t>& nodes, CQorKVH_IndanParam& parm) {
+  AllocNodes((int64_t)nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    pNode[i].nNode = nodes[i];
+    pNode[i].nType = 16;
+  }
+  DeleteDublicateData();
+  if (cError.IsError()) return &cError;
+  SetAbsorberNodeType(parm);
+  return SetMagneticPolygonType(parm);
+}
+
+CQorLibError* CQorKVHNodeDiel::SetMagneticPolygonType(CQorKVH_IndanParam& parm) {
+  if (cError.IsError()) return &cError;
+  for (int64_t i = 0; i < nNumNode; ++i)
+    pNode[i].nType = QorMagneticBorderCode(pNode[i].nType, parm.CalcX(pNode[i].nNode), dXmin, dXmax, dDelta);
+  return &cError;
+}

@@ -1,0 +1,42 @@
+// Output files that another program may read while the kernel rewrites them (field frames,
+// topology frames, field distributions) are written whole under a temporary name in the same
+// folder and renamed over the old file, so a reader sees either the old or the new file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class CQorReplaceFile {
+ public:
+  CQorReplaceFile() = default;
+  ~CQorReplaceFile();
+  CQorReplaceFile(const CQorReplaceFile&) = delete;
+  CQorReplaceFile& operator=(const CQorReplaceFile&) = delete;
+
+  // Creates the temporary file beside path, retrying every 10 ms up to the given number of
+  // attempts (see QorSetOpenRetryForTest). False when every attempt failed.
+  bool Open(const char* path, int attempts = 2002);
+  FILE* Stream() const { return m_pFile; }
+  // Writes and remembers a short write; false once any write has failed.
+  bool Write(const void* data, size_t size);
+  bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+  bool Failed() const { return m_bFailed; }
+  // Flushes, closes and renames over the target. False (and the target untouched) when any
+  // write, the close or the rename failed.
+  bool Commit();
+  // Drops the temporary file.
+  void Abandon();
+
+ private:
+  std::string m_sTarget, m_sTemp;
+  FILE* m_pFile = nullptr;
+  bool m_bFailed = false;
+};
+
+// Opens a file with the retries of the output files (every 10 ms, up to attempts times).
+FILE* QorFopenRetry(const char* path, const char* mode, int attempts = 2002);
+
+// Test switch: the pause between two open attempts in ms and a cap on the number of attempts
+// (0 = no cap), so that the failure paths are tested without waiting 20 s.
+void QorSetOpenRetryForTest(int pauseMs, int maxAttempts);

@@ -1,0 +1,42 @@
+#include "side_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool QorIsTaskRelativeName(const char* name) {
+  std::string n = name ? name : "";
+  if (n.empty() || n[0] == '/' || n[0] == '\\' || n.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= n.size()) {
+    size_t end = n.find_first_of("/\\", start);
+    if (end == std::string::npos) end = n.size();
+    std::string comp;
+    for (size_t i = start; i < end; ++i)
+      if (n[i] != ' ' && n[i] != '\t') comp.push_back(n[i]);
+    // "..", "..." and the like climb out of the folder on some systems.
+    if (comp.size() >= 2 && comp.find_first_not_of('.') == std::string::npos) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path) {
+  std::string n = name ? name : "", folder = taskFolder ? taskFolder : "";
+  std::replace(n.begin(), n.end(), '\\', '/');
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!folder.empty() && n.size() > folder.size() + 1 && n.compare(0, folder.size(), folder) == 0 &&
+      n[folder.size()] == '/')
+    n.erase(0, folder.size() + 1);
+  if (!QorIsTaskRelativeName(n.c_str())) return false;
+  path = folder.empty() ? n : (folder == "/" ? "/" + n : folder + "/" + n);
+  return true;
+}
+
+bool QorHasExtension(const char* name) {
+  const char* s = name ? name : "";
+  const char* slash = std::strrchr(s, '/');
+  const char* back = std::strrchr(s, '\\');
+  const char* last = slash > back ? slash : back;
+  return std::strchr(last ? last + 1 : s, '.') != nullptr;
+}

@@ -1,0 +1,19 @@
+// Names of the side files a task reads or writes (".sig" signals, ".eps" grids). They are taken
+// from the task text, i.e. from outside input, so they are confined to the task folder and its
+// subfolders by the rule "#include" follows: no absolute names, no drive names, no "..".
+#pragma once
+
+#include <string>
+
+#include "core_types.h"
+
+// True when `name` (with "/" or "\" as separators) is relative and names no parent folder.
+bool QorIsTaskRelativeName(const char* name);
+
+// The path of a side file: "\" becomes "/"; a name that already begins with the task folder
+// (the reader puts it in front of FILE names) loses it first; the rest must be task-relative,
+// and is put after the folder. False when the name leaves the task folder.
+bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path);
+
+// True when the part after the last "/" or "\" holds a ".".
+bool QorHasExtension(const char* name);
