@@ -110,4 +110,20 @@ TEST(HAutomaticRun, CardRunWritesTheProcessorsFiles) {
   EXPECT_TRUE(s == SolverFolder::Read(dir.Path("g.s"))) << "S-matrix files differ";
 }
 
+// "QOR_AUTO_WQ" exports the directional pattern after each step; an export that fails (here:
+// the task integrates no field distribution) is a console warning, the step still counts.
+TEST(HAutomaticRun, AutoPatternExportFailureIsOnlyAWarning) {
+  SolverFolder dir;
+  dir.Write("guide.quz", GuideStep(22) + "#EOF\n");
+  ProgramRun r = RunH({"guide.quz", "-Arb"}, dir.Path(""), {{"QOR_AUTO_WQ", "1"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Lines({"File: guide.quz", "Steps: 1", "Step 1 of 1: start",
+                          "WARNING: QOR_AUTO_WQ: Bad File name for Field Distribution (lenght of file name < 1)",
+                          "Step 1 of 1: done", "RESULT 0: OK - all steps are calculated"}));
+  // Another first character: no export is tried.
+  r = RunH({"guide.quz", "-Arb"}, dir.Path(""), {{"QOR_AUTO_WQ", "0"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.find("QOR_AUTO_WQ"), std::string::npos);
+}
+
 }  // namespace
