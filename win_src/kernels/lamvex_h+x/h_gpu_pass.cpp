@@ -1,26 +1,8 @@
-// The H kernel's side of the card time loop: the card or processor choice of a step, the card
-// pass of two time steps around the processor's port excitation, the state back at the end.
+// The H kernel's card pass of two time steps around the processor's port excitation.
 #if QOR_KERNEL_H
-#include <cstdio>
-
 #include "h_gpu_stepping.h"
 #include "rect_node.h"
 #include "status_panes.h"
-
-bool CQorKVHRectNode::BeginCard() {
-  const bool card = g_cGpuH.Begin(pdNode, pdCoef, nX, nY, pcDiel, nBlock);
-  EnterCriticalSection(&cTiming.cs);
-  std::snprintf(cTiming.cur.szDevice, sizeof cTiming.cur.szDevice, "%s", g_cGpuH.status.GetString());
-  LeaveCriticalSection(&cTiming.cs);
-  if (g_cGpuH.status != "CPU") PutTrace(g_cGpuH.status);
-  return card;
-}
-
-void CQorKVHRectNode::EndCard(bool normalEnd) {
-  if (!g_cGpuH.active) return;
-  g_cGpuH.End(pdNode, pcDiel);
-  if (normalEnd && !g_cGpuH.error.IsEmpty() && !cError.IsError()) cError.PutErrorMessage(g_cGpuH.error);
-}
 
 void CQorKVHRectNode::RunKernel1TGpu() {
   if (cError.IsError() || !bRun) return;
