@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../solver/solver_fixture.h"
@@ -125,6 +126,28 @@ TEST(HCard, KeysChooseTheProcessor) {
   QorGpuXSetCommandLine("lamvex_h task.quz");
   EXPECT_FALSE(g_cGpuH.Begin(values.data(), coefficients.data(), 5, 5, nullptr, 0));
   EXPECT_STREQ(g_cGpuH.status, "CPU");
+}
+
+// Two documents calculate side by side: while one thread's step runs on the card, another
+// thread's step calculates on the processor and leaves the card run alone.
+TEST(HCard, ASecondCalculationThreadUsesTheProcessor) {
+  if (!HaveCard()) GTEST_SKIP() << "no OpenCL device with double precision";
+  CardRequest request;
+  std::vector<double> values(2 * 64, 0.0), coefficients(values.size(), 0.5);
+  ASSERT_TRUE(g_cGpuH.Begin(values.data(), coefficients.data(), 8, 8, nullptr, 0)) << g_cGpuH.status.GetString();
+  bool other = true, owns = true;
+  std::thread([&] {
+    std::vector<double> v(2 * 64, 0.0), c(v.size(), 0.5);
+    other = g_cGpuH.Begin(v.data(), c.data(), 8, 8, nullptr, 0);
+    owns = g_cGpuH.IsOwnRun();
+    g_cGpuH.End(v.data(), nullptr);  // not its run: nothing happens
+  }).join();
+  EXPECT_FALSE(other);
+  EXPECT_FALSE(owns);
+  EXPECT_STREQ(g_cGpuH.status, "CPU (the video card is busy with another calculation)");
+  EXPECT_TRUE(g_cGpuH.IsOwnRun());
+  g_cGpuH.End(values.data(), nullptr);
+  EXPECT_FALSE(g_cGpuH.active);
 }
 
 }  // namespace

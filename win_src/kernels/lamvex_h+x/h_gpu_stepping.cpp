@@ -74,13 +74,19 @@ void CQorGpuH::ReleaseAll() {
 
 bool CQorGpuH::Begin(double* values, double* coefficients, int nXIn, int nYIn, CQorKVHNodeDiel* blocks,
                      int blockCount) {
-  ReleaseBuffers();
-  error = "";
+  std::lock_guard<std::mutex> lock(m_lock);
+  // The run of another calculation thread keeps its buffers; this step uses the processor.
+  const bool othersRun = active && m_owner != std::this_thread::get_id();
+  if (!othersRun) {
+    ReleaseBuffers();
+    error = "";
+  }
 
   const CString line = QorGpuXCommandLine();
   if (QorGpuXHasCpuKey(line)) return Refuse("CPU (key /CPU)");
   int cardNumber = QorGpuEnvCard();
   if (cardNumber < 0 && !QorGpuXGpuKey(line, &cardNumber)) return Refuse("CPU");
+  if (othersRun) return Refuse("CPU (the video card is busy with another calculation)");
 
   nX = nXIn;
   nY = nYIn;
@@ -214,6 +220,7 @@ bool CQorGpuH::Begin(double* values, double* coefficients, int nXIn, int nYIn, C
   status.Format("GPU %d: %s (%s, driver %s, %.1f GB)", cardNumber, device.name.c_str(), device.deviceVersion.c_str(),
                 device.driverVersion.c_str(), double(device.globalMem) / 1073741824.0);
   active = true;
+  m_owner = std::this_thread::get_id();
   return true;
 }
 
@@ -357,7 +364,8 @@ bool CQorGpuH::Blocks(int phase) {
 }
 
 void CQorGpuH::End(double* values, CQorKVHNodeDiel* blocks) {
-  if (!active) return;
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!active || m_owner != std::this_thread::get_id()) return;
   if (error.IsEmpty()) Download(values);
   if (error.IsEmpty() && buf[kRu] && !segs.empty()) {
     const long long entries = segs.back().nOff + segs.back().nNum;
@@ -375,5 +383,6 @@ void CQorGpuH::End(double* values, CQorKVHNodeDiel* blocks) {
     }
   }
   ReleaseBuffers();
+  m_owner = std::thread::id();
 }
 #endif

@@ -8,6 +8,8 @@
 #pragma once
 
 #if QOR_KERNEL_H
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core_types.h"
@@ -62,10 +64,18 @@ class CQorGpuH {
   bool Scatter(const double* values);
   // The interior update of one phase.
   bool Pass(int phase);
+  // True while a card run of the calling thread is active.
+  bool IsOwnRun() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return active && m_owner == std::this_thread::get_id();
+  }
   // End of a card run: node values and absorber states back, buffers released.
   void End(double* values, CQorKVHNodeDiel* blocks);
 
  private:
+  // Documents calculate side by side: one card run at a time, owned by its calculation thread.
+  std::mutex m_lock;
+  std::thread::id m_owner;
   bool Refuse(const char* text);
   void Record(const char* what, cl_int code);
   cl_mem Buf(size_t bytes, const void* host);
