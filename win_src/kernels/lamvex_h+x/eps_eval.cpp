@@ -337,7 +337,7 @@ CQorLibError* CQorKVHNodeDiel::SetYLineForDiel(CQorKVH_IndanParam& parm, double*
       return &cError;
     }
     int64_t n = pNode[i].nNode;
-    double& slot = input[n * 6 + word];
+    double& slot = input[n * kQorNodeWords + word];
     if (file) {
       slot += pNode[i].dWeight;
     } else {

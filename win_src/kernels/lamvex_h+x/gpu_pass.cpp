@@ -5,26 +5,42 @@
 #include <cstring>
 
 #include "gpu_stepping.h"
+#include "h_gpu_stepping.h"
 #include "rect_node.h"
 #include "run_state.h"
 #include "status_panes.h"
 #include "task_values.h"
 
+namespace {
+// The card back end of this kernel's mode.
+#if QOR_KERNEL_H
+CQorGpuH& Card() { return g_cGpuH; }
+#else
+CQorGpuX& Card() { return g_cGpuX; }
+#endif
+}  // namespace
+
 bool CQorKVHRectNode::BeginCard() {
-  const bool card = g_cGpuX.Begin(pdNode, pdCoef, nX, nY, pcDiel, nBlock);
+  const bool card = Card().Begin(pdNode, pdCoef, nX, nY, pcDiel, nBlock);
   EnterCriticalSection(&cTiming.cs);
-  std::snprintf(cTiming.cur.szDevice, sizeof cTiming.cur.szDevice, "%s", g_cGpuX.status.GetString());
+  std::snprintf(cTiming.cur.szDevice, sizeof cTiming.cur.szDevice, "%s", Card().status.GetString());
   LeaveCriticalSection(&cTiming.cs);
-  if (g_cGpuX.status != "CPU") PutTrace(g_cGpuX.status);
+  if (Card().status != "CPU") PutTrace(Card().status);
   return card;
 }
 
 void CQorKVHRectNode::EndCard(bool normalEnd) {
-  if (!g_cGpuX.active) return;
-  g_cGpuX.End(pdNode, pcDiel);
-  if (normalEnd && !g_cGpuX.error.IsEmpty() && !cError.IsError()) cError.PutErrorMessage(g_cGpuX.error);
+#if QOR_KERNEL_H
+  // Another document's card run is not this step's: neither its end nor its error.
+  if (!Card().IsOwnRun()) return;
+#else
+  if (!Card().active) return;
+#endif
+  Card().End(pdNode, pcDiel);
+  if (normalEnd && !Card().error.IsEmpty() && !cError.IsError()) cError.PutErrorMessage(Card().error);
 }
 
+#if !QOR_KERNEL_H  // the H pass: h_gpu_pass.cpp
 void CQorKVHRectNode::RunKernel1TGpu() {
   if (cError.IsError() || !bRun) return;
   CFieldIntegrated* distribution = GetOutput()->GetFieldIntegrated();
@@ -66,3 +82,4 @@ void CQorKVHRectNode::RunKernel1TGpu() {
     dTcurrent += dT;
   }
 }
+#endif

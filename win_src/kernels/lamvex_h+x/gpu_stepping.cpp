@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#if !QOR_KERNEL_H  // the H back end: h_gpu_stepping.cpp
 CQorGpuX g_cGpuX;
 
 // The back end reads node records as eleven 8-byte words.
@@ -21,6 +22,7 @@ static_assert(offsetof(sDielNode, dState) == 0, "absorber state in word 0");
 static_assert(offsetof(sDielNode, dWeight) == 64, "load in word 8");
 static_assert(offsetof(sDielNode, nNode) == 72, "node index in word 9");
 static_assert(offsetof(sDielNode, nType) == 80, "side code in word 10");
+#endif
 
 namespace {
 
@@ -41,7 +43,9 @@ inline int recordCode(const double* r) {
   return code;
 }
 
+#if !QOR_KERNEL_H  // the H back end: h_gpu_stepping.cpp
 long long roundUp(long long value, long long multiple) { return (value + multiple - 1) / multiple * multiple; }
+#endif
 
 // A key starts after the line start, a blank or a tab, outside double quotes; `match`
 // sees the text after the "-" or "/" and returns true to stop the scan.
@@ -137,6 +141,7 @@ bool QorGpuXGpuKey(const char* line, int* card) {
   return found;
 }
 
+#if !QOR_KERNEL_H  // the H back end: h_gpu_stepping.cpp
 bool CQorGpuX::Refuse(const char* text) {
   status = text;
   return false;
@@ -586,3 +591,4 @@ void CQorGpuX::End(double* state, CQorKVHNodeDiel* blocks) {
   }
   EndBlocks(state, views);
 }
+#endif

@@ -13,6 +13,10 @@
 namespace {
 const double kPi = 3.141592653589;
 const double kMinNormal = 2.2250738585072014e-308;
+}  // namespace
+
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
+namespace {
 
 // Interior update of phase K over `count` nodes of one row, starting at node pointer s (six
 // words a node) with its coefficients at c; rowStride is 6 * nX. Words: L the latest level,
@@ -61,6 +65,7 @@ void CQorKVHRectNode::RunScatteringPhase(int k) {
     row(pdNode + 6 * first, pdCoef + 6 * first, nX - 2, stride);
   }
 }
+#endif
 
 void CQorKVHRectNode::InitKernel() {
   if (cError.IsError() || !bRun || nNumNode != 0) return;
@@ -144,7 +149,7 @@ void CQorKVHRectNode::InitKernel() {
   CFieldIntegrated* integrator = GetOutput()->GetFieldIntegrated();
   integrator->InitAllFile(nX, nY, dDelta, dXmin, dYmin, *cIndan.GetParam(), dT);
   AddCounts(&QorTimingStep::B2, t2);
-  integrator->SetNodeStep(6);
+  integrator->SetNodeStep(kQorNodeWords);
   if (integrator->IsError()) cError = *integrator->GetError();
   int64_t t3 = QorPerfCounter();
   InitNodeArray();
@@ -155,7 +160,8 @@ void CQorKVHRectNode::InitKernel() {
     return;
   }
   InitDielArray();
-  if (!cError.IsError()) {
+  // A stop during the set-up leaves it half done: the next run must build it again.
+  if (!cError.IsError() && bRun) {
     PutPortInfo();
   } else {
     DeleteDielArray();
@@ -165,6 +171,7 @@ void CQorKVHRectNode::InitKernel() {
   }
 }
 
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 void CQorKVHRectNode::InitNodeArray() {
   if (cError.IsError() || !bRun) return;
   DeleteNodeArray();
@@ -184,6 +191,7 @@ void CQorKVHRectNode::InitNodeArray() {
   std::memset(pdNode, 0, sizeof(double) * 6 * nNumNode);
   std::memset(pdCoef, 0, sizeof(double) * 6 * nNumNode);
 }
+#endif
 
 void CQorKVHRectNode::DeleteNodeArray() {
   std::lock_guard<std::mutex> lock(m_mxArrays);
@@ -222,10 +230,13 @@ void CQorKVHRectNode::InitDielArray() {
   SetDielInNodeList();
   double noWave = 0;
   for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
-    CQorLibError* e = pcDiel[i].SetAbsorberLoadByMedium(cParam, pdCoef, 6, 1, nNumNode);
+    CQorLibError* e = pcDiel[i].SetAbsorberLoadByMedium(cParam, pdCoef, kQorNodeWords, kQorYSlot, nNumNode);
     if (e->IsError()) cError = *e;
     noWave += (double)pcDiel[i].nAbsorberNoWave;
   }
+#if QOR_KERNEL_H
+  CheckLoadsFinite();
+#endif
   if (noWave > 0)
     Warning(QorFormat("WARNING: %.0f absorber nodes are in a medium where the wave does not propagate on this grid (a "
                       "dense plasma eps < 0 or k*Delta too large) - they keep the load of the vacuum; the absorber does "
@@ -281,6 +292,7 @@ void CQorKVHRectNode::SetDielTopology() {
   if (integrator->GetnFreq() > 1 && !cError.IsError()) integrator->InitArrayForIntegrate();
 }
 
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 void CQorKVHRectNode::SetDielInNodeList() {
   if (cError.IsError() || !bRun) return;
   if (nBlock < 1) {
@@ -364,6 +376,8 @@ void CQorKVHRectNode::SetDielInNodeList() {
   PutStatistics(" ");
 }
 
+#endif
+
 void CQorKVHRectNode::RunExcitePhase(int k) {
   int64_t t0 = QorPerfCounter();
   OutputnT();
@@ -377,10 +391,13 @@ void CQorKVHRectNode::RunExcitePhase(int k) {
       default: d.ExciteInputs3(cError, omegaT, dTcurrent, pdNode, nX, cParam, dTcurrent); break;
     }
   }
+#if !QOR_KERNEL_H  // the H ports keep their own node pairs
   RunSaveInputs();
+#endif
   AddCounts(&QorTimingStep::C1, t0);
 }
 
+#if !QOR_KERNEL_H
 void CQorKVHRectNode::RunSaveInputs() {
   for (int i = 0; i < nBlock; ++i) pcDiel[i].SaveInputNodes(pdNode);
 }
@@ -390,14 +407,16 @@ void CQorKVHRectNode::RunRestoreInputs() {
 void CQorKVHRectNode::RunRestorePlaneWaveInputs() {
   for (int i = 0; i < nBlock; ++i) pcDiel[i].RestorePlaneWavePortNodes(pdNode);
 }
+#endif
 
 void CQorKVHRectNode::RunBlockPhase(int k) {
   for (int i = 0; i < nBlock && !cError.IsError(); ++i) {
-    pcDiel[i].RunBlockNodePhase(pdNode, pdCoef, nX, 6 * nNumNode, k);
+    pcDiel[i].RunBlockNodePhase(pdNode, pdCoef, nX, kQorNodeWords * nNumNode, k);
     if (pcDiel[i].GetError()->IsError()) cError = *pcDiel[i].GetError();
   }
 }
 
+#if !QOR_KERNEL_H  // the H pass: h_node_grid.cpp
 void CQorKVHRectNode::RunKernel1T() {
   if (cError.IsError() || !bRun) return;
   for (int k = 0; k < 4; ++k) {
@@ -420,3 +439,4 @@ void CQorKVHRectNode::RunKernel1T() {
     dTcurrent += dT;
   }
 }
+#endif

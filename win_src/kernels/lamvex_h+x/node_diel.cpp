@@ -165,6 +165,13 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
   bool known = true;
   switch (nType) {
     case 0: {
+#if QOR_KERNEL_H
+      // Plain permittivity only: no plasma kinds, no plasma files.
+      if (EpsFastTypeOffset(kind) != 0) {
+        known = false;
+        break;
+      }
+#endif
       bool file = is("FILE ") || is("FILE_N ") || is("FILE_B ") || is("FILE_Y ");
       int shape = is("RECT_STAT") ? 0 : is("CIRCLE_STAT") ? 1 : is("POLYGON_STAT") ? 2 : -1;
       if (!file && !(is("RECT_STAT ") || is("RECT_STAT_N ") || is("RECT_STAT_B ") || is("RECT_STAT_Y ") ||
@@ -178,10 +185,10 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
         SetRectFile(block, parm, taskFolder);
         if (pnTimeEpsFile) *pnTimeEpsFile += QorPerfCounter() - t0;
         if (!cError.IsError() && pnEpsRead) ++*pnEpsRead;
-      } else if (shape >= 0 && SetStatEpsFast(block, parm, taskFolder, input, shape, 6, EpsFastTypeOffset(kind))) {
+      } else if (shape >= 0 && SetStatEpsFast(block, parm, taskFolder, input, shape, kQorNodeWords, EpsFastTypeOffset(kind))) {
         PutTrace(QorFormat("Set block %d; points:%.0f; Type or eps = {%s}", nBlock, (double)nNumNode,
                            (const char*)csEpsExpr));
-        block->SetnMemory(352);
+        block->SetnMemory(kQorBlockBytes);
         nNumNode = 0;
         return cError;
       } else if (is("RECT_STAT") || is("RECT_MOVE "))
@@ -245,7 +252,7 @@ CQorLibError& CQorKVHNodeDiel::SetBlock(CQorKVH_BlockList* block, CQorKVH_IndanP
   SetnType();
   SetYLineForDiel(parm, input);
   if (IsInputBlock() && nNumNode > 0 && !cError.IsError()) SetYForInput(parm);
-  block->SetnMemory((int)(352 + 88 * nNumNode));
+  block->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * nNumNode));
   DeleteStatDielData();
   PutStatistics(" ");
   return cError;

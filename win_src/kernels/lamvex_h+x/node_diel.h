@@ -17,6 +17,29 @@
 #include "lib_error.h"
 #include "wnd.h"
 
+#if QOR_KERNEL_H
+// H-polarisation: a node holds two values (two time levels of its one field quantity) and two
+// coefficients (stub admittance Y, 2/(|Y| + 4)); a pass is two time steps.
+constexpr int kQorNodeWords = 2;
+constexpr int kQorYSlot = 0;  // the coefficient slot that holds the stub admittance Y
+constexpr int kQorBlockBytes = 336;  // a block model's own memory, as the statistics count it
+constexpr int kQorPassSteps = 2;
+// One node record, seven 8-byte words. Word 0 is the previous node value of absorber and
+// magnetic-wall records and the last phase-0 drive of port records; words 1, 2 the saved
+// port node values, word 3 the last phase-1 drive.
+struct sDielNode {
+  double dState[4];
+  double dWeight;
+  int64_t nNode;
+  int32_t nType;
+  int32_t nPad;
+};
+static_assert(sizeof(sDielNode) == 56, "node record layout");
+#else
+constexpr int kQorNodeWords = 6;
+constexpr int kQorYSlot = 1;
+constexpr int kQorBlockBytes = 352;
+constexpr int kQorPassSteps = 4;
 // One node record, eleven 8-byte words. Word 0 (`dState[0]`) is the previous node value of
 // absorber and magnetic-wall records; words 0-3 of port records the incident value of each
 // phase; words 5-7 the plasma wall memory E5, E6, E7.
@@ -28,6 +51,7 @@ struct sDielNode {
   int32_t nPad;
 };
 static_assert(sizeof(sDielNode) == 88, "node record layout");
+#endif
 
 // Neighbour offsets in units of Delta: (x, y - Delta), (x + Delta, y), (x, y + Delta), (x - Delta, y).
 extern const double g_dR2SideX[4];

@@ -129,6 +129,7 @@ void CQorKVHNodeDiel::SetYForInput(CQorKVH_IndanParam& parm) {
   dNormInput = c;
 }
 
+#if !QOR_KERNEL_H  // the H drive: h_port_drive.cpp
 void CQorKVHNodeDiel::SaveInputNodes(double* state) {
   if (!IsInputBlock() || !pNode || nNumNode <= 0 || !state) return;
   if (!pInputSave) pInputSave = new double[6 * nNumNode];
@@ -143,6 +144,8 @@ void CQorKVHNodeDiel::RestoreInputNodes(double* state) {
 void CQorKVHNodeDiel::RestorePlaneWavePortNodes(double* state) {
   if (IsPlaneWavePort()) RestoreInputNodes(state);
 }
+
+#endif
 
 void CQorKVHNodeDiel::OutputUpUo(double up, double uo, CQorLibError& error) {
   int64_t t0 = QorPerfCounter();
@@ -186,6 +189,7 @@ double CQorKVHNodeDiel::dFaza(CQorKVH_IndanParam& parm, double t) {
   return EvalPortExpression(csVy, parm, t, v, cError) ? -v * parm.rGetAngleUnit() : 0;
 }
 
+#if !QOR_KERNEL_H  // the H drive: h_port_drive.cpp
 void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, double* nodes, int nX,
                                   CQorKVH_IndanParam& param, double tSignal, int k) {
   if (err.IsError()) return;
@@ -257,3 +261,4 @@ void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, do
   double uo = den > 0 ? num / den : 0;
   OutputUpUo(u, uo, err);
 }
+#endif

@@ -6,6 +6,7 @@
 #include "node_diel.h"
 #include "task_values.h"
 
+#if !QOR_KERNEL_H  // the H forms: h_block_update.cpp
 namespace {
 const double kMinNormal = 2.2250738585072014e-308;
 
@@ -164,3 +165,4 @@ CQorLibError* CQorKVHNodeDiel::SetAbsorberLoadByMedium(CQorKVH_IndanParam& parm,
   (void)kMinNormal;
   return &cError;
 }
+#endif

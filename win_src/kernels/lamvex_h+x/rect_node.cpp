@@ -77,7 +77,11 @@ CQorKVHRectNode::CQorKVHRectNode()
   cTiming.nFrequency = QorPerfFrequency() > 0 ? QorPerfFrequency() : 1;
   cTiming.cur = QorTimingStep{};
   cTiming.cur.tStart = LocalNow();
+#if QOR_KERNEL_H
+  cTiming.csTitle = "Lamvex_H (qor_kvh.exe)";
+#else
   cTiming.csTitle = "Lamvex_X (qor_kvx.exe)";
+#endif
 }
 
 CQorKVHRectNode::~CQorKVHRectNode() {
@@ -376,9 +380,9 @@ void CQorKVHRectNode::RunKernel() {
       }
       CheckFinite();
       AddCounts(&QorTimingStep::C7, c0);
-      a = 4;
+      a = kQorPassSteps;
     } else {
-      a += 4;
+      a += kQorPassSteps;
     }
     if (card)
       RunKernel1TGpu();
@@ -398,6 +402,9 @@ void CQorKVHRectNode::RunKernel() {
   CheckDistributionWindow();
   int64_t d0 = QorPerfCounter();
   PutSmatrix();
+#if QOR_KERNEL_H
+  AutoExportPattern();
+#endif
   AddCounts(&QorTimingStep::D2, d0);
 }
 
@@ -405,7 +412,7 @@ bool CQorKVHRectNode::CheckFinite() {
   if (!pdNode || cError.IsError()) return !cError.IsError();
   // Summing is branch-free and vectorises; a non-finite value anywhere makes the sum so.
   double sum = 0;
-  const int64_t words = 6 * nNumNode;
+  const int64_t words = kQorNodeWords * nNumNode;
   for (int64_t i = 0; i < words; ++i) sum += pdNode[i] * 0.0;
   if (sum == 0) return true;
   cError.PutErrorMessage(QorFormat(

@@ -103,6 +103,13 @@ class CQorKVHRectNode : public CWnd {
   bool BeginCard();
   void RunKernel1TGpu();
   void EndCard(bool normalEnd);
+#if QOR_KERNEL_H
+  // After a step without error: the directional-pattern files when "QOR_AUTO_WQ" begins with
+  // "1"; a failed export is a console warning only.
+  void AutoExportPattern();
+  // After the absorber loads: a port or absorber load that is not finite is the step's error.
+  void CheckLoadsFinite();
+#endif
   // True when every node value of the grid is finite; otherwise the step's calculation error.
   bool CheckFinite();
 

@@ -57,6 +57,19 @@ bool QorWriteTopologyFrame(const char* path, const char* blockListText, const Qo
   if (!file.Open(path)) return false;
   file.Write(HeaderText(blockListText, header));
   std::string row;
+#if QOR_KERNEL_H
+  // One grid: the relative permittivity turned back from the stub admittance Y of each node.
+  const double k = 2 * kPi * freq * header.dDelta / 299792458;
+  const double a = k * k / 2;
+  for (int j = 0; j < header.nY && !file.Failed(); ++j) {
+    row.assign("\r\n");
+    const double* c = coef + 2LL * j * header.nX;
+    for (int i = 0; i < header.nX; ++i, c += 2) QorAppendFieldValue(row, c[0] >= 0 ? 1 + c[0] / 4 : 1 + c[0] / a, format);
+    file.Write(row);
+  }
+  (void)dT;
+  return file.Commit();
+#endif
   for (int grid = 0; grid < 4 && !file.Failed(); ++grid) {
     for (int j = 0; j < header.nY && !file.Failed(); ++j) {
       row.assign("\r\n");

@@ -1,0 +1,6 @@
+// Identity of the H-polarisation kernel program.
+#pragma once
+
+#include "kernel_app.h"
+
+const QorAppInfo* QorLamvexHInfo();
