@@ -2,6 +2,7 @@
 // S-parameter exports of HFSS and CST.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -65,21 +66,27 @@ class SParamTest : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  // A suite ".s" file: one matrix per frequency, element e = (f + 1) * 10 + e + i * e.
+  // A suite ".s" file: one matrix per frequency, element e = (f + 1) * 10 + e + i * e; the
+  // modes of the ports per frequency (the last entry serves the remaining frequencies).
   std::string writeS(const std::string& name, const std::vector<int>& modes, const std::vector<double>& freqs) {
+    return writeS(name, std::vector<std::vector<int>>{modes}, freqs);
+  }
+  std::string writeS(const std::string& name, const std::vector<std::vector<int>>& modesPerFrequency,
+                     const std::vector<double>& freqs) {
     const std::string p = dir.filePath(QString::fromStdString(name)).toStdString();
     std::lock_guard<std::recursive_mutex> lock(QorSMatrixMutex());
     std::string title = "title", source = "source";
     S_INDEX index{&title[0], &source[0], 0, 0, 0};
-    INPUT_DATA d{};
-    d.nInput = (short)modes.size();
-    for (size_t i = 0; i < modes.size(); ++i) {
-      d.nMode[i] = (short)modes[i];
-      d.nSize = (short)(d.nSize + modes[i]);
-    }
     EXPECT_EQ(0, set_frq_nf((int)freqs.size()));
     for (size_t f = 0; f < freqs.size(); ++f) set_frq_element(freqs[f], (int)f);
     for (size_t f = 0; f < freqs.size(); ++f) {
+      const std::vector<int>& modes = modesPerFrequency[std::min(f, modesPerFrequency.size() - 1)];
+      INPUT_DATA d{};
+      d.nInput = (short)modes.size();
+      for (size_t i = 0; i < modes.size(); ++i) {
+        d.nMode[i] = (short)modes[i];
+        d.nSize = (short)(d.nSize + modes[i]);
+      }
       std::vector<_complex> m((size_t)d.nSize * d.nSize);
       for (size_t e = 0; e < m.size(); ++e) m[e] = _complex{(f + 1) * 10.0 + e, 1.0 * e};
       set_current_frq_num((int)f);
@@ -167,6 +174,20 @@ TEST_F(SParamTest, SuiteFileWithSeveralModesIndexesByPortThenMode) {
   r = run(read_S_matrix_element_QOR, s, {1, 2, 1, 1});
   EXPECT_EQ(-1, r.count);
   EXPECT_EQ(-1, run(read_S_matrix_element, s, {1, 2, 1, 1}).count);
+}
+
+TEST_F(SParamTest, SuiteFileSkipsFrequenciesThatLackTheElement) {
+  // Port 2 has two modes at 1 and 3 GHz but one at 2 GHz; each matrix is indexed with its own sizes.
+  const std::string s = writeS("mixed.s", {{1, 2}, {1, 1}, {1, 2}}, {1e9, 2e9, 3e9});
+  ReadResult r = run(read_S_matrix_element_QOR, s, {2, 2, 1, 1});
+  ASSERT_EQ(2, r.count);
+  EXPECT_EQ((std::vector<double>{1e9, 3e9}), r.x);
+  EXPECT_EQ(10.0 + 2 * 3, r.v[0].x);
+  EXPECT_EQ(30.0 + 2 * 3, r.v[1].x);
+  r = run(read_S_matrix_element_QOR, s, {2, 1, 2, 1});
+  ASSERT_EQ(3, r.count);
+  EXPECT_EQ(20.0 + 3, r.v[1].x);  // row 1, column 1 of the 2 x 2 matrix
+  EXPECT_EQ(30.0 + 4, r.v[2].x);  // row 1, column 1 of the 3 x 3 matrix
 }
 
 // ---- HFSS export ----
