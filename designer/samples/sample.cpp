@@ -6,16 +6,26 @@
 
 namespace quz::samples {
 
-Param Param::number(const QString& key, const QString& label, const QString& unit, double def,
-                    double minimum, double maximum, double step, int decimals, const QString& hint)
+namespace {
+
+Param base(const QString& key, const QString& label, const QString& hint, int kind, double def)
 {
     Param p;
     p.key = key;
     p.label = label;
-    p.unit = unit;
     p.hint = hint;
-    p.kind = Number;
+    p.kind = kind;
     p.defaultValue = def;
+    return p;
+}
+
+}  // namespace
+
+Param Param::number(const QString& key, const QString& label, const QString& unit, double def,
+                    double minimum, double maximum, double step, int decimals, const QString& hint)
+{
+    Param p = base(key, label, hint, Number, def);
+    p.unit = unit;
     p.minimum = minimum;
     p.maximum = maximum;
     p.step = step;
@@ -26,15 +36,9 @@ Param Param::number(const QString& key, const QString& label, const QString& uni
 Param Param::integer(const QString& key, const QString& label, int def, int minimum, int maximum,
                      const QString& hint)
 {
-    Param p;
-    p.key = key;
-    p.label = label;
-    p.hint = hint;
-    p.kind = Integer;
-    p.defaultValue = def;
+    Param p = base(key, label, hint, Integer, def);
     p.minimum = minimum;
     p.maximum = maximum;
-    p.step = 1.0;
     p.decimals = 0;
     return p;
 }
@@ -42,27 +46,15 @@ Param Param::integer(const QString& key, const QString& label, int def, int mini
 Param Param::choice(const QString& key, const QString& label, const QStringList& entries, int def,
                     const QString& hint)
 {
-    Param p;
-    p.key = key;
-    p.label = label;
-    p.hint = hint;
-    p.kind = Choice;
+    Param p = base(key, label, hint, Choice, def);
     p.choices = entries;
-    p.defaultValue = def;
-    p.minimum = 0;
     p.maximum = entries.size() - 1;
     return p;
 }
 
 Param Param::flag(const QString& key, const QString& label, bool def, const QString& hint)
 {
-    Param p;
-    p.key = key;
-    p.label = label;
-    p.hint = hint;
-    p.kind = Flag;
-    p.defaultValue = def ? 1.0 : 0.0;
-    p.minimum = 0;
+    Param p = base(key, label, hint, Flag, def ? 1.0 : 0.0);
     p.maximum = 1;
     return p;
 }

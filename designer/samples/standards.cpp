@@ -93,6 +93,18 @@ QList<Substrate> buildSubstrates(bool en)
     };
 }
 
+// One table per interface language, built on first use.
+template <class T>
+const QList<T>& perLanguage(QList<T> (*build)(bool))
+{
+    if (quz::english()) {
+        static const QList<T> en = build(true);
+        return en;
+    }
+    static const QList<T> ru = build(false);
+    return ru;
+}
+
 }  // namespace
 
 double WaveguideStd::fc10() const
@@ -109,12 +121,7 @@ QString WaveguideStd::label() const
 
 const QList<WaveguideStd>& waveguides()
 {
-    if (quz::english()) {
-        static const QList<WaveguideStd> en = buildWaveguides(true);
-        return en;
-    }
-    static const QList<WaveguideStd> ru = buildWaveguides(false);
-    return ru;
+    return perLanguage(&buildWaveguides);
 }
 
 QStringList waveguideChoices()
@@ -161,12 +168,7 @@ int waveguideForFreq(double f)
 
 const QList<Substrate>& substrates()
 {
-    if (quz::english()) {
-        static const QList<Substrate> en = buildSubstrates(true);
-        return en;
-    }
-    static const QList<Substrate> ru = buildSubstrates(false);
-    return ru;
+    return perLanguage(&buildSubstrates);
 }
 
 QStringList substrateChoices()
