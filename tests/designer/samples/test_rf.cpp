@@ -210,8 +210,8 @@ TEST(RfEchoWidth, LargeCylinderTendsToGeometricOptics)
 {
     // ka ≈ 63: echo width πa to within the creeping-wave ripple.
     const double a = 100, f = 30;
-    EXPECT_NEAR(cylinderEchoWidth(a, f, true) / (kPi * a), 1, 0.03);
-    EXPECT_NEAR(cylinderEchoWidth(a, f, false) / (kPi * a), 1, 0.1);
+    EXPECT_NEAR(cylinderEchoWidth(a, f, true) / (kPi * a), 1, 0.01);
+    EXPECT_NEAR(cylinderEchoWidth(a, f, false) / (kPi * a), 1, 0.05);
 }
 
 TEST(RfEchoWidth, ThinWireAlongTheFieldScattersMoreThanAcross)
