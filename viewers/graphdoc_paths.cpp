@@ -34,10 +34,9 @@ CString CQORMARVODoc::SFileNameToDatFileName(const char* path) {
   const size_t dot = p.rfind('.');
   const size_t sep = p.find_last_of("/\\");
   const std::string stem = (dot != std::string::npos && (sep == std::string::npos || dot > sep)) ? p.substr(0, dot) : p;
-  const std::string ext = QOR_GRAPH_DOC_EXT;
-  std::string doc = stem + "." + ext;
-  // An existing document of that name is kept; the new one gets "$" for the first letter.
-  if (fileExists(doc)) doc = stem + ".$" + ext.substr(1);
+  std::string doc = stem + "." QOR_GRAPH_DOC_EXT;
+  // An existing document of that name is kept.
+  if (fileExists(doc)) doc = stem + "." QOR_GRAPH_DOC_EXT_TAKEN;
   return CString(doc.c_str());
 }
 
@@ -84,8 +83,8 @@ void CQORMARVODoc::MakeDocFileName() {
     SetErrorPath("when open file for write %s", docPath.c_str());
     return;
   }
-  if (std::fprintf(out, "%s\n!Graphics parameters\n!Graphics data\n!file name : %s\n!Data file for draw graphics\n"
-                        "!TFileName GraphicsName DrawFlag Input1 Mod1 Input2 Mod2\n",
+  if (std::fprintf(out, "%s\n!Graphics parameters\n!Graphics data\n!file name : %s\n" QOR_GRAPH_DATA_COMMENT
+                        "\n" QOR_GRAPH_COLUMNS_COMMENT "\n",
                    QOR_GRAPH_MAGIC, docPath.c_str()) < 0) {
     std::fclose(out);
     std::snprintf(text, sizeof text, "when write line number %d in data file %s", 0, docPath.c_str());

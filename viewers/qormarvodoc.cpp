@@ -368,8 +368,8 @@ int CQORMARVODoc::WriteDocFile() {
   std::string profileBlock;
   if (!FormatParameterBlock('\x01', &profileBlock)) return fail("when write in data file %s");
   AfxGetApp()->WriteProfileStringA(QOR_GRAPH_PROFILE_KEY, QOR_GRAPH_PROFILE_KEY, profileBlock.c_str());
-  if (std::fprintf(f, "!Graphics data\n!file name : %s\n!Data file for draw graphics\n"
-                      "!TFileName GraphicsName DrawFlag Input1 Mod1 Input2 Mod2\n", path) < 0)
+  if (std::fprintf(f, "!Graphics data\n!file name : %s\n" QOR_GRAPH_DATA_COMMENT "\n" QOR_GRAPH_COLUMNS_COMMENT "\n",
+                   path) < 0)
     return fail("when write data file %s");
   for (int i = 0; i < m_nGraph && m_pGraph; ++i) {
     QOR_GR_DOC1& g = m_pGraph[i];
