@@ -163,10 +163,8 @@ double CQORGrExpression::Evaluate(int i, Transform transform) {
   if (!PointOk(i)) return 0.0;
   // Setting f and evaluating must act as one evaluation on the shared variable table.
   CExprLock lock;
-  char setF[64];
-  std::snprintf(setF, sizeof setF, "{f=(%.17g)}", m_ppFreq[0][i]);
   double value = 0.0;
-  if (!evaluate(setF, &value)) return 0.0;
+  if (!SetF(i, &value)) return 0.0;
   std::string text;
   text.reserve(256);
   auto append = [&text](const char* s) {
@@ -184,13 +182,16 @@ double CQORGrExpression::Evaluate(int i, Transform transform) {
   return value;
 }
 
-double CQORGrExpression::GetExpressionValue(int i) {
-  if (!PointOk(i)) return 0.0;
-  CExprLock lock;
+bool CQORGrExpression::SetF(int i, double* value) {
   char setF[64];
   std::snprintf(setF, sizeof setF, "{f=(%.17g)}", m_ppFreq[0][i]);
+  return evaluate(setF, value);
+}
+
+double CQORGrExpression::GetExpressionValue(int i) {
+  if (!PointOk(i)) return 0.0;
   double value = 0.0;
-  return evaluate(setF, &value) ? value : 0.0;
+  return SetF(i, &value) ? value : 0.0;
 }
 
 double CQORGrExpression::GetExpressionValueSM(int i) {

@@ -50,6 +50,8 @@ class CQORGrExpression {
   CQORGrExpression& operator=(const CQORGrExpression&) = delete;
 
   bool PointOk(int i) const;
+  // Sets the evaluator variable f to the X value of point i; false on an evaluator error.
+  bool SetF(int i, double* value);
   // Value of the expression at point i with every variable replaced by transform(v, i).
   template <class Transform>
   double Evaluate(int i, Transform transform);

@@ -317,8 +317,8 @@ TEST_F(GraphDoc, BareDataFileGetsADocumentBesideIt) {
 
 TEST_F(GraphDoc, ExpressionCurveValues) {
   CQORMARVODoc d;
-  readDoc(d, "{[a.dat]*2+[b.dat]} e 1 1 1 1 1\n{f*10+[b.dat]}\n");
-  ASSERT_EQ(d.m_nGraph, 2);
+  readDoc(d, "{[a.dat]*2+[b.dat]} e 1 1 1 1 1\n{f*10+[b.dat]}\n{[b.dat]/(f-f)}\n");
+  ASSERT_EQ(d.m_nGraph, 3);
   const QOR_GR_DOC1& g = d.m_pGraph[0];
   ASSERT_EQ(g.nPoint, 4);
   ASSERT_NE(g.pExpression, nullptr);
@@ -333,6 +333,9 @@ TEST_F(GraphDoc, ExpressionCurveValues) {
   EXPECT_DOUBLE_EQ(e->GetExpressionValueSM(4), 0.0);
   EXPECT_DOUBLE_EQ(e->GetExpressionValueSM(-1), 0.0);
   EXPECT_NEAR(d.m_pGraph[1].pExpression->GetExpressionValueSM(2), 30.5, 1e-12);
+  // An evaluator error gives 0, and the next point evaluates afresh.
+  EXPECT_DOUBLE_EQ(d.m_pGraph[2].pExpression->GetExpressionValueSM(1), 0.0);
+  EXPECT_NEAR(e->GetExpressionValueSM(1), 4.5, 1e-12);
   // Phases of a: 0, -3pi/2, -pi, -pi/2, unwrapped by the rule that counts every rise.
   g_nQorPhaseUnwrap = 0;
   EXPECT_NEAR(e->GetCPhase(0, 2), -kPi - 6.283185307178, 1e-12);
