@@ -1,0 +1,392 @@
+// Graph document file, its parameter block and profile copy, curve lines, file and expression
+// curves, and the complex helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "qormarvodoc.h"
+#include "text_curve_reader.h"
+#include "win_app.h"
+
+int CQORMARVODoc::ReadCurveData(int, int*, int*, int*, int*, const char* path, complex** ppS, double** ppX,
+                                int* pnPoint, double*) {
+  return ReadTextCurve(path, ppS, ppX, pnPoint);
+}
+
+namespace {
+const double kPi = 3.14159265358979323846;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+class GraphDoc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qorprofile::resetCache();
+    for (const char* name : {"a.dat", "b.dat", "c.dat"})
+      QFile::copy(QString(QOR_TEST_DATA_DIR "/") + name, dir.filePath(name));
+  }
+  std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+  // A document with the given curve lines, read.
+  void readDoc(CQORMARVODoc& doc, const std::string& curves) {
+    writeFile(path("g.dop"), "#DADIRUDU\n" + curves);
+    doc.SetPathName(path("g.dop").c_str());
+    doc.ReadDocFile();
+  }
+  QTemporaryDir dir;
+};
+
+const char* const kDefaultBlock =
+    "#PointDrawFlag 0; 1;\n#nXType 0\n#nYType 0\n#Xmin 1\n#Xmax 10\n#Ymin 1\n#Ymax 1.2\n#nAFlagX 1\n#nAFlagY 1\n"
+    "#EditorFileName winword.exe\n#sDrawTextFont Times New Roman;0;0;0;0;400;0;0;0;2;\n#sDrawTextColor 0;\n"
+    "#sDrawBckgrdColor 16777215;\n#sDrawAxiesColor 0;\n#sDrawGridColor 0;\n"
+    "#sDrawPointColor 255; 16711680; 0; 50; 65280; 0; 50; 16776960; 0; 50; 16711935; 0; 50; 65535; 0; 50; "
+    "8388608; 0; 50; 32768; 0; 50; 8421376; 0; 50; 5248; 0; 50; 8388736; 0; 50; 32896; 0; 50; 8421504; 0; 50; "
+    "12582912; 0; 50; 49152; 0; 50; 12632064; 0; 50; 49344; 0; 50;\n";
+}  // namespace
+
+TEST_F(GraphDoc, DefaultDocumentIsWrittenExactlyAndReadsBackUnchanged) {
+  CQORMARVODoc doc;
+  doc.SetPathName(path("g.dop").c_str());
+  ASSERT_EQ(doc.WriteDocFile(), 0);
+  const std::string expected = std::string("#DADIRUDU\n!Graphics parameters\n") + kDefaultBlock +
+                               "!Graphics data\n!file name : " + path("g.dop") +
+                               "\n!Data file for draw graphics\n!TFileName GraphicsName DrawFlag Input1 Mod1 Input2 Mod2\n";
+  EXPECT_EQ(readFile(path("g.dop")), expected);
+
+  // The profile holds the same block with byte 1 for every newline.
+  std::string profile = kDefaultBlock;
+  for (char& c : profile)
+    if (c == '\n') c = '\x01';
+  EXPECT_EQ(std::string(AfxGetApp()->GetProfileStringA("#DADIRUDU", "#DADIRUDU", "")), profile);
+
+  CQORMARVODoc back;
+  back.SetPathName(path("g.dop").c_str());
+  back.ReadGraphParameters();
+  std::remove(path("g.dop").c_str());
+  back.SetPathName(path("h.dop").c_str());
+  ASSERT_EQ(back.WriteDocFile(), 0);
+  // The editor read from a file keeps the blank after its key; everything else is as written.
+  std::string block = kDefaultBlock;
+  block.replace(block.find("#EditorFileName "), 16, "#EditorFileName  ");
+  EXPECT_EQ(readFile(path("h.dop")).find(block), std::string("#DADIRUDU\n!Graphics parameters\n").size());
+  back.ReadDocFile();
+  EXPECT_STREQ(back.m_sError, "number of graphic = 0");
+}
+
+TEST_F(GraphDoc, ChangedParametersSurviveFileAndProfileToSixDigits) {
+  CQORMARVODoc doc;
+  doc.SetPathName(path("g.dop").c_str());
+  doc.m_Xmin = 1.23456789;
+  doc.m_Ymax = -2.5e-7;
+  doc.m_nXType = 1;
+  doc.m_nPointDrawFlag = 1;
+  doc.m_nPointReduceFlag = 0;
+  doc.m_sDrawPointColor = 0x123456;
+  doc.m_GrDefault[3].nColor = 77;
+  doc.m_GrDefault[3].nType = 2;
+  doc.m_GrDefault[15].nWidth = 90;
+  doc.m_EditorFileName = "C:\\Program Files\\ed.exe";
+  std::strcpy(doc.m_sDrawTextFont.lfFaceName, "Arial");
+  doc.m_sDrawTextFont.lfItalic = 1;
+  ASSERT_EQ(doc.WriteDocFile(), 0);
+
+  auto check = [](const CQORMARVODoc& d) {
+    EXPECT_DOUBLE_EQ(d.m_Xmin, 1.23457);
+    EXPECT_DOUBLE_EQ(d.m_Ymax, -2.5e-7);
+    EXPECT_EQ(d.m_nXType, 1);
+    EXPECT_EQ(d.m_nPointDrawFlag, 1);
+    EXPECT_EQ(d.m_nPointReduceFlag, 0);
+    EXPECT_EQ(d.m_sDrawPointColor, 0x123456);
+    EXPECT_EQ(d.m_GrDefault[3].nColor, 77);
+    EXPECT_EQ(d.m_GrDefault[3].nType, 2);
+    EXPECT_EQ(d.m_GrDefault[15].nWidth, 90);
+    EXPECT_EQ(d.m_GrDefault[7].nPointColor, 0x123456);
+    // The editor keeps the blank after the key.
+    EXPECT_STREQ(d.m_EditorFileName, " C:\\Program Files\\ed.exe");
+    EXPECT_STREQ(d.m_sDrawTextFont.lfFaceName, "Arial");
+    EXPECT_EQ(d.m_sDrawTextFont.lfItalic, 1);
+  };
+  CQORMARVODoc fromFile;
+  fromFile.SetPathName(path("g.dop").c_str());
+  fromFile.ReadGraphParameters();
+  check(fromFile);
+  CQORMARVODoc fromProfile;
+  fromProfile.ReadGraphParametersDefault();
+  check(fromProfile);
+}
+
+TEST(GraphDocLines, Normalisation) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"   ! comment\n", ""},
+      {"!x", ""},
+      {"a.dat name 1 1 1 1 1 ! note\n", "a.dat name 1 1 1 1 1"},
+      {"a!b 1", "a!b 1"},
+      {"{[x  y]}", "{[x  y]}"},
+      {"a    b", "a b"},
+      {"\t a\tb \n", "a b"},
+      {"[a !b]  c", "[a !b] c"},
+      {"a b\r\n", "a b\r"},
+  };
+  for (const Case& c : cases) {
+    std::string line(c.in);
+    line.resize(10000, '\0');
+    CQORMARVODoc::del_bl2(&line[0]);
+    EXPECT_STREQ(line.c_str(), c.out) << c.in;
+  }
+}
+
+TEST(GraphDocLines, SignalDataLineGroups) {
+  const char* line = " 12 0.5 1 2.0 3.0 2 4.0 5.0";
+  EXPECT_EQ(CQORMARVODoc::skip_ntdt_itd(line, 2), (int)std::string(line).find(" 2 4.0"));
+  EXPECT_EQ(CQORMARVODoc::skip_ntdt_itd(line, 0), CQORMARVODoc::skip_ntdt_itd(line, 1));
+  EXPECT_DOUBLE_EQ(CQORMARVODoc::gets_sss(line, 2, 1), 5.0);
+  EXPECT_DOUBLE_EQ(CQORMARVODoc::gets_sss(line, 1, 0), 2.0);
+  EXPECT_DOUBLE_EQ(CQORMARVODoc::gets_sss(line, 1, 2), 0.0);
+  EXPECT_DOUBLE_EQ(CQORMARVODoc::gets_f1(line), 0.5);
+  EXPECT_EQ(CQORMARVODoc::skip_ntdt_itd("", 3), 0);
+  EXPECT_EQ(CQORMARVODoc::skip_ntdt_itd("1 2 3", 3), 4);  // ran out inside "3"
+}
+
+TEST(GraphDocParameters, SingleLines) {
+  auto apply = [](CQORMARVODoc& d, const char* text) {
+    std::string line(text);
+    line.resize(10000, '\0');
+    d.SetOneReadGraphParameters(&line[0]);
+  };
+  CQORMARVODoc d;
+  apply(d, "#Xmin2 3");
+  EXPECT_DOUBLE_EQ(d.m_Xmin, 2.0);
+  apply(d, "#Xmax abc");
+  EXPECT_DOUBLE_EQ(d.m_Xmax, 10.0);
+  apply(d, "a.dat #Xmin 5");
+  EXPECT_DOUBLE_EQ(d.m_Xmin, 2.0);
+  apply(d, "#sDrawTextFont;12;");
+  EXPECT_STREQ(d.m_sDrawTextFont.lfFaceName, "Times New Roman");
+  EXPECT_EQ(d.m_sDrawTextFont.lfHeight, 0);
+  apply(d, "#sDrawTextFont ;12;");
+  EXPECT_STREQ(d.m_sDrawTextFont.lfFaceName, "");
+  EXPECT_EQ(d.m_sDrawTextFont.lfHeight, 12);
+  apply(d, "#sDrawTextFont Arial;-12;");
+  EXPECT_STREQ(d.m_sDrawTextFont.lfFaceName, "Arial");
+  EXPECT_EQ(d.m_sDrawTextFont.lfHeight, -12);
+  EXPECT_EQ(d.m_sDrawTextFont.lfWeight, 400);
+  EXPECT_EQ(d.m_sDrawTextFont.lfQuality, 2);
+  apply(d, "#sDrawTextFont ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij;1;");
+  EXPECT_STREQ(d.m_sDrawTextFont.lfFaceName, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
+  apply(d, "#sDrawPointColor 255;");
+  EXPECT_EQ(d.m_sDrawPointColor, 255);
+  EXPECT_EQ(d.m_GrDefault[0].nColor, 0xff0000);
+  apply(d, "#sDrawPointColor 99; 1; 2;");
+  EXPECT_EQ(d.m_sDrawPointColor, 99);
+  EXPECT_EQ(d.m_GrDefault[0].nColor, 0xff0000);
+  EXPECT_EQ(d.m_GrDefault[9].nPointColor, 99);
+  apply(d, "#PointDrawFlag 1;");
+  EXPECT_EQ(d.m_nPointDrawFlag, 1);
+  EXPECT_EQ(d.m_nPointReduceFlag, 1);
+  // An editor path with a blank and "!" loses the rest as a comment.
+  apply(d, "#EditorFileName ed.exe !x");
+  EXPECT_STREQ(d.m_EditorFileName, " ed.exe");
+}
+
+TEST_F(GraphDoc, ProfileValueWithoutByteOneAppliesNothing) {
+  AfxGetApp()->WriteProfileStringA("#DADIRUDU", "#DADIRUDU", "#Xmin 7");
+  CQORMARVODoc d;
+  d.ReadGraphParametersDefault();
+  EXPECT_DOUBLE_EQ(d.m_Xmin, 1.0);
+  AfxGetApp()->WriteProfileStringA("#DADIRUDU", "#DADIRUDU", "#Xmin 7\x01#Xmax 8");
+  d.ReadGraphParametersDefault();
+  EXPECT_DOUBLE_EQ(d.m_Xmin, 7.0);
+  EXPECT_DOUBLE_EQ(d.m_Xmax, 10.0);
+}
+
+TEST_F(GraphDoc, CurveLineForms) {
+  CQORMARVODoc d;
+  readDoc(d, "!Graphics data\n#Xmin 3\na.dat\na.dat b\na.dat 2 3 4 5\na.dat nm 2 3 4 5\na.dat nm 0 2 3 4 5\n");
+  ASSERT_STREQ(d.m_sError, "");
+  ASSERT_EQ(d.m_nGraph, 5);
+  struct Want {
+    const char* name;
+    int draw, i1, m1, i2, m2;
+  } want[] = {{"a.dat", 1, 1, 1, 1, 1}, {"a.dat", 1, 1, 1, 1, 1}, {"a.dat", 1, 2, 3, 4, 5},
+              {"nm", 1, 2, 3, 4, 5},    {"nm", 0, 2, 3, 4, 5}};
+  for (int k = 0; k < 5; ++k) {
+    const QOR_GR_DOC1& g = d.m_pGraph[k];
+    EXPECT_STREQ(g.TFileName, "a.dat");
+    EXPECT_STREQ(g.GraphicsName, want[k].name) << k;
+    EXPECT_EQ(g.DrawFlag, want[k].draw) << k;
+    EXPECT_EQ(g.Input1, want[k].i1);
+    EXPECT_EQ(g.Mod1, want[k].m1);
+    EXPECT_EQ(g.Input2, want[k].i2);
+    EXPECT_EQ(g.Mod2, want[k].m2);
+    EXPECT_EQ(g.nColor, d.m_GrDefault[k].nColor);
+    ASSERT_EQ(g.nPoint, 4);
+    EXPECT_DOUBLE_EQ(g.pX[2], 3.0);
+    EXPECT_DOUBLE_EQ(g.pS[1].y, 2.0);
+  }
+  EXPECT_EQ(std::string(d.m_pGraph[0].sPathName), path("a.dat"));
+}
+
+TEST_F(GraphDoc, FileCurveErrorsAndAbsoluteTokens) {
+  CQORMARVODoc d;
+  const std::string absolute = path("b.dat");
+  readDoc(d, "missing.dat\n" + absolute + "\n\\a.dat\n//server/x.dat\n" + std::string(9990, 'x') + "\n");
+  ASSERT_EQ(d.m_nGraph, 5);
+  EXPECT_STREQ(d.m_pGraph[0].GraphicsName, "Error_when_read_missing.dat");
+  EXPECT_EQ(d.m_pGraph[0].nPoint, 0);
+  EXPECT_EQ(d.m_pGraph[1].nPoint, 4);
+  EXPECT_EQ(std::string(d.m_pGraph[1].sPathName), absolute);
+  // A single leading backslash is joined to the folder.
+  EXPECT_EQ(std::string(d.m_pGraph[2].sPathName), dir.path().toStdString() + "/\\a.dat");
+  EXPECT_EQ(d.m_pGraph[2].nPoint, 4);
+  EXPECT_STREQ(d.m_pGraph[3].sPathName, "//server/x.dat");
+  EXPECT_STREQ(d.m_pGraph[4].GraphicsName, "Error_file_name_too_long");
+  EXPECT_STREQ(d.m_sError, "");  // a failed curve never fails the document
+}
+
+TEST_F(GraphDoc, WrittenCurveLinesDropErrorNamesAndBlanks) {
+  CQORMARVODoc d;
+  readDoc(d, "missing.dat x 1 1 1 1 1\na.dat name 0 2 3 4 5\n");
+  ASSERT_EQ(d.m_nGraph, 2);
+  std::strcpy(d.m_pGraph[1].GraphicsName, "my curve");
+  ASSERT_EQ(d.WriteDocFile(), 0);
+  const std::string text = readFile(path("g.dop"));
+  EXPECT_NE(text.find("\nmissing.dat missing.dat 1 1 1 1 1\na.dat mycurve 0 2 3 4 5\n"), std::string::npos) << text;
+}
+
+TEST_F(GraphDoc, DocumentErrors) {
+  CQORMARVODoc d;
+  d.SetPathName((path("nofolder") + "/g.dop").c_str());
+  EXPECT_EQ(d.WriteDocFile(), 1);
+  EXPECT_EQ(std::string(d.m_sError), "when open file for write " + path("nofolder") + "/g.dop");
+  d.ReadDocFile();
+  EXPECT_EQ(std::string(d.m_sError), "file not found " + path("nofolder") + "/g.dop");
+  EXPECT_EQ(d.ReadNGraph(), -1);
+
+  writeFile(path("s.TOS"), "#DADIRUDU\na.dat\n");
+  d.SetPathName(path("s.TOS").c_str());
+  d.ReadDocFile();
+  EXPECT_EQ(std::string(d.m_sError),
+            path("s.TOS") + " is a document of QORZEB (signals), not of QOR_WQ - open it in QORZEB");
+  EXPECT_EQ(d.m_nGraph, 0);
+
+  // A curve line that is no longer there when the curve is read.
+  readDoc(d, "a.dat\n");
+  ASSERT_EQ(d.m_nGraph, 1);
+  writeFile(path("g.dop"), "#DADIRUDU\n");
+  d.ReadGraph(0);
+  EXPECT_EQ(std::string(d.m_sError), "when read line number 0 in data file " + path("g.dop"));
+}
+
+TEST_F(GraphDoc, BareDataFileGetsADocumentBesideIt) {
+  CQORMARVODoc d;
+  d.SetPathName(path("a.dat").c_str());
+  d.ReadDocFile();
+  ASSERT_STREQ(d.m_sError, "");
+  EXPECT_EQ(d.GetPathName(), path("a.dop"));
+  EXPECT_EQ(readFile(path("a.dop")),
+            "#DADIRUDU\n!Graphics parameters\n!Graphics data\n!file name : " + path("a.dop") +
+                "\n!Data file for draw graphics\n!TFileName GraphicsName DrawFlag Input1 Mod1 Input2 Mod2\n"
+                "a.dat a.dat 1 1 1 1 1\n");
+  ASSERT_EQ(d.m_nGraph, 1);
+  EXPECT_EQ(d.m_pGraph[0].nPoint, 4);
+  // A second document of the same data file does not overwrite the first.
+  EXPECT_EQ(std::string(CQORMARVODoc::SFileNameToDatFileName(path("a.dat").c_str())), path("a.$op"));
+  EXPECT_EQ(std::string(CQORMARVODoc::SFileNameToDatFileName("/run/set.2/data")), "/run/set.2/data.dop");
+  // The read recorded the times: nothing is reported until a file changes.
+  EXPECT_EQ(d.IsDataModific(), 0);
+}
+
+TEST_F(GraphDoc, ExpressionCurveValues) {
+  CQORMARVODoc d;
+  readDoc(d, "{[a.dat]*2+[b.dat]} e 1 1 1 1 1\n{f*10+[b.dat]}\n{[b.dat]/(f-f)}\n");
+  ASSERT_EQ(d.m_nGraph, 3);
+  const QOR_GR_DOC1& g = d.m_pGraph[0];
+  ASSERT_EQ(g.nPoint, 4);
+  ASSERT_NE(g.pExpression, nullptr);
+  EXPECT_EQ(g.pS, nullptr);
+  EXPECT_DOUBLE_EQ(g.pX[3], 4.0);
+  CQORGrExpression* e = g.pExpression;
+  // |a| = 1, 2, 3, 4 and |b| = 0.5.
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(e->GetExpressionValueSM(i), 2.0 * (i + 1) + 0.5, 1e-12) << i;
+  EXPECT_NEAR(e->GetExpressionValueL(1), 2 * -20 * std::log10(2.0) + 20 * std::log10(2.0), 1e-12);
+  EXPECT_NEAR(e->GetExpressionValueK(0), 19999.0000000022 * 2 + 3.0, 1e-9);  // |a| = 1, VSWR of 0.5 is 3
+  EXPECT_DOUBLE_EQ(e->GetExpressionValue(2), 3.0);
+  EXPECT_DOUBLE_EQ(e->GetExpressionValueSM(4), 0.0);
+  EXPECT_DOUBLE_EQ(e->GetExpressionValueSM(-1), 0.0);
+  EXPECT_NEAR(d.m_pGraph[1].pExpression->GetExpressionValueSM(2), 30.5, 1e-12);
+  // An evaluator error gives 0, and the next point evaluates afresh.
+  EXPECT_DOUBLE_EQ(d.m_pGraph[2].pExpression->GetExpressionValueSM(1), 0.0);
+  EXPECT_NEAR(e->GetExpressionValueSM(1), 4.5, 1e-12);
+  // Phases of a: 0, -3pi/2, -pi, -pi/2, unwrapped by the rule that counts every rise.
+  g_nQorPhaseUnwrap = 0;
+  EXPECT_NEAR(e->GetCPhase(0, 2), -kPi - 6.283185307178, 1e-12);
+  EXPECT_NEAR(e->GetCPhase(0, 3), -kPi / 2 - 2 * 6.283185307178, 1e-12);
+  EXPECT_NEAR(e->GetExpressionValueSFR(1), 2 * (-1.5 * kPi) + 0.0, 1e-12);
+  g_nQorPhaseUnwrap = 1;
+  EXPECT_NEAR(e->GetCPhase(0, 3), -kPi / 2 + 6.283185307178, 1e-12);
+  EXPECT_NEAR(e->GetExpressionValueSFD(1), 2 * (-1.5 * kPi + 6.283185307178) * 57.29577951309679, 1e-9);
+  g_nQorPhaseUnwrap = 0;
+}
+
+TEST_F(GraphDoc, ExpressionCurveErrors) {
+  CQORMARVODoc d;
+  readDoc(d, "{}\n{2*f}\n{[a.dat}\n{a.dat]}\n{[a.dat]+[c.dat]}\n{[a.dat]+[nofile.dat]}\n");
+  ASSERT_EQ(d.m_nGraph, 6);
+  const char* want[] = {"Error_expression_absent_or_bad_file_name_{}", "Error_expression_absent_or_bad_file_name_{2*f}",
+                        "Error_expression_absent_or_bad_file_name_{[a.dat}",
+                        "Error_expression_absent_or_bad_file_name_{a.dat]}",
+                        "Error_expression_different_freq_array_{[a.dat]+[c.dat]}", "Error_when_read_file_nofile.dat"};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_STREQ(d.m_pGraph[k].GraphicsName, want[k]) << k;
+    EXPECT_EQ(d.m_pGraph[k].nPoint, 0) << k;
+  }
+}
+
+TEST(GraphExpression, SplitsTopLevelBrackets) {
+  CQORGrExpression e("{[a.dat]*2+[b.dat]}");
+  ASSERT_EQ(e.InitData(), nullptr);
+  ASSERT_EQ(e.GetNVar(), 2);
+  EXPECT_STREQ(e.m_ppPiece[0], "{");
+  EXPECT_STREQ(e.m_ppPiece[1], "*2+");
+  EXPECT_STREQ(e.m_ppPiece[2], "}");
+  EXPECT_STREQ(e.GetFileName(1), "b.dat");
+  EXPECT_EQ(e.GetFileName(2), nullptr);
+  EXPECT_DOUBLE_EQ(e.GetExpressionValueSM(0), 0.0);  // no data read
+  CQORGrExpression nested("{[x[1]]}");
+  ASSERT_EQ(nested.InitData(), nullptr);
+  EXPECT_STREQ(nested.GetFileName(0), "x[1]");
+  CQORGrExpression bad("{[a]]}");
+  EXPECT_STREQ(bad.InitData(), "Bad_Nvar_or_Bad_Bracket[]");
+}
+
+TEST(GraphComplex, ModulusAndPhase) {
+  EXPECT_DOUBLE_EQ(cabsv({3, -4}), 5.0);
+  EXPECT_DOUBLE_EQ(cabsv({0, 0}), 0.0);
+  EXPECT_DOUBLE_EQ(cabsv({3e300, 4e300}), 5e300);
+  struct Case {
+    complex s;
+    double phase;
+  } cases[] = {{{1, 0}, 0.0},          {{-1, 0}, -kPi},         {{0, 1}, -1.5 * kPi},      {{0, -1}, -kPi / 2},
+               {{1, 1}, -1.75 * kPi}, {{-1, 1}, -1.25 * kPi}, {{-1, -1}, -0.75 * kPi}, {{1, -1}, -0.25 * kPi},
+               {{0, 0}, 0.0}};
+  for (const Case& c : cases) EXPECT_NEAR(cphase(c.s), c.phase, 1e-15) << c.s.x << " " << c.s.y;
+}

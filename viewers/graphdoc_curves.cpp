@@ -1,0 +1,191 @@
+// The curve records of the graph document: making, freeing and reading file and expression curves.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "qormarvodoc.h"
+
+namespace {
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A data token is used as it stands when it names a drive or share (":" anywhere, or two leading
+// separators) or, on this platform, an absolute path ("/" first).
+bool isAbsoluteToken(const char* t) {
+  if (std::strchr(t, ':')) return true;
+  if (t[0] == '/') return true;
+  return isSeparator(t[0]) && isSeparator(t[1]);
+}
+
+void copyBounded(char* to, const char* from) { std::snprintf(to, CQORMARVODoc::kTextSize, "%s", from); }
+}  // namespace
+
+int CQORMARVODoc::DocFileNewData(int n) {
+  if (n < 0) n = 0;
+#if QOR_GRAPH_PATTERN
+  // new[] destroys the objects already made, in reverse order, should one construction fail.
+  m_pPatterns = new c2DArray[n];
+#endif
+  m_pGraph = new QOR_GR_DOC1[n];
+  for (int k = 0; k < n; ++k) {
+    const QOR_GR_DOC1& s = m_GrDefault[k % 16];
+    QOR_GR_DOC1& g = m_pGraph[k];
+    std::memset(&g, 0, sizeof g);
+    g.nPoint = s.nReserved;
+    g.pX = s.pX;
+    g.pS = s.pS;
+    g.pExpression = s.pExpression;
+    g.Input1 = s.Input1;
+    g.Mod1 = s.Mod1;
+    g.Input2 = s.Input2;
+    g.Mod2 = s.Mod2;
+    g.nColor = s.nColor;
+    g.nType = s.nType;
+    g.nWidth = s.nWidth;
+    std::memcpy(g.Point, s.Point, sizeof g.Point);
+    g.nPointColor = s.nPointColor;
+    g.nPointType = s.nPointType;
+    g.nPointWidth = s.nPointWidth;
+    g.DrawFlag = s.DrawFlag;
+    g.ftLastWrite = s.ftLastWrite;
+    g.sPathName = new char[kTextSize]();
+    g.TFileName = new char[kTextSize]();
+    g.GraphicsName = new char[kTextSize]();
+  }
+  m_nGraph = n;
+  return 1;
+}
+
+void CQORMARVODoc::DocFileDelData() {
+  m_sError[0] = 0;
+  m_nCurGraph = 0;
+  for (int k = 0; k < m_nGraph && m_pGraph; ++k) {
+    QOR_GR_DOC1& g = m_pGraph[k];
+    delete[] g.pX;
+    delete[] g.pS;
+    delete[] g.sPathName;
+    delete[] g.TFileName;
+    delete[] g.GraphicsName;
+    delete g.pExpression;
+  }
+  delete[] m_pGraph;
+  m_pGraph = nullptr;
+#if QOR_GRAPH_PATTERN
+  delete[] m_pPatterns;  // destroyed from the last to the first
+  m_pPatterns = nullptr;
+#endif
+  m_nGraph = 0;
+}
+
+void CQORMARVODoc::ReadGraph(int n) {
+  if (n < 0 || n >= m_nGraph || !m_pGraph) return;
+  QOR_GR_DOC1& g = m_pGraph[n];
+  const char* path = GetPathName().c_str();
+  copyBounded(g.sPathName, DocFolder().c_str());
+  FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "r");
+  if (!f) {
+    SetErrorPath("when open file %s", path);
+    return;
+  }
+  std::string line(kTextSize, '\0');
+  int found = 0;
+  bool haveLine = false;
+  while (QorGraphReadLine(f, &line[0])) {
+    del_bl2(&line[0]);
+    if (line[0] == 0 || line[0] == '#') continue;
+    if (found == n) {
+      haveLine = true;
+      break;
+    }
+    ++found;
+  }
+  std::fclose(f);
+  char text[sizeof m_sError];
+  if (!haveLine) {
+    std::snprintf(text, sizeof text, "when read line number %d in data file %s", found, path);
+    put_error_messege(text);
+    return;
+  }
+  const char* l = line.c_str();
+  if (std::sscanf(l, "%s %s %d %d %d %d %d", g.TFileName, g.GraphicsName, &g.DrawFlag, &g.Input1, &g.Mod1,
+                  &g.Input2, &g.Mod2) == 7) {
+  } else if (std::sscanf(l, "%s %s %d %d %d %d", g.TFileName, g.GraphicsName, &g.Input1, &g.Mod1, &g.Input2,
+                         &g.Mod2) == 6) {
+    g.DrawFlag = 1;
+  } else if (std::sscanf(l, "%s %d %d %d %d", g.TFileName, &g.Input1, &g.Mod1, &g.Input2, &g.Mod2) == 5) {
+    copyBounded(g.GraphicsName, g.TFileName);
+    g.DrawFlag = 1;
+  } else if (std::sscanf(l, "%s", g.TFileName) == 1) {
+    g.Input1 = g.Mod1 = g.Input2 = g.Mod2 = 1;
+    copyBounded(g.GraphicsName, g.TFileName);
+    g.DrawFlag = 1;
+  } else {
+    std::snprintf(text, sizeof text, "when read line number %d in data file %s", n, path);
+    put_error_messege(text);
+    return;
+  }
+  const size_t length = std::strlen(g.TFileName);
+  if (length >= 2 && g.TFileName[0] == '{' && g.TFileName[length - 1] == '}')
+    ReadGraph1Expession(n, g.TFileName);
+  else
+    ReadGraph1(n, g.TFileName, &g.nPoint, &g.pX, &g.pS);
+}
+
+void CQORMARVODoc::ReadGraph1(int n, char* fileToken, int* pnPoint, double** ppX, complex** ppS) {
+  QOR_GR_DOC1& g = m_pGraph[n];
+  const std::string folder = DocFolder();
+  copyBounded(g.sPathName, folder.c_str());
+  const std::string full = isAbsoluteToken(fileToken) ? std::string(fileToken) : folder + "/" + fileToken;
+  if (full.size() > 9983) {
+    *pnPoint = 0;
+    copyBounded(g.GraphicsName, "Error_file_name_too_long");
+    return;
+  }
+  copyBounded(g.sPathName, full.c_str());
+  m_nCurGraph = n;
+  ReadCurveData(n, &g.Input1, &g.Mod1, &g.Input2, &g.Mod2, g.sPathName, ppS, ppX, pnPoint, &g.dFreq);
+  if (*pnPoint > 0) return;
+#if QOR_GRAPH_PATTERN
+  if (m_pPatterns && m_pPatterns[n].IsError()) {
+    std::snprintf(g.GraphicsName, kTextSize, "Error_when_read_%s:_%s", fileToken,
+                  (const char*)m_pPatterns[n].GetError());
+    return;
+  }
+#endif
+  std::snprintf(g.GraphicsName, kTextSize, "Error_when_read_%s", fileToken);
+}
+
+void CQORMARVODoc::ReadGraph1Expession(int n, char* expression) {
+  QOR_GR_DOC1& g = m_pGraph[n];
+  delete g.pExpression;
+  g.pExpression = new CQORGrExpression(expression);
+  CQORGrExpression* e = g.pExpression;
+  if (e->InitData()) {
+    std::snprintf(g.GraphicsName, kTextSize, "Error_expression_absent_or_bad_file_name_%s", expression);
+    return;
+  }
+  for (int i = 0; i < e->GetNVar(); ++i) {
+    char* file = e->GetFileName(i);
+    int* count = e->GetNPoint(i);
+    double** x = e->GetFreqArray(i);
+    complex** s = e->GetSMatrArray(i);
+    if (!file || !count || !x || !s) {
+      std::snprintf(g.GraphicsName, kTextSize, "Error_expression_memory_allocation_error_%s", expression);
+      return;
+    }
+    ReadGraph1(n, file, count, x, s);
+    if (*count < 1) {
+      std::snprintf(g.GraphicsName, kTextSize, "Error_when_read_file_%s", file);
+      return;
+    }
+  }
+  if (!e->IsFreqCorrect()) {
+    std::snprintf(g.GraphicsName, kTextSize, "Error_expression_different_freq_array_%s", expression);
+    return;
+  }
+  const int last = e->GetNVar() - 1;
+  const int count = *e->GetNPoint(last);
+  delete[] g.pX;
+  g.pX = new double[count];
+  std::memcpy(g.pX, *e->GetFreqArray(last), sizeof(double) * count);
+  g.nPoint = count;
+}

@@ -1,0 +1,146 @@
+// The graph document of the graph viewers: drawing parameters, sixteen default curve styles and
+// the curve records of a graph document file ("#DADIRUDU" or "#QORMARVO" as its first line).
+// Every failure is a text in m_sError (or, for one curve, in its name); nothing is thrown.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "cmplxall.h"
+#include "core_types.h"
+#include "graph_traits.h"
+#include "launch.h"
+#include "qorgrexpression.h"
+#include "wnd.h"
+
+#ifndef QOR_HAVE_FILETIME
+#define QOR_HAVE_FILETIME
+struct _FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+typedef _FILETIME FILETIME;
+#endif
+
+#if QOR_GRAPH_PATTERN
+#include "c2darray.h"
+#endif
+
+// One curve of a document, and one of the sixteen default style slots.
+struct QOR_GR_DOC1 {
+  int nReserved;
+  int nPoint;
+  double dFreq;
+  double* pX;
+  complex* pS;
+  CQORGrExpression* pExpression;
+  int Input1;
+  int Mod1;
+  int Input2;
+  int Mod2;
+  char* sPathName;      // 10000 bytes
+  char* TFileName;      // 10000 bytes
+  char* GraphicsName;   // 10000 bytes
+  int nColor;
+  int nType;
+  int nWidth;
+  struct { int x, y; } Point[10];
+  int nPointColor;
+  int nPointType;
+  int nPointWidth;
+  int DrawFlag;
+  FILETIME ftLastWrite;
+};
+
+class CQORMARVODoc : public CDocument {
+ public:
+  enum { kTextSize = 10000 };
+
+  CQORMARVODoc();
+  ~CQORMARVODoc() override;
+
+  BOOL OnNewDocument() override { return TRUE; }
+  void Serialize(CArchive&) override {}
+
+  void SetDefaultLineColorWidthType();
+  int WriteDocFile();
+  void ReadDocFile();
+  int ReadNGraph();
+  void ReadGraphParameters();
+  void ReadGraphParametersDefault();
+  int SetOneReadGraphParameters(char* line);
+  void SetGraphColor();
+  void put_error_messege(const char* text);
+
+  // Curve records and curve reading.
+  int DocFileNewData(int n);
+  void DocFileDelData();
+  void ReadGraph(int n);
+  void ReadGraph1(int n, char* fileToken, int* pnPoint, double** ppX, complex** ppS);
+  void ReadGraph1Expession(int n, char* expression);
+
+  // The viewer's curve reader: reads the data file at path into fresh arrays (freeing the ones
+  // it replaces) and writes the point count, which stays 0 on failure. It may correct the four
+  // selector numbers in place. Each viewer defines it.
+  int ReadCurveData(int n, int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** ppS,
+                    double** ppX, int* pnPoint, double* pdFreq);
+
+  // Document paths and live refresh.
+  void MakeDocFileName();
+  static CString SFileNameToDatFileName(const char* path);
+  int IsDataModific();
+  static FILETIME LastWriteTime(const char* path);
+
+  // Line helpers.
+  static void del_bl2(char* line);
+  static void del_bl3(char* line);
+  static int skip_blank(const char* line);
+  static int skip_number(const char* line);
+  static int skip_ntdt_itd(const char* line, int n);
+  static double gets_f1(const char* line);
+  static double gets_sss(const char* line, int n, int k);
+
+#if QOR_GRAPH_PATTERN
+  c2DArray* m_pPatterns = nullptr;
+#endif
+  int m_nPointReduceFlag = 1;
+  int m_sDrawBckgrdColor = 0xffffff;
+  int m_sDrawGridColor = 0;
+  int m_sDrawAxiesColor = 0;
+  int m_sDrawTextColor = 0;
+  int m_sDrawPointColor = 255;
+  LOGFONT m_sDrawTextFont;
+  CString m_EditorFileName;
+  char m_sError[300];
+  int m_nGraph = 0;
+  QOR_GR_DOC1* m_pGraph = nullptr;
+  int m_nAFlagX = 1;
+  int m_nAFlagY = 1;
+  int m_nPointDrawFlag = 0;
+  int m_nYType = 0;
+  int m_nXType = 0;
+  double m_Xmin = 1.0, m_Xmax = 10.0;
+  double m_Ymin = 1.0, m_Ymax = 1.2;
+  FILETIME m_ftDocFile;
+  int m_nCurGraph = 0;
+  QOR_GR_DOC1 m_GrDefault[16];
+  double m_dFreq = 1e10;
+  PROCESS_INFORMATION m_ProcessInformation;
+
+ private:
+  CQORMARVODoc(const CQORMARVODoc&) = delete;
+  CQORMARVODoc& operator=(const CQORMARVODoc&) = delete;
+
+  // The parameter block, lines ended by eol; false when it does not fit the line buffer.
+  bool FormatParameterBlock(char eol, std::string* block) const;
+  void SetErrorPath(const char* format, const char* path);
+  // The document's folder: the path name cut at its last separator.
+  std::string DocFolder() const;
+};
+
+// A path of a document or data file as this platform opens it ("\" written on Windows is a
+// folder separator).
+std::string QorGraphNativePath(const char* path);
+// Reads one document line of at most 9999 characters into a buffer of 10000 bytes; a Windows
+// line end reads as a newline. False at the end of the file.
+bool QorGraphReadLine(FILE* f, char* buffer);
