@@ -1,6 +1,13 @@
 // Automatic runs of the built lamvex_x: console lines (exact bytes), exit codes, output files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <fstream>
+
 #include "kernel_tasks.h"
 
 namespace {
@@ -98,6 +105,46 @@ TEST(AutomaticRun, SuccessClosesTheWindowWithZeroAndTimeWritesTheReportBesideThe
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(TaskFolder::Exists(other.Path("t.timing_X_win64.txt")));
   EXPECT_NE(r.out.find("RESULT 0: OK - all steps are calculated\r\n"), std::string::npos);
+}
+
+TEST(AutomaticRun, ADemonstrationStartsTheFieldViewerOnceWithTheWindowsProfileNames) {
+  TaskFolder dir;
+  // Field frames are asked for by the task; the field viewer comes from the Windows profile.
+  std::string step = GuideStep(22, 0.5, "d", false);
+  step.insert(step.find("FILE d;\n") + 8, "FIELDS;\n");
+  dir.Write("d.quz", Task({step}));
+  dir.Sub("appdata");
+  const std::string settings = dir.Sub("appdata/QOR_Suite_Qt");
+  const std::string viewer = dir.Path("field viewer");
+  const std::string seen = dir.Path("seen.txt");
+  {
+    std::ofstream f(viewer, std::ios::binary);
+    f << "#!/bin/sh\necho \"$1\" >> \"" << seen << "\"\n";
+  }
+  ASSERT_EQ(chmod(viewer.c_str(), 0755), 0);
+  // The kernel's own profile names another viewer; a demonstration takes the Windows profile's.
+  std::ofstream(dir.Path(settings) + "/win.ini") << "[Lamvex_H Config]\nExternHalvixerName=" << viewer << "\n";
+  std::ofstream(dir.Path(settings) + "/Lamvex_X.conf") << "[Lamvex_H Config]\nExternHalvixerName=no_such_viewer\n";
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QOR_NO_PLACEMENT"), QStringLiteral("1"));
+  env.insert(QStringLiteral("APPDATA"), QString::fromStdString(dir.Path("appdata")));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(dir.dir()));
+  p.start(QStringLiteral(QOR_BIN_DIR "/lamvex_x"), {"d.quz", "-D", "-CPU"});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 0);
+  const std::string out = p.readAllStandardOutput().toStdString();
+  EXPECT_NE(out.find("RESULT 0: OK"), std::string::npos) << out;
+  // Every time step writes a frame; the viewer is started after the first one only.
+  ASSERT_TRUE(WaitUntil([&] { return TaskFolder::Exists(seen); }));
+  QThread::msleep(300);
+  const std::string lines = TaskFolder::Read(seen);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+  EXPECT_NE(lines.find("d.ex\n"), std::string::npos) << lines;
+  EXPECT_NE(TaskFolder::Read(dir.Path(settings) + "/Lamvex_X.conf").find("ExternHalvixerName=" + viewer),
+            std::string::npos);
 }
 
 TEST(AutomaticRun, WithoutBatchModeAnUnsuccessfulRunKeepsTheWindowOpen) {

@@ -10,6 +10,7 @@
 #include "kernel_view.h"
 #include "run_state.h"
 #include "status_panes.h"
+#include "timing_report.h"
 
 namespace {
 
@@ -94,6 +95,30 @@ TEST_F(RunFixture, RunBeginsAtTheCurrentStep) {
   RunAllToEnd();
   EXPECT_EQ(GetRunExitCode(), 1);
   EXPECT_NE(Console().find("[Lamvex_X] ERROR in .quz: no #STEP to calculate (steps found: 1)\r\n"), std::string::npos);
+}
+
+TEST_F(RunFixture, TheTimingFiguresFollowRunAllAndASingleStep) {
+  Open(m_dir.Write("two.quz", Task({GuideStep(22, 4, "t"), GuideStep(24, 4, "t")})));
+  CQorCalcTiming& timing = m_doc->GetRectNode()->cTiming;
+  RunAllToEnd();
+  EXPECT_EQ(timing.running, 0);
+  EXPECT_EQ(timing.runAll, 1);
+  EXPECT_GT(timing.preprocTicks, 0);
+  EXPECT_EQ(timing.list.size(), 2u);
+  std::string report = QorTimingBuildReport(timing).GetString();
+  EXPECT_NE(report.find("(Run all)\r\n"), std::string::npos);
+  EXPECT_GE(timing.dUserSeconds, 0.0);
+
+  // A single step after a Run all starts a list of its own, without preprocessor time.
+  ASSERT_TRUE(m_view->StartWorker(false));
+  ASSERT_TRUE(WaitUntil([&] { return !m_doc->IsWorkerRunning(); }, 20000));
+  EXPECT_EQ(timing.runAll, 0);
+  EXPECT_EQ(timing.preprocTicks, 0);
+  ASSERT_EQ(timing.list.size(), 1u);
+  EXPECT_EQ(timing.list[0].nEndState, 2);
+  report = QorTimingBuildReport(timing).GetString();
+  EXPECT_NE(report.find("(Run step)\r\n"), std::string::npos);
+  EXPECT_NE(report.find(" Preprocessor before the steps (Run all, count of steps) : 0:00:00.000"), std::string::npos);
 }
 
 TEST_F(RunFixture, TheFailureSummaryListsAtMostTenSteps) {

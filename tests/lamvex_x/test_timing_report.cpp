@@ -47,7 +47,7 @@ TEST(TimingReport, DuringARunAndWithNegativeOverhead) {
   CQorKVHRectNode kernel;
   CQorCalcTiming& t = kernel.cTiming;
   t.nFrequency = 1000;
-  t.bRunAll = 1;
+  t.running = 1;
   t.nRunStart = QorPerfCounter() - 1;
   t.tRunStart.tm_year = 126;
   t.tRunStart.tm_mday = 13;

@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <sys/resource.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -33,28 +31,6 @@ CString Fmt(const char* format, ...) {
   va_end(args);
   return CString(buffer);
 }
-
-std::tm LocalNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return t;
-}
-
-// User and system processor time of the calling thread in seconds; false when unreadable.
-bool ThreadTimes(double& user, double& system) {
-  struct rusage usage {};
-  if (getrusage(RUSAGE_THREAD, &usage) != 0) return false;
-  user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6;
-  system = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
-  return true;
-}
-
-struct CalcTimingLock {
-  explicit CalcTimingLock(CQorCalcTiming& t) : cs(&t.cs) { EnterCriticalSection(cs); }
-  ~CalcTimingLock() { LeaveCriticalSection(cs); }
-  CRITICAL_SECTION* cs;
-};
 
 }  // namespace
 
@@ -163,15 +139,15 @@ void CLamvex_HDoc::RunAll() {
   if (bBusy) return;
   CQorCalcTiming& timing = rectNode.cTiming;
   {
-    CalcTimingLock lock(timing);
+    QorTimingLock lock(timing);
     timing.list.clear();
-    timing.nReserved = 0;
+    timing.preprocTicks = 0;
     timing.nRunWall = 0;
     timing.nRunStart = QorPerfCounter();
-    timing.tRunStart = LocalNow();
+    timing.tRunStart = QorTimingLocalNow();
     timing.dUserSeconds = timing.dKernelSeconds = -1.0;
-    timing.bResetList = 1;
-    timing.bRunAll = 1;
+    timing.runAll = 1;
+    timing.running = 1;
   }
   try {
     RunAll1();
@@ -195,19 +171,15 @@ void CLamvex_HDoc::RunAll() {
     bBusy = 0;
   }
   {
-    CalcTimingLock lock(timing);
-    timing.bRunAll = 0;
+    QorTimingLock lock(timing);
+    timing.running = 0;
     timing.nRunWall = QorPerfCounter() - timing.nRunStart;
-    double user, system;
-    if (ThreadTimes(user, system)) {
-      timing.dUserSeconds = user;
-      timing.dKernelSeconds = system;
-    }
+    QorTimingThreadTimes(timing.dUserSeconds, timing.dKernelSeconds);
   }
   if (IsTimeReport()) {
     CString task;
     {
-      CalcTimingLock lock(timing);
+      QorTimingLock lock(timing);
       task = timing.csTaskFile;
     }
     QorWriteTimingReport(timing, task.IsEmpty() ? GetPathName() : std::string(task.GetString()));
@@ -225,8 +197,8 @@ int CLamvex_HDoc::RunAll1() {
   int64_t t0 = QorPerfCounter();
   int n = rectNode.GetNStepMax(PathName());
   {
-    CalcTimingLock lock(rectNode.cTiming);
-    rectNode.cTiming.nReserved += QorPerfCounter() - t0;
+    QorTimingLock lock(rectNode.cTiming);
+    rectNode.cTiming.preprocTicks += QorPerfCounter() - t0;
   }
   if (rectNode.IsError()) {
     ConsolePrint("ERROR in .quz: %s", rectNode.GetErrorMessage());

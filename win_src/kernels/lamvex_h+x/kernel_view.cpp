@@ -54,6 +54,7 @@ CString Fmt2(const char* format, int n, const char* text) {
 }  // namespace
 
 int CLamvex_HView::s_restartDelayMs = 1000;
+int CLamvex_HView::s_demoStartDelayMs = 1000;
 
 void QorSetViewExtension(const QorViewExtension* extension) { g_extension = extension; }
 
@@ -157,6 +158,11 @@ void CLamvex_HView::OnDraw(CDC* dc) {
   dc->FillSolidRect(&rect, (COLORREF)crBackGround);
 }
 
+void CLamvex_HView::OnConfigSetup() {
+  if (const QorViewExtension* ext = g_extension.load())
+    if (ext->configSetup) ext->configSetup(this);
+}
+
 void CLamvex_HView::ReadSettings() {
   CLamvex_HDoc* doc = GetDocument();
   // Names of the programs: the document's, with the fallback names of the suite for empty ones.
@@ -165,8 +171,7 @@ void CLamvex_HView::ReadSettings() {
   if (doc->GetExternViewerField().IsEmpty()) doc->SetExternViewerField("VELDOR.EXE");
   if (doc->GetExternViewerSmatrix().IsEmpty()) doc->SetExternViewerSmatrix("QORMARVO.EXE");
   if (doc->GetExternViewerDirectPat().IsEmpty()) doc->SetExternViewerDirectionalpattern("QOR_WQ.EXE");
-  if (const QorViewExtension* ext = g_extension.load())
-    if (ext->configSetup) ext->configSetup(this);
+  OnConfigSetup();
   CWinApp* app = AfxGetApp();
   auto read = [&](const char* key) { return app->GetProfileStringA(kSection, key, ""); };
   CString v;
@@ -239,14 +244,18 @@ void CLamvex_HView::OnInitialUpdate() {
   ReadData();
   CLamvex_HDoc* doc = GetDocument();
   if (IsDemoRun()) {
+    // A demonstration takes the program names of the Windows profile over the kernel's own.
+    OnConfigSetup();
     WriteFile();
     doc->SetOutFieldOutFlag(1);
   }
   if (IsAutoRun()) {
     if (!bBusy && !doc->IsReadData()) StartWorker(true);
     if (IsDemoRun()) {
+      // The field viewer starts by itself once the first field frame is written.
       SetPointerClassView(this);
       doc->SetOutSinchrFieldOutFlag(1);
+      Sleep((DWORD)s_demoStartDelayMs);
     }
   }
   WriteFile();

@@ -49,8 +49,13 @@ class CLamvex_HView : public CScrollView {
   int GetBackGroundColor() const { return crBackGround; }
   void SetBackGroundColor(int colour) { crBackGround = colour; }
 
+  // Reads the program names of the Windows profile (the profile is not written).
+  void OnConfigSetup();
+
   // Delay of Load first step after stopping (ms); tests shorten it.
   static int s_restartDelayMs;
+  // Wait of a demonstration's start after the run has begun (ms).
+  static int s_demoStartDelayMs;
 
  private:
   bool IsIdle() const;

@@ -21,31 +21,22 @@ int64_t QorPerfCounter() {
 int64_t QorPerfFrequency() { return 1000000000; }
 
 
-namespace {
-std::tm LocalNow() {
+std::tm QorTimingLocalNow() {
   time_t now = time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
   return t;
 }
 
-// Processor seconds of the calling thread (user, kernel); -1.0 when unknown.
-void ThreadTimes(double& user, double& kernel) {
+void QorTimingThreadTimes(double& user, double& system) {
   rusage u{};
   if (getrusage(RUSAGE_THREAD, &u) != 0) {
-    user = kernel = -1.0;
+    user = system = -1.0;
     return;
   }
   user = u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6;
-  kernel = u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
+  system = u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
 }
-
-struct TimingLock {
-  explicit TimingLock(CQorCalcTiming& t) : cs(&t.cs) { EnterCriticalSection(cs); }
-  ~TimingLock() { LeaveCriticalSection(cs); }
-  CRITICAL_SECTION* cs;
-};
-}  // namespace
 
 CQorKVHRectNode::CQorKVHRectNode()
     : bRunStep(0),
@@ -76,7 +67,7 @@ CQorKVHRectNode::CQorKVHRectNode()
   InitializeCriticalSection(&cTiming.cs);
   cTiming.nFrequency = QorPerfFrequency() > 0 ? QorPerfFrequency() : 1;
   cTiming.cur = QorTimingStep{};
-  cTiming.cur.tStart = LocalNow();
+  cTiming.cur.tStart = QorTimingLocalNow();
 #if QOR_KERNEL_H
   cTiming.csTitle = "Lamvex_H (qor_kvh.exe)";
 #else
@@ -90,7 +81,7 @@ CQorKVHRectNode::~CQorKVHRectNode() {
 }
 
 void CQorKVHRectNode::AddCounts(int64_t QorTimingStep::*field, int64_t t0) {
-  TimingLock lock(cTiming);
+  QorTimingLock lock(cTiming);
   cTiming.cur.*field += QorPerfCounter() - t0;
 }
 
@@ -121,10 +112,10 @@ void CQorKVHRectNode::DeleteData() {
 void CQorKVHRectNode::ReadData(CString task, int nStep) {
   int64_t t0 = QorPerfCounter();
   {
-    TimingLock lock(cTiming);
+    QorTimingLock lock(cTiming);
     cTiming.cur = QorTimingStep{};
     cTiming.cur.nStep = nStep;
-    cTiming.cur.tStart = LocalNow();
+    cTiming.cur.tStart = QorTimingLocalNow();
   }
   bWindowIn = bWindowOut = 0;
   cTiming.csTaskFile = task;
@@ -216,21 +207,22 @@ void CQorKVHRectNode::RunStep() {
   if (bRunStep.exchange(1)) return;  // already inside RunStep
   int64_t t0 = QorPerfCounter();
   {
-    TimingLock lock(cTiming);
-    if (!cTiming.bRunAll) {
-      if (cTiming.bResetList) {
+    QorTimingLock lock(cTiming);
+    if (!cTiming.running) {
+      if (cTiming.runAll) {
         cTiming.list.clear();
-        cTiming.bResetList = 0;
+        cTiming.runAll = 0;
       } else if (!cTiming.list.empty()) {
         const QorTimingStep& last = cTiming.list.back();
         if (last.nStep > cTiming.cur.nStep || (last.nStep == cTiming.cur.nStep && last.nEndState != 3))
           cTiming.list.clear();
       }
+      cTiming.preprocTicks = 0;
       cTiming.nRunStart = QorPerfCounter();
-      cTiming.tRunStart = LocalNow();
+      cTiming.tRunStart = QorTimingLocalNow();
       cTiming.dUserSeconds = cTiming.dKernelSeconds = -1.0;
     }
-    if (cTiming.cur.nEndState == 0) cTiming.cur.tStart = LocalNow();
+    if (cTiming.cur.nEndState == 0) cTiming.cur.tStart = QorTimingLocalNow();
     cTiming.cur.nEndState = 1;
   }
   bool thrown = true;
@@ -267,7 +259,7 @@ void CQorKVHRectNode::RunStep() {
   else
     state = 2;
   {
-    TimingLock lock(cTiming);
+    QorTimingLock lock(cTiming);
     cTiming.cur.nTdone = nT;
     cTiming.cur.nEndState = state;
     cTiming.cur.RunStepWall += QorPerfCounter() - t0;
@@ -275,9 +267,9 @@ void CQorKVHRectNode::RunStep() {
       cTiming.list.back() = cTiming.cur;
     else
       cTiming.list.push_back(cTiming.cur);
-    if (!cTiming.bRunAll) {
+    if (!cTiming.running) {
       cTiming.nRunWall = QorPerfCounter() - cTiming.nRunStart;
-      ThreadTimes(cTiming.dUserSeconds, cTiming.dKernelSeconds);
+      QorTimingThreadTimes(cTiming.dUserSeconds, cTiming.dKernelSeconds);
     }
   }
   bRunStep = 0;
@@ -346,7 +338,7 @@ void CQorKVHRectNode::RunKernel() {
     if (cError.IsError()) {
       EndCard(false);
       AddCounts(&QorTimingStep::LoopTotal, loop0);
-      TimingLock lock(cTiming);
+      QorTimingLock lock(cTiming);
       cTiming.cur.nTdone = nT;
       return;
     }
@@ -354,7 +346,7 @@ void CQorKVHRectNode::RunKernel() {
       EndCard(false);
       AddCounts(&QorTimingStep::LoopTotal, loop0);
       {
-        TimingLock lock(cTiming);
+        QorTimingLock lock(cTiming);
         cTiming.cur.nTdone = nT;
       }
       ltime_current = time(nullptr);
@@ -375,7 +367,7 @@ void CQorKVHRectNode::RunKernel() {
       else
         PutTrace(QorFormat("Run Step %d  ElapsTime: %2ld:%2ld:%2ld", step, e / 3600, e / 60 % 60, e % 60));
       {
-        TimingLock lock(cTiming);
+        QorTimingLock lock(cTiming);
         cTiming.cur.nTdone = nT;
       }
       CheckFinite();
@@ -393,7 +385,7 @@ void CQorKVHRectNode::RunKernel() {
   AddCounts(&QorTimingStep::LoopTotal, loop0);
   if (!cError.IsError()) CheckFinite();
   {
-    TimingLock lock(cTiming);
+    QorTimingLock lock(cTiming);
     cTiming.cur.nTdone = nT;
   }
   ltime_current = time(nullptr);

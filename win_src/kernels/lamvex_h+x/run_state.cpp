@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
@@ -36,8 +37,9 @@ std::mutex g_warningLock;
 HWND hRunMainWnd = nullptr;
 int bRunClosing = 0;
 CMainFrame* HwndMainFrame = nullptr;
-CLamvex_HView* pcView = nullptr;
-void (*g_viewFieldHook)(CLamvex_HView*) = nullptr;
+// Set on the GUI thread, read by the calculation worker after every field frame.
+std::atomic<CLamvex_HView*> pcView{nullptr};
+std::atomic<void (*)(CLamvex_HView*)> g_viewFieldHook{nullptr};
 
 int bConsoleInit = 0;
 FILE* hConsoleOut = nullptr;
@@ -189,7 +191,9 @@ void SetPointerClassView(CLamvex_HView* view) { pcView = view; }
 void QorSetViewFieldHook(void (*hook)(CLamvex_HView*)) { g_viewFieldHook = hook; }
 
 void RunOnViewField1() {
-  if (pcView && g_viewFieldHook) g_viewFieldHook(pcView);
+  CLamvex_HView* view = pcView.load();
+  void (*hook)(CLamvex_HView*) = g_viewFieldHook.load();
+  if (view && hook) hook(view);
 }
 
 // The information of a program started in demonstration mode is not kept: the launcher of

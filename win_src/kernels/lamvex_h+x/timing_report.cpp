@@ -209,21 +209,22 @@ CString QorTimingBuildReport(CQorCalcTiming& timing) {
   double user, system;
   std::tm runStarted;
   std::string taskPath, title;
-  EnterCriticalSection(&timing.cs);
-  steps = timing.list;
-  current = timing.cur;
-  frequency = timing.nFrequency > 0 ? timing.nFrequency : 1;
-  preproc = timing.nReserved;
-  runStart = timing.nRunStart;
-  runWall = timing.nRunWall;
-  running = timing.bRunAll;
-  runAll = timing.bResetList;
-  user = timing.dUserSeconds;
-  system = timing.dKernelSeconds;
-  runStarted = timing.tRunStart;
-  taskPath = timing.csTaskFile.GetString();
-  title = timing.csTitle.GetString();
-  LeaveCriticalSection(&timing.cs);
+  {
+    QorTimingLock lock(timing);
+    steps = timing.list;
+    current = timing.cur;
+    frequency = timing.nFrequency > 0 ? timing.nFrequency : 1;
+    preproc = timing.preprocTicks;
+    runStart = timing.nRunStart;
+    runWall = timing.nRunWall;
+    running = timing.running;
+    runAll = timing.runAll;
+    user = timing.dUserSeconds;
+    system = timing.dKernelSeconds;
+    runStarted = timing.tRunStart;
+    taskPath = timing.csTaskFile.GetString();
+    title = timing.csTitle.GetString();
+  }
 
   const double f = (double)frequency;
   int64_t wallTicks = running ? QorPerfCounter() - runStart : runWall;
@@ -233,9 +234,7 @@ CString QorTimingBuildReport(CQorCalcTiming& timing) {
   out += kEquals + "\r\n QOR Suite - calculation time report\r\n" + kEquals + "\r\n";
   Appf(out, "Kernel             : %s, platform %s, build %s\r\n", title.c_str(), "win64", __DATE__);
   Appf(out, "Project (.quz)     : %s\r\n", taskPath.c_str());
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = QorTimingLocalNow();
   Appf(out, "Report created     : %04d-%02d-%02d %02d:%02d:%02d\r\n", local.tm_year + 1900, local.tm_mon + 1,
        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   if (!NoRunYet(runStarted))
@@ -314,9 +313,11 @@ std::string QorTimingReportPath(const std::string& taskPath, const char* program
 }
 
 bool QorWriteTimingReport(CQorCalcTiming& timing, const std::string& taskPath) {
-  EnterCriticalSection(&timing.cs);
-  std::string title = timing.csTitle.GetString();
-  LeaveCriticalSection(&timing.cs);
+  std::string title;
+  {
+    QorTimingLock lock(timing);
+    title = timing.csTitle.GetString();
+  }
   CString text = QorTimingBuildReport(timing);
   std::FILE* file = std::fopen(QorTimingReportPath(taskPath, title.c_str()).c_str(), "wb");
   if (!file) return false;

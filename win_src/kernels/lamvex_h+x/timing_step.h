@@ -35,11 +35,11 @@ struct QorTimingStep {
 struct CQorCalcTiming {
   int64_t nFrequency = 1;
   QorTimingStep cur{};
-  int64_t nReserved = 0;
+  int64_t preprocTicks = 0;  // preprocessor before the steps of a Run all
   int64_t nRunStart = 0;
   int64_t nRunWall = 0;
-  int bRunAll = 0;
-  int bResetList = 0;
+  int running = 0;  // a Run all is in progress: a single step keeps the list
+  int runAll = 0;   // the last run was a Run all: the next single step empties the list
   double dUserSeconds = -1.0;
   double dKernelSeconds = -1.0;
   std::tm tRunStart{};
@@ -52,3 +52,20 @@ struct CQorCalcTiming {
 // Performance counter and its frequency (counts per second).
 int64_t QorPerfCounter();
 int64_t QorPerfFrequency();
+
+// Local date and time now.
+std::tm QorTimingLocalNow();
+// User and system processor seconds of the calling thread; both -1.0 when unknown.
+void QorTimingThreadTimes(double& user, double& system);
+
+// Holds the timing holder's lock for a scope.
+class QorTimingLock {
+ public:
+  explicit QorTimingLock(CQorCalcTiming& timing) : cs(&timing.cs) { EnterCriticalSection(cs); }
+  ~QorTimingLock() { LeaveCriticalSection(cs); }
+  QorTimingLock(const QorTimingLock&) = delete;
+  QorTimingLock& operator=(const QorTimingLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* cs;
+};
