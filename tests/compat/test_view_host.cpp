@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "dialog.h"
@@ -309,10 +310,13 @@ TEST(ViewHost, StatusTextsAreThrottled) {
     qint64 ms;
   };
   std::vector<Delivery> got;
+  // A worker's own delivery and a flush in the GUI thread may emit at the same moment.
+  std::mutex gotLock;
   QElapsedTimer clock;
   clock.start();
   QObject::connect(&h.widget, &MfcViewWidget::statusTextChanged, &h.widget,
                    [&](int pane, const QString& text) {
+                     std::lock_guard<std::mutex> lock(gotLock);
                      got.push_back({pane, text, QThread::currentThread() == qApp->thread(), clock.elapsed()});
                    }, Qt::DirectConnection);
 
