@@ -273,19 +273,25 @@ TEST(PortSignalFile, BadSignalFilesAreRefused) {
 namespace {
 
 TEST(StepLifecycle, StopFromAnotherThreadEndsBetweenPasses) {
-  SolverFolder dir;
-  CQorKVHRectNode kernel;
-  ASSERT_TRUE(ReadTwoPorts(kernel, dir, "1000"));
-  std::thread worker([&] { kernel.RunStep(); });
-  while (!kernel.IsRunStep()) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  kernel.Stop();
-  worker.join();
-  EXPECT_FALSE(kernel.IsError());
-  EXPECT_GT(kernel.nT, 0);
-  EXPECT_LT(kernel.nT, kernel.nTmax);
-  EXPECT_EQ(kernel.nT % 4, 0);
-  EXPECT_EQ(kernel.cTiming.list.back().nEndState, 3);
+  // The grid is set up before the first pass; on a slow or loaded machine that can outlast a
+  // short wait, so the stop is tried again later until it lands inside the time loop.
+  for (int waitMs : {30, 200, 1000}) {
+    SolverFolder dir;
+    CQorKVHRectNode kernel;
+    ASSERT_TRUE(ReadTwoPorts(kernel, dir, "1000"));
+    std::thread worker([&] { kernel.RunStep(); });
+    while (!kernel.IsRunStep()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    kernel.Stop();
+    worker.join();
+    if (kernel.nT == 0 && waitMs != 1000) continue;
+    EXPECT_FALSE(kernel.IsError());
+    EXPECT_GT(kernel.nT, 0);
+    EXPECT_LT(kernel.nT, kernel.nTmax);
+    EXPECT_EQ(kernel.nT % 4, 0);
+    EXPECT_EQ(kernel.cTiming.list.back().nEndState, 3);
+    break;
+  }
 }
 
 }  // namespace
