@@ -11,6 +11,7 @@
 
 #include "common_dialogs.h"
 #include "kernel_forms.h"
+#include "statistics_figures.h"
 #include "status_panes.h"
 #include "timing_report.h"
 
@@ -62,6 +63,36 @@ void CQorDialogStatistics::QorBuildMessageMap(MfcMessageMap& map) {
 void CQorDialogStatistics::PrepareData() {
   csModel = GetModel();
   nDirection = 0;
+#if QOR_KERNEL_H
+  // The H kernel counts its own bytes a block and a node: its figures come from the kernel.
+  {
+    CQorKVH_BlockList* list = topology.GetBlockList();
+    nBlock = topology.GetBlockNumber();
+    const bool inMemory = pOutput && pOutput->GetFieldIntegrated()->bIsItegratedInMemory();
+    const QorStatisticsFigures f = QorComputeStatistics(
+        QorStatisticsInputOf(param, nBlock, list ? (double)list->GetnMemoryAll() : 0.0, inMemory));
+    dDelta = f.delta;
+    dFreq = f.freq;
+    dT0 = f.dT;
+    dTmin = f.tmin;
+    dTmax = f.tmax;
+    dXmin = f.xmin;
+    dXmax = f.xmax;
+    dYmin = f.ymin;
+    dYmax = f.ymax;
+    dWave = f.wavelength;
+    dXsizeWave = f.xWaves;
+    dYsizeWave = f.yWaves;
+    dWaveDelta = f.nodesPerWave;
+    nodeCount = f.nodes;
+    dMemory = f.memoryMB;
+    dTimeT0 = f.timeSteps;
+    dTimeT = f.periods;
+    dTPerT0 = f.stepsPerPeriod;
+    csAccuracy = Format("%lg ", f.phaseErrorPercent) + "%";
+    return;
+  }
+#endif
   dTimeT0 = dTimeT = dXsizeWave = dYsizeWave = nodeCount = dMemory = 0;
   const double L = param.rGetLongUnit(), F = param.rGetFreqUnit(), T = param.rGetTimeUnit();
   CQorKVH_BlockList* list = topology.GetBlockList();

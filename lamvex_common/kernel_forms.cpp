@@ -360,15 +360,28 @@ void Ui_IDD_QOR_CONFIG_OUTFFORMAT::setupUi(QDialog* dialog) {
   QMetaObject::connectSlotsByName(dialog);
 }
 
+// The about form of each kernel program: the same widgets, its own name, version and year.
+namespace {
+#if QOR_KERNEL_H
+const char* const kAboutTitle = "Lamvex H analyzer";
+const char* const kAboutVersion = "Lamvex H analyzer Version 4.1";
+const char* const kAboutNotice = "Copyright (C) 2004 QOR Suite team";
+#else
+const char* const kAboutTitle = "Lamvex X analyzer";
+const char* const kAboutVersion = "Lamvex X analyzer Version 1.0";
+const char* const kAboutNotice = "Copyright (C) 2003 QOR Suite team";
+#endif
+}  // namespace
+
 void Ui_IDD_ABOUTBOX::setupUi(QDialog* dialog) {
-  begin(dialog, "IDD_ABOUTBOX", 326, 137, "Lamvex X analyzer");
+  begin(dialog, "IDD_ABOUTBOX", 326, 137, kAboutTitle);
   build(dialog, {
-                    {Label, "IDC_STATIC_4", 60, 16, 179, 13, "Lamvex X analyzer Version 1.0"},
+                    {Label, "IDC_STATIC_4", 60, 16, 179, 13, kAboutVersion},
                     {Label, "IDC_QOR_DOCLINK", 60, 112, 240, 16, nullptr},
                     {Label, "IDC_STATIC_3", 77, 81, 159, 13, "<a href=\"https://example.org\">example.org</a>"},
                     {Edit, "IDC_QORBLOCKDX10", 62, 39, 243, 20, nullptr},
                     {DefaultButton, "IDOK", 267, 81, 48, 23, "OK"},
-                    {Label, "IDC_STATIC_2", 60, 63, 179, 13, "Copyright (C) QOR Suite team"},
+                    {Label, "IDC_STATIC_2", 60, 63, 179, 13, kAboutNotice},
                     {Label, "IDC_STATIC", 17, 28, 30, 33, nullptr},
                 });
   if (auto* link = dialog->findChild<QLabel*>(QStringLiteral("IDC_STATIC_3"))) link->setOpenExternalLinks(true);
@@ -538,7 +551,13 @@ std::vector<std::pair<unsigned, std::string>> controlNames() {
 
 int QorKernelControlNameCount() { return (int)controlNames().size(); }
 
-void QorInstallDialogs_lamvex_x() {
+#if QOR_KERNEL_H
+void QorInstallDialogs_lamvex_h() { QorInstallKernelDialogs(); }
+#else
+void QorInstallDialogs_lamvex_x() { QorInstallKernelDialogs(); }
+#endif
+
+void QorInstallKernelDialogs() {
   static std::once_flag once;
   std::call_once(once, [] {
     MfcDialogRegistry::registerDialog(IDD_ABOUTBOX, setupForm<Ui_IDD_ABOUTBOX>);

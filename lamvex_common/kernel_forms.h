@@ -33,7 +33,13 @@ struct Ui_IDD_QOR_CALCTIME {
   void setupUi(QDialog* dialog);
 };
 
-// Registers the six forms and the 237 control names, once per process.
+// Registers the six forms and the 237 control names, once per process; each kernel program
+// has its own installer (its about form differs).
+void QorInstallKernelDialogs();
+#if QOR_KERNEL_H
+void QorInstallDialogs_lamvex_h();
+#else
 void QorInstallDialogs_lamvex_x();
+#endif
 // The number of control names the installer registers (the table's length).
 int QorKernelControlNameCount();

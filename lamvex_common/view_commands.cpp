@@ -103,7 +103,7 @@ const QorViewExtension kExtension = {BuildMap, QorViewConfigSetup};
 }  // namespace
 
 void QorInstallViewCommands() {
-  QorInstallDialogs_lamvex_x();
+  QorInstallKernelDialogs();
   QorSetViewExtension(&kExtension);
 }
 

@@ -1,4 +1,4 @@
-#include "../lamvex_x/dialogs.h"
+#include "dialogs.h"
 #include "program_info.h"
 
 int main(int argc, char** argv) { return QorKernelMain(argc, argv, QorLamvexHInfo(), QorLamvexInstallResources); }

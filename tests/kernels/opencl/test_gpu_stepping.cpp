@@ -299,6 +299,28 @@ TEST(GpuBegin, ASecondCalculationThreadLeavesTheCardRunAlone) {
   EXPECT_FALSE(gpu.active);
 }
 
+// A step that falls back to the processor while another thread's card run is active ends
+// without touching that run and without taking its error as its own. No card needed: the
+// other run is stood in for by the back end's state.
+TEST(GpuStep, AProcessorStepDoesNotInheritAnotherThreadsCardRun) {
+  CardRequest request;
+  QorGpuXSetCommandLine("lamvex_x");
+  SolverFolder dir;
+  const std::string parm =
+      "LONG_UNIT mm;\nX_MIN 0;\nX_MAX 20;\nY_MIN 0;\nY_MAX 10;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; 0.01;\n"
+      "FREQ_UNIT GHz;\nFREQ 10;\n";
+  const std::string task = dir.Write("other.quz", OneStep(parm, "BLOCK 1;\nRECT_STAT 2.5; 0; 8; 0; 6;\nEND_B\n", "T 1; 5; 4;\n", "FILE other;\n"));
+  g_cGpuX.active = true;  // owned by no thread of this test
+  g_cGpuX.error = "GPU update of the nodes: CL_OUT_OF_RESOURCES";
+  CQorKVHRectNode kernel;
+  const std::string result = RunTask(kernel, task);
+  const bool stillActive = g_cGpuX.active;
+  g_cGpuX.active = false;
+  g_cGpuX.error = "";
+  EXPECT_EQ(result, "Error:no");
+  EXPECT_TRUE(stillActive);
+}
+
 TEST(GpuPass, NodeUpdateAgreesBitForBitWithTheProcessor) {
   REQUIRE_CARD();
   const int sizes[][2] = {{3, 3}, {70, 9}, {131, 67}};

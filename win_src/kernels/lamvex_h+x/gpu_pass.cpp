@@ -30,12 +30,8 @@ bool CQorKVHRectNode::BeginCard() {
 }
 
 void CQorKVHRectNode::EndCard(bool normalEnd) {
-#if QOR_KERNEL_H
   // Another document's card run is not this step's: neither its end nor its error.
   if (!Card().IsOwnRun()) return;
-#else
-  if (!Card().active) return;
-#endif
   Card().End(pdNode, pcDiel);
   if (normalEnd && !Card().error.IsEmpty() && !cError.IsError()) cError.PutErrorMessage(Card().error);
 }

@@ -7,6 +7,9 @@
 namespace {
 const double kPi = 3.141592653589;
 
+// A quantity in the task's units; a step that was not read has no unit factors and shows 0.
+double InUnits(double x, double unit) { return unit != 0 ? x / unit : 0; }
+
 double Round(double x, int decimals) {
   const double scale = std::pow(10.0, decimals);
   return (double)(long long)(x * scale + 0.5) / scale;
@@ -16,20 +19,20 @@ double Round(double x, int decimals) {
 QorStatisticsFigures QorComputeStatistics(const QorStatisticsInput& in) {
   QorStatisticsFigures f;
   f.blocks = in.blocks;
-  f.delta = in.delta / in.longUnit;
-  f.freq = in.freq / in.freqUnit;
-  f.dT = in.dT / in.timeUnit;
-  f.tmin = in.tmin / in.timeUnit;
-  f.tmax = in.tmax / in.timeUnit;
-  f.xmin = in.xmin / in.longUnit;
-  f.xmax = in.xmax / in.longUnit;
-  f.ymin = in.ymin / in.longUnit;
-  f.ymax = in.ymax / in.longUnit;
+  f.delta = InUnits(in.delta, in.longUnit);
+  f.freq = InUnits(in.freq, in.freqUnit);
+  f.dT = InUnits(in.dT, in.timeUnit);
+  f.tmin = InUnits(in.tmin, in.timeUnit);
+  f.tmax = InUnits(in.tmax, in.timeUnit);
+  f.xmin = InUnits(in.xmin, in.longUnit);
+  f.xmax = InUnits(in.xmax, in.longUnit);
+  f.ymin = InUnits(in.ymin, in.longUnit);
+  f.ymax = InUnits(in.ymax, in.longUnit);
   if (std::fabs(in.freq) >= 1e-38 && std::fabs(in.longUnit) >= 1e-38) {
     const double lambda = 299792458 / in.freq;
     f.xWaves = Round((in.xmax - in.xmin) / lambda, 3);
     f.yWaves = Round((in.ymax - in.ymin) / lambda, 3);
-    f.wavelength = lambda / in.longUnit;
+    f.wavelength = InUnits(lambda, in.longUnit);
   }
   if (std::fabs(f.delta) >= 1e-38) {
     f.nodesPerWave = f.wavelength / f.delta;

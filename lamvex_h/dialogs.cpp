@@ -1,0 +1,3 @@
+#include "dialogs.h"
+
+void QorLamvexInstallResources() { QorInstallDialogs_lamvex_h(); }
