@@ -26,7 +26,7 @@ struct TPort {
   double refFreq = 0;
 };
 
-struct TFileSpec {
+struct TFileLayout {
   double freq = -1;       // "#QOR_GROTS_Freq" value, none when negative
   int wideband = -1;      // "#QOR_GROTS_Wideband" value, none when negative
   std::string sigFreq;    // text after "#QOR_GROTS_SigFreq ", none when empty
@@ -37,28 +37,28 @@ struct TFileSpec {
 
 // Writes a port-signal file the way the kernel lays it out (CR LF line breaks, each row
 // starting with its line break, step numbers right-aligned so rows begin with a blank).
-inline void writeTFile(const std::string& path, const TFileSpec& spec) {
+inline void writeTFile(const std::string& path, const TFileLayout& layout) {
   std::ostringstream o;
   o.precision(17);
   o << "#QOR_GraphicsOutputSignalFile FormVer2.0 2000 \r\n";
   o << "!File name " << path << "\r\n";
-  if (spec.freq >= 0) o << "#QOR_GROTS_Freq " << spec.freq << "\r\n";
+  if (layout.freq >= 0) o << "#QOR_GROTS_Freq " << layout.freq << "\r\n";
   o << "#QOR_GROTS_InpNum -2\r\n";
   o << "!nT\tnBlock\tUp\tUo";
-  if (spec.wideband >= 0) o << "\r\n#QOR_GROTS_Wideband " << spec.wideband;
-  if (!spec.sigFreq.empty()) o << "\r\n#QOR_GROTS_SigFreq " << spec.sigFreq;
-  for (size_t p = 0; p < spec.ports.size(); ++p) {
-    const TPort& port = spec.ports[p];
+  if (layout.wideband >= 0) o << "\r\n#QOR_GROTS_Wideband " << layout.wideband;
+  if (!layout.sigFreq.empty()) o << "\r\n#QOR_GROTS_SigFreq " << layout.sigFreq;
+  for (size_t p = 0; p < layout.ports.size(); ++p) {
+    const TPort& port = layout.ports[p];
     if (port.step > 0)
       o << "\r\n#QOR_GROTS_Port " << p + 1 << " " << port.step << " " << port.aperture << " " << port.refFreq << " 1";
   }
   char buffer[64];
-  for (int r = 0; r < spec.rows; ++r) {
-    double t = r * spec.dt;
+  for (int r = 0; r < layout.rows; ++r) {
+    double t = r * layout.dt;
     std::snprintf(buffer, sizeof buffer, "\r\n%9d %.17g", r, t);
     o << buffer;
-    for (size_t p = 0; p < spec.ports.size(); ++p) {
-      std::snprintf(buffer, sizeof buffer, " %d %.17g %.17g", (int)p + 1, spec.ports[p].up(t), spec.ports[p].uo(t));
+    for (size_t p = 0; p < layout.ports.size(); ++p) {
+      std::snprintf(buffer, sizeof buffer, " %d %.17g %.17g", (int)p + 1, layout.ports[p].up(t), layout.ports[p].uo(t));
       o << buffer;
     }
   }

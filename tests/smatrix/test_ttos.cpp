@@ -31,8 +31,8 @@ class TtoSTest : public SMatrixTest {
   std::string t = path("run.t"), s = path("run.s");
 
   // Runs the conversion; returns its error text.
-  std::string convert(const TFileSpec& spec, double tmin, double tmax, double freq = kF) {
-    writeTFile(t, spec);
+  std::string convert(const TFileLayout& layout, double tmin, double tmax, double freq = kF) {
+    writeTFile(t, layout);
     conv.TtoS(t.c_str(), s.c_str(), tmin, tmax, freq);
     return conv.GetErrorMessage().GetString();
   }
@@ -52,14 +52,14 @@ TEST_F(TtoSTest, DelayedAndReflectedSinesGiveTheirPhasors) {
   // Port 1 excited with amplitude 2 and reflects 0.3 at +40 degrees; port 2 sees the wave
   // 0.8 times weaker and 0.37 ns later.
   const double tau = 0.37e-9, gamma = 0.3, theta = 40 * M_PI / 180, a = 0.8;
-  TFileSpec spec;
-  spec.freq = kF;
-  spec.rows = 1000;
-  spec.dt = kDt;
-  spec.ports = {port([](double t) { return 2 * std::sin(kW * t); },
+  TFileLayout layout;
+  layout.freq = kF;
+  layout.rows = 1000;
+  layout.dt = kDt;
+  layout.ports = {port([](double t) { return 2 * std::sin(kW * t); },
                      [&](double t) { return 2 * gamma * std::sin(kW * t + theta); }),
                 port(zero, [&](double t) { return t < tau ? 0.0 : 2 * a * std::sin(kW * (t - tau)); })};
-  ASSERT_EQ("No error", convert(spec, 2e-9, 9e-9));
+  ASSERT_EQ("No error", convert(layout, 2e-9, 9e-9));
   EXPECT_EQ("", warning());
   SFileContent c = readSFile(s);
   ASSERT_EQ(1u, c.freqs.size());
@@ -69,9 +69,9 @@ TEST_F(TtoSTest, DelayedAndReflectedSinesGiveTheirPhasors) {
   EXPECT_EQ(S_NOT_COMPUTED, c.matrices[0][1].x);
 
   // The other excitation fills column 2 of the same frequency.
-  spec.ports = {port(zero, [&](double t) { return 0.5 * std::sin(kW * t - 1.0); }),
+  layout.ports = {port(zero, [&](double t) { return 0.5 * std::sin(kW * t - 1.0); }),
                 port([](double t) { return std::sin(kW * t); }, [](double t) { return 0.1 * std::sin(kW * t); })};
-  ASSERT_EQ("No error", convert(spec, 2e-9, 9e-9));
+  ASSERT_EQ("No error", convert(layout, 2e-9, 9e-9));
   c = readSFile(s);
   ASSERT_EQ(1u, c.freqs.size());
   EXPECT_NEAR(0, std::abs(at(c.matrices[0], 2, 0, 1) - std::polar(0.5, -1.0)), 1e-9);
@@ -80,13 +80,13 @@ TEST_F(TtoSTest, DelayedAndReflectedSinesGiveTheirPhasors) {
 }
 
 TEST_F(TtoSTest, WaveNotYetArrivedIsWarnedAbout) {
-  TFileSpec spec;
-  spec.freq = kF;
-  spec.rows = 400;
-  spec.dt = kDt;
-  spec.ports = {port([](double t) { return std::sin(kW * t); }, zero),
+  TFileLayout layout;
+  layout.freq = kF;
+  layout.rows = 400;
+  layout.dt = kDt;
+  layout.ports = {port([](double t) { return std::sin(kW * t); }, zero),
                 port(zero, [](double t) { return t < 1.505e-9 ? 0.0 : std::sin(kW * t); })};
-  ASSERT_EQ("No error", convert(spec, 0, 3.995e-9));
+  ASSERT_EQ("No error", convert(layout, 0, 3.995e-9));
   // Port 1 has no outgoing wave at all (399 zero pairs); port 2 waits 150 pairs.
   EXPECT_EQ(withT("the SMATRIX window Tmin=0; Tmax=3.995e-09 of file {%s} contains pairs of zero samples (the wave "
                   "has not come yet): 399 of 399 pairs at input 1 (inputs with such pairs: 2). They enter the average "
@@ -98,14 +98,14 @@ TEST_F(TtoSTest, WaveNotYetArrivedIsWarnedAbout) {
 }
 
 TEST_F(TtoSTest, FilingFrequencyFarFromTheRunsIsWarnedAbout) {
-  TFileSpec spec;
-  spec.freq = kF;
-  spec.rows = 50;
-  spec.dt = kDt;
-  spec.ports = {port([](double t) { return std::sin(kW * t); }, [](double t) { return std::cos(kW * t); })};
-  ASSERT_EQ("No error", convert(spec, 0, 1, kF * 1.000005));
+  TFileLayout layout;
+  layout.freq = kF;
+  layout.rows = 50;
+  layout.dt = kDt;
+  layout.ports = {port([](double t) { return std::sin(kW * t); }, [](double t) { return std::cos(kW * t); })};
+  ASSERT_EQ("No error", convert(layout, 0, 1, kF * 1.000005));
   EXPECT_EQ("", warning());
-  ASSERT_EQ("No error", convert(spec, 0, 1, kF * 1.00002));
+  ASSERT_EQ("No error", convert(layout, 0, 1, kF * 1.00002));
   char expected[2048];
   std::snprintf(expected, sizeof expected,
                 "S of file {%s} is calculated at FREQ = 1e+09 Hz of the .t, but is written under the frequency "
@@ -118,47 +118,47 @@ TEST_F(TtoSTest, FilingFrequencyFarFromTheRunsIsWarnedAbout) {
 }
 
 TEST_F(TtoSTest, IncidentPhasorNearOneIsNotDividedBy) {
-  TFileSpec spec;
-  spec.freq = kF;
-  spec.rows = 50;
-  spec.dt = kDt;
-  spec.ports = {port([](double t) { return 1.0005 * std::sin(kW * t); }, [](double t) { return std::sin(kW * t); })};
-  ASSERT_EQ("No error", convert(spec, 0, 1));
+  TFileLayout layout;
+  layout.freq = kF;
+  layout.rows = 50;
+  layout.dt = kDt;
+  layout.ports = {port([](double t) { return 1.0005 * std::sin(kW * t); }, [](double t) { return std::sin(kW * t); })};
+  ASSERT_EQ("No error", convert(layout, 0, 1));
   EXPECT_NEAR(1.0, readSFile(s).matrices[0][0].x, 1e-9);
 }
 
 TEST_F(TtoSTest, FailuresNameTheirCause) {
   auto sine = [](double t) { return std::sin(kW * t); };
-  TFileSpec base;
+  TFileLayout base;
   base.freq = kF;
   base.rows = 10;
   base.dt = kDt;
   base.ports = {port(sine, sine), port(zero, sine)};
   struct Case {
     const char* what;
-    std::function<void(TFileSpec&)> change;
+    std::function<void(TFileLayout&)> change;
     double tmin, tmax;
     const char* expected;  // %s: the .t path
   } cases[] = {
       {"empty window", nullptr, 1e-9, 1e-9, "Tmax <= Tmin"},
       {"five rows", nullptr, 0, 4.5e-11, "nPoint is 5 ( <=5 ) ( Tmin=0; Tmax=4.5e-11 ) in file {%s}"},
       {"six rows", nullptr, 0, 5.5e-11, "No error"},
-      {"two excited", [&](TFileSpec& s) { s.ports[1].up = sine; }, 0, 1, "Not one is exited of inputs in file {%s}"},
-      {"none excited", [&](TFileSpec& s) { s.ports[0].up = zero; }, 0, 1, "There are no exited inputs in file {%s}"},
-      {"no frequency", [&](TFileSpec& s) { s.freq = -1; }, 0, 1, "TtoSOne: input 0 in file {%s}"},
-      {"weak incident", [&](TFileSpec& s) { s.ports[0].up = [](double t) { return 1e-13 * std::sin(kW * t); }; }, 0,
+      {"two excited", [&](TFileLayout& s) { s.ports[1].up = sine; }, 0, 1, "Not one is exited of inputs in file {%s}"},
+      {"none excited", [&](TFileLayout& s) { s.ports[0].up = zero; }, 0, 1, "There are no exited inputs in file {%s}"},
+      {"no frequency", [&](TFileLayout& s) { s.freq = -1; }, 0, 1, "TtoSOne: input 0 in file {%s}"},
+      {"weak incident", [&](TFileLayout& s) { s.ports[0].up = [](double t) { return 1e-13 * std::sin(kW * t); }; }, 0,
        1, "No incident wave (Up) of the excited input 1 in the window Tmin=0; Tmax=1 in file {%s}"},
       {"diverged",
-       [&](TFileSpec& s) {
+       [&](TFileLayout& s) {
          s.ports[1].uo = [](double t) { return t > 5e-11 ? std::numeric_limits<double>::infinity() : 1.0; };
        },
        0, 1, "S of input 2 is not a number (NaN or Inf: the field of the calculation diverged) in file {%s}"},
-      {"no ports", [&](TFileSpec& s) { s.ports.clear(); }, 0, 1, "Number of Input is 0 ( < 1 ) in file {%s}"},
+      {"no ports", [&](TFileLayout& s) { s.ports.clear(); }, 0, 1, "Number of Input is 0 ( < 1 ) in file {%s}"},
   };
   for (const Case& c : cases) {
-    TFileSpec spec = base;
-    if (c.change) c.change(spec);
-    EXPECT_EQ(withT(c.expected), convert(spec, c.tmin, c.tmax)) << c.what;
+    TFileLayout layout = base;
+    if (c.change) c.change(layout);
+    EXPECT_EQ(withT(c.expected), convert(layout, c.tmin, c.tmax)) << c.what;
     EXPECT_EQ(std::string(c.expected) != "No error", (bool)conv.IsError()) << c.what;
   }
 

@@ -32,29 +32,29 @@ class WidebandTest : public SMatrixTest {
   CQorWideband wb;
 
   // A matched line: the pulse leaves port 2 attenuated and delayed; ports beyond 2 see nothing.
-  TFileSpec line(int ports = 2) {
-    TFileSpec spec;
-    spec.wideband = 1;
-    spec.dt = kDt;
-    spec.rows = 2000;
-    spec.ports.resize((size_t)ports);
-    for (auto& p : spec.ports) p.up = p.uo = zero;
-    spec.ports[0].up = pulse;
-    spec.ports[0].uo = [](double t) { return 0.2 * pulse(t - 30 * kDt); };
-    spec.ports[1].uo = [](double t) { return kLoss * pulse(t - kDelay); };
-    return spec;
+  TFileLayout line(int ports = 2) {
+    TFileLayout layout;
+    layout.wideband = 1;
+    layout.dt = kDt;
+    layout.rows = 2000;
+    layout.ports.resize((size_t)ports);
+    for (auto& p : layout.ports) p.up = p.uo = zero;
+    layout.ports[0].up = pulse;
+    layout.ports[0].uo = [](double t) { return 0.2 * pulse(t - 30 * kDt); };
+    layout.ports[1].uo = [](double t) { return kLoss * pulse(t - kDelay); };
+    return layout;
   }
-  std::string run(const TFileSpec& spec, double tmin = 0, double tmax = 0) {
-    writeTFile(t, spec);
+  std::string run(const TFileLayout& layout, double tmin = 0, double tmax = 0) {
+    writeTFile(t, layout);
     wb.Process(t.c_str(), s.c_str(), tmin, tmax);
     return wb.GetErrorMessage().GetString();
   }
   // A port line for port 1: 1 mm grid, 20 mm aperture (cutoff 7.5 GHz), reference frequency f0.
-  static TFileSpec withPortLine(TFileSpec spec, double f0) {
-    spec.ports[0].step = 1e-3;
-    spec.ports[0].aperture = 0.02;
-    spec.ports[0].refFreq = f0;
-    return spec;
+  static TFileLayout withPortLine(TFileLayout layout, double f0) {
+    layout.ports[0].step = 1e-3;
+    layout.ports[0].aperture = 0.02;
+    layout.ports[0].refFreq = f0;
+    return layout;
   }
   static std::complex<double> transfer(double f) { return std::polar(kLoss, -2 * M_PI * f * kDelay); }
   static std::complex<double> reflection(double f) { return std::polar(0.2, -2 * M_PI * f * 30 * kDt); }
@@ -63,9 +63,9 @@ class WidebandTest : public SMatrixTest {
 }  // namespace
 
 TEST_F(WidebandTest, PulseThroughDelayAtListedFrequencies) {
-  TFileSpec spec = line();
-  spec.sigFreq = " 9e9 -5 1.05e10 1.1e10";
-  ASSERT_EQ("No error", run(spec));
+  TFileLayout layout = line();
+  layout.sigFreq = " 9e9 -5 1.05e10 1.1e10";
+  ASSERT_EQ("No error", run(layout));
   EXPECT_EQ("", std::string(wb.GetWarningMessage()));
   EXPECT_FALSE(wb.bContinuous);
   SFileContent c = readSFile(s);
@@ -95,13 +95,13 @@ TEST_F(WidebandTest, ContinuousTonesAreFitted) {
   auto comb = [](double t) {
     return std::sin(2 * M_PI * 1e9 * t) + 0.5 * std::cos(2 * M_PI * 1.5e9 * t) + 0.7 * std::sin(2 * M_PI * 2e9 * t);
   };
-  TFileSpec spec = line();
-  spec.dt = 1e-11;
-  spec.sigFreq = " 1e9 1.5e9 2e9";
-  spec.ports[0].up = comb;
-  spec.ports[0].uo = zero;
-  spec.ports[1].uo = [&](double t) { return t < kDelay ? 0.0 : kLoss * comb(t - kDelay); };
-  ASSERT_EQ("No error", run(spec));
+  TFileLayout layout = line();
+  layout.dt = 1e-11;
+  layout.sigFreq = " 1e9 1.5e9 2e9";
+  layout.ports[0].up = comb;
+  layout.ports[0].uo = zero;
+  layout.ports[1].uo = [&](double t) { return t < kDelay ? 0.0 : kLoss * comb(t - kDelay); };
+  ASSERT_EQ("No error", run(layout));
   EXPECT_TRUE(wb.bContinuous);
   SFileContent c = readSFile(s);
   ASSERT_EQ(3u, c.freqs.size());
@@ -115,12 +115,12 @@ TEST_F(WidebandTest, ContinuousTonesFoundInTheSpectrum) {
   auto comb = [](double t) {
     return std::sin(2 * M_PI * 1e9 * t) + std::sin(2 * M_PI * 1.5e9 * t) + std::sin(2 * M_PI * 2e9 * t);
   };
-  TFileSpec spec = line();
-  spec.dt = 1e-11;
-  spec.ports[0].up = comb;
-  spec.ports[0].uo = zero;
-  spec.ports[1].uo = [&](double t) { return t < kDelay ? 0.0 : kLoss * comb(t - kDelay); };
-  ASSERT_EQ("No error", run(spec));
+  TFileLayout layout = line();
+  layout.dt = 1e-11;
+  layout.ports[0].up = comb;
+  layout.ports[0].uo = zero;
+  layout.ports[1].uo = [&](double t) { return t < kDelay ? 0.0 : kLoss * comb(t - kDelay); };
+  ASSERT_EQ("No error", run(layout));
   SFileContent c = readSFile(s);
   ASSERT_EQ(3u, c.freqs.size());
   const double expected[3] = {1e9, 1.5e9, 2e9};
@@ -131,20 +131,20 @@ TEST_F(WidebandTest, ContinuousTonesFoundInTheSpectrum) {
 }
 
 TEST_F(WidebandTest, MismatchCorrectionOfTheExcitedPort) {
-  auto withPorts = [&](TFileSpec spec, double f0) {
-    for (auto& p : spec.ports) {
+  auto withPorts = [&](TFileLayout layout, double f0) {
+    for (auto& p : layout.ports) {
       p.step = 1e-3;
       p.aperture = 0.02;  // cutoff 7.5 GHz
       p.refFreq = f0;
     }
-    spec.sigFreq = " 9e9 1.1e10";
-    return spec;
+    layout.sigFreq = " 9e9 1.1e10";
+    return layout;
   };
   for (int ports : {2, 3}) {
     ASSERT_EQ("No error", run(withPorts(line(ports), 1e10))) << ports;
     SFileContent fixed = readSFile(s);
     std::remove(s.c_str());
-    TFileSpec plain = line(ports);
+    TFileLayout plain = line(ports);
     plain.sigFreq = " 9e9 1.1e10";
     ASSERT_EQ("No error", run(plain));
     SFileContent raw = readSFile(s);
@@ -159,39 +159,39 @@ TEST_F(WidebandTest, MismatchCorrectionOfTheExcitedPort) {
     }
   }
   // At the reference frequency the port is matched: nothing changes.
-  TFileSpec at10 = withPorts(line(), 1e10);
+  TFileLayout at10 = withPorts(line(), 1e10);
   at10.sigFreq = " 1e10";
   ASSERT_EQ("No error", run(at10));
   EXPECT_NEAR(0, std::abs(at(readSFile(s).matrices[0], 2, 1, 0) - transfer(1e10)), 1e-9);
 }
 
 TEST_F(WidebandTest, FrequenciesBelowCutoffFailAlone) {
-  TFileSpec spec = withPortLine(line(), 1e10);
-  spec.sigFreq = " 5e9 1e10";
+  TFileLayout layout = withPortLine(line(), 1e10);
+  layout.sigFreq = " 5e9 1e10";
   EXPECT_EQ("Wideband: error at 1 of 2 frequencies (5e+09 Hz) - the S-matrix is zeros there. Wideband: frequency "
             "5e+09 Hz is below the cutoff of port 1 (aperture 0.02 m)",
-            run(spec));
+            run(layout));
   SFileContent c = readSFile(s);
   ASSERT_EQ(2u, c.freqs.size());
   EXPECT_EQ(0, std::abs(at(c.matrices[0], 2, 1, 0)));
   EXPECT_NEAR(0, std::abs(at(c.matrices[1], 2, 1, 0) - transfer(1e10)), 1e-9);
 
   std::remove(s.c_str());
-  spec.sigFreq = " 1e9 1.5e9 2e9 2.5e9 3e9 3.5e9 4e9 4.5e9 5e9 5.5e9 6e9 6.5e9";
+  layout.sigFreq = " 1e9 1.5e9 2e9 2.5e9 3e9 3.5e9 4e9 4.5e9 5e9 5.5e9 6e9 6.5e9";
   EXPECT_EQ("Wideband: error at 12 of 12 frequencies (1e+09, 1.5e+09, 2e+09, 2.5e+09, 3e+09, 3.5e+09, 4e+09, "
             "4.5e+09, 5e+09, 5.5e+09, ... Hz) - the S-matrix is zeros there. Wideband: frequency 1e+09 Hz is below "
             "the cutoff of port 1 (aperture 0.02 m)",
-            run(spec));
+            run(layout));
   EXPECT_EQ(12u, readSFile(s).freqs.size());
 }
 
 TEST_F(WidebandTest, NonFiniteColumnIsAFailedFrequency) {
   // A reference frequency below the port's cutoff leaves the correction undefined.
-  TFileSpec spec = withPortLine(line(), 5e9);
-  spec.sigFreq = " 1e10";
+  TFileLayout layout = withPortLine(line(), 5e9);
+  layout.sigFreq = " 1e10";
   EXPECT_EQ("Wideband: error at 1 of 1 frequencies (1e+10 Hz) - the S-matrix is zeros there. Wideband: the "
             "S-matrix at 1e+10 Hz is not a number (NaN or Inf)",
-            run(spec));
+            run(layout));
   SFileContent c = readSFile(s);
   ASSERT_EQ(1u, c.freqs.size());
   EXPECT_EQ(0, std::abs(at(c.matrices[0], 2, 0, 0)));
@@ -199,48 +199,48 @@ TEST_F(WidebandTest, NonFiniteColumnIsAFailedFrequency) {
 
 TEST_F(WidebandTest, DistortedSpectraAreWarnedAbout) {
   // A response still at 5 % of the peak at the end of the window.
-  TFileSpec spec = line();
-  spec.sigFreq = " 1e10";
-  spec.ports[0].up = [](double t) { return std::exp(-std::pow((t - kT0) / kWidth, 2)); };
-  spec.ports[1].uo = [](double t) { return t > 1.5e-9 ? 0.05 : 0.0; };
-  ASSERT_EQ("No error", run(spec));
+  TFileLayout layout = line();
+  layout.sigFreq = " 1e10";
+  layout.ports[0].up = [](double t) { return std::exp(-std::pow((t - kT0) / kWidth, 2)); };
+  layout.ports[1].uo = [](double t) { return t > 1.5e-9 ? 0.05 : 0.0; };
+  ASSERT_EQ("No error", run(layout));
   EXPECT_EQ("Wideband: the response has not died away by the end of the window (t = 1.999e-09 s): 5.0% of its peak "
             "- the spectrum is distorted; make TIME (or Tmax of SMATRIX) longer",
             std::string(wb.GetWarningMessage()));
   // An incident wave still at 2 % of its peak late in the run is a continuous excitation.
-  spec.ports[0].up = [](double t) { return std::exp(-std::pow((t - kT0) / kWidth, 2)) + 0.02 * std::sin(1e10 * t); };
-  ASSERT_EQ("No error", run(spec));
+  layout.ports[0].up = [](double t) { return std::exp(-std::pow((t - kT0) / kWidth, 2)) + 0.02 * std::sin(1e10 * t); };
+  ASSERT_EQ("No error", run(layout));
   EXPECT_TRUE(wb.bContinuous);
   EXPECT_EQ("", std::string(wb.GetWarningMessage()));
-  spec.ports[0].up = [](double t) { return std::exp(-std::pow((t - kT0) / kWidth, 2)); };
+  layout.ports[0].up = [](double t) { return std::exp(-std::pow((t - kT0) / kWidth, 2)); };
   // A window that starts inside the pulse.
-  spec.ports[1].uo = zero;
-  ASSERT_EQ("No error", run(spec, 0.4495e-9, 1.5e-9));
+  layout.ports[1].uo = zero;
+  ASSERT_EQ("No error", run(layout, 0.4495e-9, 1.5e-9));
   EXPECT_EQ("Wideband: the window starts while the pulse is running (t = 4.5e-10 s): 37.5% of its peak - the "
             "spectrum is distorted; make Tmin of SMATRIX smaller",
             std::string(wb.GetWarningMessage()));
 }
 
 TEST_F(WidebandTest, FailuresNameTheirCause) {
-  TFileSpec spec = line();
-  spec.sigFreq = " 1e10";
-  spec.wideband = 0;
-  EXPECT_EQ("Wideband: file is not marked as wideband", run(spec));
+  TFileLayout layout = line();
+  layout.sigFreq = " 1e10";
+  layout.wideband = 0;
+  EXPECT_EQ("Wideband: file is not marked as wideband", run(layout));
   EXPECT_FALSE(CQorWideband::IsWidebandFile(t.c_str()));
-  spec.wideband = 1;
-  spec.rows = 7;
-  EXPECT_EQ("Wideband: not enough data in the signal file", run(spec));
+  layout.wideband = 1;
+  layout.rows = 7;
+  EXPECT_EQ("Wideband: not enough data in the signal file", run(layout));
   EXPECT_TRUE(CQorWideband::IsWidebandFile(t.c_str()));
   EXPECT_FALSE(CQorWideband::IsWidebandFile(path("missing.t").c_str()));
-  spec.rows = 8;
-  EXPECT_NE("Wideband: not enough data in the signal file", run(spec));
-  spec.rows = 100;
-  EXPECT_EQ("Wideband: only 7 points of the .t in the window Tmin=0; Tmax=6.5e-12 s", run(spec, 0, 6.5e-12));
-  spec.sigFreq = "";
-  spec.ports[0].up = zero;
-  EXPECT_EQ("Wideband: no excited port in the signal file", run(spec));
-  spec.sigFreq = " 1e10";
-  EXPECT_EQ("Wideband: no excited port", run(spec));
+  layout.rows = 8;
+  EXPECT_NE("Wideband: not enough data in the signal file", run(layout));
+  layout.rows = 100;
+  EXPECT_EQ("Wideband: only 7 points of the .t in the window Tmin=0; Tmax=6.5e-12 s", run(layout, 0, 6.5e-12));
+  layout.sigFreq = "";
+  layout.ports[0].up = zero;
+  EXPECT_EQ("Wideband: no excited port in the signal file", run(layout));
+  layout.sigFreq = " 1e10";
+  EXPECT_EQ("Wideband: no excited port", run(layout));
   EXPECT_EQ("Wideband: can not open signal file", (wb.Process(path("missing.t").c_str(), s.c_str(), 0, 0),
                                                    std::string(wb.GetErrorMessage())));
 }
