@@ -12,6 +12,7 @@
 #include "compute_settings.h"
 #include "lamvex_compat.h"
 #include "main_window.h"
+#include "math_binding.h"
 #include "run_state.h"
 #include "theme.h"
 #include "win_app.h"
@@ -115,6 +116,8 @@ int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installR
   CWinApp::SetAppName(info->name);
   theme::setProgram(QString::fromLatin1(info->name).toLower());
   theme::apply();
+  // Every later sin/cos/exp of the kernel comes from the one bound library; none: exit 99.
+  QorBindMathLibrary();
 
   const QString programFolder = QCoreApplication::applicationDirPath();
   QorSeedViewerDefaults(programFolder);

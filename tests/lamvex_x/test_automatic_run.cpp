@@ -33,6 +33,16 @@ TEST(AutomaticRun, RefusedStartsPrintTheReasonAndExitWithOne) {
   }
 }
 
+TEST(AutomaticRun, AMissingMathLibraryEndsTheProgramWith99) {
+  TaskFolder dir;
+  dir.Write("empty.quz", "! no steps here\r\n#EOF\r\n");
+  qputenv("QOR_TEST_MATH_LIBRARY", "libqor-no-such-math.so");
+  ProgramRun r = RunKernel({"empty.quz", "-Arb"}, dir.dir());
+  qunsetenv("QOR_TEST_MATH_LIBRARY");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 99);
+}
+
 TEST(AutomaticRun, TaskErrorsEndTheRunWithOne) {
   TaskFolder dir;
   dir.Write("empty.quz", "! no steps here\r\n#EOF\r\n");
