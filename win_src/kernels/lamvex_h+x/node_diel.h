@@ -119,6 +119,7 @@ class CQorKVHNodeDiel : public CWnd {
   void RunBlockNode2(double* state, double* coeff, int nX, int64_t length) { RunBlockNodePhase(state, coeff, nX, length, 2); }
   void RunBlockNode3(double* state, double* coeff, int nX, int64_t length) { RunBlockNodePhase(state, coeff, nX, length, 3); }
   void RunBlockNodePhase(double* state, double* coeff, int nX, int64_t length, int phase);
+  bool BeginBlockNodePhase(double* state, int phase);
   bool RunWallNodePlasma(double* state, double* coeff, int nX, int64_t record, int phase);
   bool HasMagnetizedWallNodes(double* coeff) const;
   CQorLibError* SetAbsorberLoadByMedium(CQorKVH_IndanParam& parm, double* coeff, int stride, int word, int64_t nodes);
