@@ -52,15 +52,7 @@ void CQorKVHRectNode::CheckLoadsFinite() {
 }
 
 void CQorKVHRectNode::SetDielInNodeList() {
-  if (cError.IsError() || !bRun) return;
-  if (nBlock < 1) {
-    cError.PutErrorMessage("InitDielArray Number of Block < 1");
-    return;
-  }
-  if (!pcDiel || !pdNode || !pdCoef || nNumNode < 1) {
-    cError.PutErrorMessage("InitDielArray isn't initial");
-    return;
-  }
+  if (!NodeListReady()) return;
   const double freq = cParam.dGetFreq();
   // At FREQ 0 the port and absorber loads are 0/0: refused rather than calculated into NaN.
   if (!(freq > 0) || !std::isfinite(freq)) {

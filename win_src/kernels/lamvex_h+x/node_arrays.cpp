@@ -309,17 +309,23 @@ void CQorKVHRectNode::SetDielTopology() {
   if (integrator->GetnFreq() > 1 && !cError.IsError()) integrator->InitArrayForIntegrate();
 }
 
-#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
-void CQorKVHRectNode::SetDielInNodeList() {
-  if (cError.IsError() || !bRun) return;
+// What the node coefficients need set up in both modes; false with the error where it is not.
+bool CQorKVHRectNode::NodeListReady() {
+  if (cError.IsError() || !bRun) return false;
   if (nBlock < 1) {
     cError.PutErrorMessage("InitDielArray Number of Block < 1");
-    return;
+    return false;
   }
   if (!pcDiel || !pdNode || !pdCoef || nNumNode < 1) {
     cError.PutErrorMessage("InitDielArray isn't initial");
-    return;
+    return false;
   }
+  return true;
+}
+
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
+void CQorKVHRectNode::SetDielInNodeList() {
+  if (!NodeListReady()) return;
   double omega = 2 * kPi * cParam.dGetFreq();
   double half = omega * dT / 2;
   if (half > 1.0471975511963334 || half < 0) {
