@@ -4,67 +4,20 @@
 #include <cmath>
 #include <complex>
 
-#include "solver_fixture.h"
+#include "guide_fixture.h"
 
 namespace {
-
-const double kC = 299792458.0;
-const double kFreq = 22e9;
-
-// A parallel-plate guide 10 mm wide on a 1 mm grid (the box ends one step beyond Y_MAX, at
-// 14 mm): metal rows at y = 2 and y = 12 mm, which are the end nodes of ports spanning the box
-// (ports stop two steps inside the border).
-std::string GuideParm(double freqGHz, double tmaxNs) {
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "LONG_UNIT mm;\nX_MIN 0;\nX_MAX 60;\nY_MIN 0;\nY_MAX 13;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; %g;\n"
-                "FREQ_UNIT GHz;\nFREQ %g;\n",
-                tmaxNs, freqGHz);
-  return text;
-}
-
-const char* const kWalls =
-    "BLOCK 1;\nRECT_STAT METAL; 0; 60; 0; 0.4;\nEND_B\n"
-    "BLOCK 2;\nRECT_STAT METAL; 0; 60; 0; 0.4;\nEND_B\n";
-const char* const kWallLinks = "T 1; 0; 2;\nT 2; 0; 12;\n";
-
-// Port block n: an X port over the whole guide with amplitude `amp` and permittivity addition w.
-std::string Port(int n, const char* amp, const char* w) {
-  return "BLOCK " + std::to_string(n) + ";\nINPUT_X ; -100; 100; 0; 1e6; " + amp + "; 0; " + w + ";\nEND_B\n";
-}
 
 // Phase constant of the guide's mode on the grid, filled with a permittivity addition u (stub
 // Y = 4u): cos(beta D) = (Y / 2 + 2) cos(omega dT) - Y / 2 - cos(pi D / W).
 double GridBeta(double u = 0) {
   const double delta = 1e-3, width = 10e-3;
-  double theta = 4.442882938157244 * delta * kFreq / kC, y = 4 * u;
+  double theta = 4.442882938157244 * delta * kGuideFreq / kGuideC, y = 4 * u;
   return std::acos((y / 2 + 2) * std::cos(theta) - y / 2 - std::cos(M_PI * delta / width)) / delta;
 }
 
-double WrapPhase(double a) {
-  while (a > M_PI) a -= 2 * M_PI;
-  while (a < -M_PI) a += 2 * M_PI;
-  return a;
-}
-
-// Runs the guide with the given blocks for 3 ns; its S-matrix over the window 2 .. 3 ns.
-SResult RunGuide(const std::string& blocks, const std::string& links) {
-  SolverFolder dir;
-  std::string task = dir.Write("g.quz", OneStep(GuideParm(22, 3), std::string(kWalls) + blocks,
-                                                std::string(kWallLinks) + links, "FILE g;\nSMATRIX g; 22; 2; 3;\n"));
-  CQorKVHRectNode kernel;
-  std::string message = RunTask(kernel, task);
-  EXPECT_EQ(message, "Error:no");
-  return message == "Error:no" ? ReadS(dir.Path("g.s")) : SResult{};
-}
-
-void ExpectWave(std::complex<double> s, double phase) {
-  EXPECT_NEAR(std::abs(s), 1.0, 0.02);
-  EXPECT_NEAR(WrapPhase(std::arg(s) - phase), 0.0, 0.05) << std::arg(s) << " vs " << WrapPhase(phase);
-}
-
 TEST(SolverPhysics, MatchedGuidePassesTheWaveWithTheGridPhase) {
-  SResult s = RunGuide(Port(3, "1", "0") + Port(4, "0", "0"), "T 3; 10; 0;\nT 4; 50; 0;\n");
+  SResult s = RunGuide(GuidePort(3, "1", "0") + GuidePort(4, "0", "0"), "T 3; 10; 0;\nT 4; 50; 0;\n");
   ASSERT_EQ(s.n, 2);
   EXPECT_LT(std::abs(s.at(1, 1)), 0.05);
   ExpectWave(s.at(2, 1), -GridBeta() * 40e-3);
@@ -72,7 +25,7 @@ TEST(SolverPhysics, MatchedGuidePassesTheWaveWithTheGridPhase) {
 
 // The same guide filled with a dielectric (addition 1, eps 2), ports loaded for that medium.
 TEST(SolverPhysics, DielectricGuidePassesTheWaveWithItsGridPhase) {
-  SResult s = RunGuide(Port(3, "1", "1") + Port(4, "0", "1") + "BLOCK 5;\nRECT_STAT 1; 0; 60; 0; 10;\nEND_B\n",
+  SResult s = RunGuide(GuidePort(3, "1", "1") + GuidePort(4, "0", "1") + "BLOCK 5;\nRECT_STAT 1; 0; 60; 0; 10;\nEND_B\n",
                        "T 3; 10; 0;\nT 4; 50; 0;\nT 5; 0; 2;\n");
   ASSERT_EQ(s.n, 2);
   EXPECT_LT(std::abs(s.at(1, 1)), 0.05);
@@ -81,7 +34,7 @@ TEST(SolverPhysics, DielectricGuidePassesTheWaveWithItsGridPhase) {
 
 TEST(SolverPhysics, MetalShortReflectsWithTheGridPhase) {
   const int d = 15;
-  SResult s = RunGuide(Port(3, "1", "0") + "BLOCK 4;\nRECT_STAT METAL; 0; 0.4; 0; 14;\nEND_B\n",
+  SResult s = RunGuide(GuidePort(3, "1", "0") + "BLOCK 4;\nRECT_STAT METAL; 0; 0.4; 0; 14;\nEND_B\n",
                        "T 3; 10; 0;\nT 4; " + std::to_string(10 + d) + "; 0;\n");
   ASSERT_EQ(s.n, 1);
   ExpectWave(s.at(1, 1), M_PI - 2 * GridBeta() * d * 1e-3);
@@ -94,8 +47,8 @@ TEST(SolverPhysics, MagneticWallReflectsInPhase) {
   // block list gives the order of the node updates, so the wall is linked first.
   SolverFolder dir;
   std::string task = dir.Write(
-      "g.quz", OneStep(GuideParm(22, 3), "BLOCK 9;\nRECT_STAT MAGNETIC; 0; 10; 0; 13;\nEND_B\n" + std::string(kWalls) + Port(3, "1", "0"),
-                       "T 9; " + std::to_string(10 + d) + "; 0;\n" + std::string(kWallLinks) + "T 3; 10; 0;\n",
+      "g.quz", OneStep(GuideParm(22, 3), "BLOCK 9;\nRECT_STAT MAGNETIC; 0; 10; 0; 13;\nEND_B\n" + std::string(kGuideWalls) + GuidePort(3, "1", "0"),
+                       "T 9; " + std::to_string(10 + d) + "; 0;\n" + std::string(kGuideWallLinks) + "T 3; 10; 0;\n",
                        "FILE g;\nSMATRIX g; 22; 2; 3;\n"));
   CQorKVHRectNode kernel;
   ASSERT_EQ(RunTask(kernel, task), "Error:no");
@@ -106,8 +59,8 @@ TEST(SolverPhysics, MagneticWallReflectsInPhase) {
 
 TEST(SolverPhysics, FrequencyBelowThePortCutoffStopsTheStep) {
   SolverFolder dir;
-  std::string task = dir.Write("cut.quz", OneStep(GuideParm(10, 0.1), std::string(kWalls) + Port(3, "1", "0"),
-                                                  std::string(kWallLinks) + "T 3; 10; 0;\n", "FILE cut;\n"));
+  std::string task = dir.Write("cut.quz", OneStep(GuideParm(10, 0.1), std::string(kGuideWalls) + GuidePort(3, "1", "0"),
+                                                  std::string(kGuideWallLinks) + "T 3; 10; 0;\n", "FILE cut;\n"));
   CQorKVHRectNode kernel;
   EXPECT_EQ(RunTask(kernel, task), "Frequency 1e+10 is below cutoff of port (width 0.01)");
   ASSERT_EQ(kernel.cTiming.list.size(), 1u);

@@ -7,13 +7,8 @@
 // with "CPU", never an error of the step.
 #pragma once
 
-#include "core_types.h"
-#include "qor_ocl.h"
+#include "gpu_card.h"
 
-#include <atomic>
-#include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class CQorKVHNodeDiel;
@@ -29,40 +24,17 @@ struct QorGpuBlock {
   bool magnetizedWall = false;
 };
 
-class CQorGpuX {
+class CQorGpuX : public CQorGpuCard {
  public:
-  struct Seg {
-    int block = 0;
-    bool metal = false;
-    long long offset = 0;
-    long long count = 0;
-  };
   enum { kSlots = 23 };
 
-  CString status;
-  CString error;
-  QorOcl ocl;
-  QorOclDevice card;
-  bool active = false;
-  cl_context context = nullptr;
-  cl_device_id contextDevice = nullptr;
-  cl_command_queue queue = nullptr;
-  cl_program program = nullptr;
-  cl_kernel xpass = nullptr;
-  cl_kernel xmetal = nullptr;
-  cl_kernel xabs = nullptr;
-  cl_kernel xgather = nullptr;
-  cl_kernel xscatter = nullptr;
-  cl_mem buf[kSlots] = {};
-  int nX = 0;
-  int nY = 0;
-  long long nodes = 0;
   long long gatherCount = 0;
   long long portCount = 0;
   long long planeCount = 0;
-  std::vector<Seg> segs;
   std::vector<long long> gatherHost;
   std::vector<double> staging;
+
+  CQorGpuX() : CQorGpuCard(kSlots) {}
 
   // True: the step runs on the card ("GPU ..." status). False: on the processor, and the
   // status says why. A card run of another calculation thread is never disturbed.
@@ -89,22 +61,13 @@ class CQorGpuX {
   bool Download(double* state);
 
   void Upload(const double* host, cl_mem* slots);
-  cl_mem Buf(size_t bytes, const void* host);
-  void Release();
-  void ReleaseAll();
 
   // The blocks as the back end reads them (the state array selects magnetised walls).
   static std::vector<QorGpuBlock> BlockViews(CQorKVHNodeDiel* blocks, int blockCount, double* coefficients);
 
  private:
   bool Transfer(double* host, cl_mem* slots, bool toCard, const char* what);
-  bool Launch(cl_kernel kernel, int dims, const size_t* global, const size_t* local, const char* what);
   bool Scatter(cl_mem idx, cl_mem pos, long long count, const char* what);
-  void Record(const char* what, cl_int code);
-  bool Refuse(const char* text);
-
-  std::mutex m_lock;
-  std::thread::id m_owner;
 };
 
 // The one back end of the process.

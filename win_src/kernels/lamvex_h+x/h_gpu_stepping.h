@@ -8,48 +8,21 @@
 #pragma once
 
 #if QOR_KERNEL_H
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "core_types.h"
-#include "qor_ocl.h"
+#include "gpu_card.h"
 
 class CQorKVHNodeDiel;
 
-class CQorGpuH {
+class CQorGpuH : public CQorGpuCard {
  public:
-  // One metal, absorber or magnetic-wall block's slice of the entry buffers.
-  struct Seg {
-    int block = 0;
-    bool metal = false;
-    long long nOff = 0;
-    long long nNum = 0;
-  };
   enum Buffer { kU0, kU1, kY0, kY1, kEntryIdx, kTyp, kRy, kRu, kExchangeIdx, kPk, kBuffers };
 
-  CString status;
-  CString error;
-  QorOcl ocl;
-  QorOclDevice device;
-  bool active = false;
-  cl_context context = nullptr;
-  cl_device_id contextDevice = nullptr;
-  cl_command_queue queue = nullptr;
-  cl_program program = nullptr;
-  cl_kernel hpass = nullptr;
-  cl_kernel hmetal = nullptr;
-  cl_kernel habs = nullptr;
-  cl_kernel hgather = nullptr;
-  cl_kernel hscatter = nullptr;
-  cl_mem buf[kBuffers] = {};
-  int nX = 0;
-  int nY = 0;
-  long long N = 0;
   long long exchangeCount = 0;
-  std::vector<Seg> segs;
   std::vector<long long> exchange;
   std::vector<double> pack;
+
+  CQorGpuH() : CQorGpuCard(kBuffers) {}
 
   // True: the step runs on the card (status "GPU ..."). False: on the processor, and the
   // status says why.
@@ -64,24 +37,8 @@ class CQorGpuH {
   bool Scatter(const double* values);
   // The interior update of one phase.
   bool Pass(int phase);
-  // True while a card run of the calling thread is active.
-  bool IsOwnRun() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return active && m_owner == std::this_thread::get_id();
-  }
   // End of a card run: node values and absorber states back, buffers released.
   void End(double* values, CQorKVHNodeDiel* blocks);
-
- private:
-  // Documents calculate side by side: one card run at a time, owned by its calculation thread.
-  std::mutex m_lock;
-  std::thread::id m_owner;
-  bool Refuse(const char* text);
-  void Record(const char* what, cl_int code);
-  cl_mem Buf(size_t bytes, const void* host);
-  bool Launch1(cl_kernel kernel, long long count, const char* what);
-  void ReleaseBuffers();
-  void ReleaseAll();
 };
 
 // The one back end of the process.

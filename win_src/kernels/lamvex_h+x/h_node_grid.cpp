@@ -1,6 +1,6 @@
 // H-polarisation grid: two values a node (two time levels of the one field quantity), the
-// stub admittance of the medium as the node coefficients, the interior update in its two
-// phases and the processor pass of two time steps.
+// stub admittance of the medium as the node coefficients and the interior update of its two
+// phases.
 #if QOR_KERNEL_H
 #include <cmath>
 #include <cstdlib>
@@ -37,42 +37,6 @@ void CQorKVHRectNode::RunScatteringNode1line1(double* s, const double* c, int co
   ScatterRowH<1>(s, c, count, stride);
 }
 
-void CQorKVHRectNode::RunScatteringPhase(int k) {
-  if (cError.IsError() || nY < 3 || nX < 3) return;
-  const int stride = 2 * nX;
-  for (int j = 1; j <= nY - 2; ++j) {
-    const int64_t first = (int64_t)j * nX + 1;
-    if (k == 0)
-      RunScatteringNode1line(pdNode + 2 * first, pdCoef + 2 * first, nX - 2, stride);
-    else
-      RunScatteringNode1line1(pdNode + 2 * first, pdCoef + 2 * first, nX - 2, stride);
-  }
-}
-
-void CQorKVHRectNode::InitNodeArray() {
-  if (cError.IsError() || !bRun) return;
-  DeleteNodeArray();
-  if (nNumNode < 2) {
-    cError.PutErrorMessage("InitNodeArray Number of Node <= 1");
-    return;
-  }
-  // Room for N + 16 nodes after the first element is put on a 32-byte boundary.
-  const size_t words = (size_t)(2 * (nNumNode + 16) + 4);
-  m_pdNodeRaw = new double[words];
-  m_pdCoefRaw = new double[words];
-  auto align = [](double* p) {
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    return reinterpret_cast<double*>((a + 31) & ~(uintptr_t)31);
-  };
-  pdNode = align(m_pdNodeRaw);
-  pdCoef = align(m_pdCoefRaw);
-  std::memset(pdNode, 0, sizeof(double) * 2 * nNumNode);
-  for (int64_t n = 0; n < nNumNode; ++n) {
-    pdCoef[2 * n] = 0;
-    pdCoef[2 * n + 1] = 0.5;
-  }
-}
-
 // A load that is not finite (a frequency the loads cannot be formed at) would turn every node
 // value into NaN in the first time step.
 void CQorKVHRectNode::CheckLoadsFinite() {
@@ -88,15 +52,7 @@ void CQorKVHRectNode::CheckLoadsFinite() {
 }
 
 void CQorKVHRectNode::SetDielInNodeList() {
-  if (cError.IsError() || !bRun) return;
-  if (nBlock < 1) {
-    cError.PutErrorMessage("InitDielArray Number of Block < 1");
-    return;
-  }
-  if (!pcDiel || !pdNode || !pdCoef || nNumNode < 1) {
-    cError.PutErrorMessage("InitDielArray isn't initial");
-    return;
-  }
+  if (!NodeListReady()) return;
   const double freq = cParam.dGetFreq();
   // At FREQ 0 the port and absorber loads are 0/0: refused rather than calculated into NaN.
   if (!(freq > 0) || !std::isfinite(freq)) {
@@ -130,25 +86,6 @@ void CQorKVHRectNode::SetDielInNodeList() {
     c[1] = 2 / (std::fabs(y) + 4);
   }
   PutStatistics(" ");
-}
-
-void CQorKVHRectNode::RunKernel1T() {
-  if (cError.IsError() || !bRun) return;
-  for (int k = 0; k < 2; ++k) {
-    RunExcitePhase(k);
-    int64_t t2 = QorPerfCounter();
-    if (!cError.IsError()) RunScatteringPhase(k);
-    AddCounts(&QorTimingStep::C2, t2);
-    int64_t t3 = QorPerfCounter();
-    RunBlockPhase(k);
-    AddCounts(&QorTimingStep::C3, t3);
-    int64_t t5 = QorPerfCounter();
-    PutField(k);
-    AddCounts(&QorTimingStep::C5, t5);
-    DistributionIntegrated(k);
-    ++nT;
-    dTcurrent += dT;
-  }
 }
 
 void CQorKVHRectNode::AutoExportPattern() {

@@ -9,20 +9,8 @@
 
 void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, double* nodes, int nX,
                                   CQorKVH_IndanParam& param, double tSignal, int k) {
-  if (err.IsError()) return;
-  if (cError.IsError()) {
-    err = cError;
-    return;
-  }
-  if (nNumNode <= 0 || !pNode || !IsInputBlock()) return;
-  double u;
-  if (nSignalFromFile) {
-    u = dSignalFromFile(tSignal, param);
-  } else {
-    const double a = dAmplitude(param, tSignal);
-    const double phase = dFaza(param, tSignal);
-    u = a * std::sin(omegaT + phase);
-  }
+  if (!PortDrives(err)) return;
+  const double u = PortSignal(param, omegaT, tSignal);
   if (cError.IsError()) {
     err = cError;
     return;
@@ -39,13 +27,8 @@ void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, do
     v[0] = pNode[j].dState[1];
     v[1] = pNode[j].dState[2];
   }
-  int64_t inner, lower, upper, outside;
-  switch (nType) {
-    case 102: inner = 1, lower = -nX, upper = nX, outside = -1; break;
-    case 103: inner = -1, lower = -nX, upper = nX, outside = 1; break;
-    case 104: inner = -nX, lower = -1, upper = 1, outside = nX; break;
-    default: inner = nX, lower = -1, upper = 1, outside = -nX; break;
-  }
+  const PortSteps steps = GetPortSteps(nX);
+  const int64_t inner = steps.inner, lower = steps.lower, upper = steps.upper, outside = steps.outside;
   const double tol = 0.99999 * param.dGetDelta();
   const double y = dYEps, g = dYInput;
   const bool plane = IsPlaneWavePort();

@@ -1,5 +1,6 @@
 // The grid of a step: node state and coefficient arrays, node coefficients from the media,
-// and the time loop on the processor (passes of four time steps).
+// the interior sweep of a phase and the time loop on the processor (a pass of four time
+// steps in the X mode, two in the H mode).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,19 +54,24 @@ void CQorKVHRectNode::RunScatteringNode1line3(double* s, const double* c, int co
   ScatterRow<3>(s, c, count, stride);
 }
 
+#endif
+
 void CQorKVHRectNode::RunScatteringPhase(int k) {
   if (cError.IsError() || nY < 3 || nX < 3) return;
+#if QOR_KERNEL_H
+  void (*row)(double*, const double*, int, int) = k == 0 ? RunScatteringNode1line : RunScatteringNode1line1;
+#else
   void (*row)(double*, const double*, int, int) = k == 0   ? RunScatteringNode1line
                                                    : k == 1 ? RunScatteringNode1line1
                                                    : k == 2 ? RunScatteringNode1line2
                                                             : RunScatteringNode1line3;
-  const int stride = 6 * nX;
+#endif
+  const int stride = kQorNodeWords * nX;
   for (int j = 1; j <= nY - 2; ++j) {
     int64_t first = (int64_t)j * nX + 1;
-    row(pdNode + 6 * first, pdCoef + 6 * first, nX - 2, stride);
+    row(pdNode + kQorNodeWords * first, pdCoef + kQorNodeWords * first, nX - 2, stride);
   }
 }
-#endif
 
 void CQorKVHRectNode::InitKernel() {
   if (cError.IsError() || !bRun || nNumNode != 0) return;
@@ -171,7 +177,6 @@ void CQorKVHRectNode::InitKernel() {
   }
 }
 
-#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
 void CQorKVHRectNode::InitNodeArray() {
   if (cError.IsError() || !bRun) return;
   DeleteNodeArray();
@@ -179,7 +184,12 @@ void CQorKVHRectNode::InitNodeArray() {
     cError.PutErrorMessage("InitNodeArray Number of Node <= 1");
     return;
   }
-  size_t words = (size_t)(6 * nNumNode + 32);
+  // Room for the nodes after the first element is put on a 32-byte boundary.
+#if QOR_KERNEL_H
+  const size_t words = (size_t)(2 * (nNumNode + 16) + 4);
+#else
+  const size_t words = (size_t)(6 * nNumNode + 32);
+#endif
   m_pdNodeRaw = new double[words];
   m_pdCoefRaw = new double[words];
   auto align = [](double* p) {
@@ -188,10 +198,17 @@ void CQorKVHRectNode::InitNodeArray() {
   };
   pdNode = align(m_pdNodeRaw);
   pdCoef = align(m_pdCoefRaw);
-  std::memset(pdNode, 0, sizeof(double) * 6 * nNumNode);
+  std::memset(pdNode, 0, sizeof(double) * kQorNodeWords * nNumNode);
+#if QOR_KERNEL_H
+  // The vacuum's coefficients: no stub, 2 / (|Y| + 4).
+  for (int64_t n = 0; n < nNumNode; ++n) {
+    pdCoef[2 * n] = 0;
+    pdCoef[2 * n + 1] = 0.5;
+  }
+#else
   std::memset(pdCoef, 0, sizeof(double) * 6 * nNumNode);
-}
 #endif
+}
 
 void CQorKVHRectNode::DeleteNodeArray() {
   std::lock_guard<std::mutex> lock(m_mxArrays);
@@ -292,17 +309,23 @@ void CQorKVHRectNode::SetDielTopology() {
   if (integrator->GetnFreq() > 1 && !cError.IsError()) integrator->InitArrayForIntegrate();
 }
 
-#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
-void CQorKVHRectNode::SetDielInNodeList() {
-  if (cError.IsError() || !bRun) return;
+// What the node coefficients need set up in both modes; false with the error where it is not.
+bool CQorKVHRectNode::NodeListReady() {
+  if (cError.IsError() || !bRun) return false;
   if (nBlock < 1) {
     cError.PutErrorMessage("InitDielArray Number of Block < 1");
-    return;
+    return false;
   }
   if (!pcDiel || !pdNode || !pdCoef || nNumNode < 1) {
     cError.PutErrorMessage("InitDielArray isn't initial");
-    return;
+    return false;
   }
+  return true;
+}
+
+#if !QOR_KERNEL_H  // the H forms: h_node_grid.cpp
+void CQorKVHRectNode::SetDielInNodeList() {
+  if (!NodeListReady()) return;
   double omega = 2 * kPi * cParam.dGetFreq();
   double half = omega * dT / 2;
   if (half > 1.0471975511963334 || half < 0) {
@@ -416,19 +439,22 @@ void CQorKVHRectNode::RunBlockPhase(int k) {
   }
 }
 
-#if !QOR_KERNEL_H  // the H pass: h_node_grid.cpp
 void CQorKVHRectNode::RunKernel1T() {
   if (cError.IsError() || !bRun) return;
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kQorPassSteps; ++k) {
     RunExcitePhase(k);
     int64_t t2 = QorPerfCounter();
-    if (!cError.IsError() && nY >= 3) RunScatteringPhase(k);
+    if (!cError.IsError()) RunScatteringPhase(k);
     AddCounts(&QorTimingStep::C2, t2);
     int64_t t3 = QorPerfCounter();
     if (!cError.IsError()) {
+#if !QOR_KERNEL_H  // the H ports keep their own node pairs
       RunRestoreInputs();
       RunBlockPhase(k);
       RunRestorePlaneWaveInputs();
+#else
+      RunBlockPhase(k);
+#endif
     }
     AddCounts(&QorTimingStep::C3, t3);
     int64_t t5 = QorPerfCounter();
@@ -439,4 +465,3 @@ void CQorKVHRectNode::RunKernel1T() {
     dTcurrent += dT;
   }
 }
-#endif

@@ -119,6 +119,7 @@ class CQorKVHNodeDiel : public CWnd {
   void RunBlockNode2(double* state, double* coeff, int nX, int64_t length) { RunBlockNodePhase(state, coeff, nX, length, 2); }
   void RunBlockNode3(double* state, double* coeff, int nX, int64_t length) { RunBlockNodePhase(state, coeff, nX, length, 3); }
   void RunBlockNodePhase(double* state, double* coeff, int nX, int64_t length, int phase);
+  bool BeginBlockNodePhase(double* state, int phase);
   bool RunWallNodePlasma(double* state, double* coeff, int nX, int64_t record, int phase);
   bool HasMagnetizedWallNodes(double* coeff) const;
   CQorLibError* SetAbsorberLoadByMedium(CQorKVH_IndanParam& parm, double* coeff, int stride, int word, int64_t nodes);
@@ -158,6 +159,16 @@ class CQorKVHNodeDiel : public CWnd {
   }
   void ExcitePhase(CQorLibError& err, double omegaT, double t, double* nodes, int nX, CQorKVH_IndanParam& param,
                    double tSignal, int phase);
+  // False when the port does not drive this phase: an error stands (its own is handed on to
+  // `err`) or it has no nodes.
+  bool PortDrives(CQorLibError& err);
+  // The source value at tSignal: from the signal file, or the sine of amplitude and phase.
+  double PortSignal(CQorKVH_IndanParam& param, double omegaT, double tSignal);
+  // Node index steps of the port line: into the grid, along the line both ways, out of it.
+  struct PortSteps {
+    int64_t inner, lower, upper, outside;
+  };
+  PortSteps GetPortSteps(int nX) const;
 
   // Fields, in the order the object holds them.
   int32_t nWallPlasmaInit;

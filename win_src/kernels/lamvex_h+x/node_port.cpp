@@ -129,6 +129,31 @@ void CQorKVHNodeDiel::SetYForInput(CQorKVH_IndanParam& parm) {
   dNormInput = c;
 }
 
+bool CQorKVHNodeDiel::PortDrives(CQorLibError& err) {
+  if (err.IsError()) return false;
+  if (cError.IsError()) {
+    err = cError;
+    return false;
+  }
+  return nNumNode > 0 && pNode && IsInputBlock();
+}
+
+double CQorKVHNodeDiel::PortSignal(CQorKVH_IndanParam& param, double omegaT, double tSignal) {
+  if (nSignalFromFile) return dSignalFromFile(tSignal, param);
+  const double a = dAmplitude(param, tSignal);
+  const double phase = dFaza(param, tSignal);
+  return a * std::sin(omegaT + phase);
+}
+
+CQorKVHNodeDiel::PortSteps CQorKVHNodeDiel::GetPortSteps(int nX) const {
+  switch (nType) {
+    case 102: return {1, -nX, nX, -1};
+    case 103: return {-1, -nX, nX, 1};
+    case 104: return {-nX, -1, 1, nX};
+    default: return {nX, -1, 1, -nX};
+  }
+}
+
 #if !QOR_KERNEL_H  // the H drive: h_port_drive.cpp
 void CQorKVHNodeDiel::SaveInputNodes(double* state) {
   if (!IsInputBlock() || !pNode || nNumNode <= 0 || !state) return;
@@ -192,20 +217,8 @@ double CQorKVHNodeDiel::dFaza(CQorKVH_IndanParam& parm, double t) {
 #if !QOR_KERNEL_H  // the H drive: h_port_drive.cpp
 void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, double* nodes, int nX,
                                   CQorKVH_IndanParam& param, double tSignal, int k) {
-  if (err.IsError()) return;
-  if (cError.IsError()) {
-    err = cError;
-    return;
-  }
-  if (nNumNode <= 0 || !pNode || !IsInputBlock()) return;
-  double u;
-  if (nSignalFromFile) {
-    u = dSignalFromFile(tSignal, param);
-  } else {
-    double a = dAmplitude(param, tSignal);
-    double phase = dFaza(param, tSignal);
-    u = a * std::sin(omegaT + phase);
-  }
+  if (!PortDrives(err)) return;
+  double u = PortSignal(param, omegaT, tSignal);
   if (!(t >= dTmin && t <= dTmax)) u = 0;
   int64_t n = nNumNode;
   if (n < 3) {
@@ -213,13 +226,8 @@ void CQorKVHNodeDiel::ExcitePhase(CQorLibError& err, double omegaT, double t, do
     return;
   }
   int w = k, s = (k + 3) % 4, o = (k + 2) % 4, e = (k + 2) % 4;
-  int64_t inner, side1, side2, outside;
-  switch (nType) {
-    case 102: inner = 1; side1 = -nX; side2 = nX; outside = -1; break;
-    case 103: inner = -1; side1 = -nX; side2 = nX; outside = 1; break;
-    case 104: inner = -nX; side1 = -1; side2 = 1; outside = nX; break;
-    default: inner = nX; side1 = -1; side2 = 1; outside = -nX; break;
-  }
+  const PortSteps steps = GetPortSteps(nX);
+  const int64_t inner = steps.inner, side1 = steps.lower, side2 = steps.upper, outside = steps.outside;
   double tol = 0.99999 * param.dGetDelta();
   double y = dYEps, yp = dYInput;
   bool plane = IsPlaneWavePort();

@@ -6,9 +6,56 @@
 #include "node_diel.h"
 #include "task_values.h"
 
+// What every mode does first in a block's phase: nothing for ports and empty blocks (an error
+// where the records are missing), the metal nodes zeroed in the value of this phase. True when
+// the block's absorber or magnetic-wall nodes are to be updated.
+bool CQorKVHNodeDiel::BeginBlockNodePhase(double* state, int k) {
+  if (nType == 0 || cError.IsError()) return false;
+  if (!pNode) {
+    if (nNumNode > 0 || nType == 100 || nType == 101 || nType == 107) cError.PutErrorMessage("Init Diel Node pointer is NULL");
+    return false;
+  }
+  if (nType >= 102 && nType <= 105) return false;
+  if (nType == 101) {
+    for (int64_t i = 0; i < nNumNode; ++i) state[kQorNodeWords * pNode[i].nNode + k] = 0;
+    return false;
+  }
+  return nType == 100 || nType == 107;
+}
+
+// The absorber loads from the medium of each node: the stub admittance in coefficient slot
+// `word` of `stride` a node, or, in the X mode's plasma nodes, the plasma coefficients.
+CQorLibError* CQorKVHNodeDiel::SetAbsorberLoadByMedium(CQorKVH_IndanParam& parm, double* coeff, int stride, int word,
+                                                       int64_t nodes) {
+  if (nType != 100 || !pNode || nNumNode <= 0 || !coeff) return &cError;
+  nAbsorberNoWave = 0;
+  double theta = 4.442882938157244 * parm.dGetDelta() * parm.dGetFreq() / 299792458;
+  for (int64_t i = 0; i < nNumNode; ++i) {
+    int64_t n = pNode[i].nNode;
+    if (n < 0 || n >= nodes) continue;
+    double ck;
+    const double* cf = coeff + (int64_t)stride * n;
+    if (stride == 6 && cf[3] != 0) {
+      double a = cf[3] / 2, y = cf[1], h = cf[4] / 2;
+      double l = 4 - y + a;
+      double t = a * h / l - y / l - h;
+      double u = 1 - 2 * a / l + 2 * y * h / l;
+      ck = (u + 2 * t * std::cos(theta) + std::cos(2 * theta)) / ((4 / l) * std::cos(theta) - 4 * h / l) - 1;
+    } else {
+      double v = cf[word];
+      if (v == 0) continue;
+      ck = (std::fabs(v) / 2 + 2) * std::cos(theta) - 1 - v / 2;
+    }
+    if (ck >= -1 && ck <= 1)
+      pNode[i].dWeight = std::sin(std::acos(ck)) / std::sin(theta);
+    else
+      ++nAbsorberNoWave;
+  }
+  return &cError;
+}
+
 #if !QOR_KERNEL_H  // the H forms: h_block_update.cpp
 namespace {
-const double kMinNormal = 2.2250738585072014e-308;
 
 // Neighbour sum of a side code from the current words u1 (x - Delta), u2 (y + Delta),
 // u3 (x + Delta), u4 (y - Delta); form 0 corner, 1 side, 2 inner corner, -1 none.
@@ -44,17 +91,7 @@ const char* BadTypeText(int code) {
 }  // namespace
 
 void CQorKVHNodeDiel::RunBlockNodePhase(double* state, double* coeff, int nX, int64_t length, int k) {
-  if (nType == 0 || cError.IsError()) return;
-  if (!pNode) {
-    if (nNumNode > 0 || nType == 100 || nType == 101 || nType == 107) cError.PutErrorMessage("Init Diel Node pointer is NULL");
-    return;
-  }
-  if (nType >= 102 && nType <= 105) return;
-  if (nType == 101) {
-    for (int64_t i = 0; i < nNumNode; ++i) state[6 * pNode[i].nNode + k] = 0;
-    return;
-  }
-  if (nType != 100 && nType != 107) return;
+  if (!BeginBlockNodePhase(state, k)) return;
   int c = (k + 3) % 4;
   auto inside = [&](int64_t m) { return m >= 0 && 6 * m + 5 < length; };
   for (int64_t i = 0; i < nNumNode; ++i) {
@@ -136,33 +173,4 @@ bool CQorKVHNodeDiel::HasMagnetizedWallNodes(double* coeff) const {
   return false;
 }
 
-CQorLibError* CQorKVHNodeDiel::SetAbsorberLoadByMedium(CQorKVH_IndanParam& parm, double* coeff, int stride, int word,
-                                                       int64_t nodes) {
-  if (nType != 100 || !pNode || nNumNode <= 0 || !coeff) return &cError;
-  nAbsorberNoWave = 0;
-  double theta = 4.442882938157244 * parm.dGetDelta() * parm.dGetFreq() / 299792458;
-  for (int64_t i = 0; i < nNumNode; ++i) {
-    int64_t n = pNode[i].nNode;
-    if (n < 0 || n >= nodes) continue;
-    double ck;
-    const double* cf = coeff + (int64_t)stride * n;
-    if (stride == 6 && cf[3] != 0) {
-      double a = cf[3] / 2, y = cf[1], h = cf[4] / 2;
-      double l = 4 - y + a;
-      double t = a * h / l - y / l - h;
-      double u = 1 - 2 * a / l + 2 * y * h / l;
-      ck = (u + 2 * t * std::cos(theta) + std::cos(2 * theta)) / ((4 / l) * std::cos(theta) - 4 * h / l) - 1;
-    } else {
-      double v = cf[word];
-      if (v == 0) continue;
-      ck = (std::fabs(v) / 2 + 2) * std::cos(theta) - 1 - v / 2;
-    }
-    if (ck >= -1 && ck <= 1)
-      pNode[i].dWeight = std::sin(std::acos(ck)) / std::sin(theta);
-    else
-      ++nAbsorberNoWave;
-  }
-  (void)kMinNormal;
-  return &cError;
-}
 #endif

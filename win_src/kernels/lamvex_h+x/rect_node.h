@@ -73,6 +73,7 @@ class CQorKVHRectNode : public CWnd {
   void DeleteDielArray();
   void SetDielTopology();
   void SetDielInNodeList();
+  bool NodeListReady();
   void RunKernel();
   void RunKernel1T();
   void RunExciteInputs() { RunExcitePhase(0); }
