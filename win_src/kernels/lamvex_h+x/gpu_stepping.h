@@ -44,11 +44,6 @@ class CQorGpuX : public CQorGpuCard {
   bool Blocks(int phase);
   // Reads the state and the absorber states back and frees the buffers.
   void End(double* state, CQorKVHNodeDiel* blocks);
-  // True while a card run of the calling thread is active.
-  bool IsOwnRun() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return active && m_owner == std::this_thread::get_id();
-  }
   void EndBlocks(double* state, const std::vector<QorGpuBlock>& blocks);
 
   // The steps of one card time step around the processor's port excitation:
