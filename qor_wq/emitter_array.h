@@ -58,6 +58,15 @@ class c2DArray {
   int WriteData(char* name);
   static long long LastWriteTime(char* name);
 
+  // Deviation tools: perturbed copies of emitter files and the pattern at required angles.
+  // The generator is shared by all arrays and starts from a fixed state, so the sequence of
+  // perturbations after a start is reproducible; SetRndSeed restarts it.
+  static double GetRnd(double a, double b);
+  static void SetRndSeed(unsigned seed);
+  int MakeDeviation(char* source, char* dest, double dxMm, double dyMm, double amplitudePercent, double phaseDeg);
+  int OptimizationInit(char* name, int n);
+  int SaveDeviationDirectionalPattern(char* name);
+
   // Members the document and the progress display set or read directly.
   int nUseSector;
   int nAngleDone;
