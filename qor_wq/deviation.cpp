@@ -135,3 +135,29 @@ int c2DArray::SaveDeviationDirectionalPattern(char* name) {
   }
   return 1;
 }
+
+int CalculatePatternDeviation(char* dat, char* opt, char* dev, CString& error) {
+  c2DArray emitters, result;
+  auto fail = [&error](c2DArray& a) {
+    error = a.GetError();
+    return 0;
+  };
+  emitters.ReadData(dat);
+  if (emitters.IsError()) return fail(emitters);
+  const int n = emitters.GetnIzl();
+  result.OptimizationInit(opt, n);
+  if (result.IsError()) return fail(result);
+  char factor[1000];
+  std::snprintf(factor, sizeof factor, "%s", emitters.GetOneExpression());
+  for (int i = 0; i < n; ++i) {
+    double x = 0, y = 0, amplitude = 0, phase = 0;
+    if (!emitters.GetIzl(i, &x, &y, &amplitude, &phase)) return fail(emitters);
+    result.SetdFrequence(emitters.GetdFreqGHz());
+    result.SetszOneExpression(factor);
+    result.SetIzl(i, x, y, amplitude, phase);
+    result.CopyIzlSector(emitters, i);
+    if (result.IsError()) return fail(result);
+  }
+  if (!result.SaveDeviationDirectionalPattern(dev)) return fail(result);
+  return 1;
+}

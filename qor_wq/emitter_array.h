@@ -116,3 +116,8 @@ class c2DArray {
   int nIzl;
   cIzl* pIzl;
 };
+
+// The pattern of the emitters of file dat at the angles of the required-pattern file opt,
+// written beside the required values into the deviation file dev. On failure returns 0 and
+// puts the failing array's text into error.
+int CalculatePatternDeviation(char* dat, char* opt, char* dev, CString& error);
