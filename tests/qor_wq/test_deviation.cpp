@@ -177,8 +177,9 @@ TEST_F(DeviationTest, DeviationFileAtRequiredAnglesReadsBackAsRequiredPattern) {
 }
 
 TEST_F(DeviationTest, BigArrayUsesTheRequiredAngles) {
-  const std::string dat = LineFile("big.dat", 401, 15);
-  const std::string opt = Write("req.opt", "80 1\n90 1\n100 1\n");
+  // 401 emitters (a big array) packed into 40 mm, so its power integral stays quick.
+  const std::string dat = LineFile("big.dat", 401, 0.1);
+  const std::string opt = Write("req.opt", "0 1\n45 1\n90 1\n");
   CString error;
   ASSERT_TRUE(CalculatePatternDeviation(C(dat), C(opt), C(Path("big.dev")), error)) << (const char*)error;
   std::istringstream in(Slurp(Path("big.dev")));
@@ -186,11 +187,18 @@ TEST_F(DeviationTest, BigArrayUsesTheRequiredAngles) {
   std::getline(in, header);
   double angle[3], required, computed[3];
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(in >> angle[i] >> required >> computed[i]);
-  EXPECT_NEAR(angle[0], 80, 1e-9);
-  EXPECT_NEAR(angle[2], 100, 1e-9);
-  EXPECT_NEAR(computed[1], 1, 1e-9);  // broadside is the largest value
-  EXPECT_LT(computed[0], 0.1);
-  EXPECT_LT(computed[2], 0.1);
+  double extra;
+  EXPECT_FALSE(in >> extra) << "only the required angles";
+  EXPECT_NEAR(angle[0], 0, 1e-9);
+  EXPECT_NEAR(angle[1], 45, 1e-9);
+  EXPECT_NEAR(angle[2], 90, 1e-9);
+  EXPECT_EQ(computed[2], 1);  // broadside: the largest value among the required angles
+  // Elsewhere the uniform line's array factor sin(N u / 2) / (N sin(u / 2)), u = k d cos(phi).
+  const double k = 2 * kPi * 10e9 / 299792458.0, d = 0.1e-3;
+  for (int i = 0; i < 2; ++i) {
+    const double u = k * d * std::cos(angle[i] * kPi / 180);
+    EXPECT_NEAR(computed[i], std::fabs(std::sin(401 * u / 2) / (401 * std::sin(u / 2))), 2e-5) << angle[i];
+  }
 }
 
 TEST_F(DeviationTest, ErrorsNameTheirCause) {
