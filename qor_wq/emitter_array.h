@@ -58,6 +58,15 @@ class c2DArray {
   int WriteData(char* name);
   static long long LastWriteTime(char* name);
 
+  // Deviation tools: perturbed copies of emitter files and the pattern at required angles.
+  // The generator is shared by all arrays and starts from a fixed state, so the sequence of
+  // perturbations after a start is reproducible; SetRndSeed restarts it.
+  static double GetRnd(double a, double b);
+  static void SetRndSeed(unsigned seed);
+  int MakeDeviation(char* source, char* dest, double dxMm, double dyMm, double amplitudePercent, double phaseDeg);
+  int OptimizationInit(char* name, int n);
+  int SaveDeviationDirectionalPattern(char* name);
+
   // Members the document and the progress display set or read directly.
   int nUseSector;
   int nAngleDone;
@@ -107,3 +116,8 @@ class c2DArray {
   int nIzl;
   cIzl* pIzl;
 };
+
+// The pattern of the emitters of file dat at the angles of the required-pattern file opt,
+// written beside the required values into the deviation file dev. On failure returns 0 and
+// puts the failing array's text into error.
+int CalculatePatternDeviation(char* dat, char* opt, char* dev, CString& error);
