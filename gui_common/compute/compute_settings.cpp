@@ -6,25 +6,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <climits>
 #include <mutex>
 
-#ifdef QOR_COMPUTE_HAS_I18N
 #include "qori18n.h"
-#endif
 
 namespace {
 
-QString trPair(const char* ru, const char* en) {
-#ifdef QOR_COMPUTE_HAS_I18N
-  return qori18n::tr(ru, en);
-#else
-  (void)ru;
-  return QString::fromUtf8(en);
-#endif
-}
+QString trPair(const char* ru, const char* en) { return qori18n::tr(ru, en); }
 
 std::once_flag g_inheritedOnce;
 QByteArray g_inherited;
@@ -45,11 +35,7 @@ bool keySuffix(const QString& arg, const char* key, QString* rest) {
 
 namespace qorcompute {
 
-QString settingsFilePath() {
-  QString base = QString::fromLocal8Bit(qgetenv("APPDATA"));
-  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return base + QStringLiteral("/QOR_Suite_Qt/Compute.ini");
-}
+QString settingsFilePath() { return qori18n::settingsFolder() + QStringLiteral("/Compute.ini"); }
 
 Settings loadSettings() {
   Settings s;
