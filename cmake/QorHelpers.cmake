@@ -39,3 +39,27 @@ function(qor_add_test_program)
   set_target_properties(${P_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${P_FOR} ${P_NAME})
 endfunction()
+
+# qor_qt_pch(target [WIDGETS])
+# Precompiles the Qt headers that nearly every file of a windowed library includes, so that the
+# windows do not multiply the cold build time. Without WIDGETS only Qt Core and Gui are taken.
+function(qor_qt_pch target)
+  cmake_parse_arguments(P "WIDGETS" "" "" ${ARGN})
+  set(headers <QtCore/QString> <QtCore/QStringList> <QtCore/QVector> <QtCore/QList> <QtCore/QHash>
+              <QtCore/QMap> <QtCore/QObject> <QtCore/QFile> <QtCore/QDir> <QtCore/QFileInfo>
+              <QtCore/QTextStream> <QtCore/QSettings> <QtCore/QTimer> <QtCore/QDebug>
+              <QtGui/QColor> <QtGui/QPainter> <QtGui/QPainterPath> <QtGui/QImage> <QtGui/QFont>
+              <vector> <string> <memory> <algorithm> <functional> <cmath>)
+  if(P_WIDGETS)
+    list(APPEND headers <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QMainWindow>
+                        <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QLineEdit>
+                        <QtWidgets/QComboBox> <QtWidgets/QCheckBox> <QtWidgets/QSpinBox>
+                        <QtWidgets/QDoubleSpinBox> <QtWidgets/QBoxLayout> <QtWidgets/QGridLayout>
+                        <QtWidgets/QFormLayout> <QtWidgets/QGroupBox> <QtWidgets/QMenu>
+                        <QtWidgets/QToolBar> <QtWidgets/QTableWidget> <QtWidgets/QTreeWidget>
+                        <QtWidgets/QListWidget> <QtWidgets/QStackedWidget> <QtWidgets/QScrollArea>
+                        <QtWidgets/QSplitter> <QtWidgets/QMessageBox> <QtWidgets/QFileDialog>
+                        <QtWidgets/QApplication> <QtWidgets/QDialogButtonBox> <QtWidgets/QTabWidget>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
