@@ -1,0 +1,13 @@
+// The one application object of the window tests of the 3-D import.
+#pragma once
+
+#include <QApplication>
+
+inline QApplication& meshUiApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_mesh_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
