@@ -63,6 +63,7 @@ protected:
         setEnglish(true);
         view.resize(800, 600);
     }
+    QApplication& application = meshUiApplication();  // before any widget
     Mesh mesh = boxes({{Vec3{0, 0, 0}, Vec3{20, 10, 4}}});
     MeshView view;
 };
