@@ -43,7 +43,7 @@ TEST(Render, EveryWindowInBothLanguages)
         {
             uitest::Script s;
             s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_file_read"); };
-            s.click(english ? "OK" : "ОК");
+            s.click("");
             pages.wizard->loadFromFile(lab.filePath("wide.quz"));
         }
         stack->setCurrentWidget(pages.wizard);
