@@ -19,6 +19,7 @@ TEST(Render, EveryWindowInBothLanguages)
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
     uitest::app();
+    qori18n::install();
     theme::uiFontFamily();
     qApp->setStyleSheet(dtheme::styleSheet());
     QDir().mkpath(out);
