@@ -108,6 +108,16 @@ bool switchLanguage(QStackedWidget* stack, Pages* pages)
     return true;
 }
 
+bool openCommandLineTask(const QStringList& args, QStackedWidget* stack, Pages* pages)
+{
+    if (args.size() < 2 || args.at(1).startsWith(QLatin1Char('-')))
+        return false;
+    if (!pages->wizard->loadFromFile(args.at(1)))
+        return false;
+    stack->setCurrentWidget(pages->wizard);
+    return true;
+}
+
 QMainWindow* createMainWindow(Pages* pages)
 {
     auto* window = new QMainWindow;
@@ -154,11 +164,7 @@ int qMain(int argc, char** argv)
 
     static Pages pages;
     QMainWindow* window = createMainWindow(&pages);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-'))) {
-        if (pages.wizard->loadFromFile(args.at(1)))
-            static_cast<QStackedWidget*>(window->centralWidget())->setCurrentWidget(pages.wizard);
-    }
+    openCommandLineTask(QCoreApplication::arguments(), static_cast<QStackedWidget*>(window->centralWidget()), &pages);
     window->show();
     const int code = app.exec();
     delete window;

@@ -317,6 +317,7 @@ QWidget* MainWindow::buildGeometryPage()
             [this](QListWidgetItem* item) { onEditRequested(item->data(Qt::UserRole).toInt()); });
     layout->addWidget(legendList, 1);
     hintLabel = new QLabel(page);
+    hintLabel->setObjectName(QStringLiteral("hint"));
     hintLabel->setProperty("mute", true);
     hintLabel->setWordWrap(true);
     layout->addWidget(hintLabel);

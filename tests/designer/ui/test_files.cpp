@@ -240,6 +240,25 @@ TEST_F(Files, NewTaskAsksWhenTheWizardHoldsOne)
     EXPECT_EQ(s.seen.size(), 2);
 }
 
+TEST_F(Files, TheCommandLineTaskOpensTheWizardUnlessItIsAKey)
+{
+    Pages pages;
+    std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+    auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
+    uitest::Script s;
+    EXPECT_FALSE(openCommandLineTask({"QuzDesigner", "-" + labFile("wg_p1.quz")}, stack, &pages));
+    EXPECT_FALSE(openCommandLineTask({"QuzDesigner"}, stack, &pages));
+    EXPECT_TRUE(s.seen.isEmpty());
+    EXPECT_EQ(stack->currentIndex(), 0);
+    s.click("Close");
+    EXPECT_FALSE(openCommandLineTask({"QuzDesigner", lab.filePath("none.quz")}, stack, &pages));
+    EXPECT_EQ(stack->currentIndex(), 0);
+    s.click("");
+    EXPECT_TRUE(openCommandLineTask({"QuzDesigner", labFile("wg_p1.quz"), "ignored"}, stack, &pages));
+    EXPECT_EQ(stack->currentWidget(), pages.wizard);
+    EXPECT_EQ(s.seen.size(), 2);  // the read report came before the window is shown
+}
+
 struct SResult {
     int read = -1;
     std::vector<double> freqs;

@@ -54,7 +54,7 @@ TEST_F(Hooked, APortDialogThatWantsAFrequencySetsTheSingleFrequency)
     EXPECT_EQ(w.currentProject().ports[0].name, "edited");
     EXPECT_EQ(w.currentProject().freqs, QList<double>{5});
     EXPECT_EQ(w.undoCount(), 1);
-    EXPECT_TRUE(w.findChild<QLabel*>()->parent());  // the hint lives on the geometry page
+    EXPECT_EQ(w.findChild<QLabel*>("hint")->text(), "The task frequency is set to 5.0000 GHz — the kernel matches this port at it.");
 
     // Two or more frequencies are left alone.
     quz::Project two = withPort();
