@@ -78,7 +78,7 @@ QCheckBox::indicator, QRadioButton::indicator { width: 15px; height: 15px; }
 QCheckBox::indicator { background: #0a0e16; border: 1px solid #243049; border-radius: 4px; }
 QCheckBox::indicator:checked { background: #34e3c4; border: 1px solid #34e3c4; }
 QRadioButton::indicator { background: #0a0e16; border: 1px solid #243049; border-radius: 8px; }
-QRadioButton::indicator:checked { background: #34e3c4; border: 3px solid #0a0e16; }
+QRadioButton::indicator:checked { background: #34e3c4; border: 3px solid #0a0e16; width: 11px; height: 11px; }
 QCheckBox:disabled, QRadioButton:disabled { color: #6c7d97; }
 
 QScrollArea { border: none; background: transparent; }
