@@ -187,8 +187,20 @@ QWidget* MainWindow::buildRunPlanPage()
     const quz::seams::Hooks& hooks = quz::seams::hooks();
     if (hooks.runPlanPage)
         runPlanPage = hooks.runPlanPage();
-    if (!runPlanPage)
-        return new QWidget;
+    if (!runPlanPage) {
+        // Without the run plan editor the page shows what the task computes, read-only.
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        planLabel = new QLabel(page);
+        planLabel->setObjectName(QStringLiteral("planSummary"));
+        planLabel->setWordWrap(true);
+        planLabel->setTextFormat(Qt::PlainText);
+        planLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        layout->addWidget(planLabel);
+        layout->addStretch(1);
+        return page;
+    }
     connect(runPlanPage, &quz::seams::ProjectPage::aboutToEdit, this, &MainWindow::snapshot);
     connect(runPlanPage, &quz::seams::ProjectPage::edited, this, &MainWindow::refreshAll);
     return scrolled(runPlanPage);
@@ -544,8 +556,29 @@ void MainWindow::updateEnabledStates()
         w->setEnabled(patternCheck->isChecked());
 }
 
+void MainWindow::refreshPlan()
+{
+    if (!planLabel)
+        return;
+    QStringList lines;
+    QStringList active;
+    for (const quz::Port& port : project.ports)
+        if (port.active || project.excitation.contains(port.id))
+            active << port.name;
+    lines << quz::tr("Возбуждаемые порты: %1", "Excited ports: %1")
+                 .arg(active.isEmpty() ? quz::tr("нет", "none") : active.join(QStringLiteral(", ")));
+    lines << quz::tr("Вариантов геометрии: %1", "Geometry variants: %1").arg(project.variants.size());
+    for (const quz::Variant& v : project.variants)
+        lines << QStringLiteral("  • %1").arg(v.title);
+    lines << (project.sweep ? quz::tr("Поворот по шагам: углов %1", "Rotation sweep: %1 angles").arg(project.sweepAngles.size())
+                            : quz::tr("Поворота по шагам нет", "No rotation sweep"));
+    lines << quz::tr("Шагов расчёта: %1", "Run steps: %1").arg(project.stepCount());
+    planLabel->setText(lines.join(QLatin1Char('\n')));
+}
+
 void MainWindow::refreshNotes()
 {
+    refreshPlan();
     const int n = project.freqs.size();
     const int parts = project.chunkCount();
     const QString name = project.name.toHtmlEscaped();

@@ -97,6 +97,7 @@ private:
     QWidget* buildOutputPage();
     QWidget* buildSummaryPage();
     void refreshNotes();
+    void refreshPlan();
     void refreshLegend();
     void refreshSummary();
     void updateMemoryChart();
@@ -150,6 +151,7 @@ private:
     QAction* undoAction = nullptr;
     QAction* redoAction = nullptr;
     quz::seams::ProjectPage* runPlanPage = nullptr;
+    QLabel* planLabel = nullptr;
 
     QLineEdit* signalFileEdit = nullptr;
     QCheckBox* topologyCheck = nullptr;

@@ -238,3 +238,19 @@ TEST_F(Wizard, NavigationRunsThroughTheStepList)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Wizard, GenerateRefusesATaskWithErrorsBeforeAskingForAFolder)
+{
+    ASSERT_FALSE(quz::validate(w->currentProject()).errors.isEmpty());  // no ports yet
+    uitest::Script s;
+    s.click("Close");
+    w->onGenerate();
+    ASSERT_EQ(s.seen.size(), 1);
+    EXPECT_EQ(s.seen[0].title, "Cannot create the file");
+    EXPECT_TRUE(s.fileTitles.isEmpty());
+    EXPECT_TRUE(w->folder().isEmpty());
+}
+
+}  // namespace
