@@ -284,46 +284,52 @@ SResult readS(const QString& path)
     return s;
 }
 
-bool runKernel(const QString& kernel, const QString& task)
+// Runs the kernel "-Arb" on each task at once, every one in its own folder.
+bool runKernels(const QString& kernel, const QStringList& tasks)
 {
-    QProcess run;
-    run.setWorkingDirectory(QFileInfo(task).absolutePath());
-    run.start(QStringLiteral(QOR_BIN_DIR "/") + kernel, {task, QStringLiteral("-Arb")});
-    if (!run.waitForFinished(120000))
-        return false;
-    return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const QString& task : tasks) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setWorkingDirectory(QFileInfo(task).absolutePath());
+        runs.back()->start(QStringLiteral(QOR_BIN_DIR "/") + kernel, {task, QStringLiteral("-Arb")});
+    }
+    bool ok = true;
+    for (auto& run : runs)
+        ok = run->waitForFinished(120000) && run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0 && ok;
+    return ok;
 }
 
 // As a student: start, open a lab task, walk the wizard, check, generate elsewhere, compute.
 TEST_F(Files, EndToEndTheGeneratedTaskComputesTheSameSMatrix)
 {
-    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_x")).isExecutable())
-        GTEST_SKIP() << "lamvex_x is not built";
+    // The iris task of the H kernel: the smallest lab task that a kernel computes in seconds.
+    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable())
+        GTEST_SKIP() << "lamvex_h is not built";
     Pages pages;
     std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
     auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
     window->show();
     QTemporaryDir out;
     uitest::Script s;
-    s.path(labFile("wg_p1.quz")).click("");
+    s.path(labFile("edges.quz")).click("");
     child<QPushButton>(pages.start, "open")->click();
     ASSERT_EQ(stack->currentWidget(), pages.wizard);
     for (int i = 0; i < 4; ++i)
         child<QPushButton>(pages.wizard, "btnNext")->click();
-    EXPECT_TRUE(child<QPlainTextEdit>(pages.wizard, "summaryText")->toPlainText().contains("lamvex_x wg_p1.quz -Arb"));
+    EXPECT_TRUE(child<QPlainTextEdit>(pages.wizard, "summaryText")->toPlainText().contains("lamvex_h edges.quz -Arb"));
     auto* generate = child<QPushButton>(pages.wizard, "btnGenerate");
     ASSERT_TRUE(generate->isEnabled());
     s.path(out.path()).click("Stay in the task");
     generate->click();
-    ASSERT_TRUE(QFile::exists(out.filePath("wg_p1.quz")));
+    ASSERT_TRUE(QFile::exists(out.filePath("edges.quz")));
 
     const quz::Project& p = pages.wizard->currentProject();
-    ASSERT_TRUE(runKernel("lamvex_x", labFile("wg_p1.quz")));
-    ASSERT_TRUE(runKernel("lamvex_x", out.filePath("wg_p1.quz")));
+    ASSERT_TRUE(runKernels("lamvex_h", {labFile("edges.quz"), out.filePath("edges.quz")}));
     const SResult a = readS(labFile(p.sFile + ".s"));
     const SResult b = readS(out.filePath(p.sFile + ".s"));
     ASSERT_EQ(a.read, 0);
     ASSERT_EQ(b.read, 0);
+    ASSERT_FALSE(a.matrices.empty());
     ASSERT_EQ(a.freqs, b.freqs);
     ASSERT_EQ(a.matrices.size(), b.matrices.size());
     for (size_t f = 0; f < a.matrices.size(); ++f)
