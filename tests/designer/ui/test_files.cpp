@@ -210,9 +210,17 @@ TEST_F(Files, ALanguageSwitchKeepsTaskSideFilesHistoryAndFolder)
     EXPECT_EQ(pages.wizard->currentStep(), 1);
     EXPECT_EQ(child<QPushButton>(pages.wizard, "btnNext")->text(), "Далее");
 
-    qori18n::setSetting(qori18n::LangEnglish);
-    switchLanguage(stack, &pages);
+    // The same through the language menu: the pages are rebuilt once the menu has closed.
+    QAction* english = nullptr;
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == "English")
+            english = a;
+    ASSERT_NE(english, nullptr);
+    english->trigger();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(quz::english());
+    EXPECT_EQ(child<QPushButton>(pages.wizard, "btnNext")->text(), "Next");
+    EXPECT_EQ(pages.wizard->undoCount(), 1);
 }
 
 TEST_F(Files, NewTaskAsksWhenTheWizardHoldsOne)

@@ -3,6 +3,7 @@
 #include "ui_fixtures.h"
 
 #include <QDoubleSpinBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -29,6 +30,14 @@ TEST(Look, ADialogLargerThanTheScreenIsCutAndKeptOnIt)
     EXPECT_GE(d.x(), area.left());
     EXPECT_GE(d.y(), area.top());
     dtheme::fitToScreen(nullptr);  // ignored
+}
+
+TEST(Look, TheProgramIconIsAResourceOfItsOwn)
+{
+    uitest::app();
+    EXPECT_FALSE(QIcon(QStringLiteral(":/icons/resources/app.ico")).pixmap(32, 32).isNull());
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/resources/arrow_up.svg")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/resources/arrow_down.svg")));
 }
 
 // True when the event came back accepted.
