@@ -1,0 +1,262 @@
+// STEP reading through Open CASCADE's XCAF documents: one body per placed part, with the name,
+// colour and material the file gives it, in millimetres whatever unit the file declares.
+// The only source file of the mesh library that sees Open CASCADE.
+#include "stepio.h"
+
+#include "project.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Static.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
+#include <Message_ProgressRange.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <STEPControl_Controller.hxx>
+#include <Standard_Failure.hxx>
+#include <TCollection_ExtendedString.hxx>
+#include <TCollection_HAsciiString.hxx>
+#include <TDF_Label.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDataStd_TreeNode.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_MaterialTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quz {
+
+namespace {
+
+QString labelName(const TDF_Label& label)
+{
+    if (label.IsNull())
+        return QString();
+    Handle(TDataStd_Name) name;
+    if (!label.FindAttribute(TDataStd_Name::GetID(), name))
+        return QString();
+    const TCollection_ExtendedString& text = name->Get();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.ToExtString()), text.Length());
+}
+
+QString labelMaterial(const Handle(XCAFDoc_MaterialTool)& tool, const TDF_Label& label)
+{
+    if (label.IsNull())
+        return QString();
+    Handle(TDF_Attribute) attribute;
+    if (!label.FindAttribute(XCAFDoc::MaterialRefGUID(), attribute))
+        return QString();
+    Handle(TDataStd_TreeNode) node = Handle(TDataStd_TreeNode)::DownCast(attribute);
+    if (node.IsNull() || !node->HasFather() || tool.IsNull())
+        return QString();
+    Handle(TCollection_HAsciiString) name, description, densityName, densityType;
+    Standard_Real density = 0;
+    if (!tool->GetMaterial(node->Father()->Label(), name, description, density, densityName, densityType)
+        || name.IsNull())
+        return QString();
+    return QString::fromUtf8(name->ToCString());
+}
+
+unsigned int packedColor(const Quantity_Color& colour)
+{
+    return packColor(double(float(colour.Red())), double(float(colour.Green())), double(float(colour.Blue())));
+}
+
+struct Walker {
+    Handle(XCAFDoc_ShapeTool) shapes;
+    Handle(XCAFDoc_ColorTool) colours;
+    Handle(XCAFDoc_MaterialTool) materials;
+    Mesh* mesh = nullptr;
+    double deflection = 0;
+    int faces = 0;
+    int untriangulated = 0;
+
+    void walk(const TDF_Label& label, const TopLoc_Location& location, const QString& parentName,
+              const QString& parentMaterial, bool hasColour, const Quantity_Color& colour)
+    {
+        TopLoc_Location placement = location;
+        TDF_Label referred = label;
+        if (XCAFDoc_ShapeTool::IsReference(label)) {
+            XCAFDoc_ShapeTool::GetReferredShape(label, referred);
+            placement = location * XCAFDoc_ShapeTool::GetLocation(label);
+        }
+
+        QString name = labelName(label);
+        if (name.isEmpty() || name.startsWith(QLatin1Char('=')))
+            name = labelName(referred);
+        if (name.isEmpty())
+            name = parentName;
+
+        QString material = labelMaterial(materials, label);
+        if (material.isEmpty())
+            material = labelMaterial(materials, referred);
+        if (material.isEmpty())
+            material = parentMaterial;
+
+        // An instance's colour wins over its part's, a surface colour over a generic one.
+        Quantity_Color own = colour;
+        bool coloured = hasColour;
+        if (colours->GetColor(label, XCAFDoc_ColorSurf, own) || colours->GetColor(label, XCAFDoc_ColorGen, own)
+            || colours->GetColor(referred, XCAFDoc_ColorSurf, own)
+            || colours->GetColor(referred, XCAFDoc_ColorGen, own))
+            coloured = true;
+
+        if (XCAFDoc_ShapeTool::IsAssembly(referred)) {
+            TDF_LabelSequence components;
+            XCAFDoc_ShapeTool::GetComponents(referred, components, false);
+            for (Standard_Integer i = 1; i <= components.Length(); ++i)
+                walk(components.Value(i), placement, name, material, coloured, own);
+            return;
+        }
+
+        TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(referred);
+        if (shape.IsNull())
+            return;
+        shape.Location(placement * shape.Location());
+
+        const QString bodyName = name.isEmpty() ? tr("тело", "body") : name;
+        BRepMesh_IncrementalMesh(shape, deflection, false, 0.3, true);
+
+        MeshBody body;
+        body.name = bodyName;
+        body.material = material.isEmpty() ? bodyName : material;
+        body.hasColor = coloured;
+        body.color = coloured ? packedColor(own) : kDefaultMeshColor;
+        body.firstTriangle = int(mesh->triangles.size());
+
+        for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+            ++faces;
+            const TopoDS_Face& face = TopoDS::Face(it.Current());
+            TopLoc_Location faceLocation;
+            const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(face, faceLocation);
+            if (triangulation.IsNull()) {
+                ++untriangulated;
+                continue;
+            }
+            const gp_Trsf move = faceLocation.Transformation();
+            const int base = int(mesh->vertices.size());
+            for (Standard_Integer n = 1; n <= triangulation->NbNodes(); ++n) {
+                const gp_Pnt p = triangulation->Node(n).Transformed(move);
+                mesh->vertices.append(Vec3{p.X(), p.Y(), p.Z()});
+            }
+            for (Standard_Integer t = 1; t <= triangulation->NbTriangles(); ++t) {
+                Standard_Integer a = 0, b = 0, c = 0;
+                triangulation->Triangle(t).Get(a, b, c);
+                mesh->triangles.append({base + a - 1, base + b - 1, base + c - 1});
+            }
+        }
+        body.triangleCount = int(mesh->triangles.size()) - body.firstTriangle;
+        if (body.triangleCount > 0)
+            mesh->bodies.append(body);
+    }
+};
+
+// Open CASCADE's console printers would write its diagnostics into the designer's terminal.
+void silenceConsolePrinters()
+{
+    static const bool done = [] {
+        Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+        return true;
+    }();
+    (void)done;
+}
+
+double automaticDeflection(const TDF_LabelSequence& free)
+{
+    Bnd_Box box;
+    for (Standard_Integer i = 1; i <= free.Length(); ++i)
+        BRepBndLib::Add(XCAFDoc_ShapeTool::GetShape(free.Value(i)), box, true);
+    if (box.IsVoid())
+        return 0.1;
+    Standard_Real x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    const double diagonal = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+    return std::max(0.001 * diagonal, 0.0001);
+}
+
+}  // namespace
+
+bool stepSupported()
+{
+    return true;
+}
+
+MeshReadResult readStepFile(const QString& path, double deflection)
+{
+    MeshReadResult r;
+    r.mmPerUnit = 1;
+    silenceConsolePrinters();
+    try {
+        // The unit parameter exists only once the STEP controller is initialised.
+        STEPControl_Controller::Init();
+        Interface_Static::SetCVal("xstep.cascade.unit", "MM");
+
+        Handle(TDocStd_Document) document;
+        XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+
+        STEPCAFControl_Reader reader;
+        reader.SetNameMode(true);
+        reader.SetColorMode(true);
+        reader.SetMatMode(true);
+        const QByteArray local = path.toLocal8Bit();
+        if (reader.ReadFile(local.constData()) != IFSelect_RetDone) {
+            r.error = tr("файл STEP не прочитан: он повреждён или это не STEP",
+                         "STEP file not read: it is damaged or is not STEP");
+            return r;
+        }
+        if (!reader.Transfer(document, Message_ProgressRange())) {
+            r.error = tr("в файле STEP не нашлось геометрии, которую можно перевести",
+                         "no geometry that can be converted was found in the STEP file");
+            return r;
+        }
+
+        Walker walker;
+        walker.shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+        walker.colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
+        walker.materials = XCAFDoc_DocumentTool::MaterialTool(document->Main());
+        walker.mesh = &r.mesh;
+
+        TDF_LabelSequence free;
+        walker.shapes->GetFreeShapes(free);
+        walker.deflection = deflection > 0 ? deflection : automaticDeflection(free);
+
+        for (Standard_Integer i = 1; i <= free.Length(); ++i)
+            walker.walk(free.Value(i), TopLoc_Location(), QString(), QString(), false, Quantity_Color());
+
+        if (walker.untriangulated > 0)
+            r.warnings.append(tr("%1 из %2 граней не удалось разбить на треугольники — в срезе на их месте будет разрыв",
+                                 "%1 of %2 faces could not be triangulated: the slice will have a gap in their place")
+                                  .arg(walker.untriangulated)
+                                  .arg(walker.faces));
+        if (r.mesh.triangles.isEmpty())
+            r.error = tr("в файле STEP нет поверхностей: только кривые или точки",
+                         "the STEP file has no surfaces: only curves or points");
+    } catch (const Standard_Failure& failure) {
+        const char* text = failure.GetMessageString();
+        r.error = tr("OpenCASCADE не смог прочитать файл: %1", "OpenCASCADE could not read the file: %1")
+                      .arg(QString::fromLocal8Bit(text ? text : ""));
+    }
+    return r;
+}
+
+}  // namespace quz

@@ -1,0 +1,237 @@
+// The STEP reader against files that Open CASCADE's own writer makes here: placements of one
+// part, names, colours, materials and a file declared in inches.
+#include "meshio.h"
+#include "project.h"
+#include "stepio.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <Interface_Static.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Writer.hxx>
+#include <STEPControl_Controller.hxx>
+#include <TCollection_AsciiString.hxx>
+#include <TCollection_ExtendedString.hxx>
+#include <TCollection_HAsciiString.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_MaterialTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <gp_Trsf.hxx>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quz;
+
+namespace {
+
+// One XCAF document being put together, then written as STEP in the given unit.
+class StepFixture {
+public:
+    StepFixture()
+    {
+        XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+        shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+        colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
+        materials = XCAFDoc_DocumentTool::MaterialTool(document->Main());
+    }
+    ~StepFixture() { XCAFApp_Application::GetApplication()->Close(document); }
+
+    TDF_Label part(double dx, double dy, double dz, const char* name)
+    {
+        const TDF_Label label = shapes->AddShape(BRepPrimAPI_MakeBox(dx, dy, dz).Shape(), false);
+        if (name)
+            TDataStd_Name::Set(label, TCollection_ExtendedString(name, true));
+        return label;
+    }
+    TDF_Label assembly(const char* name)
+    {
+        const TDF_Label label = shapes->NewShape();
+        if (name)
+            TDataStd_Name::Set(label, TCollection_ExtendedString(name, true));
+        return label;
+    }
+    TDF_Label place(const TDF_Label& into, const TDF_Label& part, double x, double y, double z)
+    {
+        gp_Trsf move;
+        move.SetTranslation(gp_Vec(x, y, z));
+        return shapes->AddComponent(into, part, TopLoc_Location(move));
+    }
+    void colour(const TDF_Label& label, double r, double g, double b)
+    {
+        colours->SetColor(label, Quantity_Color(r, g, b, Quantity_TOC_RGB), XCAFDoc_ColorSurf);
+    }
+    void material(const TDF_Label& label, const char* name)
+    {
+        const TDF_Label m = materials->AddMaterial(new TCollection_HAsciiString(name), new TCollection_HAsciiString(""),
+                                                   8.9, new TCollection_HAsciiString("density"),
+                                                   new TCollection_HAsciiString("POSITIVE_RATIO_MEASURE"));
+        materials->SetMaterial(label, m);
+    }
+    bool write(const QString& path, const char* unit = "MM")
+    {
+        shapes->UpdateAssemblies();
+        STEPControl_Controller::Init();
+        Interface_Static::SetCVal("write.step.unit", unit);
+        STEPCAFControl_Writer writer;
+        writer.SetNameMode(true);
+        writer.SetColorMode(true);
+        writer.SetMaterialMode(true);
+        const bool ok = writer.Transfer(document, STEPControl_AsIs)
+                        && writer.Write(path.toLocal8Bit().constData()) == IFSelect_RetDone;
+        Interface_Static::SetCVal("write.step.unit", "MM");
+        return ok;
+    }
+
+    Handle(TDocStd_Document) document;
+    Handle(XCAFDoc_ShapeTool) shapes;
+    Handle(XCAFDoc_ColorTool) colours;
+    Handle(XCAFDoc_MaterialTool) materials;
+};
+
+// The writer names a product without a name after its shape type; a file from elsewhere may
+// leave it empty, which is what the reader's fallbacks are for.
+void blankUnnamedProducts(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("PRODUCT('SOLID','SOLID'", "PRODUCT('',''");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+Bounds3 bodyBounds(const Mesh& mesh, const MeshBody& body)
+{
+    Mesh part;
+    for (int t = body.firstTriangle; t < body.firstTriangle + body.triangleCount; ++t)
+        for (int corner : mesh.triangles[t])
+            part.vertices.append(mesh.vertices[corner]);
+    return part.bounds();
+}
+
+class StepReader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setEnglish(true);
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { setEnglish(false); }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(StepReader, TwoPlacementsOfOnePartNamesColoursAndMaterials)
+{
+    ASSERT_TRUE(stepSupported());
+    StepFixture f;
+    const TDF_Label top = f.assembly("board");
+    const TDF_Label pin = f.part(1, 2, 3, "pin");
+    f.material(pin, "Copper");
+    f.colour(pin, 1.0, 0.5, 0.0);
+    const TDF_Label first = f.place(top, pin, 0, 0, 0);
+    const TDF_Label second = f.place(top, pin, 10, 0, 0);
+    f.colour(second, 0.0, 0.0, 1.0);  // the instance's colour wins over the part's
+    (void)first;
+    const TDF_Label plate = f.part(20, 10, 1, nullptr);
+    f.place(top, plate, 0, 0, -2);
+    const QString path = dir.filePath("board.step");
+    ASSERT_TRUE(f.write(path));
+    blankUnnamedProducts(path);
+
+    const MeshReadResult r = readMeshFile(path);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.mmPerUnit, 1.0);
+    EXPECT_TRUE(r.warnings.isEmpty());
+    ASSERT_EQ(r.mesh.bodies.size(), 3);
+
+    const MeshBody& a = r.mesh.bodies[0];
+    const MeshBody& b = r.mesh.bodies[1];
+    const MeshBody& c = r.mesh.bodies[2];
+    EXPECT_EQ(a.name, "pin");
+    EXPECT_EQ(b.name, "pin");
+    EXPECT_EQ(a.material, "Copper");
+    EXPECT_EQ(b.material, "Copper");
+    EXPECT_TRUE(a.hasColor);
+    EXPECT_EQ(a.color, 0xFF8000u);
+    EXPECT_EQ(b.color, 0x0000FFu);
+    // A part without a name inside a named assembly takes the assembly's name and, without a
+    // material, its body name as material.
+    EXPECT_EQ(c.name, "board");
+    EXPECT_EQ(c.material, "board");
+    EXPECT_FALSE(c.hasColor);
+    EXPECT_EQ(c.color, kDefaultMeshColor);
+
+    // Each placement has its own vertices at its own place.
+    const Bounds3 ba = bodyBounds(r.mesh, a), bb = bodyBounds(r.mesh, b), bc = bodyBounds(r.mesh, c);
+    EXPECT_NEAR(ba.min.x, 0, 1e-6);
+    EXPECT_NEAR(ba.max.x, 1, 1e-6);
+    EXPECT_NEAR(bb.min.x, 10, 1e-6);
+    EXPECT_NEAR(bb.max.x, 11, 1e-6);
+    EXPECT_NEAR(bb.max.z, 3, 1e-6);
+    EXPECT_NEAR(bc.min.z, -2, 1e-6);
+    EXPECT_NEAR(bc.max.y, 10, 1e-6);
+    // Unwelded: the six faces of a box bring their own corners.
+    EXPECT_EQ(a.triangleCount, 12);
+    Mesh welded = r.mesh;
+    welded.weld(0);
+    EXPECT_EQ(welded.vertices.size(), 3 * 8);
+}
+
+TEST_F(StepReader, InchFileIsReadInMillimetres)
+{
+    StepFixture f;
+    f.part(25.4, 50.8, 2.54, "bar");
+    const QString path = dir.filePath("inch.stp");
+    ASSERT_TRUE(f.write(path, "INCH"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.readAll().toUpper().contains("'INCH'"));  // the file really declares inches
+
+    const MeshReadResult r = readStepFile(path, 0);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.mmPerUnit, 1.0);
+    const Bounds3 b = r.mesh.bounds();
+    EXPECT_NEAR(b.max.x - b.min.x, 25.4, 1e-6);
+    EXPECT_NEAR(b.max.y - b.min.y, 50.8, 1e-6);
+    EXPECT_NEAR(b.max.z - b.min.z, 2.54, 1e-6);
+    ASSERT_EQ(r.mesh.bodies.size(), 1);
+    EXPECT_EQ(r.mesh.bodies[0].name, "bar");
+    EXPECT_FALSE(r.mesh.bodies[0].hasColor);
+}
+
+TEST_F(StepReader, UnnamedPartsAndFailures)
+{
+    StepFixture f;
+    f.part(1, 1, 1, nullptr);
+    const QString path = dir.filePath("plain.step");
+    ASSERT_TRUE(f.write(path));
+    blankUnnamedProducts(path);
+    MeshReadResult r = readStepFile(path, 0.01);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    ASSERT_EQ(r.mesh.bodies.size(), 1);
+    EXPECT_EQ(r.mesh.bodies[0].name, "body");
+    setEnglish(false);
+    EXPECT_EQ(readStepFile(path, 0).mesh.bodies.value(0).name, QString::fromUtf8("тело"));
+    setEnglish(true);
+
+    QFile junk(dir.filePath("junk.step"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("solid not a step file\n");
+    junk.close();
+    r = readMeshFile(junk.fileName());
+    EXPECT_EQ(r.error, "STEP file not read: it is damaged or is not STEP");
+    EXPECT_TRUE(r.warnings.isEmpty());
+    EXPECT_EQ(readMeshFile(dir.filePath("missing.stp")).error, "STEP file not read: it is damaged or is not STEP");
+    setEnglish(false);
+    EXPECT_EQ(readStepFile(junk.fileName(), 0).error,
+              QString::fromUtf8("файл STEP не прочитан: он повреждён или это не STEP"));
+}
