@@ -1,0 +1,3 @@
+#include "designer_app.h"
+
+int main(int argc, char** argv) { return qMain(argc, argv); }

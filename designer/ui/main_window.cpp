@@ -1,0 +1,440 @@
+#include "main_window.h"
+
+#include "geometry.h"
+#include "issue_dialog.h"
+#include "prompts.h"
+#include "validate.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using quz::tr;
+
+namespace {
+
+struct Section {
+    const char* ru;
+    const char* en;
+};
+const Section kSections[5] = {{"Расчёт", "Calculation"},
+                              {"Геометрия", "Geometry"},
+                              {"Что считать", "What to compute"},
+                              {"Вывод данных", "Output"},
+                              {"Проверка", "Check"}};
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
+{
+    const quz::seams::Hooks& hooks = quz::seams::hooks();
+    setWindowTitle(tr("QUZ Designer — построение задания", "QUZ Designer — task builder"));
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(12, 12, 12, 12);
+    main->setSpacing(12);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    main->addLayout(left, 0);
+    main->addLayout(right, 1);
+
+    auto* taskLabel = new QLabel(tr("Задание", "Task"), this);
+    taskLabel->setProperty("h2", true);
+    left->addWidget(taskLabel);
+    stepList = new QTreeWidget(this);
+    stepList->setObjectName(QStringLiteral("stepList"));
+    stepList->setHeaderHidden(true);
+    stepList->setRootIsDecorated(false);
+    stepList->setFixedWidth(196);
+    for (int i = 0; i < 5; ++i) {
+        auto* item = new QTreeWidgetItem(stepList);
+        item->setText(0, QStringLiteral("%1.  %2").arg(i + 1).arg(tr(kSections[i].ru, kSections[i].en)));
+        item->setData(0, Qt::UserRole, i);
+    }
+    left->addWidget(stepList, 1);
+    if (hooks.calculator) {
+        auto* calc = new QPushButton(tr("Калькулятор среды", "Medium calculator"), this);
+        calc->setObjectName(QStringLiteral("calculator"));
+        calc->setToolTip(tr("Отсечки волновода, длина волны в диэлектрике, плазменная и циклотронная частоты",
+                            "Waveguide cutoffs, wavelength in a dielectric, plasma and cyclotron frequencies"));
+        connect(calc, &QPushButton::clicked, this, [this] { quz::seams::hooks().calculator(this); });
+        left->addWidget(calc);
+    }
+    if (hooks.fileMaker) {
+        auto* files = new QPushButton(tr("Вспомогательные файлы", "Auxiliary files"), this);
+        files->setObjectName(QStringLiteral("fileMaker"));
+        files->setToolTip(tr("Сделать файл падающей волны .sig или файл распределения eps .eps — с предпросмотром",
+                             "Make an incident-wave file .sig or an eps distribution file .eps — with preview"));
+        connect(files, &QPushButton::clicked, this, [this] { quz::seams::hooks().fileMaker(this, project); });
+        left->addWidget(files);
+    }
+    auto* home = new QPushButton(tr("В начало", "Home"), this);
+    home->setObjectName(QStringLiteral("btnHome"));
+    connect(home, &QPushButton::clicked, this, &MainWindow::backToStartRequested);
+    left->addWidget(home);
+
+    pageTitle = new QLabel(this);
+    pageTitle->setProperty("h1", true);
+    right->addWidget(pageTitle);
+    pages = new QStackedWidget(this);
+    pages->addWidget(buildSetupPage());
+    pages->addWidget(buildGeometryPage());
+    pages->addWidget(buildRunPlanPage());
+    pages->addWidget(buildOutputPage());
+    pages->addWidget(buildSummaryPage());
+    right->addWidget(pages, 1);
+    issueList = new QListWidget(this);
+    issueList->setObjectName(QStringLiteral("issueList"));
+    issueList->setFixedHeight(104);
+    issueList->setWordWrap(true);
+    issueList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    issueList->setTextElideMode(Qt::ElideNone);
+    right->addWidget(issueList);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    backButton = new QPushButton(tr("Назад", "Back"), this);
+    backButton->setObjectName(QStringLiteral("btnBack"));
+    nextButton = new QPushButton(tr("Далее", "Next"), this);
+    nextButton->setObjectName(QStringLiteral("btnNext"));
+    nextButton->setProperty("accent", true);
+    buttons->addWidget(backButton);
+    buttons->addWidget(nextButton);
+    right->addLayout(buttons);
+
+    connect(backButton, &QPushButton::clicked, this, &MainWindow::onBack);
+    connect(nextButton, &QPushButton::clicked, this, &MainWindow::onNext);
+    connect(stepList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            onSectionChanged(item->data(0, Qt::UserRole).toInt());
+    });
+
+    setProject(quz::Project());
+    stepList->setCurrentItem(stepList->topLevelItem(0));
+}
+
+int MainWindow::currentStep() const { return pages->currentIndex(); }
+
+void MainWindow::onNext()
+{
+    const int r = stepList->indexOfTopLevelItem(stepList->currentItem());
+    if (r < 4)
+        stepList->setCurrentItem(stepList->topLevelItem(r + 1));
+}
+
+void MainWindow::onBack()
+{
+    const int r = stepList->indexOfTopLevelItem(stepList->currentItem());
+    if (r > 0)
+        stepList->setCurrentItem(stepList->topLevelItem(r - 1));
+}
+
+void MainWindow::onSectionChanged(int index)
+{
+    if (index < 0 || index > 4)
+        return;
+    pages->setCurrentIndex(index);
+    pageTitle->setText(QStringLiteral("%1. %2").arg(index + 1).arg(tr(kSections[index].ru, kSections[index].en)));
+    backButton->setEnabled(index > 0);
+    nextButton->setEnabled(index < 4);
+    if (index == 1 && legendList)
+        legendList->setFocus();
+    else if (index == 2 && runPlanPage)
+        runPlanPage->refresh();
+    else if (index == 4)
+        refreshSummary();
+}
+
+void MainWindow::giveProjectToPages()
+{
+    if (runPlanPage)
+        runPlanPage->setProject(&project);
+}
+
+void MainWindow::setProject(const quz::Project& p)
+{
+    project = p;
+    if (project.outFile.isEmpty())
+        project.outFile = QStringLiteral("signal");
+    if (project.sFile.isEmpty())
+        project.sFile = QStringLiteral("smatrix");
+    if (project.patternFile.isEmpty())
+        project.patternFile = QStringLiteral("pattern");
+    if (project.name.isEmpty())
+        project.name = QStringLiteral("task");
+    if (project.freqs.isEmpty())
+        project.freqs << 4.0;
+    undoStack.clear();
+    redoStack.clear();
+    pushToForm();
+    giveProjectToPages();
+    refreshAll();
+}
+
+void MainWindow::resetProject()
+{
+    setProject(quz::Project());
+    taskFolder.clear();
+    taskFileBase.clear();
+    companions.clear();
+    if (stepList->topLevelItemCount() > 0)
+        stepList->setCurrentItem(stepList->topLevelItem(0));
+}
+
+void MainWindow::openSample(const quz::Project& p, const QMap<QString, QByteArray>& sideFiles)
+{
+    resetProject();
+    setProject(p);
+    companions = sideFiles;
+}
+
+bool MainWindow::hasContent() const
+{
+    return !project.shapes.isEmpty() || !project.ports.isEmpty() || !taskFileBase.isEmpty();
+}
+
+MainWindow::State MainWindow::state() const
+{
+    return {project, taskFolder, taskFileBase, companions, undoStack, redoStack, currentStep()};
+}
+
+void MainWindow::restoreState(const State& s)
+{
+    setProject(s.project);
+    taskFolder = s.taskFolder;
+    taskFileBase = s.taskFileBase;
+    companions = s.companions;
+    undoStack = s.undoStack;
+    redoStack = s.redoStack;
+    updateHistoryButtons();
+    if (s.step >= 0 && s.step < stepList->topLevelItemCount())
+        stepList->setCurrentItem(stepList->topLevelItem(s.step));
+}
+
+void MainWindow::snapshot()
+{
+    undoStack << project;
+    while (undoStack.size() > kMaxUndo)
+        undoStack.removeFirst();
+    redoStack.clear();
+    updateHistoryButtons();
+}
+
+void MainWindow::undo()
+{
+    if (undoStack.isEmpty())
+        return;
+    redoStack << project;
+    project = undoStack.takeLast();
+    pushToForm();
+    giveProjectToPages();
+    refreshAll();
+}
+
+void MainWindow::redo()
+{
+    if (redoStack.isEmpty())
+        return;
+    undoStack << project;
+    project = redoStack.takeLast();
+    pushToForm();
+    giveProjectToPages();
+    refreshAll();
+}
+
+void MainWindow::updateHistoryButtons()
+{
+    if (undoAction)
+        undoAction->setEnabled(!undoStack.isEmpty());
+    if (redoAction)
+        redoAction->setEnabled(!redoStack.isEmpty());
+}
+
+void MainWindow::refreshAll()
+{
+    updateEnabledStates();
+    refreshNotes();
+    refreshLegend();
+    refreshSummary();
+    updateDiagnostics();
+    updateHistoryButtons();
+}
+
+void MainWindow::updateDiagnostics()
+{
+    const quz::Diagnostics d = quz::validate(project);
+    issueList->clear();
+    auto add = [this](const QString& text, const char* color) {
+        auto* item = new QListWidgetItem(text, issueList);
+        item->setForeground(QColor(QLatin1String(color)));
+    };
+    for (const QString& e : collapseIssues(d.errors))
+        add(tr("Ошибка:", "Error:") + QLatin1Char(' ') + e, "#ff6b6b");
+    for (const QString& w : collapseIssues(d.warnings))
+        add(tr("Внимание:", "Warning:") + QLatin1Char(' ') + w, "#e3b341");
+    if (d.errors.isEmpty() && d.warnings.isEmpty())
+        add(tr("Замечаний нет.", "No issues."), "#5ce08a");
+    if (generateButton)
+        generateButton->setEnabled(d.errors.isEmpty());
+}
+
+// The geometry page holds the task's objects; the drawing canvas takes its place in the page
+// when the canvas library joins the designer.
+QWidget* MainWindow::buildGeometryPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* bar = new QToolBar(page);
+    undoAction = bar->addAction(tr("Отменить", "Undo"));
+    undoAction->setShortcut(QKeySequence::Undo);
+    redoAction = bar->addAction(tr("Вернуть", "Redo"));
+    redoAction->setShortcut(QKeySequence::Redo);
+    undoAction->setObjectName(QStringLiteral("undo"));
+    redoAction->setObjectName(QStringLiteral("redo"));
+    connect(undoAction, &QAction::triggered, this, &MainWindow::undo);
+    connect(redoAction, &QAction::triggered, this, &MainWindow::redo);
+    layout->addWidget(bar, 0, Qt::AlignLeft);
+    auto* title = new QLabel(tr("Объекты задания", "Task objects"), page);
+    title->setProperty("dim", true);
+    layout->addWidget(title);
+    legendList = new QListWidget(page);
+    legendList->setObjectName(QStringLiteral("legend"));
+    connect(legendList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { onEditRequested(item->data(Qt::UserRole).toInt()); });
+    layout->addWidget(legendList, 1);
+    hintLabel = new QLabel(page);
+    hintLabel->setProperty("mute", true);
+    hintLabel->setWordWrap(true);
+    layout->addWidget(hintLabel);
+    updateHistoryButtons();
+    return page;
+}
+
+void MainWindow::refreshLegend()
+{
+    if (!legendList)
+        return;
+    const QSignalBlocker block(legendList);
+    legendList->clear();
+    for (const quz::Shape& s : project.shapes) {
+        QString what;
+        const quz::Plasma& pl = s.plasma;
+        QStringList given;
+        if (pl.nOn)
+            given << QStringLiteral("N");
+        if (pl.bOn)
+            given << QStringLiteral("B");
+        if (pl.sigmaOn)
+            given << QStringLiteral("σ");
+        if (pl.yOn)
+            given << QStringLiteral("Y");
+        if (!given.isEmpty())
+            what = tr("плазма: %1", "plasma: %1").arg(given.join(QLatin1Char('+')));
+        else if (s.epsProfile.on && s.epsProfile.fromFile && !s.epsProfile.file.trimmed().isEmpty())
+            what = tr("eps из файла %1.eps", "eps from file %1.eps").arg(quz::epsProfileFile(s));
+        else if (s.hasEpsProfile())
+            what = tr("eps по формуле", "eps by formula");
+        else if (s.material == quz::Dielectric)
+            what = QStringLiteral("eps = %1").arg(s.eps);
+        else
+            what = quz::materialName(s.material);
+        if (s.kind == quz::Rect && !s.hasUniformEdges())
+            what += tr(", стороны разные", ", sides differ");
+        auto* item = new QListWidgetItem(QStringLiteral("%1 — %2").arg(s.name, what), legendList);
+        item->setData(Qt::UserRole, s.id);
+    }
+    for (const quz::Port& p : project.ports) {
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 — %2").arg(p.name, p.active ? tr("активный", "active") : tr("пассивный", "passive")),
+            legendList);
+        item->setData(Qt::UserRole, p.id);
+        item->setForeground(QColor(p.active ? "#5ce08a" : "#ff6b6b"));
+    }
+}
+
+void MainWindow::onEditRequested(int id)
+{
+    if (id < 0)
+        return;
+    const quz::seams::Hooks& hooks = quz::seams::hooks();
+    for (int i = 0; i < project.shapes.size(); ++i) {
+        if (project.shapes[i].id != id)
+            continue;
+        if (!hooks.editShape)
+            return;
+        quz::Shape edited = project.shapes[i];
+        if (!hooks.editShape(this, &edited, project.kernel))
+            return;
+        snapshot();
+        project.shapes[i] = edited;
+        refreshAll();
+        return;
+    }
+    for (int i = 0; i < project.ports.size(); ++i) {
+        if (project.ports[i].id != id)
+            continue;
+        if (!hooks.editPort)
+            return;
+        quz::Port edited = project.ports[i];
+        double f = 0;
+        if (!hooks.editPort(this, &edited, project, &f))
+            return;
+        snapshot();
+        project.ports[i] = edited;
+        if (f > 0 && project.freqs.size() <= 1 &&
+            (project.freqs.isEmpty() || std::abs(project.freqs.first() - f) > 1e-9)) {
+            project.freqs = {f};
+            pushToForm();
+            hintLabel->setText(tr("Частота задания поставлена в %1 ГГц — на ней ядро согласует этот порт.",
+                                  "The task frequency is set to %1 GHz — the kernel matches this port at it.")
+                                   .arg(QString::number(f, 'f', 4)));
+        }
+        refreshAll();
+        return;
+    }
+}
+
+void MainWindow::onImport3D(const QString& givenPath)
+{
+    const quz::seams::Hooks& hooks = quz::seams::hooks();
+    if (!hooks.import3D)
+        return;
+    QString path = givenPath;
+    if (path.isEmpty())
+        path = prompt::openFile(this, tr("3D-модель для среза", "3D model for the section"), QString(),
+                                hooks.meshFileFilter ? hooks.meshFileFilter() : QString());
+    if (path.isEmpty())
+        return;
+    quz::seams::Import imported;
+    QString error;
+    const quz::seams::ImportOutcome outcome = hooks.import3D(this, project, path, &imported, &error);
+    if (outcome == quz::seams::ImportOutcome::NotRead) {
+        prompt::tell(this, QMessageBox::Warning, tr("Модель не прочитана", "Model not read"), error);
+        return;
+    }
+    if (outcome == quz::seams::ImportOutcome::Accepted)
+        insertImport(imported, imported.provenance);
+}
+
+void MainWindow::insertImport(const quz::seams::Import& imported, const QString& provenance)
+{
+    if (imported.shapes.isEmpty())
+        return;
+    snapshot();
+    if (imported.boxChanged)
+        project.box = imported.box;
+    project.shapes << imported.shapes;
+    if (!provenance.isEmpty() && !project.description.contains(provenance))
+        project.description =
+            project.description.isEmpty() ? provenance : project.description + QStringLiteral(". ") + provenance;
+    pushToForm();
+    giveProjectToPages();
+    refreshAll();
+}

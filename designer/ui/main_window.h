@@ -1,0 +1,181 @@
+// The five-step task wizard: it owns the one project being edited, keeps a whole-project undo
+// history, lists the project's errors and warnings live, and loads, generates and saves tasks.
+#pragma once
+
+#include "project.h"
+#include "seams.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class MemoryDonut;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTimer;
+class QTreeWidget;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Everything a rebuilt wizard takes over from the old one (language switch).
+    struct State {
+        quz::Project project;
+        QString taskFolder;
+        QString taskFileBase;
+        QMap<QString, QByteArray> companions;
+        QList<quz::Project> undoStack;
+        QList<quz::Project> redoStack;
+        int step = 0;
+    };
+    static constexpr int kMaxUndo = 120;
+    // A frequency range is cut here: the form never builds an endless list.
+    static constexpr int kMaxRangeFreqs = 10000;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    void setProject(const quz::Project& p);
+    void resetProject();
+    void openSample(const quz::Project& p, const QMap<QString, QByteArray>& companions);
+    bool loadFromFile(const QString& path);
+    bool hasContent() const;
+    State state() const;
+    void restoreState(const State& s);
+
+    const quz::Project& currentProject() const { return project; }
+    QString folder() const { return taskFolder; }
+    QString fileBase() const { return taskFileBase; }
+    const QMap<QString, QByteArray>& sideFiles() const { return companions; }
+    int undoCount() const { return undoStack.size(); }
+    int redoCount() const { return redoStack.size(); }
+    int currentStep() const;
+
+    void snapshot();
+    void undo();
+    void redo();
+    void refreshAll();
+    void updateEnabledStates();
+    void updateHistoryButtons();
+    void insertImport(const quz::seams::Import& imported, const QString& provenance);
+
+    QList<double> collectFreqs(bool* cut = nullptr) const;
+    double stepForMaxFreqs() const;
+    void followTimeWindow();
+    void pushToForm();
+
+signals:
+    void backToStartRequested();
+
+public slots:
+    void onSectionChanged(int index);
+    void onNext();
+    void onBack();
+    void onEditRequested(int id);
+    void onGenerate();
+    void onImport3D(const QString& path);
+    void onSaveAsSample();
+    void pullFromForm();
+
+private:
+    QWidget* buildSetupPage();
+    QWidget* buildGeometryPage();
+    QWidget* buildRunPlanPage();
+    QWidget* buildOutputPage();
+    QWidget* buildSummaryPage();
+    void refreshNotes();
+    void refreshLegend();
+    void refreshSummary();
+    void updateMemoryChart();
+    void updateDiagnostics();
+    void giveProjectToPages();
+    void onFreqLink(const QString& link);
+    // Form values the user has not touched since the form was filled stay as the project has them.
+    bool edited(QObject* control, const QVariant& now);
+    void remember(QObject* control, const QVariant& shown);
+    void rememberForm();
+
+    quz::Project project;
+    bool loadingForm = false;
+    QString taskFolder;
+    QString taskFileBase;
+    QMap<QString, QByteArray> companions;
+    QList<quz::Project> undoStack;
+    QList<quz::Project> redoStack;
+    QHash<QObject*, QVariant> shownValues;
+    bool freqCut = false;  // the last frequency list taken from the form was cut
+
+    QTreeWidget* stepList = nullptr;
+    QStackedWidget* pages = nullptr;
+    QPushButton* backButton = nullptr;
+    QPushButton* nextButton = nullptr;
+    QLabel* pageTitle = nullptr;
+    QListWidget* issueList = nullptr;
+
+    QLineEdit* taskNameEdit = nullptr;
+    QComboBox* kernelCombo = nullptr;
+    QComboBox* rulerUnitCombo = nullptr;
+    QDoubleSpinBox* xMinSpin = nullptr;
+    QDoubleSpinBox* xMaxSpin = nullptr;
+    QDoubleSpinBox* yMinSpin = nullptr;
+    QDoubleSpinBox* yMaxSpin = nullptr;
+    QDoubleSpinBox* deltaSpin = nullptr;
+    QDoubleSpinBox* timeSpin = nullptr;
+    QRadioButton* singleFreqRadio = nullptr;
+    QRadioButton* freqRangeRadio = nullptr;
+    QDoubleSpinBox* freqSpin = nullptr;
+    QDoubleSpinBox* freqStartSpin = nullptr;
+    QDoubleSpinBox* freqEndSpin = nullptr;
+    QDoubleSpinBox* freqStepSpin = nullptr;
+    QLabel* freqInfoLabel = nullptr;
+    QCheckBox* splitCheck = nullptr;
+    QSpinBox* freqsPerTaskSpin = nullptr;
+    QLabel* splitInfoLabel = nullptr;
+
+    QLabel* hintLabel = nullptr;
+    QListWidget* legendList = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    quz::seams::ProjectPage* runPlanPage = nullptr;
+
+    QLineEdit* signalFileEdit = nullptr;
+    QCheckBox* topologyCheck = nullptr;
+    QCheckBox* fieldsCheck = nullptr;
+    QRadioButton* fieldsFirstRadio = nullptr;
+    QRadioButton* fieldsEveryRadio = nullptr;
+    QLabel* fieldsNoteLabel = nullptr;
+    QCheckBox* sMatrixCheck = nullptr;
+    QLineEdit* sMatrixFileEdit = nullptr;
+    QCheckBox* sLimitCheck = nullptr;
+    QDoubleSpinBox* sTminSpin = nullptr;
+    QDoubleSpinBox* sTmaxSpin = nullptr;
+    QCheckBox* patternCheck = nullptr;
+    QLineEdit* patternFileEdit = nullptr;
+    QDoubleSpinBox* patternTminSpin = nullptr;
+    QDoubleSpinBox* patternTmaxSpin = nullptr;
+    QLabel* patternInfoLabel = nullptr;
+    QCheckBox* timeKeyCheck = nullptr;
+
+    QPlainTextEdit* summaryText = nullptr;
+    MemoryDonut* memoryDonut = nullptr;
+    QLabel* memoryStatus = nullptr;
+    QTimer* summaryTimer = nullptr;
+    QPlainTextEdit* previewText = nullptr;
+    QPushButton* generateButton = nullptr;
+};
+
+// The command line that runs a kernel on a one-part task, in this platform's form.
+QString launchCommand(const quz::Project& p);

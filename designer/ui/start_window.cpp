@@ -1,0 +1,107 @@
+#include "start_window.h"
+
+#include "project.h"
+#include "seams.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using quz::tr;
+
+namespace {
+
+QFrame* card(const QString& title, const QString& text, const QString& buttonText, QPushButton** button)
+{
+    auto* frame = new QFrame;
+    frame->setProperty("card", true);
+    frame->setMinimumWidth(260);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(10);
+    auto* heading = new QLabel(title);
+    heading->setProperty("h2", true);
+    layout->addWidget(heading);
+    auto* body = new QLabel(text);
+    body->setProperty("mute", true);
+    body->setWordWrap(true);
+    body->setMinimumHeight(64);
+    body->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    layout->addWidget(body, 1);
+    *button = new QPushButton(buttonText);
+    (*button)->setMinimumHeight(34);
+    (*button)->setProperty("accent", true);
+    layout->addWidget(*button);
+    return frame;
+}
+
+}  // namespace
+
+StartWindow::StartWindow(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("QUZ Designer"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 36, 40, 36);
+    layout->setSpacing(6);
+    auto* heading = new QLabel(QStringLiteral("QUZ Designer"));
+    heading->setProperty("h1", true);
+    layout->addWidget(heading);
+    auto* lead = new QLabel(tr("Построение файла задания для счётных ядер QOR Suite. Рисуете геометрию и физику — "
+                               "синтаксис пишет программа.",
+                               "Builds task files for the QOR Suite computational kernels. You draw the geometry and "
+                               "physics — the program writes the syntax."));
+    lead->setProperty("dim", true);
+    lead->setWordWrap(true);
+    layout->addWidget(lead);
+    layout->addSpacing(24);
+
+    const quz::seams::Hooks& hooks = quz::seams::hooks();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    QPushButton* button = nullptr;
+    row->addWidget(card(tr("Создать задание", "Create a task"),
+                        tr("Пошагово: расчёт, геометрия, вывод данных, проверка. Готовый .quz в конце.",
+                           "Step by step: run, geometry, data output, check. A ready .quz at the end."),
+                        tr("Создать", "Create"), &button));
+    button->setObjectName(QStringLiteral("create"));
+    connect(button, &QPushButton::clicked, this, &StartWindow::createRequested);
+    row->addWidget(card(tr("Открыть готовое", "Open existing"),
+                        tr("Загрузить существующий .quz — геометрия и все параметры лягут в те же вкладки, и их можно "
+                           "править.",
+                           "Load an existing .quz — the geometry and all parameters go into the same tabs, and you "
+                           "can edit them."),
+                        tr("Открыть", "Open"), &button));
+    button->setObjectName(QStringLiteral("open"));
+    connect(button, &QPushButton::clicked, this, &StartWindow::openRequested);
+    if (hooks.samplesPage) {
+        row->addWidget(card(tr("Взять образец", "Take a sample"),
+                            tr("Библиотека готовых устройств по стандартам: волноводы и узлы, антенны, микрополоска, "
+                               "среды, плазма, ЭПР.",
+                               "A library of ready devices to standards: waveguides and components, antennas, "
+                               "microstrip, media, plasma, RCS."),
+                            tr("Открыть библиотеку", "Open library"), &button));
+        button->setObjectName(QStringLiteral("samples"));
+        connect(button, &QPushButton::clicked, this, &StartWindow::samplesRequested);
+    }
+    if (hooks.fileMaker) {
+        row->addWidget(card(tr("Вспомогательные файлы", "Auxiliary files"),
+                            tr("Файл падающей волны .sig и файл распределения eps — с предпросмотром формы и карты "
+                               "среды.",
+                               "Incident-wave file .sig and eps distribution file — with a preview of the waveform and "
+                               "the medium map."),
+                            tr("Сделать файл", "Make a file"), &button));
+        button->setObjectName(QStringLiteral("files"));
+        connect(button, &QPushButton::clicked, this, &StartWindow::filesRequested);
+    }
+    layout->addLayout(row);
+    layout->addStretch(1);
+    auto* footer = new QLabel(tr("Счётные ядра — отдельная научная разработка; этот генератор только пишет для них "
+                                 "входные данные и вычислительную математику не затрагивает.",
+                                 "The computational kernels are a separate scientific development; this generator only "
+                                 "writes their input and does not touch the computational mathematics."));
+    footer->setProperty("mute", true);
+    footer->setWordWrap(true);
+    layout->addWidget(footer);
+}

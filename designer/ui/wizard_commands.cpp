@@ -1,0 +1,273 @@
+// Moving a task between the wizard and the disk: load, generate, save as a user sample.
+#include "main_window.h"
+
+#include "dtheme.h"
+#include "emit.h"
+#include "geometry.h"
+#include "issue_dialog.h"
+#include "prompts.h"
+#include "read_quz.h"
+#include "settings.h"
+#include "validate.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using quz::tr;
+
+namespace {
+
+// Side files a task names and the kernel reads from its folder: eps distributions and plasma
+// N, B and Y grids.
+QStringList sideFileNames(const quz::Project& p)
+{
+    QStringList names;
+    auto add = [&names](const QString& base) {
+        const QString name = base.trimmed() + QStringLiteral(".eps");
+        if (!base.trimmed().isEmpty() && !names.contains(name))
+            names << name;
+    };
+    for (const quz::Shape& s : p.shapes) {
+        if (s.epsProfile.on && s.epsProfile.fromFile)
+            add(quz::epsProfileFile(s));
+        if (s.plasma.nOn)
+            add(s.plasma.nFile);
+        if (s.plasma.bOn)
+            add(s.plasma.bFile);
+        if (s.plasma.yOn)
+            add(s.plasma.yFile);
+    }
+    return names;
+}
+
+}  // namespace
+
+bool MainWindow::loadFromFile(const QString& path)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    quz::ReadResult r = quz::readQuzFile(path, false);
+    auto fail = [&] {
+        IssueDialog::report(this, tr("Не удалось прочитать файл", "Could not read the file"),
+                            tr("Файл %1 прочитать не получилось.", "File %1 could not be read.").arg(fileName), r.errors,
+                            {});
+        return false;
+    };
+    if (!r.errors.isEmpty())
+        return fail();
+    if (!r.unitAfterValueLines.isEmpty()) {
+        QStringList lines;
+        for (int l : r.unitAfterValueLines)
+            lines << QString::number(l);
+        const auto answer = prompt::ask(
+            this, QMessageBox::Question, tr("Единица после величины", "Unit after its value"),
+            tr("Здесь единица стоит после величины (строки %1 файла %2) — исправить?\n\n«Да» — единица действует на "
+               "всю свою секцию #PARM, как будто её строка стоит первой. «Нет» — как написано: величина выше читается "
+               "в прежней единице. Ядра с 29.10.2026 такое задание отвергают; при сохранении программа всё равно "
+               "запишет единицы первыми.",
+               "Here a unit is written after its value (lines %1 of %2) - fix it?\n\n\"Yes\" - the unit acts on its "
+               "whole #PARM section, as if its line came first. \"No\" - as written: the value above is read in the "
+               "previous unit. Kernels since 29.10.2026 reject such a task; on saving the program writes the units "
+               "first anyway.")
+                .arg(lines.join(QStringLiteral(", ")), fileName),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            r = quz::readQuzFile(path, true);
+            if (!r.errors.isEmpty())
+                return fail();
+        }
+    }
+    setProject(r.project);
+    const QFileInfo info(path);
+    taskFolder = info.absolutePath();
+    taskFileBase = info.completeBaseName();
+    companions.clear();
+    const QDir dir(taskFolder);
+    for (const QString& name : sideFileNames(project)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            companions.insert(name, f.readAll());
+    }
+
+    QString t = tr("Прочитано из %1:\n\n", "Read from %1:\n\n").arg(fileName);
+    t += tr("  фигур: %1\n  портов: %2\n  частот: %3\n", "  shapes: %1\n  ports: %2\n  frequencies: %3\n")
+             .arg(project.shapes.size())
+             .arg(project.ports.size())
+             .arg(project.freqs.size());
+    if (!project.variants.isEmpty())
+        t += tr("  вариантов геометрии: %1\n", "  geometry variants: %1\n").arg(project.variants.size());
+    if (r.macrosExpanded) {
+        t += tr("\nФайл был макро-версией", "\nThe file was a macro version");
+        if (!r.includedFiles.isEmpty())
+            t += tr(" (подключено: %1)", " (included: %1)").arg(r.includedFiles.join(QStringLiteral(", ")));
+        t += tr(". Макросы раскрыты — правите геометрию, а не текст.\n",
+                ". Macros are expanded — you edit the geometry, not the text.\n");
+    }
+    const quz::Diagnostics d = quz::validate(project);
+    if (!r.warnings.isEmpty())
+        t += tr("\nЧасть задания модель редактора выражает не так, как в файле. Если сохранить поверх — написанное ниже "
+                "изменится.",
+                "\nThe editor model expresses part of the task differently from the file. If you save over it, what is "
+                "written below will change.");
+    if (d.errors.isEmpty() && r.warnings.isEmpty()) {
+        prompt::tell(this, QMessageBox::Information, tr("Файл прочитан", "File read"), t);
+        return true;
+    }
+    QString title;
+    if (d.errors.isEmpty()) {
+        title = tr("Файл прочитан не полностью", "File read incompletely");
+    } else {
+        t += tr("\nКак задание файл неверен: сгенерировать его программа не даст, пока ошибки не исправлены.",
+                "\nAs a task the file is invalid: the program will not generate it until the errors are fixed.");
+        title = tr("В задании есть ошибки", "The task has errors");
+    }
+    IssueDialog::report(this, title, t, d.errors, r.warnings);
+    return true;
+}
+
+void MainWindow::onGenerate()
+{
+    const quz::Diagnostics d = quz::validate(project);
+    if (!d.errors.isEmpty()) {
+        IssueDialog::report(this, tr("Нельзя создать файл", "Cannot create the file"),
+                            tr("Ядро отвергло бы такое задание. Сначала исправьте:",
+                               "The kernel would reject such a task. Fix these first:"),
+                            d.errors, {});
+        return;
+    }
+    const QString folder = prompt::directory(this, tr("Куда положить задание", "Where to put the task"), taskFolder);
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    const QString path = dir.filePath(project.name + QStringLiteral(".quz"));
+    // Every file the writing would replace is named, not only the task file itself.
+    QStringList existing;
+    for (const QString& name : quz::taskFileNames(project, companions))
+        if (QFileInfo::exists(dir.filePath(name)) && !existing.contains(dir.filePath(name)))
+            existing << dir.filePath(name);
+    if (!existing.isEmpty() && settings::values().confirmOverwrite) {
+        const bool same = QFileInfo::exists(path) && !taskFileBase.isEmpty() &&
+                          QFileInfo(taskFolder) == QFileInfo(folder) && taskFileBase == project.name;
+        QString text;
+        if (same) {
+            existing.removeAll(path);
+            text = tr("Это тот самый файл, который вы открыли. Он будет перезаписан целиком:\n\n%1\n\nЧтобы сохранить "
+                      "рядом новый, смените имя задания на вкладке «Расчёт».",
+                      "This is the very file you opened. It will be overwritten entirely:\n\n%1\n\nTo save a new one "
+                      "next to it, change the task name on the «Calculation» page.")
+                       .arg(path);
+            if (!existing.isEmpty())
+                text += tr("\n\nЗаменятся и файлы рядом с ним:\n\n%1", "\n\nThe files next to it are replaced as well:\n\n%1")
+                            .arg(existing.join(QLatin1Char('\n')));
+        } else {
+            text = (existing.size() == 1
+                        ? tr("Файл уже существует и будет перезаписан:\n\n%1", "The file already exists and will be overwritten:\n\n%1")
+                        : tr("Эти файлы уже существуют и будут перезаписаны:\n\n%1",
+                             "These files already exist and will be overwritten:\n\n%1"))
+                       .arg(existing.join(QLatin1Char('\n')));
+        }
+        const auto answer = prompt::ask(this, QMessageBox::Warning, tr("Перезаписать файл?", "Overwrite the file?"), text,
+                                        QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Save)
+            return;
+    }
+    const quz::WriteResult w = quz::writeTask(folder, project, companions);
+    if (!w.ok) {
+        prompt::tell(this, QMessageBox::Critical, tr("Не удалось записать", "Could not write"), w.error);
+        return;
+    }
+    QString m = tr("Записано в %1:\n\n  %2\n", "Written to %1:\n\n  %2\n").arg(folder, w.files.join(QStringLiteral("\n  ")));
+    if (project.sMatrix)
+        m += tr("\nПеред прогоном удалите %1.s — ядро его ДОПИШЕТ, а не перезапишет, и старые данные подмешаются к новым.\n",
+                "\nBefore the run delete %1.s — the kernel will APPEND to it, not overwrite it, and old data will mix "
+                "with the new.\n")
+                 .arg(project.sFile);
+    if (w.files.size() > 1)
+        m += tr("\nОба файла должны лежать РЯДОМ: ядро ищет %1 только в папке задания. Запускать с путём до .quz.\n",
+                "\nBoth files must lie NEXT TO each other: the kernel looks for %1 only in the task folder. Run with the "
+                "path to the .quz.\n")
+                 .arg(w.files.at(1));
+    if (project.chunkCount() < 2)
+        m += tr("\nЗапуск: %1", "\nLaunch: %1").arg(launchCommand(project));
+    else
+        m += tr("\nЗапуск всей пачки: %1_run.bat (Windows) или sh %1_run.sh (Linux, macOS). Задания независимы, так что "
+                "их можно считать и одновременно.",
+                "\nRun the whole batch: %1_run.bat (Windows) or sh %1_run.sh (Linux, macOS). The tasks are independent, "
+                "so they can also be run simultaneously.")
+                 .arg(project.name);
+    if (w.replacedChars)
+        m += tr("\n\nЧасть символов описания заменена на '?': в кодировке задания их нет.",
+                "\n\nSome characters of the description were replaced with '?': the task encoding does not have them.");
+    taskFolder = folder;
+    taskFileBase = project.name;
+    const bool home = prompt::choose(this, QMessageBox::Information, tr("Задание создано", "Task created"), m,
+                                     tr("В начало", "Home"), tr("Остаться в задании", "Stay in the task"), false);
+    if (home)
+        emit backToStartRequested();
+}
+
+void MainWindow::onSaveAsSample()
+{
+    const quz::seams::Hooks& hooks = quz::seams::hooks();
+    if (!hooks.saveUserSample)
+        return;
+    pullFromForm();
+    const quz::Diagnostics d = quz::validate(project);
+    if (!d.errors.isEmpty()) {
+        IssueDialog::report(this, tr("Нельзя сохранить образец", "Cannot save the sample"),
+                            tr("В образцы кладутся только задания, которые ядро примет. Сначала исправьте:",
+                               "Only tasks the kernel will accept go into samples. Fix these first:"),
+                            d.errors, {});
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Сохранить как образец", "Save as sample"));
+    auto* form = new QFormLayout(&dialog);
+    QString title = project.description.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (title.size() > 80)
+        title = title.left(80);
+    if (title.isEmpty())
+        title = project.name;
+    auto* titleEdit = new QLineEdit(title, &dialog);
+    titleEdit->setObjectName(QStringLiteral("sampleTitle"));
+    titleEdit->setMinimumWidth(420);
+    form->addRow(tr("Название:", "Title:"), titleEdit);
+    auto* descEdit = new QPlainTextEdit(&dialog);
+    descEdit->setObjectName(QStringLiteral("sampleDescription"));
+    descEdit->setMaximumHeight(110);
+    descEdit->setPlaceholderText(tr("Что это за задание и на что смотреть в результатах",
+                                    "What this task is and what to look at in the results"));
+    form->addRow(tr("Описание:", "Description:"), descEdit);
+    auto* where = new QLabel(tr("Ляжет в: %1", "Will be saved to: %1")
+                                 .arg(hooks.userSamplesRoot ? hooks.userSamplesRoot() : QString()),
+                             &dialog);
+    where->setProperty("mute", true);
+    where->setWordWrap(true);
+    form->addRow(where);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(tr("Сохранить", "Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("Отмена", "Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    dtheme::fitToScreen(&dialog);
+    if (prompt::runModal(&dialog) != QDialog::Accepted || titleEdit->text().trimmed().isEmpty())
+        return;
+    QString sampleFolder;
+    const quz::WriteResult w = hooks.saveUserSample(titleEdit->text().trimmed(), descEdit->toPlainText(), project,
+                                                    companions, &sampleFolder);
+    if (w.ok)
+        prompt::tell(this, QMessageBox::Information, tr("Образец сохранён", "Sample saved"),
+                     tr("Задание лежит в «Моих образцах»:\n\n%1\n\nЕго видно в библиотеке образцов, раздел «Мои образцы».",
+                        "The task is in «My samples»:\n\n%1\n\nIt is visible in the sample library, section «My samples».")
+                         .arg(sampleFolder));
+    else
+        prompt::tell(this, QMessageBox::Critical, tr("Не удалось сохранить образец", "Could not save the sample"), w.error);
+}

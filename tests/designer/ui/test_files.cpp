@@ -1,0 +1,319 @@
+// Tasks between the wizard and the disk, as a student works: labgen's tasks opened, walked
+// through, generated into another folder and computed by the kernel.
+#include "designer_app.h"
+#include "emit.h"
+#include "sfile.h"
+#include "start_window.h"
+#include "ui_fixtures.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using uitest::child;
+using uitest::readBytes;
+
+namespace {
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        uitest::app();
+        quz::setEnglish(true);
+        settings::setValues(settings::Values());
+        ASSERT_TRUE(lab.isValid());
+        ASSERT_TRUE(uitest::runLabgen(lab.path()));
+    }
+    QString labFile(const QString& name) const { return lab.filePath(name); }
+    QTemporaryDir lab;
+};
+
+// Load -> Generate into another folder gives the very bytes labgen wrote, side files included.
+TEST_F(Files, EveryLabTaskRoundTripsByteForByte)
+{
+    const QStringList tasks = QDir(lab.path()).entryList({"*.quz"}, QDir::Files, QDir::Name);
+    ASSERT_GE(tasks.size(), 8);
+    for (const QString& task : tasks) {
+        SCOPED_TRACE(task.toStdString());
+        MainWindow w;
+        QTemporaryDir out;
+        uitest::Script s;
+        s.click("").path(out.path()).click("Stay in the task");  // the read report is closed unanswered
+        ASSERT_TRUE(w.loadFromFile(labFile(task)));
+        EXPECT_EQ(w.fileBase(), QFileInfo(task).completeBaseName());
+        w.onGenerate();
+        ASSERT_EQ(s.seen.size(), 2);
+        EXPECT_EQ(s.seen[1].title, "Task created");
+        EXPECT_EQ(w.folder(), out.path());
+        const quz::Project& p = w.currentProject();
+        const QStringList written = quz::taskFileNames(p, w.sideFiles());
+        ASSERT_FALSE(written.isEmpty());
+        for (const QString& name : written) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(readBytes(out.filePath(name)), readBytes(labFile(name)));
+        }
+    }
+}
+
+TEST_F(Files, GenerateAsksBeforeReplacingAnyFileAndNamesIt)
+{
+    MainWindow w;
+    {
+        uitest::Script s;
+        s.click("OK");
+        ASSERT_TRUE(w.loadFromFile(labFile("wide.quz")));
+    }
+    ASSERT_GE(quz::taskFileNames(w.currentProject(), {}).size(), 2);
+    const QByteArray before = readBytes(labFile("wide.quz"));
+    {
+        // The folder of the opened file under the same name: the very file, and its include.
+        uitest::Script s;
+        s.path(lab.path()).click("Cancel");
+        w.onGenerate();
+        ASSERT_EQ(s.seen.size(), 1);
+        EXPECT_EQ(s.seen[0].title, "Overwrite the file?");
+        EXPECT_TRUE(s.seen[0].text.startsWith("This is the very file you opened."));
+        EXPECT_TRUE(s.seen[0].text.contains("wide_step.h"));
+        EXPECT_EQ(s.fileDirs.value(0), lab.path());
+    }
+    // Another folder that holds only the include file of the task.
+    QTemporaryDir other;
+    QFile include(other.filePath("wide_step.h"));
+    ASSERT_TRUE(include.open(QIODevice::WriteOnly));
+    include.write("old");
+    include.close();
+    {
+        uitest::Script s;
+        s.path(other.path()).click("Cancel");
+        w.onGenerate();
+        ASSERT_EQ(s.seen.size(), 1);
+        EXPECT_EQ(s.seen[0].text, "The file already exists and will be overwritten:\n\n" + other.filePath("wide_step.h"));
+        EXPECT_EQ(readBytes(other.filePath("wide_step.h")), "old");
+        EXPECT_FALSE(QFile::exists(other.filePath("wide.quz")));
+    }
+    {
+        uitest::Script s;
+        s.path(other.path()).click("Save").click("Stay in the task");
+        w.onGenerate();
+        ASSERT_EQ(s.seen.size(), 2);
+        EXPECT_TRUE(s.seen[1].text.contains("\nLaunch: lamvex_"));
+        EXPECT_EQ(readBytes(other.filePath("wide.quz")), before);
+    }
+    settings::Values v;
+    v.confirmOverwrite = false;
+    settings::setValues(v);
+    {
+        uitest::Script s;
+        s.path(other.path()).click("Home");
+        bool home = false;
+        QObject::connect(&w, &MainWindow::backToStartRequested, [&home] { home = true; });
+        w.onGenerate();
+        ASSERT_EQ(s.seen.size(), 1);
+        EXPECT_EQ(s.seen[0].title, "Task created");
+        EXPECT_TRUE(home);
+    }
+    settings::setValues(settings::Values());
+}
+
+TEST_F(Files, AFileThatCannotBeReadLeavesTheTaskAsItWas)
+{
+    MainWindow w;
+    {
+        uitest::Script s;
+        s.click("OK");
+        ASSERT_TRUE(w.loadFromFile(labFile("wg_p1.quz")));
+    }
+    uitest::Script s;
+    s.click("Close");
+    EXPECT_FALSE(w.loadFromFile(lab.filePath("missing.quz")));
+    ASSERT_EQ(s.seen.size(), 1);
+    EXPECT_EQ(s.seen[0].title, "Could not read the file");
+    EXPECT_EQ(w.fileBase(), "wg_p1");
+    EXPECT_EQ(w.currentProject().name, "wg_p1");
+}
+
+// Side files named by the task come along: eps distributions and plasma N, B and Y grids.
+TEST_F(Files, LoadingKeepsEverySideFileTheTaskNames)
+{
+    MainWindow source;
+    {
+        uitest::Script s;
+        s.click("OK");
+        ASSERT_TRUE(source.loadFromFile(labFile("pl_p1.quz")));
+    }
+    quz::Project p = source.currentProject();
+    ASSERT_FALSE(p.shapes.isEmpty());
+    int plasma = -1;
+    for (int i = 0; i < p.shapes.size(); ++i)
+        if (p.shapes[i].plasma.nOn || p.shapes[i].plasma.bOn)
+            plasma = i;
+    ASSERT_GE(plasma, 0);
+    quz::Shape& s = p.shapes[plasma];
+    s.plasma.nOn = true;
+    s.plasma.nFile = "dens";
+    s.plasma.bOn = true;
+    s.plasma.bFile = "field";
+    p.name = "withfiles";
+    QTemporaryDir first;
+    const QMap<QString, QByteArray> sides{{"dens.eps", QByteArray("density grid")}, {"field.eps", QByteArray("B grid")}};
+    ASSERT_TRUE(quz::writeTask(first.path(), p, sides).ok);
+
+    MainWindow w;
+    uitest::Script script;
+    script.click("");
+    ASSERT_TRUE(w.loadFromFile(first.filePath("withfiles.quz")));
+    EXPECT_EQ(w.sideFiles(), sides);
+    QTemporaryDir second;
+    script.path(second.path()).click("Stay in the task");
+    w.onGenerate();
+    EXPECT_EQ(readBytes(second.filePath("dens.eps")), "density grid");
+    EXPECT_EQ(readBytes(second.filePath("field.eps")), "B grid");
+}
+
+TEST_F(Files, ALanguageSwitchKeepsTaskSideFilesHistoryAndFolder)
+{
+    Pages pages;
+    qori18n::setSetting(qori18n::LangEnglish);
+    quz::setEnglish(true);
+    std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+    auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
+    {
+        uitest::Script s;
+        s.click("OK");
+        ASSERT_TRUE(pages.wizard->loadFromFile(labFile("wg_p1.quz")));
+    }
+    stack->setCurrentWidget(pages.wizard);
+    pages.wizard->snapshot();
+    pages.wizard->onNext();
+    const quz::Project before = pages.wizard->currentProject();
+    EXPECT_FALSE(switchLanguage(stack, &pages));  // the language in force: nothing happens
+
+    qori18n::setSetting(qori18n::LangRussian);
+    ASSERT_TRUE(switchLanguage(stack, &pages));
+    EXPECT_FALSE(quz::english());
+    EXPECT_EQ(stack->currentWidget(), pages.wizard);
+    EXPECT_EQ(pages.wizard->currentProject().name, before.name);
+    EXPECT_EQ(pages.wizard->currentProject().shapes.size(), before.shapes.size());
+    EXPECT_EQ(pages.wizard->undoCount(), 1);
+    EXPECT_EQ(pages.wizard->folder(), lab.path());
+    EXPECT_EQ(pages.wizard->fileBase(), "wg_p1");
+    EXPECT_EQ(pages.wizard->currentStep(), 1);
+    EXPECT_EQ(child<QPushButton>(pages.wizard, "btnNext")->text(), "Далее");
+
+    qori18n::setSetting(qori18n::LangEnglish);
+    switchLanguage(stack, &pages);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(Files, NewTaskAsksWhenTheWizardHoldsOne)
+{
+    Pages pages;
+    std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+    auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
+    {
+        uitest::Script s;
+        s.click("OK");
+        ASSERT_TRUE(pages.wizard->loadFromFile(labFile("wg_p1.quz")));
+    }
+    stack->setCurrentWidget(pages.start);
+    uitest::Script s;
+    s.click("Back to current task").click("Start new");
+    child<QPushButton>(pages.start, "create")->click();
+    EXPECT_EQ(stack->currentWidget(), pages.wizard);
+    EXPECT_EQ(pages.wizard->currentProject().name, "wg_p1");
+    child<QPushButton>(pages.start, "create")->click();
+    EXPECT_EQ(pages.wizard->currentProject().name, "task");
+    EXPECT_TRUE(pages.wizard->fileBase().isEmpty());
+    ASSERT_EQ(s.seen.size(), 2);
+    EXPECT_EQ(s.seen[0].title, "Start a new task?");
+    child<QPushButton>(pages.start, "create")->click();  // an empty wizard is reset silently
+    EXPECT_EQ(s.seen.size(), 2);
+}
+
+struct SResult {
+    int read = -1;
+    std::vector<double> freqs;
+    std::vector<std::vector<_complex>> matrices;
+};
+
+SResult readS(const QString& path)
+{
+    SResult s;
+    S_INDEX* index = nullptr;
+    _complex** mat = nullptr;
+    FREQUENCY frq{};
+    INPUT_DATA* input = nullptr;
+    int k = 0;
+    s.read = read_S_matrix(path.toLocal8Bit().constData(), &index, &k, &mat, &frq, &input);
+    if (s.read)
+        return s;
+    for (int f = 0; f < frq.nf; ++f) {
+        s.freqs.push_back(frq.frq_list[f]);
+        s.matrices.emplace_back(mat[f], mat[f] + (size_t)input[f].nSize * input[f].nSize);
+    }
+    Free_S(input, &index, frq.frq_list, &mat, frq.nf, k);
+    return s;
+}
+
+bool runKernel(const QString& kernel, const QString& task)
+{
+    QProcess run;
+    run.setWorkingDirectory(QFileInfo(task).absolutePath());
+    run.start(QStringLiteral(QOR_BIN_DIR "/") + kernel, {task, QStringLiteral("-Arb")});
+    if (!run.waitForFinished(120000))
+        return false;
+    return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
+// As a student: start, open a lab task, walk the wizard, check, generate elsewhere, compute.
+TEST_F(Files, EndToEndTheGeneratedTaskComputesTheSameSMatrix)
+{
+    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_x")).isExecutable())
+        GTEST_SKIP() << "lamvex_x is not built";
+    Pages pages;
+    std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+    auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
+    window->show();
+    QTemporaryDir out;
+    uitest::Script s;
+    s.path(labFile("wg_p1.quz")).click("OK");
+    child<QPushButton>(pages.start, "open")->click();
+    ASSERT_EQ(stack->currentWidget(), pages.wizard);
+    for (int i = 0; i < 4; ++i)
+        child<QPushButton>(pages.wizard, "btnNext")->click();
+    EXPECT_TRUE(child<QPlainTextEdit>(pages.wizard, "summaryText")->toPlainText().contains("lamvex_x wg_p1.quz -Arb"));
+    auto* generate = child<QPushButton>(pages.wizard, "btnGenerate");
+    ASSERT_TRUE(generate->isEnabled());
+    s.path(out.path()).click("Stay in the task");
+    generate->click();
+    ASSERT_TRUE(QFile::exists(out.filePath("wg_p1.quz")));
+
+    const quz::Project& p = pages.wizard->currentProject();
+    ASSERT_TRUE(runKernel("lamvex_x", labFile("wg_p1.quz")));
+    ASSERT_TRUE(runKernel("lamvex_x", out.filePath("wg_p1.quz")));
+    const SResult a = readS(labFile(p.sFile + ".s"));
+    const SResult b = readS(out.filePath(p.sFile + ".s"));
+    ASSERT_EQ(a.read, 0);
+    ASSERT_EQ(b.read, 0);
+    ASSERT_EQ(a.freqs, b.freqs);
+    ASSERT_EQ(a.matrices.size(), b.matrices.size());
+    for (size_t f = 0; f < a.matrices.size(); ++f)
+        for (size_t i = 0; i < a.matrices[f].size(); ++i) {
+            EXPECT_EQ(a.matrices[f][i].x, b.matrices[f][i].x);
+            EXPECT_EQ(a.matrices[f][i].y, b.matrices[f][i].y);
+        }
+}
+
+}  // namespace

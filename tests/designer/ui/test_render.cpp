@@ -1,0 +1,95 @@
+// Pictures of every window of the shell in both languages, for a look by eye. Runs only when
+// QOR_RENDER_DIR names a folder (under xvfb-run: the real platform with the real fonts).
+#include "designer_app.h"
+#include "dtheme.h"
+#include "issue_dialog.h"
+#include "start_window.h"
+#include "theme.h"
+#include "ui_fixtures.h"
+
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(Render, EveryWindowInBothLanguages)
+{
+    const QString out = qEnvironmentVariable("QOR_RENDER_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "QOR_RENDER_DIR is not set";
+    uitest::app();
+    theme::uiFontFamily();
+    qApp->setStyleSheet(dtheme::styleSheet());
+    QDir().mkpath(out);
+    QTemporaryDir lab;
+    ASSERT_TRUE(uitest::runLabgen(lab.path()));
+    auto save = [&](QWidget* w, const QString& name) {
+        QCoreApplication::processEvents();
+        w->grab().save(out + "/" + name + ".png");
+    };
+    quz::seams::hooks().saveUserSample = [](const QString&, const QString&, const quz::Project&,
+                                            const QMap<QString, QByteArray>&, QString*) { return quz::WriteResult(); };
+    quz::seams::hooks().userSamplesRoot = [] { return QStringLiteral("/home/student/.config/QOR_Suite_Qt/samples"); };
+    for (const bool english : {true, false}) {
+        const QString lang = english ? "en" : "ru";
+        qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
+        quz::setEnglish(english);
+        Pages pages;
+        std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+        auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
+        window->show();
+        save(window.get(), lang + "_start");
+        {
+            uitest::Script s;
+            s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_file_read"); };
+            s.click(english ? "OK" : "ОК");
+            pages.wizard->loadFromFile(lab.filePath("wide.quz"));
+        }
+        stack->setCurrentWidget(pages.wizard);
+        for (int i = 0; i < 5; ++i) {
+            pages.wizard->onSectionChanged(i);
+            save(window.get(), QStringLiteral("%1_wizard_%2").arg(lang).arg(i + 1));
+        }
+        {
+            uitest::Script s;
+            s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_overwrite"); };
+            s.path(lab.path()).click(english ? "Cancel" : "Отмена");
+            pages.wizard->onGenerate();
+        }
+        {
+            uitest::Script s;
+            s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_sample"); };
+            s.click(english ? "Cancel" : "Отмена");
+            pages.wizard->onSaveAsSample();
+        }
+        {
+            uitest::Script s;
+            s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_issues"); };
+            IssueDialog::report(pages.wizard, english ? "The task has errors" : "В задании есть ошибки",
+                                english ? "Read from wide.quz:\n\n  shapes: 3" : "Прочитано из wide.quz:\n\n  фигур: 3",
+                                {"line 12: port 1 lies outside the domain", "line 40: port 1 lies outside the domain"},
+                                {"the S window starts before the field settles"});
+        }
+        {
+            uitest::Script s;
+            s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_settings"); };
+            SettingsDialog d(window.get());
+            prompt::runModal(&d);
+        }
+        {
+            uitest::Script s;
+            s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_new_task"); };
+            s.click(english ? "Back to current task" : "Вернуться к прежнему");
+            stack->setCurrentWidget(pages.start);
+            pages.start->findChild<QPushButton*>("create")->click();
+        }
+    }
+    quz::seams::hooks().saveUserSample = nullptr;
+    quz::seams::hooks().userSamplesRoot = nullptr;
+    qori18n::setSetting(qori18n::LangEnglish);
+    quz::setEnglish(true);
+    qApp->setStyleSheet(QString());
+}
+
+}  // namespace

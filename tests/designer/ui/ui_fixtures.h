@@ -1,0 +1,143 @@
+// Shared helpers of the designer shell tests: one application object, the scripted answerer
+// that records every prompt, and access to the wizard's controls by object name.
+#pragma once
+
+#include "main_window.h"
+#include "prompts.h"
+#include "qori18n.h"
+#include "settings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace uitest {
+
+inline QApplication* app()
+{
+    static int argc = 1;
+    static char name[] = "test_designer_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        auto* made = new QApplication(argc, argv);
+        settings::installStorage();
+        return made;
+    }();
+    return a;
+}
+
+struct Seen {
+    QString title;
+    QString text;
+};
+
+// Answers prompts in order with the given button texts (or "" to close the box unanswered) and
+// records what every prompt showed. Folder and file dialogs take the next queued path.
+class Script {
+public:
+    Script()
+    {
+        app();
+        prompt::setAnswerer([this](QDialog* d) { answer(d); });
+        prompt::setFileAnswerer([this](prompt::FileKind, const QString& title, const QString& dir, const QString&) {
+            fileTitles << title;
+            fileDirs << dir;
+            if (paths.empty())
+                return QString();
+            const QString p = paths.front();
+            paths.pop_front();
+            return p;
+        });
+    }
+    ~Script()
+    {
+        prompt::setAnswerer({});
+        prompt::setFileAnswerer({});
+    }
+    Script& click(const QString& buttonText)
+    {
+        buttons.push_back(buttonText);
+        return *this;
+    }
+    Script& path(const QString& p)
+    {
+        paths.push_back(p);
+        return *this;
+    }
+    // Runs on a dialog before the button is clicked (fill a field, inspect it).
+    std::function<void(QDialog*)> onDialog;
+
+    QList<Seen> seen;
+    QStringList fileTitles;
+    QStringList fileDirs;
+
+private:
+    void answer(QDialog* d)
+    {
+        Seen s{d->windowTitle(), QString()};
+        if (auto* box = qobject_cast<QMessageBox*>(d))
+            s.text = box->text();
+        seen << s;
+        if (onDialog)
+            onDialog(d);
+        if (buttons.empty())
+            return;
+        const QString wanted = buttons.front();
+        buttons.pop_front();
+        if (wanted.isEmpty())
+            return;
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            QString text = b->text();
+            text.remove(QLatin1Char('&'));
+            if (text == wanted) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << wanted.toStdString() << " in " << s.title.toStdString();
+    }
+    std::deque<QString> buttons;
+    std::deque<QString> paths;
+};
+
+template <class T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool runLabgen(const QString& folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(QOR_BIN_DIR "/labgen"), {});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+}  // namespace uitest
