@@ -8,7 +8,7 @@ lamvex_x with "-Arb" in a scratch folder, and the first S-matrix column is read 
 row labels. Records whose values are given below stay as given; records whose sample is not
 in the catalogue yet are left out of the table until a run can fill them.
 
-    designer/samples/tools/bake.py [--build build] [--only id,id] [--keep DIR]
+    designer/samples/tools/bake.py [--build build] [--only id,id] [--keep DIR [--reuse]]
 """
 import argparse
 import os
@@ -109,7 +109,7 @@ def run(cmd, cwd=None):
     return subprocess.run(cmd, cwd=cwd, check=True, capture_output=True, text=True).stdout
 
 
-def bake(record, build, scratch):
+def bake(record, build, scratch, reuse=False):
     rid, _date, grid, _step, _time, steps, terms, labels = record
     tool = os.path.join(build, "bin", "qor_samples_task")
     folder = os.path.join(scratch, rid)
@@ -134,9 +134,16 @@ def bake(record, build, scratch):
         print("%s: the task has grid %s and %s steps, the record says %s and %s"
               % (rid, run_grid, run_steps, grid, steps), file=sys.stderr)
     kernel_bin = os.path.join(build, "bin", "lamvex_" + kernel)
+    if reuse and sfiles and all(os.path.exists(os.path.join(folder, n)) for n, _ in sfiles):
+        tasks = []  # computed before in this folder
     for t in tasks:
         print("%s: %s %s -Arb" % (rid, os.path.basename(kernel_bin), t), file=sys.stderr)
-        subprocess.run([kernel_bin, t, "-Arb"], cwd=folder, check=True, capture_output=True)
+        # The kernels are windowed programs; "-Arb" runs them without a window.
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        done = subprocess.run([kernel_bin, t, "-Arb"], cwd=folder, env=env, capture_output=True, text=True)
+        if done.returncode != 0:
+            print("%s: %s failed:\n%s" % (rid, t, (done.stdout + done.stderr)[-2000:]), file=sys.stderr)
+            return None
     levels = {}
     for name, tag in sfiles:
         rows = run([tool, "levels", os.path.join(folder, name)]).splitlines()
@@ -158,7 +165,8 @@ def bake(record, build, scratch):
             table = levels[tag]
             row = min(table, key=lambda r: abs(r[0] - float(at)))
             if abs(row[0] - float(at)) > 1e-6:
-                raise SystemExit("%s: no frequency %s GHz in %s" % (rid, at, tag))
+                print("%s: no frequency %s GHz in %s" % (rid, at, tag), file=sys.stderr)
+                return None
         values.append(value_text(row[1:], terms))
     return values
 
@@ -201,6 +209,8 @@ def main():
     ap.add_argument("--build", default=os.path.join(HERE, "..", "..", "..", "build"))
     ap.add_argument("--only", default="", help="comma-separated ids to run (default: all)")
     ap.add_argument("--keep", default="", help="folder for the runs (default: a temporary one)")
+    ap.add_argument("--reuse", action="store_true",
+                    help="with --keep: read the .s files of an earlier run instead of computing again")
     args = ap.parse_args()
     only = set(filter(None, args.only.split(",")))
     values = dict(GIVEN)
@@ -214,7 +224,7 @@ def main():
             if rid in previous:
                 values[rid] = previous[rid]
             continue
-        v = bake(record, os.path.abspath(args.build), scratch)
+        v = bake(record, os.path.abspath(args.build), scratch, args.reuse and bool(args.keep))
         if v:
             values[rid] = v
         elif rid in previous:

@@ -1,17 +1,17 @@
 #include "samples_page.h"
 
 #include "catalogue.h"
-#include "dialog.h"
 #include "emit.h"
+#include "issue_dialog.h"
 #include "library.h"
 #include "project_sketch.h"
+#include "prompts.h"
 #include "validate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -116,20 +116,9 @@ QString escapedLines(const QString& text)
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }
 
-int messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-               QMessageBox::StandardButton def = QMessageBox::NoButton)
-{
-    QMessageBox box(icon, title, text, buttons, parent);
-    if (def != QMessageBox::NoButton)
-        box.setDefaultButton(def);
-    qorRunModal(&box);
-    return box.result();
-}
-
 }  // namespace
 
-SamplesPage::SamplesPage(QWidget* parent) : QWidget(parent)
+SamplesPage::SamplesPage(QWidget* parent) : quz::seams::SamplesPageBase(parent)
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(18, 14, 18, 14);
@@ -711,21 +700,15 @@ void SamplesPage::onSave()
     const quz::Project& p = currentBuild.project;
     const quz::Diagnostics d = quz::validate(p);
     if (!d.errors.isEmpty()) {
-        QString text = quz::tr("Ядро отвергло бы такое задание:", "The kernel would reject this task:");
-        for (const QString& e : d.errors)
-            text += QStringLiteral("\n• ") + e;
-        messageBox(this, QMessageBox::Critical, quz::tr("Нельзя создать файл", "Cannot create the file"), text);
+        IssueDialog::report(this, quz::tr("Нельзя создать файл", "Cannot create the file"),
+                            quz::tr("Ядро отвергло бы такое задание:", "The kernel would reject this task:"), d.errors,
+                            {});
         return;
     }
     QSettings settings;
-    QFileDialog chooser(this, quz::tr("Куда положить задание «%1»", "Where to put the task “%1”").arg(entries[currentIndex].title),
-                        settings.value(QStringLiteral("samples/lastDir")).toString());
-    chooser.setFileMode(QFileDialog::Directory);
-    chooser.setOption(QFileDialog::ShowDirsOnly, true);
-    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (qorRunModal(&chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
-        return;
-    const QString folder = chooser.selectedFiles().first();
+    const QString folder = prompt::directory(
+        this, quz::tr("Куда положить задание «%1»", "Where to put the task “%1”").arg(entries[currentIndex].title),
+        settings.value(QStringLiteral("samples/lastDir")).toString());
     if (folder.isEmpty())
         return;
     settings.setValue(QStringLiteral("samples/lastDir"), folder);
@@ -735,7 +718,7 @@ void SamplesPage::onSave()
         if (QFileInfo::exists(QDir(folder).filePath(name)))
             existing.append(name);
     if (!existing.isEmpty()
-        && messageBox(this, QMessageBox::Warning, quz::tr("Перезаписать файлы?", "Overwrite files?"),
+        && prompt::ask(this, QMessageBox::Warning, quz::tr("Перезаписать файлы?", "Overwrite files?"),
                       quz::tr("В папке уже есть:\n\n  %1\n\nОни будут перезаписаны.",
                          "The folder already contains:\n\n  %1\n\nThey will be overwritten.")
                           .arg(existing.join(QStringLiteral("\n  "))),
@@ -745,7 +728,7 @@ void SamplesPage::onSave()
 
     const quz::WriteResult r = quz::writeTask(folder, p, currentBuild.files);
     if (!r.ok) {
-        messageBox(this, QMessageBox::Critical, quz::tr("Не удалось записать", "Failed to write"), r.error);
+        prompt::tell(this, QMessageBox::Critical, quz::tr("Не удалось записать", "Failed to write"), r.error);
         return;
     }
     QString text = quz::tr("Записано в %1:\n\n  %2\n", "Written to %1:\n\n  %2\n")
@@ -762,7 +745,7 @@ void SamplesPage::onSave()
                 .arg(QStringLiteral("%1 %2.quz %3")
                          .arg(p.kernel == quz::X ? QStringLiteral("lamvex_x.exe") : QStringLiteral("lamvex_h.exe"), p.name,
                               QStringLiteral("/Arb")));
-    messageBox(this, QMessageBox::Information, quz::tr("Задание создано", "Task created"), text);
+    prompt::tell(this, QMessageBox::Information, quz::tr("Задание создано", "Task created"), text);
 }
 
 void SamplesPage::onDeleteUser()
@@ -770,7 +753,7 @@ void SamplesPage::onDeleteUser()
     if (currentIndex < 0 || currentIndex >= entries.size() || !entries[currentIndex].user)
         return;
     const qs::UserSample u = userList.value(entries[currentIndex].userIndex);
-    if (messageBox(this, QMessageBox::Question, quz::tr("Удалить образец?", "Delete sample?"),
+    if (prompt::ask(this, QMessageBox::Question, quz::tr("Удалить образец?", "Delete sample?"),
                    quz::tr("Образец «%1» будет удалён вместе с папкой:\n\n%2",
                       "Sample “%1” will be deleted together with its folder:\n\n%2")
                        .arg(u.title, QDir::toNativeSeparators(u.folder)),
@@ -781,7 +764,18 @@ void SamplesPage::onDeleteUser()
         currentIndex = -1;
         reloadUserSamples();
     } else {
-        messageBox(this, QMessageBox::Critical, quz::tr("Не удалось удалить", "Failed to delete"),
+        prompt::tell(this, QMessageBox::Critical, quz::tr("Не удалось удалить", "Failed to delete"),
                    quz::tr("Папку %1 удалить не получилось.", "Could not delete folder %1.").arg(u.folder));
     }
+}
+
+void registerSamplesPage()
+{
+    quz::seams::Hooks& h = quz::seams::hooks();
+    h.samplesPage = [] { return new SamplesPage; };
+    h.userSamplesRoot = &qs::userSamplesRoot;
+    h.saveUserSample = [](const QString& title, const QString& description, const quz::Project& project,
+                          const QMap<QString, QByteArray>& companions, QString* folder) {
+        return qs::saveUserSample(title, description, project, companions, folder);
+    };
 }

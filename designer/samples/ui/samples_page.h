@@ -1,11 +1,13 @@
 // The sample library of the designer: sections and a searchable gallery of the catalogue's
 // samples and the user's own ones; a card with parameters, preview, check and datasheet;
 // opening the task in the wizard, saving it as task files, deleting a user sample.
-// The page builds, checks and writes tasks; it never starts a kernel.
+// The page builds, checks and writes tasks; it never starts a kernel. Its signals
+// backRequested and openRequested come with the shell's page base.
 #pragma once
 
 #include "project.h"
 #include "sample.h"
+#include "seams.h"
 #include "usersamples.h"
 
 #include <QByteArray>
@@ -30,7 +32,7 @@ namespace quz::samples {
 struct Sample;
 }
 
-class SamplesPage : public QWidget {
+class SamplesPage : public quz::seams::SamplesPageBase {
     Q_OBJECT
 public:
     struct Entry {
@@ -46,10 +48,6 @@ public:
     };
 
     explicit SamplesPage(QWidget* parent = nullptr);
-
-signals:
-    void backRequested();
-    void openRequested(const quz::Project& p, const QMap<QString, QByteArray>& companions);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -107,3 +105,6 @@ private:
     QTimer* debounceTimer = nullptr;
     QTimer* thumbTimer = nullptr;
 };
+
+// Makes the designer shell offer this page and save user samples (call once at start-up).
+void registerSamplesPage();

@@ -3,7 +3,8 @@
 #include "theme.h"
 
 #include "catalogue.h"
-#include "dialog.h"
+#include "dtheme.h"
+#include "prompts.h"
 #include "usersamples.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,7 +54,8 @@ protected:
     }
     void TearDown() override
     {
-        qorSetDialogAnswerer({});
+        prompt::setAnswerer({});
+        prompt::setFileAnswerer({});
         page.reset();
         qunsetenv("QUZD_USER_SAMPLES");
     }
@@ -171,21 +172,19 @@ TEST_F(Page, SaveWritesTheTaskAndAsksBeforeOverwriting)
     const QString folder = tmp.path() + "/out";
     QDir().mkpath(folder);
     QStringList seen;
-    qorSetDialogAnswerer([&](QDialog* d) {
-        if (auto* chooser = qobject_cast<QFileDialog*>(d)) {
-            seen << "folder";
-            chooser->setDirectory(QFileInfo(folder).path());
-            chooser->selectFile(folder);
-            QMetaObject::invokeMethod(chooser, "accept");
-            return;
-        }
+    prompt::setFileAnswerer([&](prompt::FileKind kind, const QString&, const QString&, const QString&) {
+        EXPECT_EQ(kind, prompt::FileKind::Directory);
+        seen << "folder";
+        return folder;
+    });
+    prompt::setAnswerer([&](QDialog* d) {
         auto* box = qobject_cast<QMessageBox*>(d);
         ASSERT_NE(box, nullptr);
         seen << box->windowTitle();
         if (box->windowTitle() == "Task created") {
             EXPECT_TRUE(box->text().endsWith("Run: lamvex_h.exe LR1_rupor.quz /Arb")) << box->text().toStdString();
         }
-        box->done(box->windowTitle() == "Overwrite files?" ? QMessageBox::Cancel : QMessageBox::Ok);
+        box->button(box->windowTitle() == "Overwrite files?" ? QMessageBox::Cancel : QMessageBox::Ok)->click();
     });
     QTest::mouseClick(child<QPushButton>("sampleSave"), Qt::LeftButton);
     EXPECT_EQ(seen, (QStringList{"folder", "Task created"}));
@@ -224,10 +223,10 @@ TEST_F(Page, UserSamplesAppearOnShowAndAreDeletedAfterTheQuestion)
     EXPECT_TRUE(child<QLabel>("sampleKernel")->text().contains("does not compute your own samples"));
 
     // "No" keeps the folder.
-    qorSetDialogAnswerer([](QDialog* d) { d->done(QMessageBox::No); });
+    prompt::setAnswerer([](QDialog* d) { qobject_cast<QMessageBox*>(d)->button(QMessageBox::No)->click(); });
     QTest::mouseClick(deleteButton, Qt::LeftButton);
     EXPECT_TRUE(QDir(folder).exists());
-    qorSetDialogAnswerer([](QDialog* d) { d->done(QMessageBox::Yes); });
+    prompt::setAnswerer([](QDialog* d) { qobject_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click(); });
     QTest::mouseClick(deleteButton, Qt::LeftButton);
     EXPECT_FALSE(QDir(folder).exists());
     EXPECT_EQ(sections()->item(6)->text(), "My samples  (0)");
@@ -252,11 +251,7 @@ TEST_F(Page, PictureForALook)
     if (dir.isEmpty())
         GTEST_SKIP() << "QOR_SAMPLES_SHOT not set";
     theme::apply();
-    // The designer's style sheet colours these roles; a stand-in for the picture.
-    qApp->setStyleSheet(qApp->styleSheet()
-                        + "QLabel[h2=\"true\"]{font-size:13pt;font-weight:600;color:#e7eef7;}"
-                          "QLabel[dim=\"true\"]{color:#9fb0c8;} QLabel[mute=\"true\"]{color:#6c7d97;}"
-                          "QPushButton[accent=\"true\"]{background:#34e3c4;color:#0a0e16;font-weight:600;}");
+    qApp->setStyleSheet(dtheme::styleSheet());
     for (bool en : {true, false}) {
         quz::setEnglish(en);
         SamplesPage shot;
