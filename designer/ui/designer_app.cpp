@@ -20,7 +20,6 @@
 
 #include <clocale>
 
-using quz::tr;
 
 void buildPages(QStackedWidget* stack, Pages* pages)
 {
@@ -38,12 +37,12 @@ void buildPages(QStackedWidget* stack, Pages* pages)
     QObject::connect(start, &StartWindow::createRequested, stack, [stack, pages] {
         if (pages->wizard->hasContent()) {
             const bool fresh = prompt::choose(
-                pages->start, QMessageBox::Question, tr("Начать новое задание?", "Start a new task?"),
-                tr("В работе уже есть задание. Начать новое — значит очистить холст и все поля.\n\nНесохранённое будет "
+                pages->start, QMessageBox::Question, quz::tr("Начать новое задание?", "Start a new task?"),
+                quz::tr("В работе уже есть задание. Начать новое — значит очистить холст и все поля.\n\nНесохранённое будет "
                    "потеряно.",
                    "A task is already in progress. Starting a new one clears the canvas and all fields.\n\nUnsaved "
                    "work will be lost."),
-                tr("Начать новое", "Start new"), tr("Вернуться к прежнему", "Back to current task"), true);
+                quz::tr("Начать новое", "Start new"), quz::tr("Вернуться к прежнему", "Back to current task"), true);
             if (fresh)
                 pages->wizard->resetProject();
         } else {
@@ -52,8 +51,8 @@ void buildPages(QStackedWidget* stack, Pages* pages)
         stack->setCurrentWidget(pages->wizard);
     });
     QObject::connect(start, &StartWindow::openRequested, stack, [stack, pages] {
-        const QString path = prompt::openFile(pages->start, tr("Открыть задание", "Open task"), QString(),
-                                              tr("Задания QOR (*.quz *.QUZ);;Все файлы (*)",
+        const QString path = prompt::openFile(pages->start, quz::tr("Открыть задание", "Open task"), QString(),
+                                              quz::tr("Задания QOR (*.quz *.QUZ);;Все файлы (*)",
                                                  "QOR tasks (*.quz *.QUZ);;All files (*)"));
         if (path.isEmpty())
             return;
@@ -77,12 +76,12 @@ void buildPages(QStackedWidget* stack, Pages* pages)
                          [stack, pages](const quz::Project& p, const QMap<QString, QByteArray>& companions) {
                              if (pages->wizard->hasContent() &&
                                  !prompt::choose(pages->samples, QMessageBox::Question,
-                                                 tr("Открыть образец?", "Open sample?"),
-                                                 tr("В мастере уже есть задание. Образец откроется вместо "
+                                                 quz::tr("Открыть образец?", "Open sample?"),
+                                                 quz::tr("В мастере уже есть задание. Образец откроется вместо "
                                                     "него.\n\nНесохранённое будет потеряно.",
                                                     "The wizard already holds a task. The sample will replace "
                                                     "it.\n\nUnsaved work will be lost."),
-                                                 tr("Открыть образец", "Open sample"), tr("Отмена", "Cancel"), false))
+                                                 quz::tr("Открыть образец", "Open sample"), quz::tr("Отмена", "Cancel"), false))
                                  return;
                              pages->wizard->openSample(p, companions);
                              stack->setCurrentWidget(pages->wizard);
@@ -106,6 +105,16 @@ bool switchLanguage(QStackedWidget* stack, Pages* pages)
     buildPages(stack, pages);
     pages->wizard->restoreState(state);
     stack->setCurrentIndex(index);
+    return true;
+}
+
+bool openCommandLineTask(const QStringList& args, QStackedWidget* stack, Pages* pages)
+{
+    if (args.size() < 2 || args.at(1).startsWith(QLatin1Char('-')))
+        return false;
+    if (!pages->wizard->loadFromFile(args.at(1)))
+        return false;
+    stack->setCurrentWidget(pages->wizard);
     return true;
 }
 
@@ -155,11 +164,7 @@ int qMain(int argc, char** argv)
 
     static Pages pages;
     QMainWindow* window = createMainWindow(&pages);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-'))) {
-        if (pages.wizard->loadFromFile(args.at(1)))
-            static_cast<QStackedWidget*>(window->centralWidget())->setCurrentWidget(pages.wizard);
-    }
+    openCommandLineTask(QCoreApplication::arguments(), static_cast<QStackedWidget*>(window->centralWidget()), &pages);
     window->show();
     const int code = app.exec();
     delete window;

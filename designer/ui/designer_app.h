@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class MainWindow;
 class QMainWindow;
@@ -22,6 +23,9 @@ void buildPages(QStackedWidget* stack, Pages* pages);
 // Rebuilds the pages in the language now in force; the wizard keeps its task, side files, undo
 // history, folder and step. False when the language did not change.
 bool switchLanguage(QStackedWidget* stack, Pages* pages);
+// The task named as the first program argument (application path first), unless it starts
+// with "-": loaded into the wizard, which then becomes the current page. True when loaded.
+bool openCommandLineTask(const QStringList& args, QStackedWidget* stack, Pages* pages);
 // The main window with its menu bar and page stack (the application exists already).
 QMainWindow* createMainWindow(Pages* pages);
 

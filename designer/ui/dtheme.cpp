@@ -37,9 +37,8 @@ QToolBar { background: #131a28; border: 1px solid #243049; border-radius: 8px; p
 QToolBar::separator { background: #243049; width: 1px; margin: 3px 5px; }
 QStatusBar { background: #131a28; border-top: 1px solid #243049; color: #9fb0c8; }
 
-QGroupBox { background: transparent; border: 1px solid #243049; border-radius: 12px; margin-top: 18px; padding: 12px 10px 10px 10px; font-weight: 600; }
+QGroupBox { background: transparent; border: 1px solid #243049; border-radius: 12px; margin-top: 18px; padding: 12px 10px 10px 10px; }
 QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 6px; color: #34e3c4; }
-QGroupBox QLabel, QGroupBox QCheckBox, QGroupBox QRadioButton { font-weight: 400; }
 
 QLineEdit, QAbstractSpinBox, QComboBox, QPlainTextEdit, QTextEdit, QTextBrowser, QListWidget, QTreeWidget, QTableWidget { background: #0a0e16; border: 1px solid #243049; border-radius: 8px; padding: 4px 6px; selection-background-color: #34e3c4; selection-color: #06231e; }
 QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus, QListWidget:focus, QTreeWidget:focus, QTableWidget:focus { border: 1px solid #34e3c4; }
@@ -79,7 +78,7 @@ QCheckBox::indicator, QRadioButton::indicator { width: 15px; height: 15px; }
 QCheckBox::indicator { background: #0a0e16; border: 1px solid #243049; border-radius: 4px; }
 QCheckBox::indicator:checked { background: #34e3c4; border: 1px solid #34e3c4; }
 QRadioButton::indicator { background: #0a0e16; border: 1px solid #243049; border-radius: 8px; }
-QRadioButton::indicator:checked { background: #34e3c4; border: 3px solid #0a0e16; }
+QRadioButton::indicator:checked { background: #34e3c4; border: 3px solid #0a0e16; width: 11px; height: 11px; }
 QCheckBox:disabled, QRadioButton:disabled { color: #6c7d97; }
 
 QScrollArea { border: none; background: transparent; }
@@ -95,6 +94,8 @@ QSplitter::handle { background: #243049; }
 
 QTabBar::tab { background: #131a28; border: 1px solid #243049; padding: 5px 12px; margin-right: 2px; border-top-left-radius: 8px; border-top-right-radius: 8px; }
 QTabBar::tab:selected { color: #34e3c4; }
+
+QPlainTextEdit#previewText { font-family: 'JetBrains Mono', 'Consolas', monospace; font-size: 9pt; }
 
 QToolTip { background: #131a28; color: #e7eef7; border: 1px solid #34e3c4; border-radius: 6px; padding: 5px; }
 )QSS";

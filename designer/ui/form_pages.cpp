@@ -28,7 +28,6 @@
 
 #undef slots  // the estimate's member, not Qt's keyword
 
-using quz::tr;
 
 namespace {
 
@@ -77,26 +76,26 @@ QWidget* MainWindow::buildSetupPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QString mm = tr(" мм", " mm");
+    const QString mm = quz::tr(" мм", " mm");
 
-    auto* task = new QGroupBox(tr("Задание", "Task"));
+    auto* task = new QGroupBox(quz::tr("Задание", "Task"));
     auto* taskForm = new QFormLayout(task);
     taskNameEdit = new QLineEdit(QStringLiteral("task"));
     taskNameEdit->setObjectName(QStringLiteral("taskName"));
-    taskForm->addRow(tr("Имя файла (.quz):", "File name (.quz):"), taskNameEdit);
+    taskForm->addRow(quz::tr("Имя файла (.quz):", "File name (.quz):"), taskNameEdit);
     kernelCombo = new QComboBox;
     kernelCombo->setObjectName(QStringLiteral("kernel"));
-    kernelCombo->addItem(tr("H-мода — %1", "H-mode — %1").arg(QStringLiteral("lamvex_h")), 0);
-    kernelCombo->addItem(tr("X-мода с плазмой — %1", "X-mode with plasma — %1").arg(QStringLiteral("lamvex_x")), 1);
-    taskForm->addRow(tr("Ядро расчёта:", "Kernel:"), kernelCombo);
+    kernelCombo->addItem(quz::tr("H-мода — %1", "H-mode — %1").arg(QStringLiteral("lamvex_h")), 0);
+    kernelCombo->addItem(quz::tr("X-мода с плазмой — %1", "X-mode with plasma — %1").arg(QStringLiteral("lamvex_x")), 1);
+    taskForm->addRow(quz::tr("Ядро расчёта:", "Kernel:"), kernelCombo);
     rulerUnitCombo = new QComboBox;
-    rulerUnitCombo->addItem(tr("миллиметры", "millimeters"), 0);
-    rulerUnitCombo->addItem(tr("сантиметры", "centimeters"), 1);
-    rulerUnitCombo->addItem(tr("метры", "meters"), 2);
-    taskForm->addRow(tr("Единицы на линейке холста:", "Canvas ruler units:"), rulerUnitCombo);
+    rulerUnitCombo->addItem(quz::tr("миллиметры", "millimeters"), 0);
+    rulerUnitCombo->addItem(quz::tr("сантиметры", "centimeters"), 1);
+    rulerUnitCombo->addItem(quz::tr("метры", "meters"), 2);
+    taskForm->addRow(quz::tr("Единицы на линейке холста:", "Canvas ruler units:"), rulerUnitCombo);
     layout->addWidget(task);
 
-    auto* domain = new QGroupBox(tr("Счётная область", "Computational domain"));
+    auto* domain = new QGroupBox(quz::tr("Счётная область", "Computational domain"));
     auto* domainForm = new QFormLayout(domain);
     xMinSpin = spin(0, mm, -1000000, 1000000);
     xMaxSpin = spin(240, mm, -1000000, 1000000);
@@ -106,35 +105,35 @@ QWidget* MainWindow::buildSetupPage()
     yMaxSpin->setObjectName(QStringLiteral("boxYMax"));
     deltaSpin = spin(1, mm, 0.001, 1000);
     deltaSpin->setObjectName(QStringLiteral("delta"));
-    timeSpin = spin(115, tr(" нс", " ns"), 0.001, 1000000);
+    timeSpin = spin(115, quz::tr(" нс", " ns"), 0.001, 1000000);
     timeSpin->setObjectName(QStringLiteral("timeMax"));
     xMinSpin->setObjectName(QStringLiteral("boxXMin"));
     yMinSpin->setObjectName(QStringLiteral("boxYMin"));
-    domainForm->addRow(tr("X от:", "X from:"), xMinSpin);
-    domainForm->addRow(tr("X до:", "X to:"), xMaxSpin);
-    domainForm->addRow(tr("Y от:", "Y from:"), yMinSpin);
-    domainForm->addRow(tr("Y до:", "Y to:"), yMaxSpin);
-    domainForm->addRow(tr("Шаг сетки DELTA:", "Grid step DELTA:"), deltaSpin);
-    domainForm->addRow(tr("Время счёта:", "Run time:"), timeSpin);
-    domainForm->addRow(note(tr("Время счёта растёт примерно кубически при уменьшении шага сетки. К этому же шагу "
+    domainForm->addRow(quz::tr("X от:", "X from:"), xMinSpin);
+    domainForm->addRow(quz::tr("X до:", "X to:"), xMaxSpin);
+    domainForm->addRow(quz::tr("Y от:", "Y from:"), yMinSpin);
+    domainForm->addRow(quz::tr("Y до:", "Y to:"), yMaxSpin);
+    domainForm->addRow(quz::tr("Шаг сетки DELTA:", "Grid step DELTA:"), deltaSpin);
+    domainForm->addRow(quz::tr("Время счёта:", "Run time:"), timeSpin);
+    domainForm->addRow(note(quz::tr("Время счёта растёт примерно кубически при уменьшении шага сетки. К этому же шагу "
                                "привязывается мышь на холсте.",
                                "Run time grows roughly as the cube of the grid step reduction. The mouse on the "
                                "canvas snaps to the same step.")));
     layout->addWidget(domain);
 
-    auto* freq = new QGroupBox(tr("Частота", "Frequency"));
+    auto* freq = new QGroupBox(quz::tr("Частота", "Frequency"));
     auto* freqForm = new QFormLayout(freq);
     auto* radios = new QHBoxLayout;
-    singleFreqRadio = new QRadioButton(tr("Одна частота", "Single frequency"));
+    singleFreqRadio = new QRadioButton(quz::tr("Одна частота", "Single frequency"));
     singleFreqRadio->setObjectName(QStringLiteral("freqSingle"));
     singleFreqRadio->setChecked(true);
-    freqRangeRadio = new QRadioButton(tr("Диапазон частот", "Frequency range"));
+    freqRangeRadio = new QRadioButton(quz::tr("Диапазон частот", "Frequency range"));
     freqRangeRadio->setObjectName(QStringLiteral("freqRange"));
     radios->addWidget(singleFreqRadio);
     radios->addWidget(freqRangeRadio);
     radios->addStretch(1);
     freqForm->addRow(radios);
-    const QString ghz = tr(" ГГц", " GHz");
+    const QString ghz = quz::tr(" ГГц", " GHz");
     freqSpin = spin(4, ghz, 0.001, 100000);
     freqSpin->setObjectName(QStringLiteral("freq"));
     freqStartSpin = spin(3, ghz, 0.001, 100000);
@@ -143,23 +142,23 @@ QWidget* MainWindow::buildSetupPage()
     freqEndSpin->setObjectName(QStringLiteral("freqEnd"));
     freqStepSpin = spin(0.1, ghz, 0.0001, 100000);
     freqStepSpin->setObjectName(QStringLiteral("freqStep"));
-    freqForm->addRow(tr("Частота:", "Frequency:"), freqSpin);
-    freqForm->addRow(tr("От:", "From:"), freqStartSpin);
-    freqForm->addRow(tr("До:", "To:"), freqEndSpin);
-    freqForm->addRow(tr("Шаг:", "Step:"), freqStepSpin);
+    freqForm->addRow(quz::tr("Частота:", "Frequency:"), freqSpin);
+    freqForm->addRow(quz::tr("От:", "From:"), freqStartSpin);
+    freqForm->addRow(quz::tr("До:", "To:"), freqEndSpin);
+    freqForm->addRow(quz::tr("Шаг:", "Step:"), freqStepSpin);
     freqInfoLabel = note(QString());
     freqInfoLabel->setObjectName(QStringLiteral("freqInfo"));
     freqInfoLabel->setTextFormat(Qt::RichText);
     connect(freqInfoLabel, &QLabel::linkActivated, this, &MainWindow::onFreqLink);
     freqForm->addRow(QString(), freqInfoLabel);
     auto* splitRow = new QHBoxLayout;
-    splitCheck = new QCheckBox(tr("Разложить по нескольким заданиям", "Split into several tasks"));
+    splitCheck = new QCheckBox(quz::tr("Разложить по нескольким заданиям", "Split into several tasks"));
     splitCheck->setObjectName(QStringLiteral("split"));
     freqsPerTaskSpin = new QSpinBox;
     freqsPerTaskSpin->setObjectName(QStringLiteral("freqsPerTask"));
     freqsPerTaskSpin->setRange(1, 99);
     freqsPerTaskSpin->setValue(10);
-    freqsPerTaskSpin->setSuffix(tr(" частот в задании", " frequencies per task"));
+    freqsPerTaskSpin->setSuffix(quz::tr(" частот в задании", " frequencies per task"));
     splitRow->addWidget(splitCheck);
     splitRow->addWidget(freqsPerTaskSpin);
     splitRow->addStretch(1);
@@ -200,39 +199,39 @@ QWidget* MainWindow::buildOutputPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QString ns = tr(" нс", " ns");
+    const QString ns = quz::tr(" нс", " ns");
 
-    auto* signals_ = new QGroupBox(tr("Сигналы на портах (QORZEB)", "Port signals (QORZEB)"));
+    auto* signals_ = new QGroupBox(quz::tr("Сигналы на портах (QORZEB)", "Port signals (QORZEB)"));
     auto* signalForm = new QFormLayout(signals_);
     signalFileEdit = new QLineEdit(QStringLiteral("signal"));
     signalFileEdit->setObjectName(QStringLiteral("signalFile"));
-    signalForm->addRow(tr("Имя файла:", "File name:"), signalFileEdit);
-    signalForm->addRow(QString(), note(tr("Расширение ядро добавит само — точку в имени не ставьте. Этот файл пишется всегда.",
+    signalForm->addRow(quz::tr("Имя файла:", "File name:"), signalFileEdit);
+    signalForm->addRow(QString(), note(quz::tr("Расширение ядро добавит само — точку в имени не ставьте. Этот файл пишется всегда.",
                                           "The kernel adds the extension itself — do not put a dot in the name. This "
                                           "file is always written.")));
     layout->addWidget(signals_);
 
-    auto* topo = new QGroupBox(tr("Топология для Halvix", "Topology for Halvix"));
+    auto* topo = new QGroupBox(quz::tr("Топология для Halvix", "Topology for Halvix"));
     auto* topoLayout = new QVBoxLayout(topo);
-    topologyCheck = new QCheckBox(tr("Выгружать топологию (файл .tt)", "Export topology (.tt file)"));
+    topologyCheck = new QCheckBox(quz::tr("Выгружать топологию (файл .tt)", "Export topology (.tt file)"));
     topologyCheck->setObjectName(QStringLiteral("topology"));
     topologyCheck->setChecked(true);
     topoLayout->addWidget(topologyCheck);
-    topoLayout->addWidget(note(tr("Пишется один раз при инициализации и почти ничего не стоит — выключать её обычно незачем.",
+    topoLayout->addWidget(note(quz::tr("Пишется один раз при инициализации и почти ничего не стоит — выключать её обычно незачем.",
                                   "Written once at initialization and costs almost nothing — there is usually no "
                                   "reason to turn it off.")));
     layout->addWidget(topo);
 
-    auto* fields = new QGroupBox(tr("Мгновенные поля для Halvix", "Instantaneous fields for Halvix"));
+    auto* fields = new QGroupBox(quz::tr("Мгновенные поля для Halvix", "Instantaneous fields for Halvix"));
     auto* fieldsLayout = new QVBoxLayout(fields);
-    fieldsCheck = new QCheckBox(tr("Выгружать поля (файлы .ex, .ey, .hz)", "Export fields (.ex, .ey, .hz files)"));
+    fieldsCheck = new QCheckBox(quz::tr("Выгружать поля (файлы .ex, .ey, .hz)", "Export fields (.ex, .ey, .hz files)"));
     fieldsCheck->setObjectName(QStringLiteral("fields"));
     fieldsLayout->addWidget(fieldsCheck);
     auto* modeRow = new QHBoxLayout;
     modeRow->setContentsMargins(22, 0, 0, 0);
-    fieldsFirstRadio = new QRadioButton(tr("только на первом шаге", "only at the first step"));
+    fieldsFirstRadio = new QRadioButton(quz::tr("только на первом шаге", "only at the first step"));
     fieldsFirstRadio->setChecked(true);
-    fieldsEveryRadio = new QRadioButton(tr("на всех шагах расчёта", "at all run steps"));
+    fieldsEveryRadio = new QRadioButton(quz::tr("на всех шагах расчёта", "at all run steps"));
     fieldsEveryRadio->setObjectName(QStringLiteral("fieldsEvery"));
     modeRow->addWidget(fieldsFirstRadio);
     modeRow->addWidget(fieldsEveryRadio);
@@ -242,18 +241,18 @@ QWidget* MainWindow::buildOutputPage()
     fieldsLayout->addWidget(fieldsNoteLabel);
     layout->addWidget(fields);
 
-    auto* smat = new QGroupBox(tr("Матрица рассеяния (QORMARVO)", "Scattering matrix (QORMARVO)"));
+    auto* smat = new QGroupBox(quz::tr("Матрица рассеяния (QORMARVO)", "Scattering matrix (QORMARVO)"));
     auto* smatForm = new QFormLayout(smat);
-    sMatrixCheck = new QCheckBox(tr("Снимать S-матрицу (файл .s)", "Record the S-matrix (.s file)"));
+    sMatrixCheck = new QCheckBox(quz::tr("Снимать S-матрицу (файл .s)", "Record the S-matrix (.s file)"));
     sMatrixCheck->setObjectName(QStringLiteral("sMatrixOn"));
     sMatrixCheck->setChecked(true);
     smatForm->addRow(sMatrixCheck);
     sMatrixFileEdit = new QLineEdit(QStringLiteral("smatrix"));
     sMatrixFileEdit->setObjectName(QStringLiteral("sMatrixFile"));
-    smatForm->addRow(tr("Имя файла:", "File name:"), sMatrixFileEdit);
-    sLimitCheck = new QCheckBox(tr("Ограничить окно (вход с файлом сигнала)", "Limit the window (port with a signal file)"));
+    smatForm->addRow(quz::tr("Имя файла:", "File name:"), sMatrixFileEdit);
+    sLimitCheck = new QCheckBox(quz::tr("Ограничить окно (вход с файлом сигнала)", "Limit the window (port with a signal file)"));
     sLimitCheck->setObjectName(QStringLiteral("sMatrixLimitWideband"));
-    sLimitCheck->setToolTip(tr("У входа с файлом сигнала ядро считает S-матрицу по всей полосе, и по умолчанию окно — "
+    sLimitCheck->setToolTip(quz::tr("У входа с файлом сигнала ядро считает S-матрицу по всей полосе, и по умолчанию окно — "
                                "весь счёт, от 0 до TIME. Ограничить его стоит, когда отклик в начале счёта не нужен.",
                                "For a port with a signal file the kernel computes the S-matrix over the whole band, "
                                "and by default the window is the whole run, from 0 to TIME. Limit it when the "
@@ -263,27 +262,27 @@ QWidget* MainWindow::buildOutputPage()
     sTminSpin->setObjectName(QStringLiteral("sTmin"));
     sTmaxSpin = spin(110, ns, 0, 1000000);
     sTmaxSpin->setObjectName(QStringLiteral("sTmax"));
-    smatForm->addRow(tr("Окно снятия от:", "Recording window from:"), sTminSpin);
-    smatForm->addRow(tr("Окно снятия до:", "Recording window to:"), sTmaxSpin);
-    smatForm->addRow(QString(), note(tr("Файл .s ДОПИСЫВАЕТСЯ, а не перезаписывается — удаляйте его перед прогоном.",
+    smatForm->addRow(quz::tr("Окно снятия от:", "Recording window from:"), sTminSpin);
+    smatForm->addRow(quz::tr("Окно снятия до:", "Recording window to:"), sTmaxSpin);
+    smatForm->addRow(QString(), note(quz::tr("Файл .s ДОПИСЫВАЕТСЯ, а не перезаписывается — удаляйте его перед прогоном.",
                                         "The .s file is APPENDED, not overwritten — delete it before the run.")));
     layout->addWidget(smat);
 
-    auto* pattern = new QGroupBox(tr("Диаграмма направленности (QOR_WQ)", "Radiation pattern (QOR_WQ)"));
+    auto* pattern = new QGroupBox(quz::tr("Диаграмма направленности (QOR_WQ)", "Radiation pattern (QOR_WQ)"));
     auto* patternForm = new QFormLayout(pattern);
-    patternCheck = new QCheckBox(tr("Считать диаграмму направленности", "Compute the radiation pattern"));
+    patternCheck = new QCheckBox(quz::tr("Считать диаграмму направленности", "Compute the radiation pattern"));
     patternCheck->setObjectName(QStringLiteral("pattern"));
     patternForm->addRow(patternCheck);
     patternFileEdit = new QLineEdit(QStringLiteral("pattern"));
     patternFileEdit->setObjectName(QStringLiteral("patternFile"));
-    patternForm->addRow(tr("Имя файла:", "File name:"), patternFileEdit);
+    patternForm->addRow(quz::tr("Имя файла:", "File name:"), patternFileEdit);
     patternTminSpin = spin(100, ns, 0, 1000000);
     patternTminSpin->setObjectName(QStringLiteral("patternTmin"));
     patternTmaxSpin = spin(110, ns, 0, 1000000);
     patternTmaxSpin->setObjectName(QStringLiteral("patternTmax"));
-    patternForm->addRow(tr("Окно накопления от:", "Accumulation window from:"), patternTminSpin);
-    patternForm->addRow(tr("Окно накопления до:", "Accumulation window to:"), patternTmaxSpin);
-    QLabel* produces = note(tr("Даёт файлы .AMP, .FAZ и .DAT.", "Produces .AMP, .FAZ and .DAT files."));
+    patternForm->addRow(quz::tr("Окно накопления от:", "Accumulation window from:"), patternTminSpin);
+    patternForm->addRow(quz::tr("Окно накопления до:", "Accumulation window to:"), patternTmaxSpin);
+    QLabel* produces = note(quz::tr("Даёт файлы .AMP, .FAZ и .DAT.", "Produces .AMP, .FAZ and .DAT files."));
     produces->setWordWrap(false);
     patternForm->addRow(QString(), produces);
     patternInfoLabel = note(QString(), false);
@@ -292,13 +291,13 @@ QWidget* MainWindow::buildOutputPage()
     patternForm->addRow(QString(), patternInfoLabel);
     layout->addWidget(pattern);
 
-    auto* timing = new QGroupBox(tr("Время расчёта", "Run time"));
+    auto* timing = new QGroupBox(quz::tr("Время расчёта", "Run time"));
     auto* timingForm = new QFormLayout(timing);
-    timeKeyCheck = new QCheckBox(tr("Замерить время расчёта (ключ /Time)", "Measure the run time (/Time key)"));
+    timeKeyCheck = new QCheckBox(quz::tr("Замерить время расчёта (ключ /Time)", "Measure the run time (/Time key)"));
     timeKeyCheck->setObjectName(QStringLiteral("timeKey"));
     timingForm->addRow(timeKeyCheck);
     timingForm->addRow(QString(),
-                       note(tr("Ядро напишет отчёт по фазам счёта в файл <задание>.timing_*.txt рядом с заданием. В "
+                       note(quz::tr("Ядро напишет отчёт по фазам счёта в файл <задание>.timing_*.txt рядом с заданием. В "
                                "самом задании ключа нет — он добавляется в строку запуска, поэтому файл .quz от этой "
                                "галочки не меняется.",
                                "The kernel will write a report on the run phases to <task>.timing_*.txt next to the "
@@ -552,7 +551,7 @@ void MainWindow::refreshNotes()
     const QString name = project.name.toHtmlEscaped();
     freqInfoLabel->setStyleSheet(QString());
     if (n > 99 && parts == 1) {
-        QString text = tr("<b>Частот %1 — в одно задание больше %2 нельзя</b>: столько не берёт ни файл .s, ни "
+        QString text = quz::tr("<b>Частот %1 — в одно задание больше %2 нельзя</b>: столько не берёт ни файл .s, ни "
                           "диаграмма направленности, ни постобработка. <a href=\"step\">Взять шаг %3 ГГц</a> или "
                           "<a href=\"chunk\">разложить по нескольким заданиям</a>.",
                           "<b>%1 frequencies — no more than %2 fit into one task</b>: neither the .s file, nor the "
@@ -562,7 +561,7 @@ void MainWindow::refreshNotes()
                            .arg(99)
                            .arg(quz::formatCompact(stepForMaxFreqs()));
         if (freqCut)
-            text += tr(" Диапазон обрезан на первых %1 частотах.", " The range is cut at its first %1 frequencies.")
+            text += quz::tr(" Диапазон обрезан на первых %1 частотах.", " The range is cut at its first %1 frequencies.")
                         .arg(kMaxRangeFreqs);
         freqInfoLabel->setText(text);
         freqInfoLabel->setStyleSheet(QStringLiteral("color:#ff6b6b;"));
@@ -570,14 +569,14 @@ void MainWindow::refreshNotes()
         freqsPerTaskSpin->setEnabled(splitCheck->isChecked());
         splitInfoLabel->clear();
     } else if (n < 2) {
-        freqInfoLabel->setText(tr("Одна частота — один обычный файл %1.quz без макросов.",
+        freqInfoLabel->setText(quz::tr("Одна частота — один обычный файл %1.quz без макросов.",
                                   "Single frequency — one ordinary file %1.quz without macros.")
                                    .arg(name));
         splitCheck->setEnabled(false);
         freqsPerTaskSpin->setEnabled(false);
         splitInfoLabel->clear();
     } else {
-        QString text = tr("%1 точек, шагов расчёта %2. Получите ДВА файла: %3.quz и %3_step.h — шаг описан в них один "
+        QString text = quz::tr("%1 точек, шагов расчёта %2. Получите ДВА файла: %3.quz и %3_step.h — шаг описан в них один "
                           "раз, поэтому рассинхронизировать частоты нечем. Оба класть в одну папку.",
                           "%1 points, %2 run steps. You get TWO files: %3.quz and %3_step.h — the step is described "
                           "in them once, so the frequencies cannot get out of sync. Put both into the same folder.")
@@ -585,7 +584,7 @@ void MainWindow::refreshNotes()
                            .arg(project.stepCount())
                            .arg(name);
         if (freqCut) {
-            text += tr(" Диапазон обрезан на первых %1 частотах.", " The range is cut at its first %1 frequencies.")
+            text += quz::tr(" Диапазон обрезан на первых %1 частотах.", " The range is cut at its first %1 frequencies.")
                         .arg(kMaxRangeFreqs);
             freqInfoLabel->setStyleSheet(QStringLiteral("color:#e3b341;"));
         }
@@ -595,7 +594,7 @@ void MainWindow::refreshNotes()
         splitInfoLabel->setStyleSheet(QStringLiteral("color:#6c7d97;"));
         if (parts > 1)
             splitInfoLabel->setText(
-                tr("Выйдет %1: %2_001.quz и далее, по %3 в каждом, плюс пакетные файлы %2_run.bat и %2_run.sh для "
+                quz::tr("Выйдет %1: %2_001.quz и далее, по %3 в каждом, плюс пакетные файлы %2_run.bat и %2_run.sh для "
                    "прогона всей пачки. У каждого задания свой .s: мешать точки разных файлов нельзя, да и считать их "
                    "можно одновременно.",
                    "This gives %1: %2_001.quz and onward, %3 each, plus batch files %2_run.bat and %2_run.sh to run "
@@ -611,7 +610,7 @@ void MainWindow::refreshNotes()
                                         : quz::plural(project.freqsPerTask, QStringLiteral("частоте"),
                                                       QStringLiteral("частоты"), QStringLiteral("частот"))));
         else
-            splitInfoLabel->setText(tr("Все %1 точек посчитает одно задание за один запуск.",
+            splitInfoLabel->setText(quz::tr("Все %1 точек посчитает одно задание за один запуск.",
                                        "All %1 points are computed by one task in a single run.")
                                         .arg(n));
     }
@@ -623,11 +622,11 @@ void MainWindow::refreshNotes()
         const double total = e.gridBytes + e.patternBytes;
         QString text;
         if (e.slots < 2) {
-            text = tr("Памяти понадобится около %1: сетка %2, накопление ДН %3.",
+            text = quz::tr("Памяти понадобится около %1: сетка %2, накопление ДН %3.",
                       "About %1 of memory will be needed: grid %2, pattern accumulation %3.")
                        .arg(quz::formatBytes(total), quz::formatBytes(e.gridBytes), quz::formatBytes(e.patternBytes));
         } else {
-            text = tr("Сигнал из файла несёт %1 — диаграмма копится на каждой сразу, по краю области, и выйдет файлом "
+            text = quz::tr("Сигнал из файла несёт %1 — диаграмма копится на каждой сразу, по краю области, и выйдет файлом "
                       "%2_<МГц>MHz.DAT на частоту. Памяти понадобится около %3: сетка %4, накопление ДН %5.",
                       "The signal from the file carries %1 — the pattern is accumulated on all of them at once, along "
                       "the domain edge, and comes out as a file %2_<MHz>MHz.DAT per frequency. About %3 of memory "
@@ -639,7 +638,7 @@ void MainWindow::refreshNotes()
                             project.patternFile, quz::formatBytes(total), quz::formatBytes(e.gridBytes),
                             quz::formatBytes(e.patternBytes));
             if (e.tones > 99)
-                text += tr(" Тонов в сигнале %1, а пакет берёт не больше %2: диаграммы будут по первым %2, остальные "
+                text += quz::tr(" Тонов в сигнале %1, а пакет берёт не больше %2: диаграммы будут по первым %2, остальные "
                            "отброшены.",
                            " The signal has %1 tones, but the package takes no more than %2: patterns will be for the "
                            "first %2, the rest are dropped.")
@@ -648,7 +647,7 @@ void MainWindow::refreshNotes()
         }
         const bool big = total >= 2147483648.0;
         if (big)
-            text += tr(" Это больше 2 ГБ: 32-разрядное ядро столько не возьмёт, и на машине должно быть свободно не "
+            text += quz::tr(" Это больше 2 ГБ: 32-разрядное ядро столько не возьмёт, и на машине должно быть свободно не "
                        "меньше.",
                        " This is more than 2 GB: a 32-bit kernel cannot take that much, and the machine must have at "
                        "least as much free.");
@@ -658,14 +657,14 @@ void MainWindow::refreshNotes()
     }
 
     if (project.fields == 0) {
-        fieldsNoteLabel->setText(tr("Быстро. Смотреть поля в Halvix будет нечем.", "Fast. There will be nothing to view in Halvix."));
+        fieldsNoteLabel->setText(quz::tr("Быстро. Смотреть поля в Halvix будет нечем.", "Fast. There will be nothing to view in Halvix."));
         fieldsNoteLabel->setStyleSheet(QStringLiteral("color:#6c7d97;"));
     } else if (project.fields == 1) {
-        fieldsNoteLabel->setText(tr("Разумный выбор для диапазона: первый шаг запишется отдельно, остальные пойдут быстро.",
+        fieldsNoteLabel->setText(quz::tr("Разумный выбор для диапазона: первый шаг запишется отдельно, остальные пойдут быстро.",
                                     "A sensible choice for a range: the first step is written separately, the rest run fast."));
         fieldsNoteLabel->setStyleSheet(QStringLiteral("color:#6c7d97;"));
     } else if (project.fields == 2) {
-        fieldsNoteLabel->setText(tr("Очень долго: ядро переписывает всю сетку на каждом такте счёта.",
+        fieldsNoteLabel->setText(quz::tr("Очень долго: ядро переписывает всю сетку на каждом такте счёта.",
                                     "Very slow: the kernel rewrites the whole grid at every time step."));
         fieldsNoteLabel->setStyleSheet(QStringLiteral("color:#e3b341;"));
     }

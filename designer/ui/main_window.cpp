@@ -3,6 +3,7 @@
 #include "geometry.h"
 #include "issue_dialog.h"
 #include "prompts.h"
+#include "settings.h"
 #include "validate.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using quz::tr;
 
 namespace {
 
@@ -35,7 +35,7 @@ const Section kSections[5] = {{"Расчёт", "Calculation"},
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     const quz::seams::Hooks& hooks = quz::seams::hooks();
-    setWindowTitle(tr("QUZ Designer — построение задания", "QUZ Designer — task builder"));
+    setWindowTitle(quz::tr("QUZ Designer — построение задания", "QUZ Designer — task builder"));
     auto* main = new QHBoxLayout(this);
     main->setContentsMargins(12, 12, 12, 12);
     main->setSpacing(12);
@@ -44,7 +44,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     main->addLayout(left, 0);
     main->addLayout(right, 1);
 
-    auto* taskLabel = new QLabel(tr("Задание", "Task"), this);
+    auto* taskLabel = new QLabel(quz::tr("Задание", "Task"), this);
     taskLabel->setProperty("h2", true);
     left->addWidget(taskLabel);
     stepList = new QTreeWidget(this);
@@ -54,27 +54,27 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     stepList->setFixedWidth(196);
     for (int i = 0; i < 5; ++i) {
         auto* item = new QTreeWidgetItem(stepList);
-        item->setText(0, QStringLiteral("%1.  %2").arg(i + 1).arg(tr(kSections[i].ru, kSections[i].en)));
+        item->setText(0, QStringLiteral("%1.  %2").arg(i + 1).arg(quz::tr(kSections[i].ru, kSections[i].en)));
         item->setData(0, Qt::UserRole, i);
     }
     left->addWidget(stepList, 1);
     if (hooks.calculator) {
-        auto* calc = new QPushButton(tr("Калькулятор среды", "Medium calculator"), this);
+        auto* calc = new QPushButton(quz::tr("Калькулятор среды", "Medium calculator"), this);
         calc->setObjectName(QStringLiteral("calculator"));
-        calc->setToolTip(tr("Отсечки волновода, длина волны в диэлектрике, плазменная и циклотронная частоты",
+        calc->setToolTip(quz::tr("Отсечки волновода, длина волны в диэлектрике, плазменная и циклотронная частоты",
                             "Waveguide cutoffs, wavelength in a dielectric, plasma and cyclotron frequencies"));
         connect(calc, &QPushButton::clicked, this, [this] { quz::seams::hooks().calculator(this); });
         left->addWidget(calc);
     }
     if (hooks.fileMaker) {
-        auto* files = new QPushButton(tr("Вспомогательные файлы", "Auxiliary files"), this);
+        auto* files = new QPushButton(quz::tr("Вспомогательные файлы", "Auxiliary files"), this);
         files->setObjectName(QStringLiteral("fileMaker"));
-        files->setToolTip(tr("Сделать файл падающей волны .sig или файл распределения eps .eps — с предпросмотром",
+        files->setToolTip(quz::tr("Сделать файл падающей волны .sig или файл распределения eps .eps — с предпросмотром",
                              "Make an incident-wave file .sig or an eps distribution file .eps — with preview"));
         connect(files, &QPushButton::clicked, this, [this] { quz::seams::hooks().fileMaker(this, project); });
         left->addWidget(files);
     }
-    auto* home = new QPushButton(tr("В начало", "Home"), this);
+    auto* home = new QPushButton(quz::tr("В начало", "Home"), this);
     home->setObjectName(QStringLiteral("btnHome"));
     connect(home, &QPushButton::clicked, this, &MainWindow::backToStartRequested);
     left->addWidget(home);
@@ -98,9 +98,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     right->addWidget(issueList);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    backButton = new QPushButton(tr("Назад", "Back"), this);
+    backButton = new QPushButton(quz::tr("Назад", "Back"), this);
     backButton->setObjectName(QStringLiteral("btnBack"));
-    nextButton = new QPushButton(tr("Далее", "Next"), this);
+    nextButton = new QPushButton(quz::tr("Далее", "Next"), this);
     nextButton->setObjectName(QStringLiteral("btnNext"));
     nextButton->setProperty("accent", true);
     buttons->addWidget(backButton);
@@ -139,7 +139,7 @@ void MainWindow::onSectionChanged(int index)
     if (index < 0 || index > 4)
         return;
     pages->setCurrentIndex(index);
-    pageTitle->setText(QStringLiteral("%1. %2").arg(index + 1).arg(tr(kSections[index].ru, kSections[index].en)));
+    pageTitle->setText(QStringLiteral("%1. %2").arg(index + 1).arg(quz::tr(kSections[index].ru, kSections[index].en)));
     backButton->setEnabled(index > 0);
     nextButton->setEnabled(index < 4);
     if (index == 1 && legendList)
@@ -274,11 +274,11 @@ void MainWindow::updateDiagnostics()
         item->setForeground(QColor(QLatin1String(color)));
     };
     for (const QString& e : collapseIssues(d.errors))
-        add(tr("Ошибка:", "Error:") + QLatin1Char(' ') + e, "#ff6b6b");
+        add(quz::tr("Ошибка:", "Error:") + QLatin1Char(' ') + e, "#ff6b6b");
     for (const QString& w : collapseIssues(d.warnings))
-        add(tr("Внимание:", "Warning:") + QLatin1Char(' ') + w, "#e3b341");
+        add(quz::tr("Внимание:", "Warning:") + QLatin1Char(' ') + w, "#e3b341");
     if (d.errors.isEmpty() && d.warnings.isEmpty())
-        add(tr("Замечаний нет.", "No issues."), "#5ce08a");
+        add(quz::tr("Замечаний нет.", "No issues."), "#5ce08a");
     if (generateButton)
         generateButton->setEnabled(d.errors.isEmpty());
 }
@@ -292,16 +292,23 @@ QWidget* MainWindow::buildGeometryPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* bar = new QToolBar(page);
-    undoAction = bar->addAction(tr("Отменить", "Undo"));
+    undoAction = bar->addAction(quz::tr("Отменить", "Undo"));
     undoAction->setShortcut(QKeySequence::Undo);
-    redoAction = bar->addAction(tr("Вернуть", "Redo"));
+    redoAction = bar->addAction(quz::tr("Вернуть", "Redo"));
     redoAction->setShortcut(QKeySequence::Redo);
     undoAction->setObjectName(QStringLiteral("undo"));
     redoAction->setObjectName(QStringLiteral("redo"));
     connect(undoAction, &QAction::triggered, this, &MainWindow::undo);
     connect(redoAction, &QAction::triggered, this, &MainWindow::redo);
+    bar->addSeparator();
+    QAction* settingsAction = bar->addAction(quz::tr("Настройки…", "Settings…"));
+    settingsAction->setObjectName(QStringLiteral("settings"));
+    connect(settingsAction, &QAction::triggered, this, [this] {
+        SettingsDialog dialog(this);
+        prompt::runModal(&dialog);
+    });
     layout->addWidget(bar, 0, Qt::AlignLeft);
-    auto* title = new QLabel(tr("Объекты задания", "Task objects"), page);
+    auto* title = new QLabel(quz::tr("Объекты задания", "Task objects"), page);
     title->setProperty("dim", true);
     layout->addWidget(title);
     legendList = new QListWidget(page);
@@ -310,6 +317,7 @@ QWidget* MainWindow::buildGeometryPage()
             [this](QListWidgetItem* item) { onEditRequested(item->data(Qt::UserRole).toInt()); });
     layout->addWidget(legendList, 1);
     hintLabel = new QLabel(page);
+    hintLabel->setObjectName(QStringLiteral("hint"));
     hintLabel->setProperty("mute", true);
     hintLabel->setWordWrap(true);
     layout->addWidget(hintLabel);
@@ -336,23 +344,23 @@ void MainWindow::refreshLegend()
         if (pl.yOn)
             given << QStringLiteral("Y");
         if (!given.isEmpty())
-            what = tr("плазма: %1", "plasma: %1").arg(given.join(QLatin1Char('+')));
+            what = quz::tr("плазма: %1", "plasma: %1").arg(given.join(QLatin1Char('+')));
         else if (s.epsProfile.on && s.epsProfile.fromFile && !s.epsProfile.file.trimmed().isEmpty())
-            what = tr("eps из файла %1.eps", "eps from file %1.eps").arg(quz::epsProfileFile(s));
+            what = quz::tr("eps из файла %1.eps", "eps from file %1.eps").arg(quz::epsProfileFile(s));
         else if (s.hasEpsProfile())
-            what = tr("eps по формуле", "eps by formula");
+            what = quz::tr("eps по формуле", "eps by formula");
         else if (s.material == quz::Dielectric)
             what = QStringLiteral("eps = %1").arg(s.eps);
         else
             what = quz::materialName(s.material);
         if (s.kind == quz::Rect && !s.hasUniformEdges())
-            what += tr(", стороны разные", ", sides differ");
+            what += quz::tr(", стороны разные", ", sides differ");
         auto* item = new QListWidgetItem(QStringLiteral("%1 — %2").arg(s.name, what), legendList);
         item->setData(Qt::UserRole, s.id);
     }
     for (const quz::Port& p : project.ports) {
         auto* item = new QListWidgetItem(
-            QStringLiteral("%1 — %2").arg(p.name, p.active ? tr("активный", "active") : tr("пассивный", "passive")),
+            QStringLiteral("%1 — %2").arg(p.name, p.active ? quz::tr("активный", "active") : quz::tr("пассивный", "passive")),
             legendList);
         item->setData(Qt::UserRole, p.id);
         item->setForeground(QColor(p.active ? "#5ce08a" : "#ff6b6b"));
@@ -392,7 +400,7 @@ void MainWindow::onEditRequested(int id)
             (project.freqs.isEmpty() || std::abs(project.freqs.first() - f) > 1e-9)) {
             project.freqs = {f};
             pushToForm();
-            hintLabel->setText(tr("Частота задания поставлена в %1 ГГц — на ней ядро согласует этот порт.",
+            hintLabel->setText(quz::tr("Частота задания поставлена в %1 ГГц — на ней ядро согласует этот порт.",
                                   "The task frequency is set to %1 GHz — the kernel matches this port at it.")
                                    .arg(QString::number(f, 'f', 4)));
         }
@@ -408,7 +416,7 @@ void MainWindow::onImport3D(const QString& givenPath)
         return;
     QString path = givenPath;
     if (path.isEmpty())
-        path = prompt::openFile(this, tr("3D-модель для среза", "3D model for the section"), QString(),
+        path = prompt::openFile(this, quz::tr("3D-модель для среза", "3D model for the section"), QString(),
                                 hooks.meshFileFilter ? hooks.meshFileFilter() : QString());
     if (path.isEmpty())
         return;
@@ -416,7 +424,7 @@ void MainWindow::onImport3D(const QString& givenPath)
     QString error;
     const quz::seams::ImportOutcome outcome = hooks.import3D(this, project, path, &imported, &error);
     if (outcome == quz::seams::ImportOutcome::NotRead) {
-        prompt::tell(this, QMessageBox::Warning, tr("Модель не прочитана", "Model not read"), error);
+        prompt::tell(this, QMessageBox::Warning, quz::tr("Модель не прочитана", "Model not read"), error);
         return;
     }
     if (outcome == quz::seams::ImportOutcome::Accepted)

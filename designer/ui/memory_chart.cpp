@@ -86,14 +86,13 @@ QPainterPath ringSector(const QRectF& rect, double thickness, double start, doub
 MemoryVerdict memoryVerdict(const sysmem::Info& s, double need)
 {
     using quz::formatBytes;
-    using quz::tr;
     MemoryVerdict v{QString(), QStringLiteral("#6c7d97")};
     if (!s.known) {
-        v.text = tr("Узнать память этого компьютера не удалось. Расчёту нужно около %1.",
+        v.text = quz::tr("Узнать память этого компьютера не удалось. Расчёту нужно около %1.",
                     "Could not determine the memory of this computer. The run needs about %1.")
                      .arg(formatBytes(need));
     } else if (need > s.available) {
-        v.text = tr("На этом компьютере задание может не поместиться в оперативную память: расчёту нужно около "
+        v.text = quz::tr("На этом компьютере задание может не поместиться в оперативную память: расчёту нужно около "
                     "%1, а свободно %2 (всего %3). Сохранить файл можно — посчитать его стоит на машине, где "
                     "памяти больше, например на сервере.",
                     "The task may not fit into the RAM of this computer: the run needs about %1, while %2 is free "
@@ -102,16 +101,16 @@ MemoryVerdict memoryVerdict(const sysmem::Info& s, double need)
                      .arg(formatBytes(need), formatBytes(s.available), formatBytes(s.total));
         v.color = QStringLiteral("#ff6b6b");
     } else if (need > 0.8 * s.available) {
-        v.text = tr("Впритык: расчёту нужно около %1 из %2 свободных. Закройте лишние программы перед прогоном.",
+        v.text = quz::tr("Впритык: расчёту нужно около %1 из %2 свободных. Закройте лишние программы перед прогоном.",
                     "Tight: the run needs about %1 of %2 free. Close unneeded programs before the run.")
                      .arg(formatBytes(need), formatBytes(s.available));
         v.color = QStringLiteral("#e3b341");
     } else {
-        v.text = tr("Поместится: расчёту нужно около %1, свободно %2.", "Fits: the run needs about %1, %2 is free.")
+        v.text = quz::tr("Поместится: расчёту нужно около %1, свободно %2.", "Fits: the run needs about %1, %2 is free.")
                      .arg(formatBytes(need), formatBytes(s.available));
     }
     if (need >= 2147483648.0)
-        v.text += tr(" Больше 2 ГБ — только 64-разрядным ядром.", " More than 2 GB — only with a 64-bit kernel.");
+        v.text += quz::tr(" Больше 2 ГБ — только 64-разрядным ядром.", " More than 2 GB — only with a 64-bit kernel.");
     return v;
 }
 
@@ -129,18 +128,16 @@ void MemoryDonut::setData(const Data& data)
 
 QString MemoryDonut::patternLabel() const
 {
-    using quz::tr;
     QStringList parts;
     if (d.tones > 1)
-        parts << tr("%1 част.", "%1 freq.").arg(d.tones);
-    parts << (d.contourMode ? tr("по краю", "border only") : tr("вся область", "whole domain"));
-    return tr("ДН", "Pattern") + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+        parts << quz::tr("%1 част.", "%1 freq.").arg(d.tones);
+    parts << (d.contourMode ? quz::tr("по краю", "border only") : quz::tr("вся область", "whole domain"));
+    return quz::tr("ДН", "Pattern") + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
 void MemoryDonut::paintEvent(QPaintEvent*)
 {
     using quz::formatBytes;
-    using quz::tr;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double W = width(), H = height();
@@ -198,7 +195,7 @@ void MemoryDonut::paintEvent(QPaintEvent*)
     p.setFont(small);
     p.setPen(kMute);
     p.drawText(QRectF(8 + t, R.top() + t + 0.3 * inside, inside, 0.7 * inside), Qt::AlignCenter,
-               tr("ОЗУ этого ПК", "RAM of this PC"));
+               quz::tr("ОЗУ этого ПК", "RAM of this PC"));
 
     p.setFont(font());
     const QFontMetricsF fm(font());
@@ -231,15 +228,15 @@ void MemoryDonut::paintEvent(QPaintEvent*)
         };
     };
     if (d.known)
-        row(tr("Занято системой", "Used by system"), d.usedBySystem, flat(kRam));
-    row(tr("Расчёт: сетка ядра", "Run: kernel grid"), d.grid, rounded(over ? kMissing : kGrid));
+        row(quz::tr("Занято системой", "Used by system"), d.usedBySystem, flat(kRam));
+    row(quz::tr("Расчёт: сетка ядра", "Run: kernel grid"), d.grid, rounded(over ? kMissing : kGrid));
     if (d.patternOn)
         row(patternLabel(), d.pattern, rounded(over ? kMissing : kPattern));
     if (d.known) {
         const double rest = d.total - d.usedBySystem - need;
         if (rest >= 0)
-            row(tr("Останется свободно", "Will remain free"), rest, flat(ringBack));
+            row(quz::tr("Останется свободно", "Will remain free"), rest, flat(ringBack));
         else
-            row(tr("Не хватит", "Not enough"), -rest, flat(kMissing));
+            row(quz::tr("Не хватит", "Not enough"), -rest, flat(kMissing));
     }
 }

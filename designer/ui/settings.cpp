@@ -145,32 +145,31 @@ QString paletteName(Palette palette)
 
 SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
 {
-    using quz::tr;
-    setWindowTitle(tr("Настройки", "Settings"));
+    setWindowTitle(quz::tr("Настройки", "Settings"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(14);
 
-    auto* epsBox = new QGroupBox(tr("Неоднородная eps", "Inhomogeneous eps"), this);
+    auto* epsBox = new QGroupBox(quz::tr("Неоднородная eps", "Inhomogeneous eps"), this);
     auto* epsLayout = new QVBoxLayout(epsBox);
-    epsGradientCheck = new QCheckBox(tr("Заливать градиентом по формуле", "Fill with a gradient by formula"), epsBox);
+    epsGradientCheck = new QCheckBox(quz::tr("Заливать градиентом по формуле", "Fill with a gradient by formula"), epsBox);
     epsGradientCheck->setToolTip(
-        tr("Снятая галочка возвращает ровную заливку одним цветом — как у обычной диэлектрической фигуры. "
+        quz::tr("Снятая галочка возвращает ровную заливку одним цветом — как у обычной диэлектрической фигуры. "
            "Считаться будет ровно то же самое: это настройка картинки, а не задания.",
            "Unchecked, the shape is filled with one flat color, like an ordinary dielectric shape. The "
            "computation is exactly the same: this is a display setting, not a task setting."));
-    epsColorBarCheck = new QCheckBox(tr("Показывать цветовую шкалу значений", "Show the value color scale"), epsBox);
+    epsColorBarCheck = new QCheckBox(quz::tr("Показывать цветовую шкалу значений", "Show the value color scale"), epsBox);
     epsColorBarCheck->setToolTip(
-        tr("Полоса у правого края холста: внизу минимальная eps в области, вверху максимальная. Появляется "
+        quz::tr("Полоса у правого края холста: внизу минимальная eps в области, вверху максимальная. Появляется "
            "только когда на сцене есть фигура с формулой.",
            "A bar at the right edge of the canvas: minimum eps in the domain at the bottom, maximum at the top. "
            "Appears only when the scene has a shape with a formula."));
-    epsTooltipCheck = new QCheckBox(tr("Показывать eps под курсором", "Show eps under the cursor"), epsBox);
+    epsTooltipCheck = new QCheckBox(quz::tr("Показывать eps под курсором", "Show eps under the cursor"), epsBox);
     epsLayout->addWidget(epsGradientCheck);
     epsLayout->addWidget(epsColorBarCheck);
     epsLayout->addWidget(epsTooltipCheck);
     auto* paletteLayout = new QVBoxLayout;
     paletteLayout->setSpacing(6);
-    paletteLayout->addWidget(new QLabel(tr("Палитра", "Palette"), epsBox));
+    paletteLayout->addWidget(new QLabel(quz::tr("Палитра", "Palette"), epsBox));
     paletteCombo = new QComboBox(epsBox);
     for (int p = 0; p < 3; ++p)
         paletteCombo->addItem(settings::paletteName(settings::Palette(p)));
@@ -182,19 +181,19 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
     epsLayout->addLayout(paletteLayout);
     layout->addWidget(epsBox);
 
-    auto* canvasBox = new QGroupBox(tr("Холст", "Canvas"), this);
+    auto* canvasBox = new QGroupBox(quz::tr("Холст", "Canvas"), this);
     auto* canvasLayout = new QVBoxLayout(canvasBox);
-    gridCheck = new QCheckBox(tr("Сетка", "Grid"), canvasBox);
-    snapCheck = new QCheckBox(tr("Привязка к сетке и объектам", "Snap to grid and objects"), canvasBox);
-    dimensionsCheck = new QCheckBox(tr("Размеры выделенной фигуры", "Dimensions of the selected shape"), canvasBox);
+    gridCheck = new QCheckBox(quz::tr("Сетка", "Grid"), canvasBox);
+    snapCheck = new QCheckBox(quz::tr("Привязка к сетке и объектам", "Snap to grid and objects"), canvasBox);
+    dimensionsCheck = new QCheckBox(quz::tr("Размеры выделенной фигуры", "Dimensions of the selected shape"), canvasBox);
     canvasLayout->addWidget(gridCheck);
     canvasLayout->addWidget(snapCheck);
     canvasLayout->addWidget(dimensionsCheck);
     layout->addWidget(canvasBox);
 
-    auto* behaviourBox = new QGroupBox(tr("Поведение", "Behavior"), this);
+    auto* behaviourBox = new QGroupBox(quz::tr("Поведение", "Behavior"), this);
     auto* behaviourLayout = new QVBoxLayout(behaviourBox);
-    confirmOverwriteCheck = new QCheckBox(tr("Предупреждать перед записью поверх существующего файла",
+    confirmOverwriteCheck = new QCheckBox(quz::tr("Предупреждать перед записью поверх существующего файла",
                                              "Warn before overwriting an existing file"),
                                           behaviourBox);
     behaviourLayout->addWidget(confirmOverwriteCheck);
@@ -202,9 +201,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
 
     layout->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* defaults = buttons->addButton(tr("Вернуть по умолчанию", "Restore defaults"), QDialogButtonBox::ResetRole);
+    QPushButton* defaults = buttons->addButton(quz::tr("Вернуть по умолчанию", "Restore defaults"), QDialogButtonBox::ResetRole);
     defaults->setObjectName(QStringLiteral("restoreDefaults"));
-    buttons->addButton(tr("Закрыть", "Close"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(quz::tr("Закрыть", "Close"), QDialogButtonBox::AcceptRole);
     connect(defaults, &QPushButton::clicked, this, &SettingsDialog::restoreDefaults);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);

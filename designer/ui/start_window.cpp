@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using quz::tr;
 
 namespace {
 
@@ -48,7 +47,7 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent)
     auto* heading = new QLabel(QStringLiteral("QUZ Designer"));
     heading->setProperty("h1", true);
     layout->addWidget(heading);
-    auto* lead = new QLabel(tr("Построение файла задания для счётных ядер QOR Suite. Рисуете геометрию и физику — "
+    auto* lead = new QLabel(quz::tr("Построение файла задания для счётных ядер QOR Suite. Рисуете геометрию и физику — "
                                "синтаксис пишет программа.",
                                "Builds task files for the QOR Suite computational kernels. You draw the geometry and "
                                "physics — the program writes the syntax."));
@@ -61,43 +60,43 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
     QPushButton* button = nullptr;
-    row->addWidget(card(tr("Создать задание", "Create a task"),
-                        tr("Пошагово: расчёт, геометрия, вывод данных, проверка. Готовый .quz в конце.",
+    row->addWidget(card(quz::tr("Создать задание", "Create a task"),
+                        quz::tr("Пошагово: расчёт, геометрия, вывод данных, проверка. Готовый .quz в конце.",
                            "Step by step: run, geometry, data output, check. A ready .quz at the end."),
-                        tr("Создать", "Create"), &button));
+                        quz::tr("Создать", "Create"), &button));
     button->setObjectName(QStringLiteral("create"));
     connect(button, &QPushButton::clicked, this, &StartWindow::createRequested);
-    row->addWidget(card(tr("Открыть готовое", "Open existing"),
-                        tr("Загрузить существующий .quz — геометрия и все параметры лягут в те же вкладки, и их можно "
+    row->addWidget(card(quz::tr("Открыть готовое", "Open existing"),
+                        quz::tr("Загрузить существующий .quz — геометрия и все параметры лягут в те же вкладки, и их можно "
                            "править.",
                            "Load an existing .quz — the geometry and all parameters go into the same tabs, and you "
                            "can edit them."),
-                        tr("Открыть", "Open"), &button));
+                        quz::tr("Открыть", "Open"), &button));
     button->setObjectName(QStringLiteral("open"));
     connect(button, &QPushButton::clicked, this, &StartWindow::openRequested);
     if (hooks.samplesPage) {
-        row->addWidget(card(tr("Взять образец", "Take a sample"),
-                            tr("Библиотека готовых устройств по стандартам: волноводы и узлы, антенны, микрополоска, "
+        row->addWidget(card(quz::tr("Взять образец", "Take a sample"),
+                            quz::tr("Библиотека готовых устройств по стандартам: волноводы и узлы, антенны, микрополоска, "
                                "среды, плазма, ЭПР.",
                                "A library of ready devices to standards: waveguides and components, antennas, "
                                "microstrip, media, plasma, RCS."),
-                            tr("Открыть библиотеку", "Open library"), &button));
+                            quz::tr("Открыть библиотеку", "Open library"), &button));
         button->setObjectName(QStringLiteral("samples"));
         connect(button, &QPushButton::clicked, this, &StartWindow::samplesRequested);
     }
     if (hooks.fileMaker) {
-        row->addWidget(card(tr("Вспомогательные файлы", "Auxiliary files"),
-                            tr("Файл падающей волны .sig и файл распределения eps — с предпросмотром формы и карты "
+        row->addWidget(card(quz::tr("Вспомогательные файлы", "Auxiliary files"),
+                            quz::tr("Файл падающей волны .sig и файл распределения eps — с предпросмотром формы и карты "
                                "среды.",
                                "Incident-wave file .sig and eps distribution file — with a preview of the waveform and "
                                "the medium map."),
-                            tr("Сделать файл", "Make a file"), &button));
+                            quz::tr("Сделать файл", "Make a file"), &button));
         button->setObjectName(QStringLiteral("files"));
         connect(button, &QPushButton::clicked, this, &StartWindow::filesRequested);
     }
     layout->addLayout(row);
     layout->addStretch(1);
-    auto* footer = new QLabel(tr("Счётные ядра — отдельная научная разработка; этот генератор только пишет для них "
+    auto* footer = new QLabel(quz::tr("Счётные ядра — отдельная научная разработка; этот генератор только пишет для них "
                                  "входные данные и вычислительную математику не затрагивает.",
                                  "The computational kernels are a separate scientific development; this generator only "
                                  "writes their input and does not touch the computational mathematics."));

@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-using quz::tr;
 
 namespace {
 
@@ -55,8 +54,8 @@ bool MainWindow::loadFromFile(const QString& path)
     const QString fileName = QFileInfo(path).fileName();
     quz::ReadResult r = quz::readQuzFile(path, false);
     auto fail = [&] {
-        IssueDialog::report(this, tr("Не удалось прочитать файл", "Could not read the file"),
-                            tr("Файл %1 прочитать не получилось.", "File %1 could not be read.").arg(fileName), r.errors,
+        IssueDialog::report(this, quz::tr("Не удалось прочитать файл", "Could not read the file"),
+                            quz::tr("Файл %1 прочитать не получилось.", "File %1 could not be read.").arg(fileName), r.errors,
                             {});
         return false;
     };
@@ -67,8 +66,8 @@ bool MainWindow::loadFromFile(const QString& path)
         for (int l : r.unitAfterValueLines)
             lines << QString::number(l);
         const auto answer = prompt::ask(
-            this, QMessageBox::Question, tr("Единица после величины", "Unit after its value"),
-            tr("Здесь единица стоит после величины (строки %1 файла %2) — исправить?\n\n«Да» — единица действует на "
+            this, QMessageBox::Question, quz::tr("Единица после величины", "Unit after its value"),
+            quz::tr("Здесь единица стоит после величины (строки %1 файла %2) — исправить?\n\n«Да» — единица действует на "
                "всю свою секцию #PARM, как будто её строка стоит первой. «Нет» — как написано: величина выше читается "
                "в прежней единице. Ядра с 29.10.2026 такое задание отвергают; при сохранении программа всё равно "
                "запишет единицы первыми.",
@@ -96,37 +95,37 @@ bool MainWindow::loadFromFile(const QString& path)
             companions.insert(name, f.readAll());
     }
 
-    QString t = tr("Прочитано из %1:\n\n", "Read from %1:\n\n").arg(fileName);
-    t += tr("  фигур: %1\n  портов: %2\n  частот: %3\n", "  shapes: %1\n  ports: %2\n  frequencies: %3\n")
+    QString t = quz::tr("Прочитано из %1:\n\n", "Read from %1:\n\n").arg(fileName);
+    t += quz::tr("  фигур: %1\n  портов: %2\n  частот: %3\n", "  shapes: %1\n  ports: %2\n  frequencies: %3\n")
              .arg(project.shapes.size())
              .arg(project.ports.size())
              .arg(project.freqs.size());
     if (!project.variants.isEmpty())
-        t += tr("  вариантов геометрии: %1\n", "  geometry variants: %1\n").arg(project.variants.size());
+        t += quz::tr("  вариантов геометрии: %1\n", "  geometry variants: %1\n").arg(project.variants.size());
     if (r.macrosExpanded) {
-        t += tr("\nФайл был макро-версией", "\nThe file was a macro version");
+        t += quz::tr("\nФайл был макро-версией", "\nThe file was a macro version");
         if (!r.includedFiles.isEmpty())
-            t += tr(" (подключено: %1)", " (included: %1)").arg(r.includedFiles.join(QStringLiteral(", ")));
-        t += tr(". Макросы раскрыты — правите геометрию, а не текст.\n",
+            t += quz::tr(" (подключено: %1)", " (included: %1)").arg(r.includedFiles.join(QStringLiteral(", ")));
+        t += quz::tr(". Макросы раскрыты — правите геометрию, а не текст.\n",
                 ". Macros are expanded — you edit the geometry, not the text.\n");
     }
     const quz::Diagnostics d = quz::validate(project);
     if (!r.warnings.isEmpty())
-        t += tr("\nЧасть задания модель редактора выражает не так, как в файле. Если сохранить поверх — написанное ниже "
+        t += quz::tr("\nЧасть задания модель редактора выражает не так, как в файле. Если сохранить поверх — написанное ниже "
                 "изменится.",
                 "\nThe editor model expresses part of the task differently from the file. If you save over it, what is "
                 "written below will change.");
     if (d.errors.isEmpty() && r.warnings.isEmpty()) {
-        prompt::tell(this, QMessageBox::Information, tr("Файл прочитан", "File read"), t);
+        prompt::tell(this, QMessageBox::Information, quz::tr("Файл прочитан", "File read"), t);
         return true;
     }
     QString title;
     if (d.errors.isEmpty()) {
-        title = tr("Файл прочитан не полностью", "File read incompletely");
+        title = quz::tr("Файл прочитан не полностью", "File read incompletely");
     } else {
-        t += tr("\nКак задание файл неверен: сгенерировать его программа не даст, пока ошибки не исправлены.",
+        t += quz::tr("\nКак задание файл неверен: сгенерировать его программа не даст, пока ошибки не исправлены.",
                 "\nAs a task the file is invalid: the program will not generate it until the errors are fixed.");
-        title = tr("В задании есть ошибки", "The task has errors");
+        title = quz::tr("В задании есть ошибки", "The task has errors");
     }
     IssueDialog::report(this, title, t, d.errors, r.warnings);
     return true;
@@ -136,13 +135,13 @@ void MainWindow::onGenerate()
 {
     const quz::Diagnostics d = quz::validate(project);
     if (!d.errors.isEmpty()) {
-        IssueDialog::report(this, tr("Нельзя создать файл", "Cannot create the file"),
-                            tr("Ядро отвергло бы такое задание. Сначала исправьте:",
+        IssueDialog::report(this, quz::tr("Нельзя создать файл", "Cannot create the file"),
+                            quz::tr("Ядро отвергло бы такое задание. Сначала исправьте:",
                                "The kernel would reject such a task. Fix these first:"),
                             d.errors, {});
         return;
     }
-    const QString folder = prompt::directory(this, tr("Куда положить задание", "Where to put the task"), taskFolder);
+    const QString folder = prompt::directory(this, quz::tr("Куда положить задание", "Where to put the task"), taskFolder);
     if (folder.isEmpty())
         return;
     const QDir dir(folder);
@@ -158,57 +157,57 @@ void MainWindow::onGenerate()
         QString text;
         if (same) {
             existing.removeAll(path);
-            text = tr("Это тот самый файл, который вы открыли. Он будет перезаписан целиком:\n\n%1\n\nЧтобы сохранить "
+            text = quz::tr("Это тот самый файл, который вы открыли. Он будет перезаписан целиком:\n\n%1\n\nЧтобы сохранить "
                       "рядом новый, смените имя задания на вкладке «Расчёт».",
                       "This is the very file you opened. It will be overwritten entirely:\n\n%1\n\nTo save a new one "
                       "next to it, change the task name on the «Calculation» page.")
                        .arg(path);
             if (!existing.isEmpty())
-                text += tr("\n\nЗаменятся и файлы рядом с ним:\n\n%1", "\n\nThe files next to it are replaced as well:\n\n%1")
+                text += quz::tr("\n\nЗаменятся и файлы рядом с ним:\n\n%1", "\n\nThe files next to it are replaced as well:\n\n%1")
                             .arg(existing.join(QLatin1Char('\n')));
         } else {
             text = (existing.size() == 1
-                        ? tr("Файл уже существует и будет перезаписан:\n\n%1", "The file already exists and will be overwritten:\n\n%1")
-                        : tr("Эти файлы уже существуют и будут перезаписаны:\n\n%1",
+                        ? quz::tr("Файл уже существует и будет перезаписан:\n\n%1", "The file already exists and will be overwritten:\n\n%1")
+                        : quz::tr("Эти файлы уже существуют и будут перезаписаны:\n\n%1",
                              "These files already exist and will be overwritten:\n\n%1"))
                        .arg(existing.join(QLatin1Char('\n')));
         }
-        const auto answer = prompt::ask(this, QMessageBox::Warning, tr("Перезаписать файл?", "Overwrite the file?"), text,
+        const auto answer = prompt::ask(this, QMessageBox::Warning, quz::tr("Перезаписать файл?", "Overwrite the file?"), text,
                                         QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Save)
             return;
     }
     const quz::WriteResult w = quz::writeTask(folder, project, companions);
     if (!w.ok) {
-        prompt::tell(this, QMessageBox::Critical, tr("Не удалось записать", "Could not write"), w.error);
+        prompt::tell(this, QMessageBox::Critical, quz::tr("Не удалось записать", "Could not write"), w.error);
         return;
     }
-    QString m = tr("Записано в %1:\n\n  %2\n", "Written to %1:\n\n  %2\n").arg(folder, w.files.join(QStringLiteral("\n  ")));
+    QString m = quz::tr("Записано в %1:\n\n  %2\n", "Written to %1:\n\n  %2\n").arg(folder, w.files.join(QStringLiteral("\n  ")));
     if (project.sMatrix)
-        m += tr("\nПеред прогоном удалите %1.s — ядро его ДОПИШЕТ, а не перезапишет, и старые данные подмешаются к новым.\n",
+        m += quz::tr("\nПеред прогоном удалите %1.s — ядро его ДОПИШЕТ, а не перезапишет, и старые данные подмешаются к новым.\n",
                 "\nBefore the run delete %1.s — the kernel will APPEND to it, not overwrite it, and old data will mix "
                 "with the new.\n")
                  .arg(project.sFile);
     if (w.files.size() > 1)
-        m += tr("\nОба файла должны лежать РЯДОМ: ядро ищет %1 только в папке задания. Запускать с путём до .quz.\n",
+        m += quz::tr("\nОба файла должны лежать РЯДОМ: ядро ищет %1 только в папке задания. Запускать с путём до .quz.\n",
                 "\nBoth files must lie NEXT TO each other: the kernel looks for %1 only in the task folder. Run with the "
                 "path to the .quz.\n")
                  .arg(w.files.at(1));
     if (project.chunkCount() < 2)
-        m += tr("\nЗапуск: %1", "\nLaunch: %1").arg(launchCommand(project));
+        m += quz::tr("\nЗапуск: %1", "\nLaunch: %1").arg(launchCommand(project));
     else
-        m += tr("\nЗапуск всей пачки: %1_run.bat (Windows) или sh %1_run.sh (Linux, macOS). Задания независимы, так что "
+        m += quz::tr("\nЗапуск всей пачки: %1_run.bat (Windows) или sh %1_run.sh (Linux, macOS). Задания независимы, так что "
                 "их можно считать и одновременно.",
                 "\nRun the whole batch: %1_run.bat (Windows) or sh %1_run.sh (Linux, macOS). The tasks are independent, "
                 "so they can also be run simultaneously.")
                  .arg(project.name);
     if (w.replacedChars)
-        m += tr("\n\nЧасть символов описания заменена на '?': в кодировке задания их нет.",
+        m += quz::tr("\n\nЧасть символов описания заменена на '?': в кодировке задания их нет.",
                 "\n\nSome characters of the description were replaced with '?': the task encoding does not have them.");
     taskFolder = folder;
     taskFileBase = project.name;
-    const bool home = prompt::choose(this, QMessageBox::Information, tr("Задание создано", "Task created"), m,
-                                     tr("В начало", "Home"), tr("Остаться в задании", "Stay in the task"), false);
+    const bool home = prompt::choose(this, QMessageBox::Information, quz::tr("Задание создано", "Task created"), m,
+                                     quz::tr("В начало", "Home"), quz::tr("Остаться в задании", "Stay in the task"), false);
     if (home)
         emit backToStartRequested();
 }
@@ -221,14 +220,14 @@ void MainWindow::onSaveAsSample()
     pullFromForm();
     const quz::Diagnostics d = quz::validate(project);
     if (!d.errors.isEmpty()) {
-        IssueDialog::report(this, tr("Нельзя сохранить образец", "Cannot save the sample"),
-                            tr("В образцы кладутся только задания, которые ядро примет. Сначала исправьте:",
+        IssueDialog::report(this, quz::tr("Нельзя сохранить образец", "Cannot save the sample"),
+                            quz::tr("В образцы кладутся только задания, которые ядро примет. Сначала исправьте:",
                                "Only tasks the kernel will accept go into samples. Fix these first:"),
                             d.errors, {});
         return;
     }
     QDialog dialog(this);
-    dialog.setWindowTitle(tr("Сохранить как образец", "Save as sample"));
+    dialog.setWindowTitle(quz::tr("Сохранить как образец", "Save as sample"));
     auto* form = new QFormLayout(&dialog);
     QString title = project.description.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (title.size() > 80)
@@ -238,22 +237,22 @@ void MainWindow::onSaveAsSample()
     auto* titleEdit = new QLineEdit(title, &dialog);
     titleEdit->setObjectName(QStringLiteral("sampleTitle"));
     titleEdit->setMinimumWidth(420);
-    form->addRow(tr("Название:", "Title:"), titleEdit);
+    form->addRow(quz::tr("Название:", "Title:"), titleEdit);
     auto* descEdit = new QPlainTextEdit(&dialog);
     descEdit->setObjectName(QStringLiteral("sampleDescription"));
     descEdit->setMaximumHeight(110);
-    descEdit->setPlaceholderText(tr("Что это за задание и на что смотреть в результатах",
+    descEdit->setPlaceholderText(quz::tr("Что это за задание и на что смотреть в результатах",
                                     "What this task is and what to look at in the results"));
-    form->addRow(tr("Описание:", "Description:"), descEdit);
-    auto* where = new QLabel(tr("Ляжет в: %1", "Will be saved to: %1")
+    form->addRow(quz::tr("Описание:", "Description:"), descEdit);
+    auto* where = new QLabel(quz::tr("Ляжет в: %1", "Will be saved to: %1")
                                  .arg(hooks.userSamplesRoot ? hooks.userSamplesRoot() : QString()),
                              &dialog);
     where->setProperty("mute", true);
     where->setWordWrap(true);
     form->addRow(where);
     auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(tr("Сохранить", "Save"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(tr("Отмена", "Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(quz::tr("Сохранить", "Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(quz::tr("Отмена", "Cancel"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
@@ -264,10 +263,10 @@ void MainWindow::onSaveAsSample()
     const quz::WriteResult w = hooks.saveUserSample(titleEdit->text().trimmed(), descEdit->toPlainText(), project,
                                                     companions, &sampleFolder);
     if (w.ok)
-        prompt::tell(this, QMessageBox::Information, tr("Образец сохранён", "Sample saved"),
-                     tr("Задание лежит в «Моих образцах»:\n\n%1\n\nЕго видно в библиотеке образцов, раздел «Мои образцы».",
+        prompt::tell(this, QMessageBox::Information, quz::tr("Образец сохранён", "Sample saved"),
+                     quz::tr("Задание лежит в «Моих образцах»:\n\n%1\n\nЕго видно в библиотеке образцов, раздел «Мои образцы».",
                         "The task is in «My samples»:\n\n%1\n\nIt is visible in the sample library, section «My samples».")
                          .arg(sampleFolder));
     else
-        prompt::tell(this, QMessageBox::Critical, tr("Не удалось сохранить образец", "Could not save the sample"), w.error);
+        prompt::tell(this, QMessageBox::Critical, quz::tr("Не удалось сохранить образец", "Could not save the sample"), w.error);
 }

@@ -3,11 +3,13 @@
 #include "ui_fixtures.h"
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -29,12 +31,16 @@ TEST(Look, ADialogLargerThanTheScreenIsCutAndKeptOnIt)
     dtheme::fitToScreen(nullptr);  // ignored
 }
 
-void wheel(QWidget* w, int delta)
+// True when the event came back accepted.
+bool wheel(QWidget* w, int delta)
 {
     const QPointF pos(w->width() / 2.0, w->height() / 2.0);
     QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
+    // As from the window system: only such wheel events travel on to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&e);
     QApplication::sendEvent(w, &e);
+    return e.isAccepted();
 }
 
 TEST(Look, TheWheelScrollsTheFormUntilTheSpinBoxHasFocus)
@@ -45,6 +51,8 @@ TEST(Look, TheWheelScrollsTheFormUntilTheSpinBoxHasFocus)
     QScrollArea area;
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
+    auto* first = new QLineEdit;  // holds the focus, as another field of a form would
+    layout->addWidget(first);
     auto* spin = new QDoubleSpinBox;
     spin->setRange(0, 100);
     spin->setValue(50);
@@ -54,15 +62,21 @@ TEST(Look, TheWheelScrollsTheFormUntilTheSpinBoxHasFocus)
     area.resize(300, 200);
     area.show();
     QCoreApplication::processEvents();
+    first->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(spin->hasFocus());
+    ASSERT_GT(area.verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(spin->focusPolicy(), Qt::StrongFocus);
 
-    wheel(spin, -120);
+    // Left unaccepted, the event goes on to the scrolled page.
+    EXPECT_FALSE(wheel(spin, -120));
     EXPECT_EQ(spin->value(), 50);
-    EXPECT_GT(area.verticalScrollBar()->value(), 0);
 
     const int scrolled = area.verticalScrollBar()->value();
     wheel(area.verticalScrollBar(), -120);  // scroll bars are never held back
     EXPECT_GT(area.verticalScrollBar()->value(), scrolled);
+    wheel(area.viewport(), -120);
+    EXPECT_GT(area.verticalScrollBar()->value(), scrolled + 1);
 
     area.activateWindow();
     spin->setFocus();

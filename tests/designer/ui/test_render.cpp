@@ -19,6 +19,7 @@ TEST(Render, EveryWindowInBothLanguages)
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
     uitest::app();
+    qori18n::install();
     theme::uiFontFamily();
     qApp->setStyleSheet(dtheme::styleSheet());
     QDir().mkpath(out);
@@ -43,7 +44,7 @@ TEST(Render, EveryWindowInBothLanguages)
         {
             uitest::Script s;
             s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_file_read"); };
-            s.click(english ? "OK" : "ОК");
+            s.click("");
             pages.wizard->loadFromFile(lab.filePath("wide.quz"));
         }
         stack->setCurrentWidget(pages.wizard);

@@ -1,10 +1,12 @@
 // The task wizard driven through its controls: undo history, form rules, notes, check page.
 #include "emit.h"
+#include "validate.h"
 #include "ui_fixtures.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
