@@ -136,6 +136,10 @@ def bake(record, build, scratch, reuse=False):
     kernel_bin = os.path.join(build, "bin", "lamvex_" + kernel)
     if reuse and sfiles and all(os.path.exists(os.path.join(folder, n)) for n, _ in sfiles):
         tasks = []  # computed before in this folder
+    else:
+        for name, _ in sfiles:  # the kernels append to .s files: start from none
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
     for t in tasks:
         print("%s: %s %s -Arb" % (rid, os.path.basename(kernel_bin), t), file=sys.stderr)
         # The kernels are windowed programs; "-Arb" runs them without a window.
