@@ -3,6 +3,8 @@
 #include "theme.h"
 
 #include "catalogue.h"
+#include "designer_app.h"
+#include "main_window.h"
 #include "dtheme.h"
 #include "prompts.h"
 #include "usersamples.h"
@@ -268,4 +270,35 @@ TEST_F(Page, PictureForALook)
         ASSERT_TRUE(shot.grab().save(dir + (en ? "/samples_en.png" : "/samples_ru.png")));
     }
     quz::setEnglish(true);
+}
+
+// Registered in the shell's hooks, the page is the third of the stack and hands a sample to the
+// wizard.
+TEST_F(Page, ShellHostsThePageAndOpensItsSampleInTheWizard)
+{
+    registerSamplesPage();
+    ASSERT_TRUE(bool(quz::seams::hooks().userSamplesRoot));
+    EXPECT_EQ(quz::seams::hooks().userSamplesRoot(), tmp.path() + "/mine");
+    QStackedWidget stack;
+    Pages pages;
+    buildPages(&stack, &pages);
+    ASSERT_EQ(stack.count(), 3);
+    auto* library = qobject_cast<SamplesPage*>(stack.widget(2));
+    ASSERT_NE(library, nullptr);
+    stack.setCurrentWidget(library);
+    for (auto* list : library->findChildren<QListWidget*>())
+        if (list->objectName() == "samplesGallery")
+            list->setCurrentRow(list->count() - 1);  // the horn demo, last of the catalogue
+    QPushButton* open = library->findChild<QPushButton*>("sampleOpen");
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(stack.currentWidget(), pages.wizard);
+    EXPECT_EQ(pages.wizard->currentProject().name, "horn_demo");
+
+    QString folder;
+    const quz::WriteResult w =
+        quz::seams::hooks().saveUserSample("Via shell", "", pages.wizard->currentProject(), {}, &folder);
+    EXPECT_TRUE(w.ok) << w.error.toStdString();
+    EXPECT_EQ(folder, tmp.path() + "/mine/Via shell");
+    quz::seams::hooks() = quz::seams::Hooks();
 }
