@@ -1,5 +1,6 @@
 #include "samples_page.h"
 
+#include "qori18n.h"
 #include "theme.h"
 
 #include "catalogue.h"
@@ -19,6 +20,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -252,9 +255,12 @@ TEST_F(Page, PictureForALook)
     const QString dir = qEnvironmentVariable("QOR_SAMPLES_SHOT");
     if (dir.isEmpty())
         GTEST_SKIP() << "QOR_SAMPLES_SHOT not set";
-    theme::apply();
+    // As the designer starts: the suite's dictionary in the page's language, the designer look.
+    qori18n::install();
+    theme::uiFontFamily();
     qApp->setStyleSheet(dtheme::styleSheet());
     for (bool en : {true, false}) {
+        qori18n::setSetting(en ? qori18n::LangEnglish : qori18n::LangRussian);
         quz::setEnglish(en);
         SamplesPage shot;
         shot.resize(1366, 768);
@@ -268,8 +274,16 @@ TEST_F(Page, PictureForALook)
                 list->setCurrentRow(0);
         QTest::qWait(400);
         ASSERT_TRUE(shot.grab().save(dir + (en ? "/samples_en.png" : "/samples_ru.png")));
+        // The lower part of the card: datasheet, kernel results, setup and notes.
+        for (auto* area : shot.findChildren<QScrollArea*>())
+            if (area->widget() && area->widget()->findChild<QLabel*>("sampleKernel"))
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        ASSERT_TRUE(shot.grab().save(dir + (en ? "/samples_en_card.png" : "/samples_ru_card.png")));
     }
+    qori18n::setSetting(qori18n::LangEnglish);
     quz::setEnglish(true);
+    qApp->setStyleSheet(QString());
 }
 
 // Registered in the shell's hooks, the page is the third of the stack and hands a sample to the
