@@ -1,5 +1,6 @@
 #include "standards.h"
 
+#include "per_language.h"
 #include "project.h"
 
 #include <cmath>
@@ -93,16 +94,14 @@ QList<Substrate> buildSubstrates(bool en)
     };
 }
 
-// One table per interface language, built on first use.
-template <class T>
-const QList<T>& perLanguage(QList<T> (*build)(bool))
+QList<WaveguideStd> makeWaveguides()
 {
-    if (quz::english()) {
-        static const QList<T> en = build(true);
-        return en;
-    }
-    static const QList<T> ru = build(false);
-    return ru;
+    return buildWaveguides(quz::english());
+}
+
+QList<Substrate> makeSubstrates()
+{
+    return buildSubstrates(quz::english());
 }
 
 }  // namespace
@@ -121,7 +120,7 @@ QString WaveguideStd::label() const
 
 const QList<WaveguideStd>& waveguides()
 {
-    return perLanguage(&buildWaveguides);
+    return perLanguage<WaveguideStd, &makeWaveguides>();
 }
 
 QStringList waveguideChoices()
@@ -168,7 +167,7 @@ int waveguideForFreq(double f)
 
 const QList<Substrate>& substrates()
 {
-    return perLanguage(&buildSubstrates);
+    return perLanguage<Substrate, &makeSubstrates>();
 }
 
 QStringList substrateChoices()

@@ -49,6 +49,9 @@ TEST(RfIris, WindowForReactanceInvertsSusceptance)
     EXPECT_EQ(irisWindowForReactance(22.86, 0, 10), 0);
     EXPECT_EQ(irisWindowForReactance(22.86, -1, 10), 0);
     EXPECT_EQ(irisWindowForReactance(22.86, 1, 6), 0);
+    // Marcuvitz, symmetric inductive diaphragm: B = -(λg/a)·cot²(πd/2a); a half-open window
+    // of WR-90 at 10 GHz has tan(π/4) = 1, so B = -λg/a = -1.737.
+    EXPECT_NEAR(irisSusceptance(22.86, 22.86 / 2, 10), -1.737, 0.001);
     // A narrower window shorts the guide more; a fully open one not at all.
     EXPECT_LT(irisSusceptance(22.86, 8, 10), irisSusceptance(22.86, 15, 10));
     EXPECT_NEAR(irisSusceptance(22.86, 22.86, 10), 0, 1e-20);

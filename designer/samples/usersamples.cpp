@@ -1,0 +1,164 @@
+#include "usersamples.h"
+
+#include "read_quz.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace quz::samples {
+
+namespace {
+
+const QString kJson = QStringLiteral("sample.json");
+
+void readDescription(const QString& path, UserSample* s)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    if (o.value(QStringLiteral("title")).isString())
+        s->title = o.value(QStringLiteral("title")).toString();
+    s->summary = o.value(QStringLiteral("summary")).toString();
+    s->xKernel = o.value(QStringLiteral("kernel")).toString() == QLatin1String("X");
+    const QJsonValue created = o.value(QStringLiteral("created"));
+    if (created.isString())
+        s->created = QDateTime::fromString(created.toString(), Qt::ISODate);
+}
+
+// The folder name a title gives: no characters that a file system forbids, at most 60 long.
+QString folderName(const QString& title)
+{
+    QString name = title.trimmed();
+    for (QChar& c : name)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    name = name.left(60).trimmed();
+    return name.isEmpty() ? QStringLiteral("образец") : name;
+}
+
+}  // namespace
+
+QString userSamplesRoot()
+{
+    const QString env = qEnvironmentVariable("QUZD_USER_SAMPLES");
+    if (!env.isEmpty())
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+           + QStringLiteral("/QUZ Designer/Мои образцы");
+}
+
+QList<UserSample> userSamples()
+{
+    QList<UserSample> out;
+    const QDir root(userSamplesRoot());
+    if (!root.exists())
+        return out;
+    for (const QFileInfo& sub : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        // Name filters ignore letter case, so ".Quz" counts too.
+        const QFileInfoList tasks = QDir(sub.absoluteFilePath())
+                                        .entryInfoList({QStringLiteral("*.quz")}, QDir::Files, QDir::NoSort);
+        if (tasks.isEmpty())
+            continue;
+        UserSample s;
+        s.folder = sub.absoluteFilePath();
+        s.taskFile = root.path() + QLatin1Char('/') + sub.fileName() + QLatin1Char('/') + tasks.first().fileName();
+        s.title = sub.fileName();
+        readDescription(sub.absoluteFilePath() + QLatin1Char('/') + kJson, &s);
+        if (!s.created.isValid())
+            s.created = tasks.first().lastModified();
+        out.append(s);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const UserSample& a, const UserSample& b) {
+        if (a.created.isValid() != b.created.isValid())
+            return a.created.isValid();
+        return a.created > b.created;
+    });
+    return out;
+}
+
+Build loadUserSample(const UserSample& sample)
+{
+    Build b;
+    const quz::ReadResult r = quz::readQuzFile(sample.taskFile, false);
+    b.project = r.project;
+    if (sample.xKernel)
+        b.project.kernel = quz::X;
+    for (const QString& w : r.warnings)
+        b.notes.append(quz::tr("При чтении: ", "While reading: ") + w);
+    for (const QString& e : r.errors)
+        b.notes.append(quz::tr("Ошибка чтения: ", "Read error: ") + e);
+    if (!sample.folder.isEmpty()) {
+        for (const QFileInfo& fi : QDir(sample.folder).entryInfoList(QDir::Files, QDir::NoSort)) {
+            if (fi.suffix().toLower() != QLatin1String("eps"))
+                continue;
+            QFile f(fi.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly))
+                b.files.insert(fi.fileName(), f.readAll());
+        }
+    }
+    b.rows.append({quz::tr("Папка", "Folder"), sample.folder});
+    b.rows.append({quz::tr("Шагов расчёта", "Calculation steps"), QString::number(b.project.stepCount())});
+    b.rows.append({quz::tr("Фигур / входов", "Shapes / ports"),
+                   QStringLiteral("%1 / %2").arg(b.project.shapes.size()).arg(b.project.ports.size())});
+    if (sample.created.isValid())
+        b.rows.append({quz::tr("Сохранён", "Saved"), sample.created.toString(QStringLiteral("dd.MM.yyyy hh:mm"))});
+    return b;
+}
+
+quz::WriteResult saveUserSample(const QString& title, const QString& summary, const quz::Project& project,
+                                const QMap<QString, QByteArray>& companions, QString* folderOut)
+{
+    const QString root = userSamplesRoot();
+    const QString name = folderName(title);
+    QString folder = root + QLatin1Char('/') + name;
+    for (int n = 2; QFileInfo::exists(folder); ++n)
+        folder = root + QLatin1Char('/') + QStringLiteral("%1 (%2)").arg(name).arg(n);
+
+    quz::WriteResult r = quz::writeTask(folder, project, companions);
+    if (!r.ok)
+        return r;
+    QJsonObject o;
+    o.insert(QStringLiteral("title"), title.trimmed());
+    o.insert(QStringLiteral("summary"), summary.trimmed());
+    o.insert(QStringLiteral("kernel"), project.kernel == quz::X ? QStringLiteral("X") : QStringLiteral("H"));
+    o.insert(QStringLiteral("created"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    const QString path = folder + QLatin1Char('/') + kJson;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        r.ok = false;
+        r.error = quz::tr("не удалось записать %1", "failed to write %1").arg(path);
+        return r;
+    }
+    f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    f.close();
+    r.files.append(kJson);
+    if (folderOut)
+        *folderOut = folder;
+    return r;
+}
+
+bool removeUserSample(const UserSample& sample)
+{
+    const QString root = QFileInfo(userSamplesRoot()).absoluteFilePath();
+    const QFileInfo dir(sample.folder);
+    if (sample.folder.isEmpty() || !dir.absoluteFilePath().startsWith(root + QLatin1Char('/')))
+        return false;
+    // The text test alone lets "root/../elsewhere" or a link out of the root through:
+    // the real locations must agree too, and a linked folder is never followed.
+    if (dir.isSymLink() || !dir.isDir())
+        return false;
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    const QString realDir = dir.canonicalFilePath();
+    if (realRoot.isEmpty() || !realDir.startsWith(realRoot + QLatin1Char('/')))
+        return false;
+    return QDir(realDir).removeRecursively();
+}
+
+}  // namespace quz::samples

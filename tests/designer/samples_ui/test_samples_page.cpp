@@ -1,0 +1,318 @@
+#include "samples_page.h"
+
+#include "qori18n.h"
+#include "theme.h"
+
+#include "catalogue.h"
+#include "designer_app.h"
+#include "main_window.h"
+#include "dtheme.h"
+#include "prompts.h"
+#include "usersamples.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QApplication* app()
+{
+    static int argc = 1;
+    static char name[] = "test_samples_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        auto* made = new QApplication(argc, argv);
+        QCoreApplication::setOrganizationName("QOR Suite tests");
+        QCoreApplication::setApplicationName("test_samples_ui");
+        return made;
+    }();
+    return a;
+}
+
+// One page over a private user-samples root and settings folder, in English.
+class Page : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
+        qputenv("QUZD_USER_SAMPLES", (tmp.path() + "/mine").toUtf8());
+        app();
+        quz::setEnglish(true);
+        page = std::make_unique<SamplesPage>();
+        page->resize(1280, 800);
+    }
+    void TearDown() override
+    {
+        prompt::setAnswerer({});
+        prompt::setFileAnswerer({});
+        page.reset();
+        qunsetenv("QUZD_USER_SAMPLES");
+    }
+
+    template <class T>
+    T* child(const char* name) const
+    {
+        T* w = page->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QListWidget* gallery() const { return child<QListWidget>("samplesGallery"); }
+    QListWidget* sections() const { return child<QListWidget>("samplesSections"); }
+    QStringList tiles() const
+    {
+        QStringList out;
+        for (int i = 0; i < gallery()->count(); ++i)
+            out << gallery()->item(i)->text();
+        return out;
+    }
+    void pickSection(const QString& id)
+    {
+        for (int i = 0; i < sections()->count(); ++i)
+            if (sections()->item(i)->data(Qt::UserRole).toString() == id)
+                sections()->setCurrentRow(i);
+    }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<SamplesPage> page;
+};
+
+quz::Project smallTask()
+{
+    quz::Project p;
+    p.name = "mytask";
+    p.freqs = {10};
+    quz::Shape s;
+    s.id = 1;
+    s.x1 = 0;
+    s.x2 = 240;
+    s.y1 = 0;
+    s.y2 = 5;
+    p.shapes.append(s);
+    return p;
+}
+
+}  // namespace
+
+TEST_F(Page, StartsWithEveryCatalogueSampleAndTheFirstCard)
+{
+    const int catalogue = quz::samples::all().size();
+    EXPECT_EQ(gallery()->count(), catalogue);
+    ASSERT_EQ(sections()->count(), 7);
+    EXPECT_EQ(sections()->item(0)->text(), QStringLiteral("All samples  (%1)").arg(catalogue));
+    EXPECT_EQ(sections()->item(5)->text(), "Training tasks  (7)");
+    EXPECT_EQ(sections()->item(6)->text(), "My samples  (0)");
+    EXPECT_EQ(gallery()->currentRow(), 0);
+    EXPECT_EQ(child<QLabel>("sampleTitle")->text(), gallery()->item(0)->text());
+    EXPECT_TRUE(child<QLabel>("sampleCheck")->text().contains("The task is correct."));
+    EXPECT_TRUE(child<QPushButton>("sampleOpen")->isEnabled());
+}
+
+TEST_F(Page, SearchKeepsEntriesWithEveryWordAndExplainsAnEmptyResult)
+{
+    auto* search = child<QLineEdit>("samplesSearch");
+    search->setText("  HORN   lab ");
+    EXPECT_EQ(tiles(), (QStringList{"Lab 1: horn", "Lab 2: horn, X-mode"}));
+    search->setText("wr-229");
+    EXPECT_EQ(tiles(), QStringList{"Lab 1: waveguide with a dielectric insert"});
+    search->setText("les_demo_x");  // ids are searched too
+    EXPECT_EQ(tiles().size(), 1);
+    search->setText("zzzz qqq");
+    EXPECT_EQ(gallery()->count(), 0);
+    QList<QStackedWidget*> stacks = page->findChildren<QStackedWidget*>();
+    ASSERT_EQ(stacks.size(), 2);
+    if (stacks[0]->indexOf(gallery()) < 0)
+        std::swap(stacks[0], stacks[1]);  // the left one holds the gallery
+    EXPECT_EQ(stacks[0]->currentIndex(), 1);
+    EXPECT_EQ(stacks[1]->currentIndex(), 0);  // the hint again
+    EXPECT_EQ(qobject_cast<QLabel*>(stacks[0]->currentWidget())->text(), "Nothing found for “zzzz qqq”.");
+    search->setText("   ");  // blanks only: the section filter again
+    EXPECT_EQ(gallery()->count(), quz::samples::all().size());
+
+    pickSection("user");
+    EXPECT_EQ(gallery()->count(), 0);
+    EXPECT_TRUE(qobject_cast<QLabel*>(stacks[0]->currentWidget())
+                    ->text()
+                    .endsWith(QDir::toNativeSeparators(tmp.path() + "/mine")));
+    pickSection("lesson");
+    EXPECT_EQ(gallery()->count(), 7);
+}
+
+TEST_F(Page, LessonCardShowsItsReferenceRunAndOpensTheTask)
+{
+    pickSection("lesson");
+    gallery()->setCurrentRow(6);  // the horn demo
+    EXPECT_EQ(child<QLabel>("sampleTitle")->text(), "Planar horn with an absorber frame");
+    QSignalSpy opened(page.get(), &SamplesPage::openRequested);
+    QTest::mouseClick(child<QPushButton>("sampleOpen"), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    const auto p = opened[0][0].value<quz::Project>();
+    EXPECT_EQ(p.name, "horn_demo");
+    EXPECT_EQ(p.shapes.size(), 7);
+
+    gallery()->setCurrentRow(4);  // demo_h: no reference run, no S-matrix output
+    EXPECT_TRUE(child<QLabel>("sampleKernel")->text().contains(
+        "This sample has not been computed by the kernel yet: the result is a radiation pattern"));
+}
+
+TEST_F(Page, SaveWritesTheTaskAndAsksBeforeOverwriting)
+{
+    pickSection("lesson");
+    gallery()->setCurrentRow(1);  // LR1_rupor
+    const QString folder = tmp.path() + "/out";
+    QDir().mkpath(folder);
+    QStringList seen;
+    prompt::setFileAnswerer([&](prompt::FileKind kind, const QString&, const QString&, const QString&) {
+        EXPECT_EQ(kind, prompt::FileKind::Directory);
+        seen << "folder";
+        return folder;
+    });
+    prompt::setAnswerer([&](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        ASSERT_NE(box, nullptr);
+        seen << box->windowTitle();
+        if (box->windowTitle() == "Task created") {
+            EXPECT_TRUE(box->text().endsWith("Run: lamvex_h.exe LR1_rupor.quz /Arb")) << box->text().toStdString();
+        }
+        box->button(box->windowTitle() == "Overwrite files?" ? QMessageBox::Cancel : QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(child<QPushButton>("sampleSave"), Qt::LeftButton);
+    EXPECT_EQ(seen, (QStringList{"folder", "Task created"}));
+    EXPECT_TRUE(QFile::exists(folder + "/LR1_rupor.quz"));
+    EXPECT_EQ(QSettings().value("samples/lastDir").toString(), folder);
+
+    // A second save meets the files: declining the question writes nothing.
+    QFile::remove(folder + "/LR1_rupor.quz");
+    QFile marker(folder + "/LR1_rupor.quz");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("mine");
+    marker.close();
+    seen.clear();
+    QTest::mouseClick(child<QPushButton>("sampleSave"), Qt::LeftButton);
+    EXPECT_EQ(seen, (QStringList{"folder", "Overwrite files?"}));
+    QFile check(folder + "/LR1_rupor.quz");
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), "mine");
+}
+
+TEST_F(Page, UserSamplesAppearOnShowAndAreDeletedAfterTheQuestion)
+{
+    QString folder;
+    ASSERT_TRUE(quz::samples::saveUserSample("My horn", "saved here", smallTask(), {}, &folder).ok);
+    page->show();  // every show reads the user samples again
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    EXPECT_EQ(sections()->item(6)->text(), "My samples  (1)");
+    pickSection("user");
+    ASSERT_EQ(tiles(), QStringList{"My horn"});
+    QPushButton* deleteButton = nullptr;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->text() == "Delete")
+            deleteButton = b;
+    ASSERT_NE(deleteButton, nullptr);
+    EXPECT_TRUE(deleteButton->isVisible());
+    EXPECT_TRUE(child<QLabel>("sampleKernel")->text().contains("does not compute your own samples"));
+
+    // "No" keeps the folder.
+    prompt::setAnswerer([](QDialog* d) { qobject_cast<QMessageBox*>(d)->button(QMessageBox::No)->click(); });
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    EXPECT_TRUE(QDir(folder).exists());
+    prompt::setAnswerer([](QDialog* d) { qobject_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click(); });
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_EQ(sections()->item(6)->text(), "My samples  (0)");
+    EXPECT_EQ(gallery()->count(), 0);
+}
+
+TEST_F(Page, ThumbnailsAreRenderedTwoAtATimeUntilNoneIsMissing)
+{
+    const QIcon before = gallery()->item(0)->icon();
+    QCoreApplication::processEvents();  // one timer tick
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_NE(gallery()->item(0)->icon().cacheKey(), before.cacheKey());
+    EXPECT_NE(gallery()->item(gallery()->count() - 1)->icon().cacheKey(), before.cacheKey());
+}
+
+// With QOR_SAMPLES_SHOT set to a folder, the page in both languages is saved there as PNG
+// (run under xvfb-run with QT_QPA_PLATFORM=xcb to look at it); otherwise skipped.
+TEST_F(Page, PictureForALook)
+{
+    const QString dir = qEnvironmentVariable("QOR_SAMPLES_SHOT");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QOR_SAMPLES_SHOT not set";
+    // As the designer starts: the suite's dictionary in the page's language, the designer look.
+    qori18n::install();
+    theme::uiFontFamily();
+    qApp->setStyleSheet(dtheme::styleSheet());
+    for (bool en : {true, false}) {
+        qori18n::setSetting(en ? qori18n::LangEnglish : qori18n::LangRussian);
+        quz::setEnglish(en);
+        SamplesPage shot;
+        shot.resize(1366, 768);
+        shot.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shot));
+        for (auto* list : shot.findChildren<QListWidget*>())
+            if (list->objectName() == "samplesSections")
+                list->setCurrentRow(5);
+        for (auto* list : shot.findChildren<QListWidget*>())
+            if (list->objectName() == "samplesGallery")
+                list->setCurrentRow(0);
+        QTest::qWait(400);
+        ASSERT_TRUE(shot.grab().save(dir + (en ? "/samples_en.png" : "/samples_ru.png")));
+        // The lower part of the card: datasheet, kernel results, setup and notes.
+        for (auto* area : shot.findChildren<QScrollArea*>())
+            if (area->widget() && area->widget()->findChild<QLabel*>("sampleKernel"))
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        ASSERT_TRUE(shot.grab().save(dir + (en ? "/samples_en_card.png" : "/samples_ru_card.png")));
+    }
+    qori18n::setSetting(qori18n::LangEnglish);
+    quz::setEnglish(true);
+    qApp->setStyleSheet(QString());
+}
+
+// Registered in the shell's hooks, the page is the third of the stack and hands a sample to the
+// wizard.
+TEST_F(Page, ShellHostsThePageAndOpensItsSampleInTheWizard)
+{
+    registerSamplesPage();
+    ASSERT_TRUE(bool(quz::seams::hooks().userSamplesRoot));
+    EXPECT_EQ(quz::seams::hooks().userSamplesRoot(), tmp.path() + "/mine");
+    QStackedWidget stack;
+    Pages pages;
+    buildPages(&stack, &pages);
+    ASSERT_EQ(stack.count(), 3);
+    auto* library = qobject_cast<SamplesPage*>(stack.widget(2));
+    ASSERT_NE(library, nullptr);
+    stack.setCurrentWidget(library);
+    for (auto* list : library->findChildren<QListWidget*>())
+        if (list->objectName() == "samplesGallery")
+            list->setCurrentRow(list->count() - 1);  // the horn demo, last of the catalogue
+    QPushButton* open = library->findChild<QPushButton*>("sampleOpen");
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(stack.currentWidget(), pages.wizard);
+    EXPECT_EQ(pages.wizard->currentProject().name, "horn_demo");
+
+    QString folder;
+    const quz::WriteResult w =
+        quz::seams::hooks().saveUserSample("Via shell", "", pages.wizard->currentProject(), {}, &folder);
+    EXPECT_TRUE(w.ok) << w.error.toStdString();
+    EXPECT_EQ(folder, tmp.path() + "/mine/Via shell");
+    quz::seams::hooks() = quz::seams::Hooks();
+}
