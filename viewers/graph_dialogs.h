@@ -122,3 +122,42 @@ class CQorMarvoColorGraphDialog : public CDialog {
 
 // Draws one line sample into a label of a dialog (pen style, width, colour).
 void QorDrawLineSample(CDialog* dialog, int controlId, int style, int width, COLORREF colour);
+
+// Time-signal export: converts up to 20 port-signal files (".t") into columns of one S-matrix
+// file (".s"), each under its row's frequency, within a time window given in the view's unit.
+class CDialogTtoS : public CDialog {
+ public:
+  enum { IDD = 132, kRows = 20 };
+  explicit CDialogTtoS(CWnd* parent = nullptr);
+
+  void QorBuildMessageMap(MfcMessageMap& map) override;
+  int DoModal() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnOK() override;
+  void OnChangeSfilename();
+  void OnChangeSfiledelet();
+  void OnAddCharacteristics();
+  void OnExportFillxvalue();
+  // Converts the checked rows; false when a row failed (its message is shown).
+  bool OnExportCharacteristics();
+  // The document's folder and the S-matrix name derived from the document's file name.
+  static CString DocumentFolder(const CString& docPath);
+  static CString SMatrixNameFor(const CString& docPath);
+
+  double m_dTimeUnit = 1.0;
+  CString m_sDocFileName;
+  int m_nOutFlag[kRows];
+  CString m_sSMatrixFileName;
+  CString m_sSFileName[kRows];
+  double m_dTmax = 0;
+  double m_dTmin = 0;
+  CString m_sTimeUnit;
+  double m_dXValue[kRows];
+  double m_dXmin = 1e10;
+  double m_dDX = 1e8;
+  CString m_sMessage;
+
+ private:
+  // An export that succeeded and whose values were not changed since: OK does not repeat it.
+  bool m_bExported = false;
+};

@@ -227,7 +227,7 @@ const char* QorSafeAxisFormat(const CString& format);
 
 // Hooks a viewer program installs at start. The progress hook runs the modal progress dialog
 // of a background reading until the busy flag is clear (without one the view waits, keeping the
-// window's events running); the export hook runs the time-signal export dialog.
+// window's events running); an export hook replaces the framework's time-signal export dialog.
 struct QorTimeSignalExport {
   CString docPath;
   double tMin = 0, tMax = 1, unitFactor = 1;

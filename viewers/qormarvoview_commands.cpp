@@ -606,5 +606,20 @@ void CQORMARVOView::OnEditTosmatrix() {
     request.xValue[k] = doc->m_pGraph[k].dFreq;
     request.exportFlag[k] = doc->m_pGraph[k].DrawFlag;
   }
-  if (QorTimeSignalExportHook hook = qorGraphExportHook()) hook(request);
+  if (QorTimeSignalExportHook hook = qorGraphExportHook()) {
+    hook(request);
+    return;
+  }
+  CDialogTtoS dlg(nullptr);
+  dlg.m_sDocFileName = request.docPath;
+  dlg.m_dTmin = request.tMin;
+  dlg.m_dTmax = request.tMax;
+  dlg.m_dTimeUnit = request.unitFactor;
+  dlg.m_sTimeUnit = request.unitName;
+  for (int k = 0; k < request.rows; ++k) {
+    dlg.m_sSFileName[k] = request.fileName[k];
+    dlg.m_dXValue[k] = request.xValue[k];
+    dlg.m_nOutFlag[k] = request.exportFlag[k];
+  }
+  dlg.DoModal();
 }

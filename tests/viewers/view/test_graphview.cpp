@@ -454,3 +454,47 @@ TEST_F(GraphView, GraphicsParametersCommandCopiesBackAndReopensAfterAChooser) {
   EXPECT_EQ(view.m_nXType, 1);
   EXPECT_EQ(doc.m_nXType, 1);
 }
+
+TEST_F(GraphView, TimeSignalExportNamesRowsAndAsksBeforeDeleting) {
+  EXPECT_STREQ(CDialogTtoS::SMatrixNameFor("/w/task.tos").GetString(), "/w/task.s");
+  EXPECT_STREQ(CDialogTtoS::SMatrixNameFor("/w/set.2/task").GetString(), "/w/set.2/task.s");
+  EXPECT_STREQ(CDialogTtoS::SMatrixNameFor("/w/task").GetString(), "/w/task.s");
+  write("old.s", "keep");
+  CDialogTtoS dlg(nullptr);
+  dlg.m_sDocFileName = path("old.tos").c_str();
+  dlg.m_sSFileName[0] = "port1.t";
+  dlg.m_sSFileName[1] = "C:x.t";
+  dlg.m_sSFileName[2] = "{[a.t]}";
+  dlg.m_sSFileName[3] = "//srv/x.t";
+  dlg.m_nOutFlag[0] = 0;
+  int boxes = 0;
+  qorSetDialogAnswerer([&](QDialog* d) {
+    if (d->objectName() != "IDD_DIALOG3") {
+      ++boxes;  // the question before deleting: left open, so answered No
+      return;
+    }
+    EXPECT_EQ(control<QLineEdit>(d, "IDC_GREDIT_SFILENAME1")->text().toStdString(), path("port1.t"));
+    EXPECT_EQ(control<QLineEdit>(d, "IDC_GREDIT_SFILENAME2")->text(), "C:x.t");
+    EXPECT_EQ(control<QLineEdit>(d, "IDC_GREDIT_SFILENAME3")->text(), "{[a.t]}");
+    EXPECT_EQ(control<QLineEdit>(d, "IDC_GREDIT_SFILENAME4")->text(), "//srv/x.t");
+    control<QAbstractButton>(d, "IDC_GREDIT_INP1_8")->click();  // Fill X value
+    EXPECT_EQ(control<QLineEdit>(d, "IDC_GREDIT_INP1_7")->text().toDouble(), 1.19e10);
+    control<QAbstractButton>(d, "IDC_GREDIT_MOD2_7")->click();  // Delete, refused
+    control<QCheckBox>(d, "IDC_GREDIT_OUTFLAG2")->setChecked(false);
+    control<QCheckBox>(d, "IDC_GREDIT_OUTFLAG3")->setChecked(false);
+    control<QCheckBox>(d, "IDC_GREDIT_OUTFLAG4")->setChecked(false);
+    control<QLineEdit>(d, "IDC_GREDIT_SFILENAME5")->setText(QString::fromStdString(path("missing.t")));
+    control<QLineEdit>(d, "IDC_GREDIT_TMAX")->setText("1");
+    control<QAbstractButton>(d, "IDOK")->click();  // the failing export keeps the dialog open
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(control<QLineEdit>(d, "IDC_GREDIT_INP1_9")->text().isEmpty());
+    control<QAbstractButton>(d, "IDCANCEL")->click();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_STREQ(dlg.m_sSMatrixFileName.GetString(), path("old.s").c_str());
+  std::ifstream kept(path("old.s"));
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep");
+}
