@@ -105,6 +105,8 @@ void CQORMARVODoc::ReadGraph(int n) {
     put_error_messege(text);
     return;
   }
+  std::string quoted(kTextSize, '\0');
+  const bool hasQuoted = QorGraphTakeQuotedToken(&line[0], &quoted[0]);
   const char* l = line.c_str();
   if (std::sscanf(l, "%s %s %d %d %d %d %d", g.TFileName, g.GraphicsName, &g.DrawFlag, &g.Input1, &g.Mod1,
                   &g.Input2, &g.Mod2) == 7) {
@@ -122,6 +124,10 @@ void CQORMARVODoc::ReadGraph(int n) {
     std::snprintf(text, sizeof text, "when read line number %d in data file %s", n, path);
     put_error_messege(text);
     return;
+  }
+  if (hasQuoted) {
+    if (std::strcmp(g.TFileName, "\x01") == 0) copyBounded(g.TFileName, quoted.c_str());
+    if (std::strcmp(g.GraphicsName, "\x01") == 0) copyBounded(g.GraphicsName, quoted.c_str());
   }
   const size_t length = std::strlen(g.TFileName);
   if (length >= 2 && g.TFileName[0] == '{' && g.TFileName[length - 1] == '}')

@@ -104,7 +104,9 @@ void CQORMARVODoc::MakeDocFileName() {
     return;
   }
   const std::string name = fileNameOf(dataPath);
-  const bool ok = std::fprintf(out, "%s %s 1 1 1 1 1\n", name.c_str(), name.c_str()) >= 0;
+  std::string label = name;
+  del_bl3(&label[0]);
+  const bool ok = std::fprintf(out, "%s %s 1 1 1 1 1\n", QorGraphTokenText(name.c_str()).c_str(), label.c_str()) >= 0;
   if (std::fclose(out) != 0 || !ok) SetErrorPath("when write in data file %s", docPath.c_str());
 }
 
@@ -224,8 +226,10 @@ void CQORMARVODoc::AddGraphicsInDoc(char* path) {
     return;
   }
   MakeRelatPathSFile(path);
-  const std::string name = fileNameOf(path);
-  const bool ok = std::fprintf(f, "\n!New S_Matrix file was add.\n%s %s 1 1 1 1 1\n", path, name.c_str()) >= 0;
+  std::string name = fileNameOf(path);
+  del_bl3(&name[0]);
+  const bool ok = std::fprintf(f, "\n!New S_Matrix file was add.\n%s %s 1 1 1 1 1\n", QorGraphTokenText(path).c_str(),
+                               name.c_str()) >= 0;
   if (std::fclose(f) != 0 || !ok) {
     std::snprintf(text, sizeof text, "when write line number %s in data file %s", path, GetPathName().c_str());
     put_error_messege(text);
@@ -278,4 +282,27 @@ int CQORMARVODoc::RunExeFile(char* program) {
     line = "\"" + std::string(program) + "\" \"" + document + "\"";
   if (line.size() > kTextSize - 1) line.resize(kTextSize - 1);
   return CreatProc(&line[0]);
+}
+
+std::string QorGraphTokenText(const char* token) {
+  std::string t;
+  bool blank = false;
+  for (const char* p = token ? token : ""; *p; ++p) {
+    if (*p == '\n' || *p == '\r' || *p == '"') continue;
+    blank = blank || *p == ' ' || *p == '\t';
+    t.push_back(*p);
+  }
+  return blank ? "\"" + t + "\"" : t;
+}
+
+bool QorGraphTakeQuotedToken(char* line, char* token) {
+  if (!line || line[0] != '"') return false;
+  const char* close = std::strchr(line + 1, '"');
+  if (!close) return false;
+  const size_t length = std::min<size_t>(close - line - 1, CQORMARVODoc::kTextSize - 1);
+  std::memcpy(token, line + 1, length);
+  token[length] = 0;
+  line[0] = '\x01';
+  std::memmove(line + 1, close + 1, std::strlen(close + 1) + 1);
+  return true;
 }

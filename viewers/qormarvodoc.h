@@ -116,6 +116,12 @@ class CQORMARVODoc : public CDocument {
 // A path of a document or data file as this platform opens it ("\" written on Windows is a
 // folder separator).
 std::string QorGraphNativePath(const char* path);
+// The text of a file token in a curve line: a path with blanks in double quotes, line ends dropped
+// (paths on this platform may hold blanks; curve lines separate their fields by blanks).
+std::string QorGraphTokenText(const char* token);
+// When the normalised curve line begins with a quoted token, copies it into token (kTextSize)
+// and puts the placeholder "\x01" in its place, so the line parses as one with a plain token.
+bool QorGraphTakeQuotedToken(char* line, char* token);
 // Reads one document line of at most 9999 characters into a buffer of 10000 bytes; a Windows
 // line end reads as a newline. False at the end of the file.
 bool QorGraphReadLine(FILE* f, char* buffer);

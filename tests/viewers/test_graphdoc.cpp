@@ -500,3 +500,36 @@ TEST_F(GraphDoc, AddedCurvesAndSaveAsKeepPathsRelative) {
   EXPECT_EQ(d.IsDocFileName(path("a.dat").c_str()), 0);
   EXPECT_EQ(d.IsDocFileName(""), 0);
 }
+
+TEST_F(GraphDoc, PathsWithBlanksSurviveAWrite) {
+  QDir(dir.path()).mkpath("run  2");
+  QFile::copy(dir.filePath("a.dat"), dir.filePath("run  2/my data.dat"));
+  CQORMARVODoc d;
+  d.SetPathName(path("run  2/my data.dat").c_str());
+  d.ReadDocFile();
+  ASSERT_STREQ(d.m_sError, "");
+  EXPECT_EQ(d.GetPathName(), path("run  2/my data.dop"));
+  ASSERT_EQ(d.m_nGraph, 1);
+  EXPECT_STREQ(d.m_pGraph[0].TFileName, "my data.dat");
+  EXPECT_STREQ(d.m_pGraph[0].GraphicsName, "mydata.dat");
+  EXPECT_EQ(d.m_pGraph[0].nPoint, 4);
+  // Written and read again, with a token of two blanks in a row.
+  std::strcpy(d.m_pGraph[0].TFileName, "../run  2/my data.dat");
+  ASSERT_EQ(d.WriteDocFile(), 0);
+  EXPECT_NE(readFile(path("run  2/my data.dop")).find("\n\"../run  2/my data.dat\" mydata.dat 1 1 1 1 1\n"),
+            std::string::npos);
+  CQORMARVODoc back;
+  back.SetPathName(path("run  2/my data.dop").c_str());
+  back.ReadDocFile();
+  ASSERT_EQ(back.m_nGraph, 1);
+  EXPECT_STREQ(back.m_pGraph[0].TFileName, "../run  2/my data.dat");
+  EXPECT_EQ(back.m_pGraph[0].nPoint, 4);
+  // The one-token form keeps the whole quoted path as token and name.
+  writeFile(path("q.dop"), "#DADIRUDU\n\"run  2/my data.dat\" ! comment\n");
+  CQORMARVODoc one;
+  one.SetPathName(path("q.dop").c_str());
+  one.ReadDocFile();
+  ASSERT_EQ(one.m_nGraph, 1);
+  EXPECT_STREQ(one.m_pGraph[0].GraphicsName, "run  2/my data.dat");
+  EXPECT_EQ(one.m_pGraph[0].nPoint, 4);
+}
