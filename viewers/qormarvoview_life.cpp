@@ -119,6 +119,7 @@ void CQORMARVOView::ReadDocFileW() {
   // The worker has cleared the flag as its last step; its thread object may go once it has ended.
   QorWaitForSingleObject(thread->m_hThread, INFINITE);
   delete thread;
+  g_lQorWqCalcCancel = 0;
 #else
   ReadDocFileW_Thread();
 #endif

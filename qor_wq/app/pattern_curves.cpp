@@ -51,6 +51,7 @@ int CQORMARVODoc::ReadCurveData(int n, int* input1, int* mod1, int* input2, int*
   if (!m_pPatterns || n < 0 || n >= m_nGraph) return 0;
   c2DArray& array = m_pPatterns[n];
   normalise(array, input1, mod1, input2, mod2);
+  c2DArray::SetCancelFlag(&g_lQorWqCalcCancel);
   if (g_lQorWqCalcCancel) {
     put_error_messege("Calculation cancelled");
     return 0;
@@ -58,6 +59,10 @@ int CQORMARVODoc::ReadCurveData(int n, int* input1, int* mod1, int* input2, int*
   std::string file = path;
   std::string base = file + "~~tempDia";
   array.CalculateDiagrNapr(&file[0], &base[0]);
+  if (g_lQorWqCalcCancel) {
+    put_error_messege("Calculation cancelled");
+    return 0;
+  }
   if (array.IsError()) return 0;
   double a, b;
   angleRange(*this, &a, &b);

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <array>
 #include <cmath>
@@ -271,4 +273,25 @@ TEST_F(PatternViewer, DialogPictures) {
   CQorGrParColTypWid(nullptr).DoModal();
   cDeviation(nullptr).DoModal();
   CDeviatDirPat(nullptr).DoModal();
+}
+
+TEST_F(PatternViewer, LongCalculationStopsInsideOneArray) {
+  // Thousands of emitters metres apart: hours of field sums, stopped as soon as asked.
+  std::vector<std::array<double, 4>> e;
+  for (int i = 0; i < 3000; ++i) e.push_back({i * 997.0, (i % 7) * 1000.0, 1, 0});
+  write("huge.DAT", emitterFile(e));
+  QorSetGraphViewHooks(
+      [](CQORMARVOView*) {
+        QThread::msleep(50);
+        g_lQorWqCalcCancel = 1;
+      },
+      nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  open("huge.DAT\n");
+  QorSetGraphViewHooks(QorWqRunProgress, nullptr);
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_STREQ(doc.m_sError, "Calculation cancelled");
+  EXPECT_EQ(g_lQorWqCalcRunning, 0);
+  EXPECT_EQ(g_lQorWqCalcCancel, 0);
 }
