@@ -217,6 +217,14 @@ class CQORMARVOView : public CScrollView {
   bool m_bFitQueued = false;
 };
 
+// The view's axis-name tables (new arrays ended by id -1), from the viewer's values file.
+QorAxisName* QorNewXAxisNames();
+QorAxisName* QorNewYAxisNames();
+
+// A plotted range made usable: not finite, reversed or beyond the float range becomes 0 to 1; an
+// empty one is widened by 5 % of its value, or by 0.5 around 0.
+void QorCheckRange(double& lo, double& hi);
+
 // Status texts into the panes of the application's main frame (nothing without one).
 void PutTrace(const char* text);
 void PutTrace(const CString& text);

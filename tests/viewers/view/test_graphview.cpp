@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -497,4 +499,43 @@ TEST_F(GraphView, TimeSignalExportNamesRowsAndAsksBeforeDeleting) {
   std::string text;
   kept >> text;
   EXPECT_EQ(text, "keep");
+}
+
+TEST_F(GraphView, EditorIsTheUsersChoiceNotTheDocuments) {
+  // The document names one program, the user's settings another: only the user's one starts.
+  const std::string mine = path("mine.sh"), theirs = path("theirs.sh");
+  write("mine.sh", "#!/bin/sh\necho \"$1\" > \"" + path("mine.out") + "\"\n");
+  write("theirs.sh", "#!/bin/sh\necho \"$1\" > \"" + path("theirs.out") + "\"\n");
+  QFile::setPermissions(QString::fromStdString(mine), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(QString::fromStdString(theirs), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  write("a.dat", "0 1 0\n1 2 0\n");
+  open("#EditorFileName " + theirs + "\na.dat\n");
+  EXPECT_EQ(std::string(doc.m_EditorFileName.GetString()), " " + theirs);
+  AfxGetApp()->WriteProfileStringA("#DADIRUDU", QOR_GRAPH_EDITOR_KEY, mine.c_str());
+  view.OnEditEdit();
+  for (int i = 0; i < 100 && !QFile::exists(QString::fromStdString(path("mine.out"))); ++i) QThread::msleep(20);
+  std::ifstream out(path("mine.out"));
+  std::string argument;
+  std::getline(out, argument);
+  EXPECT_EQ(argument, path("g.dop"));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path("theirs.out"))));
+}
+
+TEST_F(GraphView, FirstPaintFitsThePlotAfterwardsNotWhilePainting) {
+  write("a.dat", "0 1 0\n1 2 0\n");
+  open("a.dat\n");
+  ASSERT_EQ(view.m_bViewportDefault, 1);
+  QImage image(800, 600, QImage::Format_RGB32);
+  widget.viewport()->render(&image);
+  // The paint only queued the fit.
+  EXPECT_EQ(view.m_bViewportDefault, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(view.m_bViewportDefault, 0);
+  tagRECT client;
+  view.GetClientRect(&client);
+  CClientDC dc(&view);
+  view.OnPrepareDC(&dc, nullptr);
+  tagPOINT corner{client.right, client.bottom};
+  dc.DPtoLP(&corner, 1);
+  EXPECT_EQ(view.m_nRight, (int)(corner.x * 0.7));
 }
