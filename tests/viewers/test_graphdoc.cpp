@@ -421,6 +421,7 @@ TEST_F(GraphDoc, ReopeningABareDataFileNeverOverwritesADocument) {
 }
 
 TEST_F(GraphDoc, EmptyPathNeverEmptiesTheFileOfTheTitle) {
+  const QString before = QDir::currentPath();
   QDir::setCurrent(dir.path());
   writeFile(path("notes.txt"), "#DADIRUDU\nc.dat\n");
   CQORMARVODoc d;
@@ -433,6 +434,7 @@ TEST_F(GraphDoc, EmptyPathNeverEmptiesTheFileOfTheTitle) {
   fresh.ReadDocFile();
   EXPECT_EQ(readFile(path("QORKVOS1")), "#DADIRUDU\n!Graphics parameters\n");
   EXPECT_STREQ(fresh.m_sError, "number of graphic = 0");
+  QDir::setCurrent(before);
 }
 
 TEST(GraphDocPaths, RelativePaths) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -226,6 +227,9 @@ TEST_F(PatternViewer, ProgressDialogStopsTheCalculationOnRequest) {
 
 TEST_F(PatternViewer, MainWindowOpensDocumentsAndRoutesCommands) {
   write("inphase.DAT", emitterFile({{-kLambdaMm / 4, 0, 1, 0}, {kLambdaMm / 4, 0, 1, 0}}));
+  // A new document's file is made in the current folder.
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(dir.path());
   MainWindow window;
   window.resize(1130, 700);
   window.show();
@@ -258,6 +262,8 @@ TEST_F(PatternViewer, MainWindowOpensDocumentsAndRoutesCommands) {
   window.onNewDocument();
   EXPECT_EQ(window.documents().size(), 2);
   EXPECT_EQ(window.documents()[1]->subWindow->windowTitle(), "QORKVOS1");
+  EXPECT_TRUE(QFile::exists(dir.filePath("QORKVOS1")));
+  QDir::setCurrent(before);
 }
 
 TEST_F(PatternViewer, DialogPictures) {
