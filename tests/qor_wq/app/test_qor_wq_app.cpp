@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <array>
 #include <cmath>
@@ -300,4 +301,28 @@ TEST_F(PatternViewer, LongCalculationStopsInsideOneArray) {
   EXPECT_STREQ(doc.m_sError, "Calculation cancelled");
   EXPECT_EQ(g_lQorWqCalcRunning, 0);
   EXPECT_EQ(g_lQorWqCalcCancel, 0);
+}
+
+TEST_F(PatternViewer, ClosingWaitsForTheRunningCalculation) {
+  std::vector<std::array<double, 4>> e;
+  for (int i = 0; i < 3000; ++i) e.push_back({i * 997.0, (i % 7) * 1000.0, 1, 0});
+  write("huge.DAT", emitterFile(e));
+  static bool waitedForTheEnd;
+  waitedForTheEnd = false;
+  QorSetGraphViewHooks(
+      [](CQORMARVOView* v) {
+        static int depth = 0;
+        if (depth++ == 0) {
+          // The window closes while the worker runs; the user stops the calculation meanwhile.
+          QTimer::singleShot(100, [] { g_lQorWqCalcCancel = 1; });
+          v->DestroyWindow();
+          waitedForTheEnd = g_lQorWqCalcRunning == 0;
+        }
+        --depth;
+      },
+      nullptr);
+  open("huge.DAT\n");
+  QorSetGraphViewHooks(QorWqRunProgress, nullptr);
+  EXPECT_TRUE(waitedForTheEnd);
+  EXPECT_EQ(g_lQorWqCalcRunning, 0);
 }
