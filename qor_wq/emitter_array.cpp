@@ -275,8 +275,13 @@ int c2DArray::ReadFile() {
 
 // One part of the array field at phi: each emitter's value times cos or sin of its path phase.
 // The reference field has unit amplitudes, zero phases, no element patterns and no sectors.
+const std::atomic<int>* c2DArray::s_pCancel = nullptr;
+
+void c2DArray::SetCancelFlag(const std::atomic<int>* flag) { s_pCancel = flag; }
+
 double c2DArray::FieldSum(double phi, bool image, bool reference) {
   if (bError || nIzl <= 0 || !pIzl) return 0;
+  if (s_pCancel && s_pCancel->load(std::memory_order_relaxed)) return 0;
   double sum = 0;
   for (int n = 0; n < nIzl; ++n) {
     cIzl& e = pIzl[n];

@@ -4,6 +4,8 @@
 // and the result getters return 0. Inside: radians and metres; files: degrees and millimetres.
 #pragma once
 
+#include <atomic>
+
 #include "emitter.h"
 
 class c2DArray {
@@ -67,6 +69,10 @@ class c2DArray {
   int OptimizationInit(char* name, int n);
   int SaveDeviationDirectionalPattern(char* name);
 
+  // A flag that, once set, makes every field sum give 0 at once, so a long computation stops
+  // (the caller discards what it computed). Null: never stops.
+  static void SetCancelFlag(const std::atomic<int>* flag);
+
   // Members the document and the progress display set or read directly.
   int nUseSector;
   int nAngleDone;
@@ -98,6 +104,7 @@ class c2DArray {
   bool CheckLine(char* line, size_t size);
   int WriteTemporaryFileBody();
 
+  static const std::atomic<int>* s_pCancel;
   char szOneExpression[1000];
   double dKnd;
   double dKip;

@@ -67,7 +67,8 @@ bool c2DArray::CheckLine(char* line, size_t size) {
 }
 
 int c2DArray::IsDirectPatSaveInFile() {
-  if (nIzl < nIzlLimit || !szInputFileName[0]) return 0;
+  // Only big arrays are computed from their cache: a small one always takes the requested grid.
+  if (nIzl <= nIzlLimit || !szInputFileName[0]) return 0;
   {
     File input(std::fopen(szInputFileName, "rb"));
     if (!input) {

@@ -126,9 +126,13 @@ int CQORMARVODoc::ReadCurveLines(std::vector<std::string>* lines) {
   return count;
 }
 
-void CQORMARVODoc::ReadGraphLine(int n, const char* l) {
+void CQORMARVODoc::ReadGraphLine(int n, const char* source) {
   QOR_GR_DOC1& g = m_pGraph[n];
   copyBounded(g.sPathName, DocFolder().c_str());
+  std::string line(source);
+  std::string quoted(line.size() + 1, '\0');
+  const bool hasQuoted = QorGraphTakeQuotedToken(&line[0], &quoted[0]);
+  const char* l = line.c_str();
   if (std::sscanf(l, "%s %s %d %d %d %d %d", g.TFileName, g.GraphicsName, &g.DrawFlag, &g.Input1, &g.Mod1,
                   &g.Input2, &g.Mod2) == 7) {
   } else if (std::sscanf(l, "%s %s %d %d %d %d", g.TFileName, g.GraphicsName, &g.Input1, &g.Mod1, &g.Input2,
@@ -146,6 +150,10 @@ void CQORMARVODoc::ReadGraphLine(int n, const char* l) {
     std::snprintf(text, sizeof text, "when read line number %d in data file %s", n, GetPathName().c_str());
     put_error_messege(text);
     return;
+  }
+  if (hasQuoted) {
+    if (std::strcmp(g.TFileName, "\x01") == 0) copyBounded(g.TFileName, quoted.c_str());
+    if (std::strcmp(g.GraphicsName, "\x01") == 0) copyBounded(g.GraphicsName, quoted.c_str());
   }
   const size_t length = std::strlen(g.TFileName);
   if (length >= 2 && g.TFileName[0] == '{' && g.TFileName[length - 1] == '}')

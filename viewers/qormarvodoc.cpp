@@ -125,11 +125,13 @@ void CQORMARVODoc::del_bl2(char* line) {
   if (!line) return;
   int depth = 0;
   size_t w = 0;
-  bool kept = false, afterBlank = false;
+  // A quoted file token keeps its blanks as brackets do.
+  bool kept = false, afterBlank = false, quoted = false;
   for (size_t r = 0; r < kTextSize && line[r]; ++r) {
     const char c = line[r];
+    if (c == '"') quoted = !quoted;
     if (isBlank(c)) {
-      if (!kept || (depth == 0 && afterBlank)) continue;
+      if (!kept || (depth == 0 && !quoted && afterBlank)) continue;
       line[w++] = ' ';
       afterBlank = true;
       continue;
@@ -139,7 +141,7 @@ void CQORMARVODoc::del_bl2(char* line) {
         w = 0;
         break;
       }
-      if (depth == 0 && afterBlank) break;
+      if (depth == 0 && !quoted && afterBlank) break;
     }
     if (c == '[') ++depth;
     if (c == ']') --depth;
@@ -375,9 +377,8 @@ int CQORMARVODoc::WriteDocFile() {
     if (g.GraphicsName[0] == 0 || std::strncmp(g.GraphicsName, "Error_", 6) == 0)
       std::snprintf(g.GraphicsName, kTextSize, "%s", g.TFileName);
     del_bl3(g.GraphicsName);
-    del_bl3(g.TFileName);
-    if (std::fprintf(f, "%s %s %d %d %d %d %d\n", g.TFileName, g.GraphicsName, g.DrawFlag, g.Input1, g.Mod1,
-                     g.Input2, g.Mod2) < 0) {
+    if (std::fprintf(f, "%s %s %d %d %d %d %d\n", QorGraphTokenText(g.TFileName).c_str(), g.GraphicsName, g.DrawFlag,
+                     g.Input1, g.Mod1, g.Input2, g.Mod2) < 0) {
       std::fclose(f);
       char text[sizeof m_sError];
       std::snprintf(text, sizeof text, "when write line number %d in data file %s", i, path);

@@ -1,0 +1,27 @@
+// The pattern viewer's main window: the graph viewers' shell with the pattern viewer's menus,
+// toolbar and documents.
+#pragma once
+
+#include "graph_main_window.h"
+
+class MainWindow : public QorGraphMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+ public slots:
+  void onAbout() override;
+
+ protected:
+  void createMenus() override;
+  void createToolBar() override;
+  QorGraphDocumentParts makeDocumentWindow(const QByteArray& path, const QByteArray& title) override;
+  void destroyDocumentWindow(CDocument* doc, CScrollView* view) override;
+  QString newDocumentPrefix() const override { return QStringLiteral("QORKVOS"); }
+  QString openFilter() const override { return QStringLiteral("QORKVOS (*.dat *.dop *.$op);;All Files (*.*)"); }
+};
+
+// The program: application, theme, main window, the first argument opened.
+int qMain(int argc, char** argv);

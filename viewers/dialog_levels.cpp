@@ -1,0 +1,224 @@
+// The line style and colour-level dialogs of the graph viewers.
+#include "graph_dialogs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cdc.h"
+#include "common_dialogs.h"
+#include "graph_dialog_ids.h"
+
+using namespace qorgraphids;
+
+// ---- line style of one level ----
+
+void QorDrawLineSample(CDialog* dialog, int controlId, int style, int width, COLORREF colour) {
+  CWndCtrl* label = dialog->GetDlgItem(controlId);
+  CDC* dc = label->GetDC();
+  if (!dc) return;
+  CPen pen(style, width, colour);
+  CPen* old = dc->SelectObject(&pen);
+  dc->MoveTo(0, 0);
+  dc->LineTo(30, 0);
+  dc->SelectObject(old);
+  label->ReleaseDC(dc);
+}
+
+CQorGrParColTypWid::CQorGrParColTypWid(CWnd* parent) : CDialog(IDD, parent) {}
+
+void CQorGrParColTypWid::QorBuildMessageMap(MfcMessageMap& map) {
+  map.commands[1049] = [this] { OnGrParamColor(); };
+  map.commands[1129] = [this] { OnRadio1(); };
+  for (uint32_t id : {1130u, 1131u, 1132u, 1056u}) map.commands[id] = [this] { OnRadio2(); };
+}
+
+int CQorGrParColTypWid::DoModal() {
+  m_nStyleChoice = (m_nStyle >= 0 && m_nStyle <= 4) ? m_nStyle : 0;
+  m_nWidthChoice = (m_nWidth >= 1 && m_nWidth <= 5) ? m_nWidth - 1 : 5;
+  return CDialog::DoModal();
+}
+
+void CQorGrParColTypWid::EnableWidths() {
+  for (int id = 1058; id <= 1061; ++id) enable(this, id, m_nStyleChoice == 0);
+}
+
+BOOL CQorGrParColTypWid::OnInitDialog() {
+  CDialog::OnInitDialog();
+  EnableWidths();
+  if (m_nStyleChoice != 0) m_nWidthChoice = 0;
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CQorGrParColTypWid::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Radio(dx, 1129, m_nStyleChoice);
+  DDX_Radio(dx, 1057, m_nWidthChoice);
+}
+
+void CQorGrParColTypWid::OnOK() {
+  UpdateData(TRUE);
+  m_nStyle = (m_nStyleChoice >= 0 && m_nStyleChoice <= 4) ? m_nStyleChoice : 0;
+  m_nWidth = (m_nWidthChoice >= 0 && m_nWidthChoice <= 4) ? m_nWidthChoice + 1 : 3;
+  CDialog::OnOK();
+}
+
+void CQorGrParColTypWid::OnPaint() {
+  const int styleIds[5] = {1032, 1033, 1034, 1035, 1036};
+  for (int s = 0; s < 5; ++s) QorDrawLineSample(this, styleIds[s], s, s == 0 ? m_nWidth : 1, m_nColor);
+  for (int w = 1; w <= 5; ++w) QorDrawLineSample(this, 1036 + w, PS_SOLID, w, m_nColor);
+}
+
+void CQorGrParColTypWid::OnGrParamColor() {
+  CColorDialog dlg(m_nColor, 0, nullptr);
+  if (dlg.DoModal() != IDOK) return;
+  m_nColor = dlg.GetColor();
+  if (m_pQtDialog) m_pQtDialog->update();
+}
+
+void CQorGrParColTypWid::OnRadio1() {
+  UpdateData(TRUE);
+  EnableWidths();
+}
+
+void CQorGrParColTypWid::OnRadio2() {
+  UpdateData(TRUE);
+  EnableWidths();
+  m_nWidthChoice = 0;
+  UpdateData(FALSE);
+}
+
+// ---- colour levels ----
+
+namespace {
+struct Level {
+  COLORREF color;
+  int points[10][2];
+  int count;
+};
+const Level kBuiltIn[16] = {
+    {0xFF0000, {{-200, -200}, {-200, 200}, {200, 200}, {200, -200}, {-200, -200}}, 5},
+    {0x00FF00, {{-200, -200}, {200, 200}, {0, 0}, {-200, 200}, {200, -200}}, 5},
+    {0xFFFF00, {{-200, -200}, {0, 200}, {200, -200}, {-200, -200}}, 4},
+    {0xFF00FF, {{-200, 200}, {0, -200}, {200, 200}, {-200, 200}}, 4},
+    {0x00FFFF, {{-200, 0}, {0, 200}, {200, 0}, {0, -200}, {-200, 0}}, 5},
+    {0x800000, {{-200, 0}, {200, 0}, {0, 0}, {0, -200}, {0, 200}}, 5},
+    {0x008000, {{0, -200}, {-200, 0}, {200, 200}, {0, -200}}, 4},
+    {0x808000, {{0, -200}, {200, 0}, {-200, 200}, {0, -200}}, 4},
+    {0x001480, {{0, 200}, {-200, 0}, {200, -200}, {0, 200}}, 4},
+    {0x800080, {{0, 200}, {200, 0}, {-200, -200}, {0, 200}}, 4},
+    {0x008080, {{-200, -200}, {-200, 200}, {200, 0}, {-200, -200}}, 4},
+    {0x808080, {{200, -200}, {200, 200}, {-200, 0}, {200, -200}}, 4},
+    {0xC00000, {{-100, -100}, {-100, 100}, {100, 100}, {100, -100}, {-100, -100}}, 5},
+    {0x00C000, {{-100, 0}, {0, 100}, {100, 0}, {0, -100}, {-100, 0}}, 5},
+    {0xC0C000, {{-100, -100}, {0, 100}, {100, -100}, {-100, -100}}, 4},
+    {0x00C0C0, {{0, 100}, {100, 0}, {-100, -100}, {0, 100}}, 4},
+};
+const int kSampleIds[16] = {1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1041, 1042, 1044, 1046, 1048, 1050};
+const int kChangeIds[16] = {1101, 1102, 1103, 1105, 1106, 1107, 1108, 1109, 1110, 1111, 1112, 1113, 1114, 1115, 1116, 1117};
+
+// The style fields a level carries between the dialog and the caller's records.
+void copyStyle(QOR_GR_DOC1& to, const QOR_GR_DOC1& from) {
+  to.nReserved = from.nReserved;
+  to.pX = from.pX;
+  to.pS = from.pS;
+  to.pExpression = from.pExpression;
+  to.Input1 = from.Input1;
+  to.Mod1 = from.Mod1;
+  to.Input2 = from.Input2;
+  to.Mod2 = from.Mod2;
+  to.nColor = from.nColor;
+  to.nType = from.nType;
+  std::memcpy(to.Point, from.Point, sizeof to.Point);
+  to.nPointColor = from.nPointColor;
+  to.nPointType = from.nPointType;
+  to.nPointWidth = from.nPointWidth;
+  to.DrawFlag = from.DrawFlag;
+  to.ftLastWrite = from.ftLastWrite;
+}
+}  // namespace
+
+CQorMarvoColorGraphDialog::CQorMarvoColorGraphDialog(CWnd* parent) : CDialog(IDD, parent) {
+  std::memset(m_Graph, 0, sizeof m_Graph);
+  SetDefault();
+}
+
+void CQorMarvoColorGraphDialog::SetDefault() {
+  for (int n = 0; n < kLevels; ++n) {
+    QOR_GR_DOC1& g = m_Graph[n];
+    g.nReserved = 0;
+    g.pX = nullptr;
+    g.pS = nullptr;
+    g.pExpression = nullptr;
+    g.Input1 = g.Mod1 = g.Input2 = 0;
+    g.sPathName = g.TFileName = g.GraphicsName = nullptr;
+    g.ftLastWrite = FILETIME{0, 0};
+    g.nColor = (int)kBuiltIn[n].color;
+    g.nType = 0;
+    g.nWidth = 3;
+    for (int k = 0; k < 10; ++k) {
+      const int* p = kBuiltIn[n].points[k < kBuiltIn[n].count ? k : kBuiltIn[n].count - 1];
+      g.Point[k].x = p[0];
+      g.Point[k].y = p[1];
+    }
+    g.nPointColor = 0xFFFF00;
+    g.nPointType = 0;
+    g.nPointWidth = 10;
+    g.DrawFlag = 1;
+  }
+}
+
+void CQorMarvoColorGraphDialog::SetGraphParam(QOR_GR_DOC1* records) {
+  if (!records) return;
+  for (int n = 0; n < kLevels; ++n) {
+    copyStyle(m_Graph[n], records[n]);
+    m_Graph[n].nWidth = records[n].nWidth / 15;
+  }
+}
+
+void CQorMarvoColorGraphDialog::GetGraphParam(QOR_GR_DOC1* records) {
+  if (!records) return;
+  for (int n = 0; n < kLevels; ++n) {
+    copyStyle(records[n], m_Graph[n]);
+    records[n].nWidth = m_Graph[n].nWidth * 15;
+  }
+}
+
+void CQorMarvoColorGraphDialog::QorBuildMessageMap(MfcMessageMap& map) {
+  for (int n = 0; n < kLevels; ++n) map.commands[(uint32_t)kChangeIds[n]] = [this, n] { ChangeGraphicsPar(n); };
+  map.commands[3] = [this] { OnGrapparcordefault(); };
+}
+
+void CQorMarvoColorGraphDialog::Repaint() {
+  if (m_pQtDialog) m_pQtDialog->repaint();
+}
+
+void CQorMarvoColorGraphDialog::ChangeGraphicsPar(int index) {
+  if (index < 0 || index >= kLevels) return;
+  QOR_GR_DOC1& g = m_Graph[index];
+  CQorGrParColTypWid dlg(nullptr);
+  dlg.m_nColor = (COLORREF)g.nColor;
+  dlg.m_nStyle = g.nType;
+  dlg.m_nWidth = g.nWidth;
+  if (dlg.DoModal() == IDOK) {
+    g.nColor = (int)dlg.m_nColor;
+    g.nType = dlg.m_nStyle;
+    g.nWidth = dlg.m_nWidth;
+  }
+  Repaint();
+}
+
+void CQorMarvoColorGraphDialog::OnGrapparcordefault() {
+  SetDefault();
+  Repaint();
+}
+
+void CQorMarvoColorGraphDialog::OnPaint() {
+  for (int n = 0; n < kLevels; ++n) {
+    const QOR_GR_DOC1& g = m_Graph[n];
+    QorDrawLineSample(this, kSampleIds[n], g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
+  }
+}
+
