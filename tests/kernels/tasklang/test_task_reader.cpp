@@ -176,7 +176,8 @@ TEST(TaskReader, ParmNodeCountsBeyondThirtyTwoBitsDoNotOverflow) {
   } cases[] = {
       {"X_MAX 2147483646;\n", "Y_MAX 5;\n", -1, 7},
       {"X_MAX 10;\n", "Y_MAX 2147483646;\n", 12, -1},
-      {"X_MAX 1e300;\n", "Y_MAX 2147483645;\n", -1, 2147483647},
+      {"X_MAX 1e300;\n", "Y_MAX 2147483644;\n", -1, 2147483646},
+      {"X_MAX 2147483645;\n", "Y_MAX 5;\n", -1, 7},
   };
   for (const auto& c : cases) {
     CQorKVH_IndanParam p;
@@ -442,6 +443,11 @@ TEST(TaskReader, OutputNamesLeavingTheTaskFolderAreRefused) {
        refused("/tmp/fd", "FIELD_DISTRIBUTION_M /tmp/fd; 1; 0; 1;\n")},
       // Subfolders stay allowed.
       {out("FILE sub/res;\nSMATRIX sub/deeper/s; 1; 0; 1;\nFIELD_DISTRIBUTION ./fd/f; 1; 0; 1;\n"), ""},
+      // A permittivity grid a block writes is refused with the blocks, before any output.
+      {Sections(kParm, "BLOCK 1;\nRECT_STAT [../e]2; 0; 5; 0; 5;\nEND_B\n", kLink, kOutput),
+       "eps file {../e.eps} for block 1 must be in the task folder or in its subfolder ('..', absolute and drive names "
+       "are not allowed)"},
+      {Sections(kParm, "BLOCK 1;\nRECT_STAT [sub/e]2; 0; 5; 0; 5;\nEND_B\n", kLink, kOutput), ""},
   });
 }
 

@@ -26,9 +26,10 @@ enum : unsigned {
 
 bool Starts(const char* line, const char* key) { return std::strncmp(line, key, std::strlen(key)) == 0; }
 
-// A node count worked out in doubles; one that does not fit a 32-bit count becomes -1, which
-// the grid check turns into its "very long X-size" (or Y) message instead of an overflow.
-int NodeCount(double n) { return n >= 0 && n <= 2147483647.0 ? (int)n : -1; }
+// A node count worked out in doubles; one that does not fit a 32-bit count with room for the
+// index after the last node becomes -1, which the grid check turns into its "very long X-size"
+// (or Y) message instead of an overflow.
+int NodeCount(double n) { return n >= 0 && n < 2147483647.0 ? (int)n : -1; }
 
 }  // namespace
 
