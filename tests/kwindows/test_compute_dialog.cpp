@@ -280,6 +280,9 @@ TEST(ComputeDialog, EveryShownTextIsInTheInterfaceLanguage) {
       check(dialog, russian, "diagnosis");
     }
     for (const char* simulate : {static_cast<const char*>(nullptr), "FailTest"}) {
+      // The passed state's English texts are read by the real-check test above; its speed
+      // measurement is run once, for Russian.
+      if (!simulate && !russian) continue;
       CheckEnv env(simulate);
       ComputeDialog dialog;
       waitForCheck(dialog);
