@@ -9,6 +9,13 @@
 
 namespace labgen {
 
+QString usage()
+{
+    return QStringLiteral("использование: labgen [папка]\n"
+                          "  записывает лабораторные и демонстрационные задания в папку (по умолчанию в текущую);\n"
+                          "  папку, имя которой начинается с '-', указывайте как ./-имя\n");
+}
+
 Checker defaultChecker()
 {
     return [](const quz::Project& p) { return quz::validate(p); };

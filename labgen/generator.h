@@ -12,7 +12,10 @@
 
 namespace labgen {
 
-enum ExitCode { Done = 0, TaskFailed = 1, NoFolder = 2 };
+enum ExitCode { Done = 0, TaskFailed = 1, BadArgument = 1, NoFolder = 2 };
+
+// The usage lines printed for an argument that looks like a key.
+QString usage();
 
 // The task checks; tests put another in place to see how the generator treats their results.
 using Checker = std::function<quz::Diagnostics(const quz::Project&)>;

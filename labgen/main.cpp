@@ -19,5 +19,10 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     const QStringList args = QCoreApplication::arguments();
     const QString folder = args.size() > 1 ? args.at(1) : QStringLiteral(".");
+    // labgen has no keys: "--help" or a mistyped key must not become a folder full of tasks.
+    if (folder.startsWith(QLatin1Char('-'))) {
+        out << labgen::usage();
+        return labgen::BadArgument;
+    }
     return labgen::run(folder, out);
 }

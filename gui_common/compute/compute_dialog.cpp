@@ -321,7 +321,7 @@ void ComputeDialog::onInventoryReady() {
   for (const DeviceInfo& d : report.inventory.devices) report.tests.append(placeholder(d, QString()));
   fillTable();
   if (report.inventory.diagnosis != Ok) {
-    diagLabel->setText(report.inventory.advice);
+    diagLabel->setText(qori18n::translate(report.inventory.advice));
     diagLabel->show();
     onTestsReady();
     return;
@@ -440,16 +440,17 @@ void ComputeDialog::updateLastCheckLabel() {
   if (settings.lastDate.isValid()) {
     const QString word = settings.lastOk ? QStringLiteral("<span style=\"color:%1\">passed</span>").arg("#5ce08a")
                                          : QStringLiteral("<span style=\"color:%1\">failed</span>").arg("#ff6b6b");
-    lastLabel->setText(
+    lastLabel->setText(qori18n::translate(
         QStringLiteral("Saved: calculations on the %1. Last saved check %2: %3, driver %4 — %5")
             .arg(settings.useGpu && settings.lastOk ? QStringLiteral("video card") : QStringLiteral("processor"),
                  settings.lastDate.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                 settings.lastName.isEmpty() ? QStringLiteral("no card") : settings.lastName.toHtmlEscaped(),
-                 settings.lastDriver.isEmpty() ? QStringLiteral("—") : settings.lastDriver.toHtmlEscaped(), word));
+                 settings.lastName.isEmpty() ? qori18n::translate(QStringLiteral("no card"))
+                                             : settings.lastName.toHtmlEscaped(),
+                 settings.lastDriver.isEmpty() ? QStringLiteral("—") : settings.lastDriver.toHtmlEscaped(), word)));
   } else {
-    lastLabel->setText(QStringLiteral("Saved: calculations on the %1. Settings file: %2")
-                           .arg(settings.useGpu ? QStringLiteral("video card") : QStringLiteral("processor"),
-                                QDir::toNativeSeparators(settingsFilePath()).toHtmlEscaped()));
+    lastLabel->setText(qori18n::translate(QStringLiteral("Saved: calculations on the %1. Settings file: %2")
+                                              .arg(settings.useGpu ? QStringLiteral("video card") : QStringLiteral("processor"),
+                                                   QDir::toNativeSeparators(settingsFilePath()).toHtmlEscaped())));
   }
 }
 
@@ -519,18 +520,21 @@ void ComputeDialog::updateDetails() {
   const int row = item ? table->indexOfTopLevelItem(item) : -1;
   const QList<DeviceInfo>& devices = report.inventory.devices;
   if (row < 0 || row >= devices.size()) {
+    // The pane changes while the window is open, after its texts were translated: its English
+    // literals go through the dictionary as they are set.
     detailsLabel->setText(running ? QString()
-                                  : QStringLiteral("<span style=\"color:%1\">No video card to show.</span>").arg("#6c7d97"));
+                                  : qori18n::translate(QStringLiteral("<span style=\"color:%1\">No video card to show.</span>")
+                                                           .arg("#6c7d97")));
     return;
   }
   const DeviceInfo& d = devices[row];
   QString html = QStringLiteral("<b style=\"color:%1\">%2</b><br>").arg("#e7eef7", d.name.toHtmlEscaped());
-  html += QStringLiteral(
-              "<span style=\"color:%1\">%2 &middot; %3 &middot; %4 compute units &middot; %5 MHz<br>Memory %6, "
-              "largest single buffer %7</span><br><br>")
-              .arg(QStringLiteral("#9fb0c8"), d.platform.toHtmlEscaped(), d.version.toHtmlEscaped(),
-                   QString::number(d.computeUnits), QString::number(d.clockMHz), formatBytes(d.globalMem),
-                   formatBytes(d.maxAlloc));
+  html += qori18n::translate(
+      QStringLiteral("<span style=\"color:%1\">%2 &middot; %3 &middot; %4 compute units &middot; %5 MHz<br>Memory %6, "
+                     "largest single buffer %7</span><br><br>")
+          .arg(QStringLiteral("#9fb0c8"), d.platform.toHtmlEscaped(), d.version.toHtmlEscaped(),
+               QString::number(d.computeUnits), QString::number(d.clockMHz), formatBytes(d.globalMem),
+               formatBytes(d.maxAlloc)));
   html += checkLine(true, qori18n::tr("Драйвер OpenCL найден", "OpenCL driver found"));
   if (d.fp64)
     html += checkLine(true, qori18n::tr("Двойная точность поддерживается", "Double precision supported"));

@@ -6,16 +6,20 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QDir>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "compute_dialog.h"
 #include "device_inventory.h"
 #include "kw_app.h"
+#include "qori18n.h"
 
 namespace {
 
@@ -193,4 +197,98 @@ TEST(ComputeDialog, CardChoiceKeepsTheSavedCardElseTakesTheFastest) {
   EXPECT_FALSE(qorcompute::noSpeedUp(r));
   r.speedValid = false;
   EXPECT_FALSE(qorcompute::noSpeedUp(r));
+}
+
+namespace {
+
+// Every text the window shows now, as the run-time translation leaves it.
+QStringList shownTexts(ComputeDialog& dialog) {
+  qori18n::translateWidget(&dialog);
+  QStringList texts{dialog.windowTitle()};
+  for (QLabel* l : dialog.findChildren<QLabel*>()) texts << l->text();
+  for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) texts << b->text();
+  for (QComboBox* c : dialog.findChildren<QComboBox*>())
+    for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+  auto* table = child<QTreeWidget>(dialog, "qorComputeTable");
+  for (int col = 0; col < table->columnCount(); ++col) texts << table->headerItem()->text(col);
+  for (int row = 0; row < table->topLevelItemCount(); ++row)
+    for (int col = 0; col < table->columnCount(); ++col) texts << table->topLevelItem(row)->text(col);
+  texts.removeAll(QString());
+  return texts;
+}
+
+// The text without markup and without the values of the machine: card and driver names, sizes,
+// the settings path, the self-test's own message, and names that stay as they are in both
+// languages (OpenCL and its file and extension, CUDA, the makers, the command-line keys).
+QString wordsOnly(QString text, const ComputeDialog& dialog) {
+  text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+  text.remove(QRegularExpression(QStringLiteral("&[a-z]+;")));
+  QStringList values{qorcompute::settingsFilePath(), QDir::toNativeSeparators(qorcompute::settingsFilePath())};
+  for (const auto& d : dialog.currentReport().inventory.devices)
+    values << d.name << d.platform << d.version << d.driver << qorcompute::formatBytes(d.globalMem)
+           << qorcompute::formatBytes(d.maxAlloc);
+  for (const auto& r : dialog.currentReport().tests) values << r.message << r.buildLog;
+  values << dialog.currentSettings().lastName << dialog.currentSettings().lastDriver;
+  values << QStringLiteral("OpenCL.dll") << QStringLiteral("CUDA") << QStringLiteral("cl_khr_fp64")
+         << QStringLiteral("OpenCL") << QStringLiteral("NVIDIA") << QStringLiteral("AMD") << QStringLiteral("/GPU")
+         << QStringLiteral("/CPU") << QStringLiteral("GPU") << QStringLiteral("OK");
+  std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& v : values)
+    if (!v.isEmpty()) text.remove(v.toHtmlEscaped()), text.remove(v);
+  return text;
+}
+
+}  // namespace
+
+// Whatever the window shows, in either interface language, is in that language: the check's
+// texts through their pairs, the fixed English literals, the diagnosis advice and the lines with
+// values through the dictionary.
+TEST(ComputeDialog, EveryShownTextIsInTheInterfaceLanguage) {
+  kwApp();
+  qori18n::install();
+  const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}")), cyrillic(QStringLiteral("[А-яЁё]"));
+  auto check = [&](ComputeDialog& dialog, bool russian, const char* state) {
+    for (const QString& text : shownTexts(dialog)) {
+      const QString words = wordsOnly(text, dialog);
+      if (russian)
+        EXPECT_FALSE(words.contains(latin)) << state << ": " << words.toStdString();
+      else
+        EXPECT_FALSE(words.contains(cyrillic)) << state << ": " << words.toStdString();
+    }
+  };
+  // The last-check line in each of its forms, read while the search runs.
+  QList<qorcompute::Settings> saved;
+  for (bool gpu : {true, false})
+    for (bool ok : {true, false}) {
+      qorcompute::Settings s;
+      s.useGpu = gpu;
+      s.lastOk = ok;
+      s.lastDate = QDateTime(QDate(2026, 1, 2), QTime(3, 4));
+      if (ok) s.lastName = QStringLiteral("Card"), s.lastDriver = QStringLiteral("1.0");
+      saved << s;
+    }
+  saved << qorcompute::Settings();
+  for (qori18n::Lang lang : {qori18n::LangRussian, qori18n::LangEnglish}) {
+    qori18n::setSetting(lang);
+    const bool russian = lang == qori18n::LangRussian;
+    for (const qorcompute::Settings& s : saved) {
+      CheckEnv env("NoLibrary");
+      qorcompute::saveSettings(s);
+      ComputeDialog dialog;
+      check(dialog, russian, "searching");
+      waitForCheck(dialog);
+      check(dialog, russian, "diagnosis");
+    }
+    for (const char* simulate : {static_cast<const char*>(nullptr), "FailTest"}) {
+      // The passed state's English texts are read by the real-check test above; its speed
+      // measurement is run once, for Russian.
+      if (!simulate && !russian) continue;
+      CheckEnv env(simulate);
+      ComputeDialog dialog;
+      waitForCheck(dialog);
+      check(dialog, russian, simulate ? simulate : "passed");
+      dialog.reject();
+    }
+  }
+  qori18n::setSetting(qori18n::LangEnglish);
 }

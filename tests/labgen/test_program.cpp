@@ -60,6 +60,22 @@ TEST(Program, CreatesANestedRelativeFolderAndIgnoresFurtherArguments)
     EXPECT_EQ(filesIn(dir.path()), QStringList({"a"}));
 }
 
+// "--help" or a mistyped key is not a folder: the usage is printed and nothing is created.
+TEST(Program, AnArgumentLookingLikeAKeyPrintsTheUsageAndWritesNothing)
+{
+    QTemporaryDir dir;
+    for (const QString& arg : {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("-")}) {
+        const LabgenRun r = runLabgen({arg}, dir.path());
+        EXPECT_EQ(r.exitCode, 1) << arg.toStdString();
+        EXPECT_EQ(r.out, labgen::usage()) << arg.toStdString();
+        EXPECT_TRUE(r.err.isEmpty());
+        EXPECT_EQ(filesIn(dir.path()), QStringList()) << arg.toStdString();
+    }
+    // A folder whose name begins with "-" is still reachable as "./-name".
+    EXPECT_EQ(runLabgen({"./-out"}, dir.path()).exitCode, labgen::Done);
+    EXPECT_EQ(filesIn(dir.filePath("-out")), allFiles());
+}
+
 // A folder under a regular file cannot be made, whoever runs the test.
 TEST(Program, AFolderThatCannotBeMadeGivesOneLineAndExitTwo)
 {

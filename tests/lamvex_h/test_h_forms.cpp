@@ -11,6 +11,7 @@
 #include "dialog.h"
 #include "dialogs.h"
 #include "kernel_dialogs.h"
+#include "../lamvex_x/kernel_pictures.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ QApplication& hApp() {
     new QApplication(argc, argv);
   }
   return *static_cast<QApplication*>(QCoreApplication::instance());
+}
+
+TEST(HForms, TheProgramCarriesItsPictures) {
+  hApp();
+  QorLamvexInstallResources();
+  ExpectKernelPictures();
 }
 
 TEST(HForms, TheAboutFormNamesTheHProgram) {

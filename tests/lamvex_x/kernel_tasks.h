@@ -66,11 +66,20 @@ struct ProgramRun {
   std::string out;
 };
 
-// Runs the built lamvex_x with its standard output piped; the settings folder of the test.
-inline ProgramRun RunKernel(const QStringList& arguments, const std::string& workDir, int timeoutMs = 20000) {
+// Runs the built lamvex_x (or another program of the build) with its standard output piped;
+// the settings folder of the test. A stack limit in KB, when given, applies to every thread.
+inline ProgramRun RunKernel(const QStringList& arguments, const std::string& workDir, int timeoutMs = 20000,
+                            const char* program = "lamvex_x", int stackKb = 0) {
   QProcess p;
-  p.setProgram(QStringLiteral(QOR_BIN_DIR "/lamvex_x"));
-  p.setArguments(arguments);
+  const QString exe = QStringLiteral(QOR_BIN_DIR "/") + QString::fromUtf8(program);
+  if (stackKb > 0) {
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -s %1 && exec \"$0\" \"$@\"").arg(stackKb), exe} +
+                   arguments);
+  } else {
+    p.setProgram(exe);
+    p.setArguments(arguments);
+  }
   p.setWorkingDirectory(QString::fromStdString(workDir));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

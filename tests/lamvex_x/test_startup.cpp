@@ -9,6 +9,7 @@
 #include "dialog.h"
 #include "dialogs.h"
 #include "kernel_app.h"
+#include "kernel_pictures.h"
 #include "kernel_tasks.h"
 #include "lamvex_compat.h"
 #include "run_state.h"
@@ -76,6 +77,12 @@ TEST(Startup, ProfileRepairReplacesUnusableProgramNames) {
   EXPECT_EQ(value("ExternSmatrixViewerName"), dir.Path("myviewer"));
   EXPECT_EQ(value("ExternDirectPatViewerName"), "/no/such/qor_wq");
   EXPECT_EQ(value("ExternEditorName"), dir.Path("QuzDesigner"));
+}
+
+TEST(Startup, TheProgramCarriesItsPictures) {
+  KernelTestApp();
+  QorLamvexInstallResources();
+  ExpectKernelPictures();
 }
 
 TEST(Startup, ControlNamesAreRegisteredOnce) {

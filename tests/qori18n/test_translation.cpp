@@ -198,3 +198,42 @@ TEST(Translation, QtOwnTextsFollowTheLanguage) {
   qori18n::setSetting(qori18n::LangEnglish);
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
+
+// The kernel's messages about hostile task files and the preprocessor's memory reach a Russian
+// interface in Russian, with the prefixes the kernel puts before them; the values stay.
+TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
+  QFile f(QStringLiteral(":/qori18n/ui_strings.tsv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  qori18n::Dictionary d;
+  d.load(f.readAll());
+  const struct {
+    const char* en;
+    const char* ru;
+  } cases[] = {
+      {"Error : output file {../x} in {FILE ../x;\n} must be in the task folder or in its subfolder ('..', absolute "
+       "and drive names are not allowed)",
+       "Ошибка : выходной файл {../x} в {FILE ../x;\n} должен лежать в папке задания или в её подпапке ('..', "
+       "абсолютные имена и имена дисков не допускаются)"},
+      {"Error : eps file {/e.eps} for block 5 must be in the task folder or in its subfolder ('..', absolute and drive "
+       "names are not allowed)",
+       "Ошибка : файл eps {/e.eps} для блока 5 должен лежать в папке задания или в её подпапке ('..', абсолютные имена "
+       "и имена дисков не допускаются)"},
+      {"Error : In{FREQ ---1;\n}{---1}expression nested too deeply: more than 400 levels of signs, operators, brackets "
+       "or function calls",
+       "Ошибка : Вх{FREQ ---1;\n}{---1}выражение вложено слишком глубоко: больше 400 уровней знаков, операций, скобок "
+       "или вызовов функций"},
+      {"Error in prepr: Small buffer (macro A): macro A expands itself",
+       "Ошибка препроцессора: Мало места в буфере (макрос A): макрос A раскрывается сам в себя"},
+      {"Error in prepr: Buffer is small: the file t.quz includes itself (directly or through other files)",
+       "Ошибка препроцессора: Мало места в буфере: файл t.quz включает сам себя (прямо или через другие файлы)"},
+      {"Error in prepr: preprocessor: not enough memory (list of #define)",
+       "Ошибка препроцессора: препроцессор: не хватает памяти (список #define)"},
+      {"Can't open file /t/nosub/fd.SIN of FIELD_DISTRIBUTION: no such folder",
+       "Не удаётся открыть файл /t/nosub/fd.SIN раздела FIELD_DISTRIBUTION: нет такой папки"},
+  };
+  for (const auto& c : cases) {
+    const QString en = QString::fromUtf8(c.en), ru = QString::fromUtf8(c.ru);
+    EXPECT_EQ(qori18n::translateWith(d, en, true), ru) << c.en;
+    EXPECT_EQ(qori18n::translateWith(d, ru, false), en) << c.en;
+  }
+}

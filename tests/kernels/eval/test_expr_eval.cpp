@@ -1,6 +1,8 @@
 // Expression evaluator: values, errors, statements, thread contexts and two-thread use.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -274,13 +276,14 @@ TEST_F(ExprEval, EveryErrorText) {
       "float overflow",
       "bad return",
       "bad parameter in =",
+      "expression nested too deeply: more than 400 levels of signs, operators, brackets or function calls",
   };
-  for (int i = 0; i < 23; ++i) {
+  for (int i = 0; i < 24; ++i) {
     expr_set_error_cod(-i);
     EXPECT_EQ(expr_get_error_cod(), -i);
     EXPECT_STREQ(expr_get_error(), texts[i]) << "code " << -i;
   }
-  for (int code : {1, -23, -1000}) {
+  for (int code : {1, -24, -1000}) {
     expr_set_error_cod(code);
     EXPECT_STREQ(expr_get_error(), "unknown error of expression");
   }
@@ -293,6 +296,57 @@ TEST_F(ExprEval, EveryErrorText) {
   EXPECT_EQ(expr_comp(99, one, 1, nullptr, 0), 0);
   EXPECT_EQ(expr_get_error_cod(), -99);
   expr_set_error_cod(0);
+}
+
+// Runs the evaluation of each text on a thread with a 256 KB stack, as small as a kernel's
+// smallest; a too deep text must end with the depth error there, not with a crash.
+std::vector<SEval> EvalOnSmallStack(const std::vector<std::string>& texts) {
+  struct Job {
+    const std::vector<std::string>* texts;
+    std::vector<SEval> results;
+  } job{&texts, {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto body = [](void* p) -> void* {
+    Job* j = static_cast<Job*>(p);
+    for (const std::string& t : *j->texts) j->results.push_back(Eval(t));
+    return nullptr;
+  };
+  EXPECT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  return job.results;
+}
+
+TEST_F(ExprEval, NestingIsBoundedWellInsideASmallStack) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const std::vector<std::string> texts = {
+      repeat("-", 19000) + "10",                                     // signs
+      repeat("(", 19000) + "1" + repeat(")", 19000),                 // brackets
+      repeat("abs(", 5000) + "1" + repeat(")", 5000),                // calls
+      repeat("1+", 5000) + "1",                                      // operators
+      "{" + repeat("if(1){", 3000) + "1" + repeat("}", 3000) + "}",  // statements
+      repeat("-", 390) + "10",                                       // deep, but within the bound
+      repeat("(", 250) + "2" + repeat(")", 250) + "*" + repeat("1+", 90) + "1",
+  };
+  std::vector<SEval> r = EvalOnSmallStack(texts);
+  ASSERT_EQ(r.size(), texts.size());
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(r[i].nCode, EXPR_ERR_DEPTH) << i;
+    EXPECT_EQ(r[i].dValue, 0) << i;
+  }
+  EXPECT_EQ(r[5].nCode, 0);
+  EXPECT_EQ(r[5].dValue, 10);  // an even number of signs
+  EXPECT_EQ(r[6].nCode, 0);
+  EXPECT_EQ(r[6].dValue, 92);
+  // The depth is counted per evaluation: the next one starts from the top again.
+  EXPECT_EQ(Eval("2*3").dValue, 6);
 }
 
 TEST_F(ExprEval, LowLevelHelpers) {

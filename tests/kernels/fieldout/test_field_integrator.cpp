@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -11,6 +12,11 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "field_frames.h"
 #include "fieldout_files.h"
@@ -150,13 +156,28 @@ TEST(Distribution, FailuresNameTheFile) {
     EXPECT_EQ(fi.bIsFieldDistr(), 0);
   }
   {
-    QorSetOpenRetryForTest(0, 2);
+    // A missing folder cannot appear by waiting: the real cause at once, not after 20 s of retries.
+    QElapsedTimer clock;
+    clock.start();
     IntegratorRun r;
     r.Configure("/nonexistent-qor-folder/d", false, 0, 1);
-    QorSetOpenRetryForTest(10, 0);
+    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
-                 "Can't open file /nonexistent-qor-folder/d.SIN of FIELD_DISTRIBUTION: the file is used by another "
-                 "program or the folder is read-only");
+                 "Can't open file /nonexistent-qor-folder/d.SIN of FIELD_DISTRIBUTION: no such folder");
+  }
+  if (geteuid() != 0) {
+    // Neither does a folder without write permission (which its owner's root would ignore).
+    QTemporaryDir locked;
+    chmod(locked.path().toLocal8Bit().constData(), 0555);
+    QElapsedTimer clock;
+    clock.start();
+    IntegratorRun r;
+    r.Configure(locked.path().toStdString() + "/d", false, 0, 1);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
+                 ("Can't open file " + locked.path().toStdString() + "/d.SIN of FIELD_DISTRIBUTION: " + std::strerror(EACCES))
+                     .c_str());
+    chmod(locked.path().toLocal8Bit().constData(), 0755);
   }
   {
     // An integral file cut short between two levels is an error, not a silent result.

@@ -134,12 +134,67 @@ TEST(Preprocessor, IncludeRules) {
 TEST(Preprocessor, BufferLimitStopsRunawayMacros) {
   QorPreprSetCellCapacity(20000);
   TaskFolder dir;
-  EXPECT_EQ(Prepr(dir, "#define R @ R\nR\n").text, "Small buffer (macro R)");
-  EXPECT_EQ(Prepr(dir, "#define R @R R\nR\n").text, "Small buffer (macro R)");
+  // A body that calls its own macro is named as the cause.
+  EXPECT_EQ(Prepr(dir, "#define R @ R\nR\n").text, "Small buffer (macro R): macro R expands itself");
+  EXPECT_EQ(Prepr(dir, "#define R @R R\nR\n").text, "Small buffer (macro R): macro R expands itself");
+  EXPECT_EQ(Prepr(dir, "#define A @ (A)\nFREQ A;\n").text, "Small buffer (macro A): macro A expands itself");
+  // A body that only grows its text fills the buffer without recursion.
+  EXPECT_EQ(Prepr(dir, "#define W @" + std::string(12000, 'w') + "\nW W\n").text, "Small buffer (macro W)");
   EXPECT_EQ(Prepr(dir, std::string(30000, 'a') + "\n").text, "Small buffer");
   dir.Write("big.h", std::string(15000, 'b') + "\n" + std::string(15000, 'b') + "\n");
   EXPECT_EQ(Prepr(dir, "#include big.h\n").text, "Small buffer");
   QorPreprSetCellCapacity(0);
+}
+
+// A task or include file that includes itself fills the buffer before the 64 levels; the message
+// names the cause.
+TEST(Preprocessor, SelfIncludeFillingTheBufferIsNamed) {
+  QorPreprSetCellCapacity(20000);
+  TaskFolder dir;
+  const std::string lines = std::string(999, 'x') + "\n" + std::string(999, 'y') + "\n";
+  const std::string cause = ": the file %s includes itself (directly or through other files)";
+  auto expected = [&](const std::string& name) {
+    std::string c = cause;
+    return c.replace(c.find("%s"), 2, name);
+  };
+  PreprResult r = Prepr(dir, lines + "#include t.quz\n");
+  EXPECT_EQ(r.rc, -2);
+  EXPECT_TRUE(r.text == "Buffer is small" + expected("t.quz") || r.text == "Small buffer" + expected("t.quz")) << r.text;
+  dir.Write("a.h", lines + "#include b.h\n");
+  dir.Write("b.h", "#include ./a.h\n");
+  r = Prepr(dir, "#include a.h\n");
+  EXPECT_TRUE(r.text == "Buffer is small" + expected("./a.h") || r.text == "Small buffer" + expected("./a.h")) << r.text;
+  // A big file included twice, not by itself, is only too big.
+  dir.Write("big.h", std::string(12000, 'b') + "\n");
+  EXPECT_EQ(Prepr(dir, "#include big.h\n#include big.h\n").text, "Small buffer");
+  QorPreprSetCellCapacity(0);
+}
+
+// Where the preprocessor takes memory and cannot, it says which memory ran out.
+TEST(Preprocessor, EveryFailedAllocationHasItsMessage) {
+  TaskFolder dir;
+  const std::string task = "#define A @1\n#define B @2\nA B\n";
+  const struct {
+    QorPreprAllocation site;
+    const char* message;
+  } cases[] = {
+      {QOR_PREPR_ALLOC_TEXTS, "Memory allocation"},
+      {QOR_PREPR_ALLOC_BUFFER, "preprocessor: not enough memory for the buffer"},
+      {QOR_PREPR_ALLOC_NAMES, "preprocessor: not enough memory (names of #define)"},
+      {QOR_PREPR_ALLOC_LIST, "preprocessor: not enough memory (list of #define)"},
+  };
+  for (const auto& c : cases) {
+    QorPreprFailAllocationForTest(c.site);
+    PreprResult r = Prepr(dir, task);
+    EXPECT_LT(r.rc, 0) << c.message;
+    EXPECT_EQ(r.text, c.message);
+    // The reader's entry hands the same text on.
+    CQorLibError error;
+    MainPrepr(dir.Path("t.out").c_str(), dir.Path("t.quz").c_str(), dir.Dir().c_str(), error);
+    EXPECT_STREQ(error.GetErrorMessage(), c.message);
+  }
+  QorPreprFailAllocationForTest(QOR_PREPR_ALLOC_NONE);
+  EXPECT_EQ(Prepr(dir, task).text, "1 2\n");
 }
 
 TEST(Preprocessor, DoublingMacrosStopAtTheCellLimit) {

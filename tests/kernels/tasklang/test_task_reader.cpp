@@ -166,6 +166,35 @@ TEST(TaskReader, ParmGridHelpers) {
   EXPECT_NEAR(v, std::sin(90.0), 1e-12);
 }
 
+// A box of more than 2^31 nodes a side is worked out without overflow; the count that does not
+// fit is below 2, which the grid check reports as a very long size.
+TEST(TaskReader, ParmNodeCountsBeyondThirtyTwoBitsDoNotOverflow) {
+  const struct {
+    const char* xmax;
+    const char* ymax;
+    int nx, ny;
+  } cases[] = {
+      {"X_MAX 2147483646;\n", "Y_MAX 5;\n", -1, 7},
+      {"X_MAX 10;\n", "Y_MAX 2147483646;\n", 12, -1},
+      {"X_MAX 1e300;\n", "Y_MAX 2147483644;\n", -1, 2147483646},
+      {"X_MAX 2147483645;\n", "Y_MAX 5;\n", -1, 7},
+  };
+  for (const auto& c : cases) {
+    CQorKVH_IndanParam p;
+    CQorLibError e;
+    // Metres and hertz keep the sizes whole numbers of steps.
+    for (const char* l : {"LONG_UNIT m;\n", "FREQ_UNIT Hz;\n", "X_MIN 0;\n", c.xmax, "Y_MIN 0;\n", c.ymax, "DELTA 1;\n",
+                          "TIME 0; 1;\n", "FREQ 1;\n"}) {
+      CString line = l;
+      p.Read(line, e);
+    }
+    p.IsCorrectly(e);
+    ASSERT_EQ(e.IsError(), 0) << e.GetErrorMessage();
+    EXPECT_EQ(p.CalcnX(), c.nx) << c.xmax;
+    EXPECT_EQ(p.CalcnY(), c.ny) << c.ymax;
+  }
+}
+
 TEST(TaskReader, TopologyMessages) {
   auto topo = [](const std::string& t, const std::string& link = kLink) { return Sections(kParm, t, link, kOutput); };
   auto block = [&](const std::string& body) { return topo("BLOCK 1;\n" + body + "END_B\n"); };
@@ -369,10 +398,10 @@ TEST(TaskReader, OutputNamesWindowsAndSwitches) {
   EXPECT_EQ(std::string(o->GetFieldIntegrated()->GetcsAmpFile()), dir.Dir() + "/f.AMP");
 
   ASSERT_EQ(ReadStep(reader, dir,
-                     Sections(parm, kBlock, kLink, "FILE /r/res;\nSMATRIX s; 1; 100; 110;\nFIELD_DISTRIBUTION_M f; 1; 100; 110.00005;\n")),
+                     Sections(parm, kBlock, kLink, "FILE ./res;\nSMATRIX s; 1; 100; 110;\nFIELD_DISTRIBUTION_M f; 1; 100; 110.00005;\n")),
             "");
-  EXPECT_STREQ(o->csFileT, "/r/res.t");  // a full name stays as written
-  EXPECT_STREQ(o->csFileS, "s.s");  // the ".t" name alone decides: a full one leaves every name as it is
+  EXPECT_EQ(std::string(o->csFileT), dir.Dir() + "/./res.t");
+  EXPECT_EQ(std::string(o->csFileS), dir.Dir() + "/s.s");
   EXPECT_EQ(o->bFieldOutput, 0);  // FIELDS must be written in every step
   EXPECT_NEAR(o->GetFieldIntegrated()->GetTmax(), 110e-9, 1e-20);
   EXPECT_EQ(o->GetFieldIntegrated()->bIsItegratedInMemory(), 1);
@@ -391,6 +420,35 @@ TEST(TaskReader, OutputNamesWindowsAndSwitches) {
   EXPECT_EQ(o->bSound, 0u);
   QorSetTaskStatusSink(QorTaskStatusSink());
   EXPECT_EQ(seen, (std::vector<std::string>{"001", "Sound off"}));
+}
+
+// Every name a task writes under stays in the task folder or below it; a refused name names
+// its line and the rule.
+TEST(TaskReader, OutputNamesLeavingTheTaskFolderAreRefused) {
+  auto out = [](const std::string& o) { return Sections(kParm, kBlock, kLink, o); };
+  auto refused = [](const std::string& name, const std::string& line) {
+    return "output file {" + name + "} in {" + line +
+           "} must be in the task folder or in its subfolder ('..', absolute and drive names are not allowed)";
+  };
+  ExpectMessages({
+      {out("FILE ../x;\n"), refused("../x", "FILE ../x;\n")},
+      {out("FILE /tmp/x;\n"), refused("/tmp/x", "FILE /tmp/x;\n")},
+      {out("FILE D:\\r\\x;\n"), refused("D:\\r\\x", "FILE D:\\r\\x;\n")},
+      {out("FILE sub/ . . /x;\n"), refused("sub/../x", "FILE sub/ . . /x;\n")},
+      {out("FILE ..\\x;\n"), refused("..\\x", "FILE ..\\x;\n")},
+      {out("FILE res;\nSMATRIX ../x.s; 1; 0; 1;\n"), refused("../x.s", "SMATRIX ../x.s; 1; 0; 1;\n")},
+      {out("FILE res;\nSMATRIX /tmp/x; 1; 0; 1;\n"), refused("/tmp/x", "SMATRIX /tmp/x; 1; 0; 1;\n")},
+      {out("FILE res;\nFIELD_DISTRIBUTION ../fd; 1; 0; 1;\n"), refused("../fd", "FIELD_DISTRIBUTION ../fd; 1; 0; 1;\n")},
+      {out("FILE res;\nFIELD_DISTRIBUTION_M /tmp/fd; 1; 0; 1;\n"),
+       refused("/tmp/fd", "FIELD_DISTRIBUTION_M /tmp/fd; 1; 0; 1;\n")},
+      // Subfolders stay allowed.
+      {out("FILE sub/res;\nSMATRIX sub/deeper/s; 1; 0; 1;\nFIELD_DISTRIBUTION ./fd/f; 1; 0; 1;\n"), ""},
+      // A permittivity grid a block writes is refused with the blocks, before any output.
+      {Sections(kParm, "BLOCK 1;\nRECT_STAT [../e]2; 0; 5; 0; 5;\nEND_B\n", kLink, kOutput),
+       "eps file {../e.eps} for block 1 must be in the task folder or in its subfolder ('..', absolute and drive names "
+       "are not allowed)"},
+      {Sections(kParm, "BLOCK 1;\nRECT_STAT [sub/e]2; 0; 5; 0; 5;\nEND_B\n", kLink, kOutput), ""},
+  });
 }
 
 TEST(TaskReader, StepsAndSectionStructure) {

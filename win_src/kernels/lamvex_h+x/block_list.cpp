@@ -5,6 +5,7 @@
 #include <string>
 
 #include "indan_param.h"
+#include "side_file.h"
 #include "task_values.h"
 
 namespace {
@@ -424,6 +425,14 @@ void CQorKVH_BlockList::IsCorrectly(CQorLibError& error) {
         error.PutErrorMessage(QorFormat("Dublicated %s %d in %s section", "BLOCK ", std::abs(a->nBlock), "#TOPOLOGY"));
         return;
       }
+  // A grid a block would write outside the task folder is refused before any output is made.
+  for (CQorKVH_BlockList* a = this; a && a->nBlock != 0; a = a->next.get()) {
+    std::string name, refused;
+    if (!IsFileKind(a->csBlock) && !QorEpsOutputName(a->csEpsExpr, std::abs(a->nBlock), name, refused)) {
+      error.PutErrorMessage(refused.c_str());
+      return;
+    }
+  }
 }
 
 CQorKVH_BlockList* CQorKVH_BlockList::FindBlock(int n) {

@@ -247,16 +247,12 @@ void CQorKVHNodeDiel::SeachEpsFileName(CString taskFolder) {
     cError.PutErrorMessage(QorFormat("missing ] or bad [ in expression {%s} for block %d", expr, nBlock));
     return;
   }
-  std::string name(expr + 1, close);
+  std::string name, refused, path;
+  bool allowed = QorEpsOutputName(expr, nBlock, name, refused);
   csEpsExpr = close + 1;
   if (name.empty()) return;
-  // A task writes grids only: whatever the name says, the file gets the ".eps" extension.
-  if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".eps") != 0) name += ".eps";
-  std::string path;
-  if (!QorTaskSideFilePath(name.c_str(), taskFolder, path)) {
-    cError.PutErrorMessage(QorFormat("eps file {%s} for block %d must be in the task folder or in its subfolder "
-                                     "('..', absolute and drive names are not allowed)",
-                                     name.c_str(), nBlock));
+  if (!allowed || !QorTaskSideFilePath(name.c_str(), taskFolder, path)) {
+    cError.PutErrorMessage(refused.c_str());
     return;
   }
   csEpsFile = path.c_str();

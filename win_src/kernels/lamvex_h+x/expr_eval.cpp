@@ -45,6 +45,7 @@ const char* const kErrorText[] = {
     "float overflow",
     "bad return",
     "bad parameter in =",
+    "expression nested too deeply: more than 400 levels of signs, operators, brackets or function calls",
 };
 const int kErrorCount = int(sizeof(kErrorText) / sizeof(kErrorText[0]));
 
@@ -75,7 +76,26 @@ thread_local EXPR_THREAD_CTX* t_pCtx = nullptr;
 thread_local int t_nErrorCod = 0;
 thread_local double t_dInterValue = 0.0;
 
+// Nesting level of the evaluation running on this thread.
+thread_local int t_nDepth = 0;
+
 inline int& ErrorCod() { return t_pCtx ? t_pCtx->nErrorCod : t_nErrorCod; }
+
+// One more level for the life of the object (and for every bracket pair it strips); false,
+// with the depth error set, beyond EXPR_DEPTH_MAX.
+class CDepth {
+ public:
+  CDepth() : m_nSaved(t_nDepth) {}
+  ~CDepth() { t_nDepth = m_nSaved; }
+  bool Enter() {
+    if (++t_nDepth <= EXPR_DEPTH_MAX) return true;
+    ErrorCod() = EXPR_ERR_DEPTH;
+    return false;
+  }
+
+ private:
+  int m_nSaved;
+};
 inline double& InterValue() { return t_pCtx ? t_pCtx->dInterValue : t_dInterValue; }
 inline double* Variables() { return t_pCtx ? t_pCtx->adVariable : g_adVariable; }
 
@@ -296,8 +316,9 @@ double ExprComp(int code, char* left, int leftLength, char* right, int rightLeng
 }
 
 double ExprInter(char* s, int n) {
+  CDepth depth;
   for (;;) {
-    if (ErrorCod()) return 0;
+    if (ErrorCod() || !depth.Enter()) return 0;
     if (n <= 0) {
       ErrorCod() = EXPR_ERR_EXPRESSION;
       return 0;
@@ -419,6 +440,8 @@ double InteOper(char* s, int n) {
 }
 
 double InteInter(char* s, int n) {
+  CDepth depth;
+  if (!depth.Enter()) return 0;
   for (;;) {
     if (ErrorCod()) return 0;
     if (n <= 0 || (n == 1 && s[0] == ';')) return 0;
@@ -461,6 +484,7 @@ double InteInter(char* s, int n) {
     v = InteOper(s, n);
     int code = ErrorCod();
     if (code == 0 || code == EXPR_ERR_RETURN) return v;
+    if (code == EXPR_ERR_DEPTH) return 0;
     ErrorCod() = EXPR_ERR_FUNCTION;
     return 0;
   }

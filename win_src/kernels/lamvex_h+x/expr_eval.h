@@ -46,8 +46,14 @@ enum {
   EXPR_ERR_EXPRESSION = -19,
   EXPR_ERR_FLOAT = -20,
   EXPR_ERR_RETURN = -21,  // internal signal of an executed "return("
-  EXPR_ERR_ASSIGN = -22
+  EXPR_ERR_ASSIGN = -22,
+  EXPR_ERR_DEPTH = -23    // nested deeper than EXPR_DEPTH_MAX levels
 };
+
+// Nesting the evaluator accepts (a sign, an operator, a bracket pair or a call is one level):
+// every level costs a recursion, so a text of thousands of signs must stop with an error long
+// before it exhausts a small thread stack.
+enum { EXPR_DEPTH_MAX = 400 };
 
 // Value reader: strips blanks, tabs, CR and LF from text in place, evaluates it, stores the
 // value (0 on error) and returns 0 or the error code.

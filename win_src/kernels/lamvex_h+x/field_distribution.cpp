@@ -2,6 +2,7 @@
 // ".FAZ" (amplitude and phase when the window closes), all in the field-frame layout with
 // 8-byte values. Every file is rewritten whole through a temporary file, so the field viewer
 // never sees a half-written one, and its archive attribute is cleared when it is complete.
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -18,7 +19,12 @@ namespace {
 
 const char kBadName[] = "Bad File name for Field Distribution (lenght of file name < 1)";
 
-CString OpenFailText(const char* name) {
+// The real cause when it cannot pass by waiting (a missing folder, a denied permission);
+// otherwise the retries ran out on a file that stayed in use.
+CString OpenFailText(const char* name, int code) {
+  if (code == ENOENT || code == ENOTDIR) return QorFormat("Can't open file %s of FIELD_DISTRIBUTION: no such folder", name);
+  if (code != 0 && !QorOpenFailureMayPass(code))
+    return QorFormat("Can't open file %s of FIELD_DISTRIBUTION: %s", name, std::strerror(code));
   return QorFormat("Can't open file %s of FIELD_DISTRIBUTION: the file is used by another program or the folder is "
                    "read-only",
                    name);
@@ -36,7 +42,7 @@ CString WriteFailText(const char* name) {
 class CIntegralReader {
  public:
   CIntegralReader(const CString& name, const std::string& header, int nX) : m_name(name), m_nX(nX) {
-    m_file = QorFopenRetry(name, "rb");
+    m_file = QorFopenRetry(name, "rb", 2002, &m_nError);
     if (!m_file) return;
     std::string head(header.size(), '\0');
     m_ok = std::fread(&head[0], 1, head.size(), m_file) == head.size() && head == header;
@@ -45,6 +51,7 @@ class CIntegralReader {
     if (m_file) std::fclose(m_file);
   }
   bool Opened() const { return m_file != nullptr; }
+  int Error() const { return m_nError; }
   bool Ok() const { return m_ok; }
   // The nX values of the next row; false (and not Ok any more) after a short read.
   bool Row(std::vector<double>& values) {
@@ -63,6 +70,7 @@ class CIntegralReader {
   CString m_name;
   int m_nX;
   FILE* m_file = nullptr;
+  int m_nError = 0;
   bool m_ok = false;
   std::string m_row;
 };
@@ -87,7 +95,7 @@ void CFieldIntegrated::InitFile(CString name) {
   }
   CQorReplaceFile file;
   if (!file.Open(name)) {
-    error.PutErrorMessage(OpenFailText(name));
+    error.PutErrorMessage(OpenFailText(name, file.Error()));
     return;
   }
   file.Write(DistributionHeader(false));
@@ -110,7 +118,7 @@ void CFieldIntegrated::Integrate(CString name, double* values, double weight) {
   CIntegralReader old(name, DistributionHeader(false), nX);
   CQorReplaceFile file;
   if (!old.Opened() || !file.Open(name)) {
-    error.PutErrorMessage(OpenFailText(name));
+    error.PutErrorMessage(OpenFailText(name, old.Opened() ? file.Error() : old.Error()));
     return;
   }
   file.Write(DistributionHeader(false));
@@ -139,15 +147,17 @@ namespace {
 // an empty text.
 CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::string& header, int nY, double window,
                          double angleFactor, const std::function<bool(int, std::vector<double>&, std::vector<double>&)>& row,
-                         bool& openFailed) {
+                         bool& openFailed, int& openError) {
   openFailed = false;
   CQorReplaceFile fazFile, ampFile;
   if (!fazFile.Open(faz)) {
     openFailed = true;
+    openError = fazFile.Error();
     return faz;
   }
   if (!ampFile.Open(amp)) {
     openFailed = true;
+    openError = ampFile.Error();
     return amp;
   }
   fazFile.Write(header);
@@ -185,12 +195,12 @@ void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
   const std::string integralHeader = DistributionHeader(false);
   CIntegralReader sinFile(csSinFile, integralHeader, nX);
   if (!sinFile.Opened()) {
-    error.PutErrorMessage(OpenFailText(csSinFile));
+    error.PutErrorMessage(OpenFailText(csSinFile, sinFile.Error()));
     return;
   }
   CIntegralReader cosFile(csCosFile, integralHeader, nX);
   if (!cosFile.Opened()) {
-    error.PutErrorMessage(OpenFailText(csCosFile));
+    error.PutErrorMessage(OpenFailText(csCosFile, cosFile.Error()));
     return;
   }
   CString readFailed;
@@ -200,12 +210,13 @@ void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
     return readFailed.IsEmpty();
   };
   bool openFailed = false;
+  int openError = 0;
   CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed);
+                                    indanParam.rGetAngleUnit(), row, openFailed, openError);
   if (!readFailed.IsEmpty())
     error.PutErrorMessage(ReadFailText(readFailed));
   else if (!failed.IsEmpty())
-    error.PutErrorMessage(openFailed ? OpenFailText(failed) : WriteFailText(failed));
+    error.PutErrorMessage(openFailed ? OpenFailText(failed, openError) : WriteFailText(failed));
   SetFileAttributesA(csSinFile, FILE_ATTRIBUTE_NORMAL);
   SetFileAttributesA(csCosFile, FILE_ATTRIBUTE_NORMAL);
 }
@@ -226,9 +237,10 @@ void CFieldIntegrated::MakeFileAmplitudeAndFazaFromMemory() {
     return true;
   };
   bool openFailed = false;
+  int openError = 0;
   CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed);
-  if (!failed.IsEmpty()) error.PutErrorMessage(openFailed ? OpenFailText(failed) : WriteFailText(failed));
+                                    indanParam.rGetAngleUnit(), row, openFailed, openError);
+  if (!failed.IsEmpty()) error.PutErrorMessage(openFailed ? OpenFailText(failed, openError) : WriteFailText(failed));
 }
 
 void CFieldIntegrated::ReadParamFrom1File(FILE* file, int& nT, int& accuracy, int& nXf, int& nYf, double& time,

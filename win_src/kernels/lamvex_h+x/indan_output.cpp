@@ -10,6 +10,7 @@
 #include "qor_wideband.h"
 #include "sfile.h"
 #include "indan_param.h"
+#include "side_file.h"
 #include "task_status.h"
 #include "task_values.h"
 
@@ -103,6 +104,14 @@ bool CQorKVH_IndanOutput::ReadName(CString& line, const char*& text, const char*
   name = QorDelBlanks(param);
   if (name.empty()) {
     m_error.PutErrorMessage(QorFormat(emptyMessage, (const char*)line));
+    return false;
+  }
+  // Every file a task writes is named here; a task from someone else must not write outside
+  // its own folder, so output names follow the rule of "#include" and the side files.
+  if (!QorIsTaskRelativeName(name.c_str())) {
+    m_error.PutErrorMessage(QorFormat("output file {%s} in {%s} must be in the task folder or in its subfolder "
+                                      "('..', absolute and drive names are not allowed)",
+                                      name.c_str(), (const char*)line));
     return false;
   }
   return true;

@@ -26,6 +26,11 @@ enum : unsigned {
 
 bool Starts(const char* line, const char* key) { return std::strncmp(line, key, std::strlen(key)) == 0; }
 
+// A node count worked out in doubles; one that does not fit a 32-bit count with room for the
+// index after the last node becomes -1, which the grid check turns into its "very long X-size"
+// (or Y) message instead of an overflow.
+int NodeCount(double n) { return n >= 0 && n < 2147483647.0 ? (int)n : -1; }
+
 }  // namespace
 
 CQorKVH_IndanParam::CQorKVH_IndanParam() { DeleteData(); }
@@ -305,12 +310,12 @@ void CQorKVH_IndanParam::IsCorrectly(CQorLibError& error) {
     } else {
       if (m_nX <= 0) {
         double d = std::trunc((m_dXmaxWritten - m_dXmin) / m_dDelta + 1e-7);
-        m_nX = (int)d + 2;
+        m_nX = NodeCount(d + 2);
         m_dXmax = m_dXmin + (d + 1) * m_dDelta;
       }
       if (m_nY <= 0) {
         double d = std::trunc((m_dYmaxWritten - m_dYmin) / m_dDelta + 1e-7);
-        m_nY = (int)d + 2;
+        m_nY = NodeCount(d + 2);
         m_dYmax = m_dYmin + (d + 1) * m_dDelta;
       }
     }
@@ -334,13 +339,13 @@ void CQorKVH_IndanParam::GetXYMinMax(double& xmin, double& xmax, double& ymin, d
 int CQorKVH_IndanParam::CalcnX() const {
   if (m_nX > 0) return m_nX;
   if (std::fabs(m_dDelta) < 1.1754943508222875e-38) return 0;
-  return (int)std::trunc((m_dXmax - m_dXmin) / m_dDelta) + 1;
+  return NodeCount(std::trunc((m_dXmax - m_dXmin) / m_dDelta) + 1);
 }
 
 int CQorKVH_IndanParam::CalcnY() const {
   if (m_nY > 0) return m_nY;
   if (std::fabs(m_dDelta) < 1.1754943508222875e-38) return 0;
-  return (int)std::trunc((m_dYmax - m_dYmin) / m_dDelta) + 1;
+  return NodeCount(std::trunc((m_dYmax - m_dYmin) / m_dDelta) + 1);
 }
 
 double CQorKVH_IndanParam::CalcX(long long n) const { return m_dXmin + (double)(n % CalcnX()) * m_dDelta; }

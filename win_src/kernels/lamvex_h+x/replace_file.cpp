@@ -22,17 +22,26 @@ void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(g_pauseMs.l
 
 }  // namespace
 
+bool QorOpenFailureMayPass(int code) {
+  return code == EBUSY || code == ETXTBSY || code == EAGAIN || code == EINTR || code == EMFILE || code == ENFILE;
+}
+
 void QorSetOpenRetryForTest(int pauseMs, int maxAttempts) {
   g_pauseMs.store(pauseMs < 0 ? 0 : pauseMs);
   g_maxAttempts.store(maxAttempts < 0 ? 0 : maxAttempts);
 }
 
-FILE* QorFopenRetry(const char* path, const char* mode, int attempts) {
+FILE* QorFopenRetry(const char* path, const char* mode, int attempts, int* error) {
   attempts = Attempts(attempts);
+  int code = 0;
   for (int i = 0; i < attempts; ++i) {
+    errno = 0;
     if (FILE* f = std::fopen(path, mode)) return f;
+    code = errno;
+    if (!QorOpenFailureMayPass(code)) break;
     if (i + 1 < attempts) Pause();
   }
+  if (error) *error = code;
   return nullptr;
 }
 
@@ -42,10 +51,12 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
   Abandon();
   m_sTarget = path ? path : "";
   m_bFailed = false;
+  m_nError = 0;
   if (m_sTarget.empty()) return false;
   attempts = Attempts(attempts);
   for (int i = 0; i < attempts; ++i) {
     std::string name = m_sTarget + ".XXXXXX";
+    errno = 0;
     int fd = mkstemp(name.data());
     if (fd >= 0) {
       m_pFile = fdopen(fd, "wb");
@@ -53,9 +64,13 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
         m_sTemp = name;
         return true;
       }
+      m_nError = errno;
       close(fd);
       unlink(name.c_str());
+    } else {
+      m_nError = errno;
     }
+    if (!QorOpenFailureMayPass(m_nError)) break;
     if (i + 1 < attempts) Pause();
   }
   return false;

@@ -15,8 +15,10 @@ class CQorReplaceFile {
   CQorReplaceFile& operator=(const CQorReplaceFile&) = delete;
 
   // Creates the temporary file beside path, retrying every 10 ms up to the given number of
-  // attempts (see QorSetOpenRetryForTest). False when every attempt failed.
+  // attempts (see QorSetOpenRetryForTest) while the failure can pass. False when it failed;
+  // Error() then holds the errno of the last attempt.
   bool Open(const char* path, int attempts = 2002);
+  int Error() const { return m_nError; }
   FILE* Stream() const { return m_pFile; }
   // Writes and remembers a short write; false once any write has failed.
   bool Write(const void* data, size_t size);
@@ -32,10 +34,17 @@ class CQorReplaceFile {
   std::string m_sTarget, m_sTemp;
   FILE* m_pFile = nullptr;
   bool m_bFailed = false;
+  int m_nError = 0;
 };
 
-// Opens a file with the retries of the output files (every 10 ms, up to attempts times).
-FILE* QorFopenRetry(const char* path, const char* mode, int attempts = 2002);
+// Opens a file with the retries of the output files (every 10 ms, up to attempts times) while
+// the failure can pass (a file held by another program); other failures end at once. On
+// failure *error (when given) receives the errno of the last attempt.
+FILE* QorFopenRetry(const char* path, const char* mode, int attempts = 2002, int* error = nullptr);
+
+// True for an open failure that can pass by waiting (a file held for a moment, a full table
+// of open files); a missing folder or a denied permission stays and is reported at once.
+bool QorOpenFailureMayPass(int errorCode);
 
 // Test switch: the pause between two open attempts in ms and a cap on the number of attempts
 // (0 = no cap), so that the failure paths are tested without waiting 20 s.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
+
+#include "task_values.h"
 
 bool QorIsTaskRelativeName(const char* name) {
   std::string n = name ? name : "";
@@ -39,4 +42,21 @@ bool QorHasExtension(const char* name) {
   const char* back = std::strrchr(s, '\\');
   const char* last = slash > back ? slash : back;
   return std::strchr(last ? last + 1 : s, '.') != nullptr;
+}
+
+bool QorEpsOutputName(const char* expression, int block, std::string& name, std::string& error) {
+  name.clear();
+  const char* expr = expression ? expression : "";
+  const char* close = expr[0] == '[' ? std::strchr(expr, ']') : nullptr;
+  if (!close) return true;
+  name.assign(expr + 1, close);
+  if (name.empty()) return true;
+  // A task writes grids only: whatever the name says, the file gets the ".eps" extension.
+  if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".eps") != 0) name += ".eps";
+  if (QorIsTaskRelativeName(name.c_str())) return true;
+  error = QorFormat("eps file {%s} for block %d must be in the task folder or in its subfolder "
+                    "('..', absolute and drive names are not allowed)",
+                    name.c_str(), block)
+              .GetString();
+  return false;
 }

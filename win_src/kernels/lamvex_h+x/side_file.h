@@ -17,3 +17,8 @@ bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& 
 
 // True when the part after the last "/" or "\" holds a ".".
 bool QorHasExtension(const char* name);
+
+// The permittivity grid a block writes, named by "[name]" at the start of its expression: the
+// name with the ".eps" extension ("" when the expression names none). False, with `error`
+// naming the block and the rule, when the name leaves the task folder.
+bool QorEpsOutputName(const char* expression, int block, std::string& name, std::string& error);

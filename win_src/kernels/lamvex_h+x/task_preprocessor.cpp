@@ -1,5 +1,7 @@
 #include "task_preprocessor.h"
 
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "task_values.h"
@@ -23,6 +26,14 @@ const int kIncludePathMax = 260;
 const int kNameMax = 511;             // task and output names
 
 std::atomic<int> g_cellCapacity{kDefaultCells};
+std::atomic<int> g_failAllocation{QOR_PREPR_ALLOC_NONE};
+
+const char kNoMemoryBuffer[] = "preprocessor: not enough memory for the buffer";
+
+// A taking of memory at `site`: throws as a failed allocation would when a test asks for it.
+void Take(QorPreprAllocation site) {
+  if (g_failAllocation.load() == site) throw std::bad_alloc();
+}
 
 std::string Fmt(size_t cut, const char* format, ...)
 #if defined(__GNUC__)
@@ -66,6 +77,8 @@ bool ReadLine(FILE* f, std::vector<char>& buf, std::string& line) {
 class CellBuffer {
  public:
   explicit CellBuffer(int capacity) : m_capacity(capacity) { Alloc(0); }
+  // True once a chunk of cells could not be taken: the memory ran out before the capacity.
+  bool NoMemory() const { return m_bNoMemory; }
   int32_t Next(int32_t c) const { return Link(c); }
   char Ch(int32_t c) const { return m_chunks[(size_t)(c >> kShift)].ch[c & kMask]; }
   bool HasFree() const { return m_free >= 0 || m_used < m_capacity; }
@@ -135,11 +148,13 @@ class CellBuffer {
       c = m_used;
       if ((c & kMask) == 0) {
         try {
+          Take(QOR_PREPR_ALLOC_BUFFER);
           Chunk chunk;
           chunk.ch.reset(new char[(size_t)kMask + 1]);
           chunk.link.reset(new int32_t[(size_t)kMask + 1]);
           m_chunks.push_back(std::move(chunk));
         } catch (...) {
+          m_bNoMemory = true;
           return -1;
         }
       }
@@ -154,6 +169,7 @@ class CellBuffer {
   int32_t m_used = 0;
   int32_t m_free = -1;
   int32_t m_capacity;
+  bool m_bNoMemory = false;
 };
 
 // One definition, parsed.
@@ -176,6 +192,9 @@ class Preprocessor {
     m_message = text;
     return code;
   }
+  // The buffer is full: out of memory, or at its capacity (`text`, the situation's message).
+  int Full(const std::string& text) { return m_buf.NoMemory() ? Fail(kNoMemoryBuffer, -11) : Fail(text, -2); }
+  bool IncludesItself(const std::string& path) const;
   int ReadFileInto(FILE* f, int32_t at, bool include);
   void def_sl();
   int def_include();
@@ -185,22 +204,35 @@ class Preprocessor {
   int ReadDefinition(int32_t at, std::string& text);
   int def_separ_mac_name(const std::string& text, MacroDef& def, std::string& bodyOut);
   int def_subst_mac(int32_t from, const MacroDef& def);
-  std::vector<int32_t> def_macro_list() const;
+  int def_macro_list(std::vector<int32_t>& at);
   std::string Join(const std::string& name) const { return m_folder + "/" + name; }
 
   std::string m_folder;
   CellBuffer m_buf;
   std::string m_message;
+  std::string m_task;                // full path of the task file
+  std::vector<std::string> m_chain;  // full paths of the included files being scanned
 };
+
+// Full path of an existing file; the name itself when the system cannot tell.
+std::string FullPath(const std::string& name) {
+  char buf[PATH_MAX];
+  return realpath(name.c_str(), buf) ? std::string(buf) : name;
+}
+
+bool Preprocessor::IncludesItself(const std::string& path) const {
+  const std::string full = FullPath(path);
+  return full == m_task || std::find(m_chain.begin(), m_chain.end(), full) != m_chain.end();
+}
 
 int Preprocessor::ReadFileInto(FILE* f, int32_t at, bool include) {
   std::vector<char> buf(kLineMax);
   std::string line;
   while (ReadLine(f, buf, line)) {
     DeleteComment(line);
-    if (include && !m_buf.HasFree()) return Fail("Buffer is small", -2);
+    if (include && !m_buf.HasFree()) return Full("Buffer is small");
     at = m_buf.Insert(at, line.data(), line.size(), true);
-    if (at < 0) return Fail("Small buffer", -2);
+    if (at < 0) return Full("Small buffer");
   }
   return 0;
 }
@@ -274,23 +306,42 @@ int Preprocessor::def_include() {
       path = Join(path);
       std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "r"), std::fclose);
       if (!f) return Fail(Fmt(639, "can't open include file %s", path.c_str()), -7);
-      if (int rc = ReadFileInto(f.get(), p, true)) return rc;
+      if (int rc = ReadFileInto(f.get(), p, true)) {
+        // A file that includes itself fills any buffer: say so rather than only that it is full.
+        if (rc == -2 && IncludesItself(path))
+          return Fail(Fmt(639, "%s: the file %s includes itself (directly or through other files)", m_message.c_str(),
+                          name.c_str()),
+                      rc);
+        return rc;
+      }
       ends.push_back(endCell);
+      m_chain.push_back(FullPath(path));
       def_sl();
       continue;  // the scan resumes at the first inserted character
     }
-    while (!ends.empty() && c == ends.back()) ends.pop_back();
+    while (!ends.empty() && c == ends.back()) {
+      ends.pop_back();
+      m_chain.pop_back();
+    }
     p = c;
   }
   return 0;
 }
 
-std::vector<int32_t> Preprocessor::def_macro_list() const {
-  std::vector<int32_t> at;
-  int32_t p = 0;
-  for (int32_t c = m_buf.Next(p); c >= 0; p = c, c = m_buf.Next(c))
-    if (m_buf.Ch(c) == '#' && (m_buf.Matches(p, "#define ") || m_buf.Matches(p, "#define\t"))) at.push_back(p);
-  return at;
+int Preprocessor::def_macro_list(std::vector<int32_t>& at) {
+  at.clear();
+  try {
+    int32_t p = 0;
+    for (int32_t c = m_buf.Next(p); c >= 0; p = c, c = m_buf.Next(c))
+      if (m_buf.Ch(c) == '#' && (m_buf.Matches(p, "#define ") || m_buf.Matches(p, "#define\t"))) {
+        Take(QOR_PREPR_ALLOC_LIST);
+        at.push_back(p);
+      }
+  } catch (const std::bad_alloc&) {
+    at.clear();
+    return Fail("preprocessor: not enough memory (list of #define)", -11);
+  }
+  return 0;
 }
 
 int Preprocessor::ReadDefinition(int32_t at, std::string& text) {
@@ -331,7 +382,9 @@ int Preprocessor::def_separ_mac_name(const std::string& text, MacroDef& def, std
 int Preprocessor::def_err_dec() {
   std::vector<std::string> names;
   std::string parseError;
-  for (int32_t at : def_macro_list()) {
+  std::vector<int32_t> defs;
+  if (int rc = def_macro_list(defs)) return rc;
+  for (int32_t at : defs) {
     std::string text, body;
     if (int rc = ReadDefinition(at, text)) return rc;
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -341,7 +394,12 @@ int Preprocessor::def_err_dec() {
       parseError = Fmt(599, "%s in: %s", m_message.c_str(), head.c_str());
       break;
     }
-    names.push_back(def.name);
+    try {
+      Take(QOR_PREPR_ALLOC_NAMES);
+      names.push_back(def.name);
+    } catch (const std::bad_alloc&) {
+      return Fail("preprocessor: not enough memory (names of #define)", -11);
+    }
   }
   auto redefined = [&](const std::string& n) {
     return Fmt(100000, "Redefined %.200s%s", n.c_str(), n.size() > 200 ? "..." : "");
@@ -395,6 +453,18 @@ int def_set_formal_param(const std::string& body, MacroDef& def) {
   def.pieces.push_back(cur);
   def.pieceParam.push_back(curParam);
   return (int)def.pieces.size() > kMaxPieces ? -1 : 0;
+}
+
+// True when the body holds the macro's own name as a word.
+bool CallsItself(const MacroDef& def) {
+  for (const std::string& piece : def.pieces)
+    for (size_t i = 0; i < piece.size();) {
+      size_t j = i;
+      while (j < piece.size() && IsWordChar(piece[j])) ++j;
+      if (j > i && piece.compare(i, j - i, def.name) == 0 && j - i == def.name.size()) return true;
+      i = j > i ? j : i + 1;
+    }
+  return false;
 }
 
 int Preprocessor::def_subst_mac(int32_t from, const MacroDef& def) {
@@ -454,7 +524,14 @@ int Preprocessor::def_subst_mac(int32_t from, const MacroDef& def) {
       expansion += def.pieces[i];
     }
     m_buf.Delete(q, callLength);
-    if (m_buf.Insert(q, expansion.data(), expansion.size(), false) == -2) return Fail(withMacro("Small buffer"), -2);
+    if (m_buf.Insert(q, expansion.data(), expansion.size(), false) == -2) {
+      if (m_buf.NoMemory()) return Fail(kNoMemoryBuffer, -11);
+      // Its own name in the body makes a macro expand without end: name that cause.
+      if (CallsItself(def))
+        return Fail(Fmt(599, "Small buffer (macro %.200s): macro %.200s expands itself", def.name.c_str(), def.name.c_str()),
+                    -2);
+      return Fail(withMacro("Small buffer"), -2);
+    }
     // The scan resumes at the second character of the inserted text.
     if (!expansion.empty()) q = m_buf.Next(q);
   }
@@ -462,7 +539,8 @@ int Preprocessor::def_subst_mac(int32_t from, const MacroDef& def) {
 }
 
 int Preprocessor::def_main_macro() {
-  std::vector<int32_t> defs = def_macro_list();
+  std::vector<int32_t> defs;
+  if (int rc = def_macro_list(defs)) return rc;
   for (size_t n = defs.size(); n-- > 0;) {
     int32_t at = defs[n];
     std::string text, body;
@@ -487,6 +565,8 @@ int Preprocessor::main_preproc(const char* out, const char* in) {
   {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in, "r"), std::fclose);
     if (!f) return Fail(Fmt(100000, "file %s isn't open", in), -7);
+    if (m_buf.NoMemory()) return Fail(kNoMemoryBuffer, -11);
+    m_task = FullPath(in);
     if (int rc = ReadFileInto(f.get(), 0, false)) return rc;
   }
   if (int rc = def_include()) return rc;
@@ -519,6 +599,8 @@ int Preprocessor::main_preproc(const char* out, const char* in) {
 }  // namespace
 
 void QorPreprSetCellCapacity(int cells) { g_cellCapacity = cells > 0 ? cells : kDefaultCells; }
+
+void QorPreprFailAllocationForTest(QorPreprAllocation which) { g_failAllocation = which; }
 
 const char* QorPreprWorkFileName() {
   static const std::string name = [] {
@@ -560,10 +642,21 @@ int MainPrepr1(const char* out, const char* task, const char* folder, std::strin
     return -1;
   }
   int rc;
-  {
-    Preprocessor run(folder, g_cellCapacity);
-    rc = run.main_preproc(out, task);
-    message = run.Message();
+  try {
+    Take(QOR_PREPR_ALLOC_TEXTS);
+    std::string folderCopy(folder);
+    try {
+      Preprocessor run(folderCopy, g_cellCapacity);
+      rc = run.main_preproc(out, task);
+      message = run.Message();
+    } catch (const std::bad_alloc&) {
+      // Any other working memory of the run (lines, macro records, expansions).
+      rc = -11;
+      message = kNoMemoryBuffer;
+    }
+  } catch (const std::bad_alloc&) {
+    rc = -1;
+    message = "Memory allocation";
   }
   std::string work = std::string(folder) + "/" + QorPreprWorkFileName();
   if (work.size() < 512) std::remove(work.c_str());

@@ -29,3 +29,9 @@ const char* QorPreprWorkFileName();
 // Capacity of the cell buffer (30,000,000 cells). Tests lower it to reach the limit quickly;
 // 0 restores the default.
 void QorPreprSetCellCapacity(int cells);
+
+// Where a run takes memory, for tests that make one of these takings fail: the message and
+// folder texts, the cell buffer, the list of macro names and the list of definitions.
+enum QorPreprAllocation { QOR_PREPR_ALLOC_NONE = 0, QOR_PREPR_ALLOC_TEXTS, QOR_PREPR_ALLOC_BUFFER,
+                          QOR_PREPR_ALLOC_NAMES, QOR_PREPR_ALLOC_LIST };
+void QorPreprFailAllocationForTest(QorPreprAllocation which);

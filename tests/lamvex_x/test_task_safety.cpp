@@ -1,0 +1,141 @@
+// Task files from someone else, run by both kernels as a student runs them ("-Arb"): whatever
+// their outputs say, nothing is written outside the task folder, and hostile values end with a
+// clear error instead of a stall or a crash.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <string>
+#include <vector>
+
+#include "kernel_tasks.h"
+
+namespace {
+
+const char* const kKernels[] = {"lamvex_x", "lamvex_h"};
+
+// The guide step of the kernel tests with its "#OUTPUT" lines replaced.
+std::string StepWithOutput(const std::string& output, const std::string& extraBlock = "") {
+  std::string step = GuideStep(22, 4, "g", false);
+  step.replace(step.find("FILE g;\n"), 8, output);
+  if (!extraBlock.empty()) {
+    step.insert(step.find("#END_TOPOLOGY"), "BLOCK 5;\n" + extraBlock + "END_B\n");
+    step.insert(step.find("#END_LINK"), "T 5; 20; 4;\n");
+  }
+  return Task({step});
+}
+
+// Every file and folder under `root`, relative to it, sorted.
+QStringList Tree(const std::string& root) {
+  QStringList all;
+  const QDir base(QString::fromStdString(root));
+  QDirIterator it(base.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) all << base.relativeFilePath(it.next());
+  all.sort();
+  return all;
+}
+
+bool Built(const char* kernel) { return QFileInfo(QStringLiteral(QOR_BIN_DIR "/") + kernel).isExecutable(); }
+
+// A scratch folder holding the task folder "task" and an empty folder "abs" beside it, which
+// an absolute output name aims at.
+struct Scratch : TaskFolder {
+  Scratch() {
+    Sub("task");
+    Sub("abs");
+  }
+  std::string task() const { return Path("task"); }
+  ProgramRun Run(const char* kernel, const std::string& text, int stackKb = 0) const {
+    std::ofstream(Path("task/t.quz"), std::ios::binary) << text;
+    return RunKernel({"t.quz", "-Arb"}, task(), 30000, kernel, stackKb);
+  }
+};
+
+TEST(TaskSafety, OutputNamesOutsideTheTaskFolderAreRefusedAndNothingIsWritten) {
+  const std::string escape = "qor_escape_" + std::to_string(getpid());
+  for (const char* kernel : kKernels) {
+    if (!Built(kernel)) {
+      ADD_FAILURE() << kernel << " is not built";
+      continue;
+    }
+    Scratch dir;
+    const std::string abs = dir.Path("abs");
+    const struct {
+      std::string output, block, rule;
+    } cases[] = {
+        {"FILE ../x;\n", "", "output file {../x}"},
+        {"FILE " + abs + "/x;\n", "", "output file {" + abs + "/x}"},
+        {"FILE ../../" + escape + ";\n", "", "output file {../../" + escape + "}"},
+        {"FILE g;\nSMATRIX ../x.s; 22; 2; 3;\n", "", "output file {../x.s}"},
+        {"FILE g;\nFIELD_DISTRIBUTION ../fd; 22; 2; 3;\n", "", "output file {../fd}"},
+        {"FILE g;\nFIELD_DISTRIBUTION_M " + abs + "/fd; 22; 2; 3;\n", "", "output file {" + abs + "/fd}"},
+        {"FILE g;\n", "RECT_STAT [../e]2; 0; 5; 0; 5;\n", "eps file {../e.eps} for block 5"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kernel) + ": " + c.output + c.block);
+      ProgramRun r = dir.Run(kernel, StepWithOutput(c.output, c.block));
+      ASSERT_TRUE(r.finished);
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_NE(r.out.find(c.rule), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("must be in the task folder or in its subfolder ('..', absolute and drive names are not allowed)"),
+                std::string::npos)
+          << r.out;
+      // Nothing written anywhere: the task folder holds only the task.
+      EXPECT_EQ(Tree(dir.Path("")), QStringList({"abs", "task", "task/t.quz"}));
+      EXPECT_FALSE(TaskFolder::Exists("/tmp/" + escape));
+    }
+    // Subfolders of the task folder stay allowed.
+    dir.Sub("task/out");
+    ProgramRun r = dir.Run(kernel, StepWithOutput("FILE out/g;\nSMATRIX out/s; 22; 2; 3;\n"));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const QString& f : Tree(dir.Path(""))) EXPECT_TRUE(f == "abs" || f.startsWith("task")) << f.toStdString();
+    EXPECT_TRUE(TaskFolder::Exists(dir.Path("task/out/g.t")));
+    EXPECT_TRUE(TaskFolder::Exists(dir.Path("task/out/s.s")));
+  }
+}
+
+// Values and names that once stalled or crashed a kernel end with their message, at once.
+TEST(TaskSafety, HostileValuesEndWithAClearErrorWithoutStallOrCrash) {
+  std::string guide = GuideStep(22, 4, "g", false);
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string s = guide;
+    s.replace(s.find(from), from.size(), to);
+    return Task({s});
+  };
+  const struct {
+    std::string task, expected;
+    int stackKb;
+  } cases[] = {
+      // A missing folder cannot appear by waiting: no 20 s of retries.
+      {with("FILE g;\n", "FILE g;\nFIELD_DISTRIBUTION nosub/fd; 22; 2; 3;\n"),
+       "nosub/fd.SIN of FIELD_DISTRIBUTION: no such folder", 0},
+      // 19,000 signs on a 256 KB stack: a task error (the console line shows the start of the value).
+      {with("FREQ 22;", "FREQ " + std::string(19000, '-') + "22;"), "ERROR in .quz (step 1 of 1): Error : In{FREQ ---",
+       256},
+      {with("X_MAX 60;", "X_MAX 2147483646;"), "Error : very long X-size ( Xmax-Xmin ) in #PARM section", 0},
+      {with("Y_MAX 13;", "Y_MAX 2147483646;"), "Error : very long Y-size ( Ymax-Ymin ) in #PARM section", 0},
+  };
+  for (const char* kernel : kKernels) {
+    if (!Built(kernel)) {
+      ADD_FAILURE() << kernel << " is not built";
+      continue;
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kernel) + ": " + c.expected);
+      Scratch dir;
+      QElapsedTimer clock;
+      clock.start();
+      ProgramRun r = dir.Run(kernel, c.task, c.stackKb);
+      ASSERT_TRUE(r.finished);
+      EXPECT_LT(clock.elapsed(), 10000);
+      EXPECT_GE(r.exitCode, 1) << r.out;  // an error, not a signal (-1)
+      EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+      for (const QString& f : Tree(dir.Path(""))) EXPECT_TRUE(f == "abs" || f.startsWith("task")) << f.toStdString();
+    }
+  }
+}
+
+}  // namespace
