@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "qormarvodoc.h"
 
@@ -45,14 +47,18 @@ void CQORMARVODoc::MakeDocFileName() {
   if (GetPathName().empty()) {
     SetPathName(absolutePath(GetTitle()).c_str());
     const char* path = GetPathName().c_str();
-    FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "w");
-    if (!f) {
-      SetErrorPath("when open file for write %s", path);
+    // A file of the title's name that exists already is read as any opened file is, never
+    // emptied.
+    if (!fileExists(path)) {
+      FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "w");
+      if (!f) {
+        SetErrorPath("when open file for write %s", path);
+        return;
+      }
+      const bool ok = std::fprintf(f, "%s\n!Graphics parameters\n", QOR_GRAPH_MAGIC) >= 0;
+      if (std::fclose(f) != 0 || !ok) SetErrorPath("when write in data file %s", path);
       return;
     }
-    const bool ok = std::fprintf(f, "%s\n!Graphics parameters\n", QOR_GRAPH_MAGIC) >= 0;
-    if (std::fclose(f) != 0 || !ok) SetErrorPath("when write in data file %s", path);
-    return;
   }
   const std::string dataPath = GetPathName();
   FILE* f = std::fopen(QorGraphNativePath(dataPath.c_str()).c_str(), "r");
@@ -78,6 +84,12 @@ void CQORMARVODoc::MakeDocFileName() {
 
   const std::string docPath = absolutePath(SFileNameToDatFileName(dataPath.c_str()).GetString());
   SetPathName(docPath.c_str());
+  // The alternative name exists as well: a document made there before is reopened as it is;
+  // any other file of that name is left alone.
+  if (fileExists(docPath)) {
+    if (!IsDocFileName(docPath.c_str())) SetErrorPath("when open file for write %s", docPath.c_str());
+    return;
+  }
   FILE* out = std::fopen(QorGraphNativePath(docPath.c_str()).c_str(), "w");
   if (!out) {
     SetErrorPath("when open file for write %s", docPath.c_str());
@@ -128,4 +140,142 @@ int CQORMARVODoc::IsDataModific() {
     }
   }
   return changed;
+}
+
+int CQORMARVODoc::IsDocFileName(const char* path) {
+  if (!path || !*path) return 0;
+  FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "r");
+  if (!f) return 0;
+  char first[16] = {0};
+  const bool read = std::fgets(first, sizeof first, f) != nullptr;
+  std::fclose(f);
+  return read && std::strncmp(first, QOR_GRAPH_MAGIC, std::strlen(QOR_GRAPH_MAGIC)) == 0 ? 1 : 0;
+}
+
+namespace {
+bool isSep(char c) { return c == '/' || c == '\\'; }
+
+// The components of a path: the first one (empty when the path begins with a separator), then
+// the folders and the file name; an empty component between two separators counts.
+std::vector<std::string> components(const std::string& p) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : p) {
+    if (isSep(c)) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+  return true;
+}
+}  // namespace
+
+int CQORMARVODoc::SelectDirName(const char* path) {
+  if (!path) return 0;
+  for (int i = 0; path[i]; ++i)
+    if (isSep(path[i])) return i + 1;
+  return 0;
+}
+
+int CQORMARVODoc::CalcNDirInPathName(const char* path) {
+  if (!path) return 0;
+  int n = 0;
+  for (int i = 0; path[i]; ++i)
+    if (isSep(path[i])) ++n;
+  return n;
+}
+
+void CQORMARVODoc::MakeRelatPathSFile(char* path) {
+  if (!path) return;
+  const std::string d = GetPathName();
+  const std::string p = path;
+  if (SelectDirName(d.c_str()) == 0 || SelectDirName(p.c_str()) == 0) return;
+  const std::vector<std::string> dc = components(d), pc = components(p);
+  if (!sameName(dc[0], pc[0])) return;  // another drive or share
+  const size_t dFolders = dc.size() - 2, pFolders = pc.size() - 2;
+  size_t common = 0;
+  while (common < std::min(dFolders, pFolders) && sameName(dc[1 + common], pc[1 + common])) ++common;
+  // The tail of P after its first component and its common folders, separators as P wrote them.
+  size_t cut = 0;
+  for (size_t skipped = 0; skipped < common + 1; ++skipped) cut = p.find_first_of("/\\", cut) + 1;
+  std::string result;
+  for (size_t k = common; k < dFolders; ++k) result += "../";
+  result += p.substr(cut);
+  std::snprintf(path, kTextSize, "%s", result.c_str());
+}
+
+void CQORMARVODoc::AddGraphicsInDoc(char* path) {
+  if (!path) return;
+  char text[sizeof m_sError];
+  FILE* f = std::fopen(QorGraphNativePath(GetPathName().c_str()).c_str(), "a");
+  if (!f) {
+    std::snprintf(text, sizeof text, "when open file for add %s to %s", path, GetPathName().c_str());
+    put_error_messege(text);
+    return;
+  }
+  MakeRelatPathSFile(path);
+  const std::string name = fileNameOf(path);
+  const bool ok = std::fprintf(f, "\n!New S_Matrix file was add.\n%s %s 1 1 1 1 1\n", path, name.c_str()) >= 0;
+  if (std::fclose(f) != 0 || !ok) {
+    std::snprintf(text, sizeof text, "when write line number %s in data file %s", path, GetPathName().c_str());
+    put_error_messege(text);
+  }
+}
+
+void CQORMARVODoc::RebaseGraphPaths(const char* oldPath) {
+  if (!oldPath || !*oldPath) return;
+  const std::string old = oldPath;
+  const size_t cut = old.find_last_of("/\\");
+  if (cut == std::string::npos) return;
+  const std::string folder = old.substr(0, cut + 1);
+  std::vector<char> buffer(kTextSize);
+  for (int i = 0; i < m_nGraph && m_pGraph; ++i) {
+    char* t = m_pGraph[i].TFileName;
+    if (!t || !t[0] || t[0] == '{') continue;
+    const bool absolute = std::strchr(t, ':') || t[0] == '/' || (isSep(t[0]) && isSep(t[1]));
+    std::string joined = absolute ? std::string(t) : folder + t;
+    if (joined.size() > kTextSize - 1) joined = t;
+    std::snprintf(buffer.data(), kTextSize, "%s", joined.c_str());
+    MakeRelatPathSFile(buffer.data());
+    std::snprintf(t, kTextSize, "%s", buffer.data());
+  }
+}
+
+int CQORMARVODoc::CreatProc(char* commandLine) {
+  const std::string folder = DocFolder();
+  std::memset(&m_ProcessInformation, 0, sizeof m_ProcessInformation);
+  STARTUPINFOA startup;
+  std::memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  if (!QorCreateProcess(nullptr, commandLine, nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
+                        &m_ProcessInformation))
+    return 0;
+  int result = 1;
+  if (m_ProcessInformation.hThread) result = CloseHandle(m_ProcessInformation.hThread);
+  if (m_ProcessInformation.hProcess) result = CloseHandle(m_ProcessInformation.hProcess);
+  m_ProcessInformation.hThread = m_ProcessInformation.hProcess = nullptr;
+  return result;
+}
+
+int CQORMARVODoc::RunExeFile(char* program) {
+  if (!program) return 0;
+  while (*program == ' ' || *program == '\t' || *program == '\n') ++program;
+  const std::string document = GetPathName().empty() ? GetTitle() : GetPathName();
+  std::string line;
+  if (program[0] == '"' || !fileExists(program))
+    line = std::string(program) + " \"" + document + "\"";
+  else
+    line = "\"" + std::string(program) + "\" \"" + document + "\"";
+  if (line.size() > kTextSize - 1) line.resize(kTextSize - 1);
+  return CreatProc(&line[0]);
 }

@@ -8,49 +8,15 @@
 
 #include "cmplxall.h"
 #include "core_types.h"
+#include "graph_record.h"
 #include "graph_traits.h"
 #include "launch.h"
 #include "qorgrexpression.h"
 #include "wnd.h"
 
-#ifndef QOR_HAVE_FILETIME
-#define QOR_HAVE_FILETIME
-struct _FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
-typedef _FILETIME FILETIME;
-#endif
-
 #if QOR_GRAPH_PATTERN
 #include "c2darray.h"
 #endif
-
-// One curve of a document, and one of the sixteen default style slots.
-struct QOR_GR_DOC1 {
-  int nReserved;
-  int nPoint;
-  double dFreq;
-  double* pX;
-  complex* pS;
-  CQORGrExpression* pExpression;
-  int Input1;
-  int Mod1;
-  int Input2;
-  int Mod2;
-  char* sPathName;      // 10000 bytes
-  char* TFileName;      // 10000 bytes
-  char* GraphicsName;   // 10000 bytes
-  int nColor;
-  int nType;
-  int nWidth;
-  struct { int x, y; } Point[10];
-  int nPointColor;
-  int nPointType;
-  int nPointWidth;
-  int DrawFlag;
-  FILETIME ftLastWrite;
-};
 
 class CQORMARVODoc : public CDocument {
  public:
@@ -88,8 +54,17 @@ class CQORMARVODoc : public CDocument {
   // Document paths and live refresh.
   void MakeDocFileName();
   static CString SFileNameToDatFileName(const char* path);
+  static int IsDocFileName(const char* path);
+  // Rewrites a full data path (buffer of at least kTextSize) relative to the document's folder.
+  void MakeRelatPathSFile(char* path);
+  void AddGraphicsInDoc(char* path);
+  void RebaseGraphPaths(const char* oldPath);
+  static int SelectDirName(const char* path);
+  static int CalcNDirInPathName(const char* path);
   int IsDataModific();
   static FILETIME LastWriteTime(const char* path);
+  int CreatProc(char* commandLine);
+  int RunExeFile(char* program);
 
   // Line helpers.
   static void del_bl2(char* line);

@@ -390,3 +390,113 @@ TEST(GraphComplex, ModulusAndPhase) {
                {{0, 0}, 0.0}};
   for (const Case& c : cases) EXPECT_NEAR(cphase(c.s), c.phase, 1e-15) << c.s.x << " " << c.s.y;
 }
+
+TEST_F(GraphDoc, ReopeningABareDataFileNeverOverwritesADocument) {
+  {
+    CQORMARVODoc d;
+    d.SetPathName(path("a.dat").c_str());
+    d.ReadDocFile();
+  }
+  CQORMARVODoc second;
+  second.SetPathName(path("a.dat").c_str());
+  second.ReadDocFile();
+  EXPECT_EQ(second.GetPathName(), path("a.$op"));
+  // The alternative document, edited, is reopened as it stands the third time.
+  writeFile(path("a.$op"), "#DADIRUDU\n#Xmin 7\na.dat kept 1 1 1 1 1\n");
+  CQORMARVODoc third;
+  third.SetPathName(path("a.dat").c_str());
+  third.ReadDocFile();
+  EXPECT_EQ(third.GetPathName(), path("a.$op"));
+  EXPECT_EQ(readFile(path("a.$op")), "#DADIRUDU\n#Xmin 7\na.dat kept 1 1 1 1 1\n");
+  ASSERT_EQ(third.m_nGraph, 1);
+  EXPECT_STREQ(third.m_pGraph[0].GraphicsName, "kept");
+  // Any other file of that name is left alone and the failure named.
+  writeFile(path("b.dop"), "not a document\n");
+  writeFile(path("b.$op"), "notes\n");
+  CQORMARVODoc fourth;
+  fourth.SetPathName(path("b.dat").c_str());
+  fourth.ReadDocFile();
+  EXPECT_EQ(std::string(fourth.m_sError), "when open file for write " + path("b.$op"));
+  EXPECT_EQ(readFile(path("b.$op")), "notes\n");
+}
+
+TEST_F(GraphDoc, EmptyPathNeverEmptiesTheFileOfTheTitle) {
+  QDir::setCurrent(dir.path());
+  writeFile(path("notes.txt"), "#DADIRUDU\nc.dat\n");
+  CQORMARVODoc d;
+  d.SetTitle("notes.txt");
+  d.ReadDocFile();
+  EXPECT_EQ(readFile(path("notes.txt")), "#DADIRUDU\nc.dat\n");
+  EXPECT_EQ(d.m_nGraph, 1);
+  CQORMARVODoc fresh;
+  fresh.SetTitle("QORKVOS1");
+  fresh.ReadDocFile();
+  EXPECT_EQ(readFile(path("QORKVOS1")), "#DADIRUDU\n!Graphics parameters\n");
+  EXPECT_STREQ(fresh.m_sError, "number of graphic = 0");
+}
+
+TEST(GraphDocPaths, RelativePaths) {
+  struct Case {
+    const char* doc;
+    const char* data;
+    const char* relative;
+  } cases[] = {
+      {"/a/b/doc.dop", "/a/b/x.dat", "x.dat"},
+      {"/a/b/doc.dop", "/a/b/c/d/e.dat", "c/d/e.dat"},
+      {"/a/b/doc.dop", "/a/bb/x.dat", "../bb/x.dat"},
+      {"/a/b/doc.dop", "/e.dat", "../../e.dat"},
+      {"/a/b/doc.dop", "/A/B/x.dat", "x.dat"},
+      {"/a/b/doc.dop", "../e.dat", "../e.dat"},
+      {"C:\\a\\b\\doc.dop", "D:\\a\\x.dat", "D:\\a\\x.dat"},
+      {"C:\\d1\\doc.dop", "C:/d1/sub/data.dat", "sub/data.dat"},
+      {"C:\\d1\\doc.dop", "C:\\d1\\\\sub\\x.dat", "\\sub\\x.dat"},
+      {"\\\\srv\\sh\\doc.dop", "\\\\srv\\sh\\x\\data.dat", "x\\data.dat"},
+  };
+  for (const Case& c : cases) {
+    CQORMARVODoc d;
+    d.SetPathName(c.doc);
+    std::vector<char> p(CQORMARVODoc::kTextSize);
+    std::snprintf(p.data(), p.size(), "%s", c.data);
+    d.MakeRelatPathSFile(p.data());
+    EXPECT_STREQ(p.data(), c.relative) << c.doc << " " << c.data;
+  }
+  EXPECT_EQ(CQORMARVODoc::SelectDirName("/a/b"), 1);
+  EXPECT_EQ(CQORMARVODoc::SelectDirName("ab"), 0);
+  EXPECT_EQ(CQORMARVODoc::CalcNDirInPathName("/a/b/c.dat"), 3);
+}
+
+TEST_F(GraphDoc, AddedCurvesAndSaveAsKeepPathsRelative) {
+  CQORMARVODoc d;
+  readDoc(d, "a.dat A 1 1 1 1 1\n");
+  std::vector<char> p(CQORMARVODoc::kTextSize);
+  std::snprintf(p.data(), p.size(), "%s", path("b.dat").c_str());
+  d.AddGraphicsInDoc(p.data());
+  EXPECT_STREQ(d.m_sError, "");
+  EXPECT_EQ(readFile(path("g.dop")), "#DADIRUDU\na.dat A 1 1 1 1 1\n\n!New S_Matrix file was add.\nb.dat b.dat 1 1 1 1 1\n");
+  d.ReadDocFile();
+  ASSERT_EQ(d.m_nGraph, 2);
+
+  // Save As into a sub-folder with a blank in its name: the tokens follow, "/" stays "/".
+  QDir(dir.path()).mkpath("new place");
+  writeFile(path("g.dop"), "#DADIRUDU\na.dat A 1 1 1 1 1\n{[b.dat]} E 1 1 1 1 1\n/abs/z.dat Z 0 1 1 1 1\n");
+  d.ReadDocFile();
+  const std::string old = d.GetPathName();
+  d.SetPathName(path("new place/g.dop").c_str());
+  d.RebaseGraphPaths(old.c_str());
+  EXPECT_STREQ(d.m_pGraph[0].TFileName, "../a.dat");
+  EXPECT_STREQ(d.m_pGraph[1].TFileName, "{[b.dat]}");
+  const std::string abs = d.m_pGraph[2].TFileName;
+  EXPECT_EQ(abs.substr(0, 3), "../");
+  EXPECT_EQ(abs.substr(abs.size() - 9), "abs/z.dat");
+  ASSERT_EQ(d.WriteDocFile(), 0);
+  CQORMARVODoc back;
+  back.SetPathName(path("new place/g.dop").c_str());
+  back.ReadDocFile();
+  ASSERT_EQ(back.m_nGraph, 3);
+  EXPECT_EQ(back.m_pGraph[0].nPoint, 4);
+  // Expression curves keep their text: their files are named relative to the document as typed.
+  EXPECT_STREQ(back.m_pGraph[1].TFileName, "{[b.dat]}");
+  EXPECT_EQ(d.IsDocFileName(path("new place/g.dop").c_str()), 1);
+  EXPECT_EQ(d.IsDocFileName(path("a.dat").c_str()), 0);
+  EXPECT_EQ(d.IsDocFileName(""), 0);
+}

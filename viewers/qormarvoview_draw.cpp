@@ -1,0 +1,618 @@
+// The graph view: plotted values, coordinate conversions and drawing.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPaintDevice>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "qormarvoview.h"
+#include "win_app.h"
+
+std::atomic<int> g_lQorWqCalcRunning{0};
+std::atomic<int> g_lQorWqCalcCancel{0};
+
+namespace {
+const double kFltMax = 3.4028234663852886e38;
+const double kPi = 3.141592653589;
+const double kVswrOne = 19999.0000000022;
+
+const QorAxisName kXNames[] = {{0, "Angle radian"}, {5, "Time sec"},     {4, "Time msec"}, {3, "Time mksec"},
+                               {2, "Time nsec"},    {1, "Angle degree"}, {-1, ""}};
+const QorAxisName kYNames[] = {{0, "Pattern"}, {1, "Pattern dB"}, {4, "WSVR"},        {5, "L dB"},
+                               {2, "Pattern"}, {3, "Pattern dB"}, {6, "Delta Phase"}, {-1, ""}};
+
+QorAxisName* copyTable(const QorAxisName* table, size_t n) {
+  QorAxisName* t = new QorAxisName[n];
+  std::memcpy(t, table, sizeof(QorAxisName) * n);
+  return t;
+}
+
+const char* lookup(const QorAxisName* table, int id) {
+  if (!table) return "";
+  const char* name = table[0].szName;
+  for (int k = 0; table[k].nId != -1; ++k)
+    if (table[k].nId == id) name = table[k].szName;
+  return name;
+}
+
+// A double into the int range, clamped as floating point; not-a-number goes to the low end.
+int clampToInt(double v, int low, int high) {
+  if (!(v >= low)) return low;
+  if (v > high) return high;
+  return (int)v;
+}
+
+void checkRange(double& lo, double& hi) {
+  if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi || lo <= -kFltMax || hi >= kFltMax) {
+    lo = 0.0;
+    hi = 1.0;
+  } else if (lo == hi) {
+    const double d = lo == 0.0 ? 0.5 : 0.05 * std::fabs(lo);
+    lo -= d;
+    hi += d;
+  }
+}
+
+// A device context of a printer (the print path draws without preparing the context).
+bool isPrinting(CDC* dc) {
+  return dc->device() && (dc->device()->devType() == QInternal::Printer);
+}
+
+QorReadProgressHook g_progressHook = nullptr;
+QorTimeSignalExportHook g_exportHook = nullptr;
+}  // namespace
+
+void QorSetGraphViewHooks(QorReadProgressHook progress, QorTimeSignalExportHook timeSignalExport) {
+  g_progressHook = progress;
+  g_exportHook = timeSignalExport;
+}
+QorReadProgressHook qorGraphProgressHook() { return g_progressHook; }
+QorTimeSignalExportHook qorGraphExportHook() { return g_exportHook; }
+
+CQORMARVOView::CQORMARVOView() : m_sXFormat("%4.3lg"), m_sYFormat("%4.3lg") {
+  m_pXAxisNames = copyTable(kXNames, sizeof kXNames / sizeof kXNames[0]);
+  m_pYAxisNames = copyTable(kYNames, sizeof kYNames / sizeof kYNames[0]);
+}
+
+CQORMARVOView::~CQORMARVOView() {
+  FreeValueRecords();
+  FreeDrawnRecords();
+  delete[] m_pXAxisNames;
+  delete[] m_pYAxisNames;
+}
+
+void CQORMARVOView::FreeValueRecords() {
+  for (int i = 0; i < m_nGraphValues && m_pGraphValues; ++i) {
+    delete[] m_pGraphValues[i].pXY;
+    delete[] m_pGraphValues[i].pLP;
+  }
+  delete[] m_pGraphValues;
+  m_pGraphValues = nullptr;
+  m_nGraphValues = 0;
+}
+
+void CQORMARVOView::FreeDrawnRecords() {
+  for (int i = 0; i < m_nGraphDrawn && m_pGraphDrawn; ++i) delete[] m_pGraphDrawn[i].pKept;
+  delete[] m_pGraphDrawn;
+  m_pGraphDrawn = nullptr;
+  m_nGraphDrawn = 0;
+}
+
+void CQORMARVOView::RebuildValueRecords() {
+  FreeValueRecords();
+  CQORMARVODoc* doc = GetDocument();
+  const int n = doc ? doc->m_nGraph : 0;
+  if (n <= 0) return;
+  m_pGraphValues = new QorGraphValues[n];
+  for (int i = 0; i < n; ++i) {
+    QorGraphValues& v = m_pGraphValues[i];
+    v.nPoint = doc->m_pGraph[i].nPoint > 0 ? doc->m_pGraph[i].nPoint : 0;
+    v.nVisible = 0;
+    v.pXY = v.nPoint ? new std::remove_pointer<decltype(v.pXY)>::type[v.nPoint]() : nullptr;
+    v.pLP = v.nPoint ? new std::remove_pointer<decltype(v.pLP)>::type[v.nPoint]() : nullptr;
+  }
+  m_nGraphValues = n;
+}
+
+const char* CQORMARVOView::XAxisName() const { return lookup(m_pXAxisNames, m_nXType); }
+const char* CQORMARVOView::YAxisName() const { return lookup(m_pYAxisNames, m_nYType); }
+
+// ---- coordinates ----
+
+int CQORMARVOView::DoublXCordToLX(double x) {
+  const double v = (m_nRight - m_nLeft) * (x - m_dXmin) / (m_dXmax - m_dXmin) + m_nLeft;
+  return clampToInt(v, m_nLeft, m_nRight);
+}
+
+int CQORMARVOView::DoublYCordToLY(double y) {
+  const double v = (m_nBottom - m_nTop) * (y - m_dYmin) / (m_dYmax - m_dYmin) - m_nBottom;
+  return clampToInt(v, -m_nBottom, -m_nTop);
+}
+
+double CQORMARVOView::LXCordToDoublX(int lx) {
+  double v = (double)(lx - m_nLeft) * (m_dXmax - m_dXmin) / (m_nRight - m_nLeft) + m_dXmin;
+  if (v < m_dXmin) v = m_dXmin;
+  if (v > m_dXmax) v = m_dXmax;
+  return v;
+}
+
+double CQORMARVOView::LYCordToDoublY(int ly) {
+  double v = ((double)(ly + m_nTop) / (m_nBottom - m_nTop) + 1) * (m_dYmax - m_dYmin) + m_dYmin;
+  if (v < m_dYmin) v = m_dYmin;
+  if (v > m_dYmax) v = m_dYmax;
+  return v;
+}
+
+void CQORMARVOView::SetRectOutXY() {
+  m_rcOut = tagRECT{m_nRight + 1200, -m_nBottom + 1000, m_nRight + 9200, -m_nBottom + 3000};
+}
+
+double CQORMARVOView::GetXAxiesUnit() {
+  switch (m_nXType) {
+    case 1: return 1e12;
+    case 2: return 1e9;
+    case 3: return 1e6;
+    case 4: return 1e3;
+    default: return 1.0;
+  }
+}
+
+// ---- plotted values ----
+
+void CQORMARVOView::PrepareDoubleGraph() {
+  CQORMARVODoc* doc = GetDocument();
+  if (!m_bDataReady || !m_pGraphValues || !doc) return;
+  PutStatistics1();
+  double xMin = kFltMax, xMax = -kFltMax, yMin = kFltMax, yMax = -kFltMax;
+  const double xLo = m_dXmin, xHi = m_dXmax;
+  for (int i = 0; i < m_nGraphValues && i < doc->m_nGraph; ++i) {
+    const QOR_GR_DOC1& g = doc->m_pGraph[i];
+    QorGraphValues& v = m_pGraphValues[i];
+    if (!g.DrawFlag || v.nPoint < 1 || !g.pX) continue;
+    double dMax = 1.0;
+#if QOR_GRAPH_PATTERN
+    if (doc->m_pPatterns) dMax = doc->m_pPatterns[i].GetdMax();
+#endif
+    double m = 0.0, h = 0.0, l = 0.0;
+    bool turned = false;
+    for (int k = 0; k < v.nPoint; ++k) {
+      const double x0 = g.pX[k];
+      double x;
+      switch (m_nXType) {
+        case 0: case 5: x = x0; break;
+        case 1: x = 180.0 * x0 / kPi; break;
+        case 2: x = 1e9 * x0; break;
+        case 3: x = 1e6 * x0; break;
+        case 4: x = 1000.0 * x0; break;
+        default: x = k; break;
+      }
+      v.pXY[k].x = x;
+      if (std::isfinite(x)) {
+        if (x < xMin) xMin = x;
+        if (x > xMax) xMax = x;
+      }
+      double y;
+      if (g.pExpression) {
+        y = (m_nYType == 4 || m_nYType == 5) ? g.pExpression->GetExpressionValueL(k)
+                                               : g.pExpression->GetExpressionValueK(k);
+      } else {
+        const double a = g.pS ? g.pS[k].x : 0.0;
+        switch (m_nYType) {
+          case 1: y = 20.0 * std::log10(a * dMax); break;
+          case 2: y = a; break;
+          case 3: y = 20.0 * std::log10(a); break;
+          case 4: y = std::fabs(m - 1.0) < 1e-4 ? kVswrOne : (m + 1.0) / (1.0 - m); break;
+          case 5: y = m; break;
+          default: y = a * dMax; break;
+        }
+        // The running magnitude of the last turning point.
+        if (k == 2) {
+          h = g.pS ? g.pS[1].x : 0.0;
+          l = a;
+        } else if (k >= 3) {
+          const double d = a;
+          if ((l - h) * (d - l) < 0 || std::fabs(h) + std::fabs(l) + std::fabs(d) < 6.675221575521604e-308) {
+            m = std::fabs(l);
+            turned = true;
+          } else if (!turned) {
+            m = std::fabs(l);
+          }
+          h = l;
+          l = d;
+        }
+      }
+      v.pXY[k].y = y;
+      if ((m_nAFlagX || (x >= xLo && x <= xHi)) && std::isfinite(y)) {
+        if (y < yMin) yMin = y;
+        if (y > yMax) yMax = y;
+      }
+    }
+  }
+  if (m_nAFlagX) {
+    m_dXmin = xMin;
+    m_dXmax = xMax;
+  }
+  if (m_nAFlagY) {
+    m_dYmin = yMin;
+    m_dYmax = yMax;
+  }
+  checkRange(m_dXmin, m_dXmax);
+  checkRange(m_dYmin, m_dYmax);
+}
+
+void CQORMARVOView::PrepareLogGraph() {
+  CQORMARVODoc* doc = GetDocument();
+  if (!m_bDataReady || !m_pGraphValues || !doc) return;
+  const int n = m_nGraphValues < doc->m_nGraph ? m_nGraphValues : doc->m_nGraph;
+  for (int i = 0; i < n; ++i) {
+    QorGraphValues& v = m_pGraphValues[i];
+    v.nVisible = 0;
+    if (!doc->m_pGraph[i].DrawFlag || v.nPoint < 1) continue;
+    int firstIn = -1;
+    for (int k = 0; k < v.nPoint; ++k)
+      if (v.pXY[k].x >= m_dXmin) {
+        firstIn = k;
+        break;
+      }
+    for (int k = 0; k < v.nPoint; ++k) {
+      const double x = v.pXY[k].x;
+      int lx = DoublXCordToLX(x), ly = DoublYCordToLY(v.pXY[k].y);
+      if (x < m_dXmin) {
+        if (k > 0) {
+          lx = v.pLP[k - 1].x;
+          ly = v.pLP[k - 1].y;
+        } else if (firstIn >= 0) {
+          lx = DoublXCordToLX(v.pXY[firstIn].x);
+          ly = DoublYCordToLY(v.pXY[firstIn].y);
+        }
+      } else if (x > m_dXmax && k > 0) {
+        lx = v.pLP[k - 1].x;
+        ly = v.pLP[k - 1].y;
+      }
+      v.pLP[k].x = lx;
+      v.pLP[k].y = ly;
+    }
+  }
+  // Keep rule: interior points of a horizontal run at one logical y are dropped.
+  auto kept = [&](const QorGraphValues& v, int k, bool haveKept) {
+    const double x = v.pXY[k].x;
+    if (!(x >= m_dXmin && x <= m_dXmax)) return false;
+    if (!haveKept) return true;
+    if (k + 1 >= v.nPoint || !(v.pXY[k + 1].x < m_dXmax)) return true;
+    if (k == 0) return true;
+    return !(v.pLP[k].y == v.pLP[k - 1].y && v.pLP[k].y == v.pLP[k + 1].y);
+  };
+  for (int i = 0; i < n; ++i) {
+    QorGraphValues& v = m_pGraphValues[i];
+    if (!doc->m_pGraph[i].DrawFlag) continue;
+    bool haveKept = false;
+    for (int k = 0; k < v.nPoint; ++k)
+      if (kept(v, k, haveKept)) {
+        ++v.nVisible;
+        haveKept = true;
+      }
+  }
+  FreeDrawnRecords();
+  m_pGraphDrawn = new QorGraphDrawn[m_nGraphValues];
+  m_nGraphDrawn = m_nGraphValues;
+  for (int i = 0; i < m_nGraphValues; ++i) {
+    QorGraphDrawn& d = m_pGraphDrawn[i];
+    QorGraphValues& v = m_pGraphValues[i];
+    const bool shown = i < n && doc->m_pGraph[i].DrawFlag;
+    if (!shown) v.nVisible = 0;
+    d.nKept = d.nStride = v.nVisible;
+    d.pKept = d.nKept ? new std::remove_pointer<decltype(d.pKept)>::type[d.nKept] : nullptr;
+    if (!shown) continue;
+    int w = 0;
+    bool haveKept = false;
+    for (int k = 0; k < v.nPoint && w < d.nKept; ++k)
+      if (kept(v, k, haveKept)) {
+        d.pKept[w].x = v.pLP[k].x;
+        d.pKept[w].y = v.pLP[k].y;
+        ++w;
+        haveKept = true;
+      }
+  }
+}
+
+void CQORMARVOView::RedrawViewGr() {
+  if (m_bDataReady) {
+    PrepareDoubleGraph();
+    if (m_bDataReady) PrepareLogGraph();
+  }
+  UpdateWindow();
+}
+
+void CQORMARVOView::FitPlotToWindow() {
+  tagRECT client{0, 0, 0, 0};
+  GetClientRect(&client);
+  CClientDC dc(this);
+  OnPrepareDC(&dc, nullptr);
+  tagPOINT p{client.right, client.bottom};
+  dc.DPtoLP(&p, 1);
+  m_nRight = (int)(p.x * 0.7);
+  m_nBottom = (int)(-(p.y * 0.9));
+  SetRectOutXY();
+}
+
+void CQORMARVOView::OnViewResizectrlr() {
+  FitPlotToWindow();
+  RedrawViewGr();
+}
+
+// ---- drawing ----
+
+void CQORMARVOView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
+  CQORMARVODoc* doc = GetDocument();
+  if (dc && doc && !isPrinting(dc)) dc->SetBkColor((COLORREF)doc->m_sDrawBckgrdColor);
+  CScrollView::OnPrepareDC(dc, info);
+}
+
+void CQORMARVOView::OnDraw(CDC* dc) {
+  CQORMARVODoc* doc = GetDocument();
+  if (!doc || !dc) return;
+  if (m_bViewportDefault && !m_bFitQueued && m_pQtHost && !isPrinting(dc)) {
+    // The plot is fitted to the window right after this paint, never inside it.
+    if (QObject* host = dynamic_cast<QObject*>(m_pQtHost)) {
+      m_bFitQueued = true;
+      QMetaObject::invokeMethod(
+          host,
+          [this] {
+            m_bFitQueued = false;
+            if (!m_bViewportDefault) return;
+            m_bViewportDefault = 0;
+            OnViewResizectrlr();
+          },
+          Qt::QueuedConnection);
+    }
+  }
+  CString text;
+  if (g_lQorWqCalcRunning || !m_bDataReady) {
+    // A reading that failed before it could start shows its error.
+    if (!g_lQorWqCalcRunning && doc->m_sError[0])
+      text.Format("Error : %s", doc->m_sError);
+    else
+      text = "Please wait ... Data calculate";
+    VTextOut(dc, 10, 0, text);
+    return;
+  }
+  if (doc->m_sError[0]) {
+    text.Format("Error : %s", doc->m_sError);
+    VTextOut(dc, 10, 0, text);
+    return;
+  }
+  if (m_bMouseResize) OnDrawMouseResize(dc);
+  onDrawGrid(dc);
+  onDrowAxies(dc);
+  if (m_pGraphValues && m_nGraphDrawn >= 1) OnDrawGraph(dc);
+}
+
+void CQORMARVOView::OnDrawMouseResize(CDC* dc) {
+  if (!m_bMouseResize) return;
+  CPen pen(PS_DASHDOTDOT, 0, RGB(0, 200, 200));
+  CPen* old = dc->SelectObject(&pen);
+  CGdiObject* oldBrush = dc->SelectStockObject(LTGRAY_BRUSH);
+  dc->Rectangle(m_rcMouse[0], m_rcMouse[1], m_rcMouse[2], m_rcMouse[3]);
+  dc->SelectObject(old);
+  if (oldBrush) dc->SelectObject(oldBrush);
+}
+
+void CQORMARVOView::onDrawGrid(CDC* dc) {
+  CQORMARVODoc* doc = GetDocument();
+  CPen pen(PS_DOT, 1, (COLORREF)doc->m_sDrawGridColor);
+  CPen* old = dc->SelectObject(&pen);
+  CString label;
+  const int dx = (m_nRight - m_nLeft) / 10;
+  double value = m_dXmin;
+  for (int k = 0; k <= 10; ++k) {
+    const int x = m_nLeft + k * dx;
+    dc->MoveTo(x, -m_nTop);
+    dc->LineTo(x, -m_nBottom);
+    label.Format(QorSafeAxisFormat(m_sXFormat), value);
+    VTextOut(dc, x, -m_nBottom, label);
+    value += (m_dXmax - m_dXmin) / 10;
+  }
+  const int dy = (m_nBottom - m_nTop) / 10;
+  value = m_dYmax;
+  for (int k = 0; k <= 10; ++k) {
+    const int y = -m_nTop - k * dy;
+    dc->MoveTo(100, y);
+    dc->LineTo(m_nRight, y);
+    label.Format(QorSafeAxisFormat(m_sYFormat), value);
+    VTextOut(dc, 100, y + 500, label);
+    value -= (m_dYmax - m_dYmin) / 10;
+  }
+  dc->SelectObject(old);
+}
+
+void CQORMARVOView::onDrowAxies(CDC* dc) {
+  CQORMARVODoc* doc = GetDocument();
+  CPen pen(PS_SOLID, 50, (COLORREF)doc->m_sDrawAxiesColor);
+  CPen* old = dc->SelectObject(&pen);
+  const int tipX = m_nRight + 1200, y0 = -m_nBottom;
+  dc->MoveTo(m_nLeft, y0);
+  dc->LineTo(tipX, y0);
+  dc->LineTo(m_nRight + 900, y0 - 200);
+  dc->MoveTo(tipX, y0);
+  dc->LineTo(m_nRight + 900, y0 + 200);
+  VTextOut(dc, tipX, y0 + 700, CString(XAxisName()));
+  const int tipY = -m_nTop + 1000;
+  dc->MoveTo(m_nLeft, y0);
+  dc->LineTo(m_nLeft, tipY);
+  dc->LineTo(m_nLeft - 200, -m_nTop + 500);
+  dc->MoveTo(m_nLeft, tipY);
+  dc->LineTo(m_nLeft + 200, -m_nTop + 500);
+  VTextOut(dc, m_nLeft + 500, tipY, CString(YAxisName()));
+  dc->SelectObject(old);
+}
+
+void CQORMARVOView::OnDrawLine(CDC* dc, int n, int x, int y) {
+  if (!m_pGraphDrawn) return;
+  const QOR_GR_DOC1& g = GetDocument()->m_pGraph[n];
+  CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
+  CPen* old = dc->SelectObject(&pen);
+  dc->LineTo(x, y);
+  dc->SelectObject(old);
+}
+
+void CQORMARVOView::OnDrawGraph1(CDC* dc, int n) {
+  CQORMARVODoc* doc = GetDocument();
+  if (!m_pGraphDrawn || n >= m_nGraphDrawn || n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
+  const QorGraphDrawn& d = m_pGraphDrawn[n];
+  if (d.nKept < 1) return;
+  const QOR_GR_DOC1& g = doc->m_pGraph[n];
+  CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
+  CPen* old = dc->SelectObject(&pen);
+  dc->MoveTo(d.pKept[0].x, d.pKept[0].y);
+  for (int k = 0; k < d.nKept; ++k) dc->LineTo(d.pKept[k].x, d.pKept[k].y);
+  dc->SelectObject(old);
+}
+
+void CQORMARVOView::OnDrawPoint(CDC* dc, int n, int x, int y) {
+  if (!m_pGraphDrawn || !m_nPointDrawFlag) return;
+  CQORMARVODoc* doc = GetDocument();
+  const QOR_GR_DOC1& g = doc->m_pGraph[n];
+  CPen pen(g.nPointType, g.nPointWidth, (COLORREF)doc->m_sDrawPointColor);
+  CPen* old = dc->SelectObject(&pen);
+  auto vx = [&](int j) { return (int)(x + g.Point[j].x * m_dPointSize); };
+  auto vy = [&](int j) { return (int)(y + g.Point[j].y * m_dPointSize); };
+  dc->MoveTo(vx(0), vy(0));
+  for (int j = 0; j < 10; ++j) dc->LineTo(vx(j), vy(j));
+  dc->SelectObject(old);
+}
+
+void CQORMARVOView::OnDrawGraph2(CDC* dc, int n) {
+  CQORMARVODoc* doc = GetDocument();
+  if (!m_pGraphDrawn || !m_nPointDrawFlag || n >= m_nGraphDrawn || n >= doc->m_nGraph ||
+      !doc->m_pGraph[n].DrawFlag)
+    return;
+  QorGraphDrawn& d = m_pGraphDrawn[n];
+  if (d.nKept < 1) return;
+  if (d.nStride < 0) d.nStride = 0;
+  const int step = m_nPointReduct ? d.nStride / 20 + 1 : 1;
+  for (int k = 0; k < d.nKept; k += step) OnDrawPoint(dc, n, d.pKept[k].x, d.pKept[k].y);
+}
+
+void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
+  CQORMARVODoc* doc = GetDocument();
+  if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
+  const QOR_GR_DOC1& g = doc->m_pGraph[n];
+  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
+  const int lineY = -(n + 1) * 700, textY = (int)(-700 * (n + 0.5));
+  if (m_pGraphDrawn) {
+    CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(x1, lineY);
+    dc->LineTo(x2, lineY);
+    dc->SelectObject(old);
+    if (m_nPointDrawFlag) {
+      OnDrawPoint(dc, n, x1, lineY);
+      OnDrawPoint(dc, n, x2, lineY);
+    }
+  }
+  CString text, figures(" ");
+  text.Format(g.Mod1 ? "-%s;" : "- %s", g.GraphicsName);
+#if QOR_GRAPH_PATTERN
+  if (doc->m_pPatterns && !doc->m_pPatterns[n].IsError()) {
+    if (doc->m_pPatterns[n].IsCalculateKip())
+      figures.Format(" Knd =%7.4lgdB; Emitted Power =%5.2lg;", doc->m_pPatterns[n].GetKnd_dB(),
+                     doc->m_pPatterns[n].GetKip());
+    else
+      figures.Format(" Knd =%7.4lgdB; Kip =%5.2lg;", doc->m_pPatterns[n].GetKnd_dB(), doc->m_pPatterns[n].GetKip());
+  }
+#endif
+  VTextOut(dc, x2 + 400, textY, text + figures);
+}
+
+void CQORMARVOView::OnDrawGraph(CDC* dc) {
+  const int n = m_nGraphDrawn < GetDocument()->m_nGraph ? m_nGraphDrawn : GetDocument()->m_nGraph;
+  for (int i = 0; i < n; ++i) OnDrawGraph1(dc, i);
+  for (int i = 0; i < n; ++i) OnDrawGraph2(dc, i);
+  for (int i = 0; i < n; ++i) OnDrawGraph3(dc, i);
+}
+
+void CQORMARVOView::VTextOut(CDC* dc, int x, int y, const CString& text) {
+  CQORMARVODoc* doc = GetDocument();
+  LOGFONT& lf = doc->m_sDrawTextFont;
+  if (lf.lfHeight == 0) {
+    tagTEXTMETRICA tm;
+    std::memset(&tm, 0, sizeof tm);
+    dc->GetTextMetricsA(&tm);
+    lf.lfHeight = tm.tmHeight / 20;
+  }
+  LOGFONT scaled = lf;
+  scaled.lfHeight = lf.lfHeight * 20;
+  CFont font;
+  font.CreateFontIndirect(&scaled);
+  CFont* old = dc->SelectObject(&font);
+  const COLORREF oldColour = dc->SetTextColor((COLORREF)doc->m_sDrawTextColor);
+  dc->TextOutA(x, y, text);
+  dc->SetTextColor(oldColour);
+  dc->SelectObject(old);
+}
+
+void CQORMARVOView::IvalidateRectView(const tagRECT& rect) {
+  CClientDC dc(this);
+  OnPrepareDC(&dc, nullptr);
+  tagRECT r = rect;
+  dc.LPtoDP(&r);
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  InvalidateRect(&r, TRUE);
+}
+
+// ---- status texts ----
+
+void CQORMARVOView::PutTrace1() {
+  CString x, y, text;
+  x.Format("%s=%lg", XAxisName(), m_dMouseX);
+  y.Format("%s=%lg", YAxisName(), m_dMouseY);
+  text.Format("%s; %s", x.GetString(), y.GetString());
+  PutTrace(text);
+}
+
+void CQORMARVOView::PutStatistics1() {
+  CString text;
+  text.Format("%s; Freq=%lg GHz", YAxisName(), GetDocument() ? GetDocument()->m_dFreq / 1e9 : 0.0);
+  PutStatistics(text);
+}
+
+void PutTrace(const char* text) {
+  if (CWnd* frame = AfxGetApp()->m_pMainWnd) frame->SetStatusText(0, text ? text : "");
+}
+void PutTrace(const CString& text) { PutTrace(text.GetString()); }
+void PutStatistics(const char* text) {
+  if (CWnd* frame = AfxGetApp()->m_pMainWnd) frame->SetStatusText(1, text ? text : "");
+}
+void PutStatistics(const CString& text) { PutStatistics(text.GetString()); }
+
+const char* QorSafeAxisFormat(const CString& format) {
+  static const char kDefault[] = "%4.3lg";
+  const char* f = format.GetString();
+  const size_t length = std::strlen(f);
+  if (length == 0 || length > 64) return kDefault;
+  int conversions = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (f[i] != '%') continue;
+    if (f[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (f[j] && std::strchr("-+ #0", f[j])) ++j;
+    while (f[j] >= '0' && f[j] <= '9') ++j;
+    if (f[j] == '.') {
+      ++j;
+      while (f[j] >= '0' && f[j] <= '9') ++j;
+    }
+    if (f[j] == 'l') ++j;
+    if (!f[j] || !std::strchr("eEfgG", f[j])) return kDefault;
+    ++conversions;
+    i = j;
+  }
+  return conversions == 1 ? f : kDefault;
+}
