@@ -198,18 +198,18 @@ void Ui_IDD_DIALOG1::setupUi(QDialog* dialog) {
   group(dialog, "IDC_STATIC_7", "S-matrix output characteristics file name", 6, 247, 330, 41);
 
   auto* axs = check(dialog, "IDC_GRPAR_AXSFLAG", "Automatic XSize Flag ", 12, 18, 118, 18);
-  label(dialog, "X max", 12, 40, 42, 20);
+  label(dialog, nullptr, "X max", 12, 40, 42, 20);
   auto* xmax = edit(dialog, "IDC_GRPAR_XMAX", 56, 40, 72, 20);
-  label(dialog, "X min", 12, 64, 42, 20);
+  label(dialog, nullptr, "X min", 12, 64, 42, 20);
   auto* xmin = edit(dialog, "IDC_GRPAR_XMIN", 56, 64, 72, 20);
-  label(dialog, "Format", 12, 88, 42, 20);
+  label(dialog, nullptr, "Format", 12, 88, 42, 20);
   auto* xformat = edit(dialog, "IDC_GRPAR_XFORMAT", 56, 88, 72, 20);
   auto* ays = check(dialog, "IDC_GRPAR_AYSFLAG", "Automatic YSize Flag ", 12, 114, 118, 18);
-  label(dialog, "Y max", 12, 136, 42, 20);
+  label(dialog, nullptr, "Y max", 12, 136, 42, 20);
   auto* ymax = edit(dialog, "IDC_GRPAR_YMAX", 56, 136, 72, 20);
-  label(dialog, "Y min", 12, 160, 42, 20);
+  label(dialog, nullptr, "Y min", 12, 160, 42, 20);
   auto* ymin = edit(dialog, "IDC_GRPAR_YMIN", 56, 160, 72, 20);
-  label(dialog, "Format", 12, 184, 42, 20);
+  label(dialog, nullptr, "Format", 12, 184, 42, 20);
   auto* yformat = edit(dialog, "IDC_GRPAR_YFORMAT", 56, 184, 72, 20);
   auto* defaults = button(dialog, "ID_FORMATDEFAULTBUTTON", "Default Grid Format", 12, 204, 116, 20);
 
@@ -230,7 +230,7 @@ void Ui_IDD_DIALOG1::setupUi(QDialog* dialog) {
 
   auto* drawPoint = check(dialog, "IDC_GRPAR_POINTFLAG", "DrawPoint ", 206, 196, 72, 18);
   auto* reduct = check(dialog, "IDC_GRPAR_POINTFLAG2", "Reduct", 280, 196, 52, 18);
-  label(dialog, "Point Size", 206, 220, 58, 20);
+  label(dialog, nullptr, "Point Size", 206, 220, 58, 20);
   auto* pointSize = edit(dialog, "IDC_GRPAR_POINTSIZE", 266, 220, 62, 20);
 
   auto* background = button(dialog, "IDOK6", "Background", 350, 18, 62, 22);
@@ -239,12 +239,12 @@ void Ui_IDD_DIALOG1::setupUi(QDialog* dialog) {
   auto* point = button(dialog, "IDOK3", "Point", 350, 90, 62, 22);
   auto* graphics = button(dialog, "IDOK7", "Graphics", 350, 114, 62, 22);
   auto* font = button(dialog, "IDOK2", "Font", 350, 160, 62, 23);
-  auto* ok = button(dialog, "IDOK", "OK", 350, 232, 62, 23, true);
+  auto* ok = defaultButton(dialog, "IDOK", "OK", 350, 232, 62, 23);
   auto* cancel = button(dialog, "IDCANCEL", "Cancel", 350, 262, 62, 23);
   auto* file = plain(dialog, "IDC_GRPAR_DATFILENAME", 12, 262, 318, 22);
   file->setEnabled(false);
 
-  tabOrder(dialog, {axs, xmax, xmin, xformat, ays, ymax, ymin, yformat, defaults, x[0], x[1], x[2], x[3], x[4], x[5],
+  tabOrder({axs, xmax, xmin, xformat, ays, ymax, ymin, yformat, defaults, x[0], x[1], x[2], x[3], x[4], x[5],
                     y[0], y[1], y[2], y[3], y[4], y[5], drawPoint, reduct, pointSize, background, grid, axes, point,
                     graphics, font, ok, cancel, file});
   QMetaObject::connectSlotsByName(dialog);
@@ -260,7 +260,7 @@ void Ui_IDD_DIALOG2::setupUi(QDialog* dialog) {
   group(dialog, "IDC_STATIC_5", "Visible", 324, 52, 51, 346);
   auto* docName = edit(dialog, "IDC_GREDIT_DOCFILENAME", 15, 16, 423, 20);
   docName->setEnabled(false);
-  auto* ok = button(dialog, "IDOK", "OK", 386, 62, 59, 23, true);
+  auto* ok = defaultButton(dialog, "IDOK", "OK", 386, 62, 59, 23);
   auto* cancel = button(dialog, "IDCANCEL", "Cancel", 386, 91, 59, 23);
   auto* add = button(dialog, "IDC_ADD_CHARACTERISTICS", "Add", 386, 120, 59, 23);
   QWidget* previous = add;
@@ -333,3 +333,12 @@ void QorRegisterSignalDialogs() {
 }
 
 }  // namespace qorzeb
+
+void QorInstallDialogs_qorzeb() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  QorRegisterGraphForms();
+  QorRegisterGraphControlNames();
+  qorzeb::QorRegisterSignalDialogs();
+}

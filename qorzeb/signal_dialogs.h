@@ -114,3 +114,7 @@ struct Ui_IDD_DIALOG2 {
 void QorRegisterSignalDialogs();
 
 }  // namespace qorzeb
+
+// Registers every dialog form and control name of the signal viewer, once per process: the
+// framework's (colour levels, line style, time-signal export) and the viewer's own.
+void QorInstallDialogs_qorzeb();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "qt_app.h"
+#include "shot.h"
 #include "signal_dialogs.h"
 
 namespace {
@@ -24,6 +25,7 @@ T* control(QWidget* dialog, UINT id) {
 // Runs the dialog with an answer that acts on the running form.
 int run(CDialog& dialog, std::function<void(QDialog*)> answer) {
   qorTestApp();
+  qorShotTheme("qorzeb");
   qorzeb::QorRegisterSignalDialogs();
   qorSetDialogAnswerer(answer);
   const int result = dialog.DoModal();
@@ -51,6 +53,7 @@ TEST(SignalGraphicsDialog, OkWithoutAnEditChangesNoValue) {
   QString shownXmin;
   ASSERT_EQ(run(dlg, [&](QDialog* d) {
               shownXmin = text(d, 1000);
+              qorShot(d, "qorzeb_viewport");
               EXPECT_EQ(control<QPlainTextEdit>(d, 1015)->toPlainText(), "C:\\runs\\a.tos");
               EXPECT_TRUE(control<QRadioButton>(d, 1050)->isChecked());  // index 3: "Phase gradus"
               click(d, IDOK);
@@ -131,6 +134,7 @@ TEST(SignalDocumentDialog, RowsExchangeAndSourcesAreNeverCut) {
   dlg.m_sSFileName[1] = "b.t";
   dlg.m_nMod1[1] = 2;  // neither wave: both buttons off
   ASSERT_EQ(run(dlg, [&](QDialog* d) {
+              qorShot(d, "qorzeb_characteristics");
               EXPECT_TRUE(control<QRadioButton>(d, 1088)->isChecked());   // row 1 falling
               EXPECT_FALSE(control<QRadioButton>(d, 1090)->isChecked());  // row 2 falling
               EXPECT_FALSE(control<QRadioButton>(d, 1091)->isChecked());  // row 2 scattering
