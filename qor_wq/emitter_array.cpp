@@ -23,6 +23,10 @@ const double kUnset = 1.1754943508222875e-38;  // a figure never computed
 const double kNormalMin = 2.2250738585072014e-308;
 const int kNameMax = 800;
 const int kBigGrid = 1000;
+// Integration work allowed, in emitter terms (about half a minute), and what one evaluation of
+// an expression costs in them.
+const double kIntegrationTermsMax = 5e8;
+const double kExpressionTerms = 20;
 
 const char kRowLong[] =
     "%d   X = %lg mm; Y = %lg mm; Amplitude = %lg; Faza = %lg degree; FiMin = %lg degree; FiMax = %lg degree; %s";
@@ -193,6 +197,10 @@ int c2DArray::ReadFile() {
     SetError("Error when read Frequence from input data file %s", name);
     return 0;
   }
+  if (!std::isfinite(ghz)) {
+    SetError("Frequence in input data file %s is not a finite number", name);
+    return 0;
+  }
   dFrequence = ghz * 1e9;
   if (!std::fgets(line, sizeof line, f.get()) || std::sscanf(line, "N = %d;", &nIzl) != 1) {
     SetError("Error when read Number of emitter from input data file %s", name);
@@ -354,6 +362,10 @@ int c2DArray::NormirovkaDiagrNapr() {
     const double x = pIzl[n].GetdXcoordinata(), y = pIzl[n].GetdYcoordinata();
     rMax = std::fmax(rMax, std::sqrt(x * x + y * y));
   }
+  if (!std::isfinite(dFrequence) || !std::isfinite(rMax)) {
+    SetError("Directional pattern is identically zero or not a finite number");
+    return 0;
+  }
   // About 64 points per radian of k*Rmax, so the finest lobes are resolved.
   const double v = 402.123859659392 * dFrequence * rMax / kLight + 1;
   int M;
@@ -372,6 +384,7 @@ int c2DArray::NormirovkaDiagrNapr() {
   }
   const bool small = nIzl <= nIzlLimit;
   const bool factor = HasOneExpression();
+  if (!IntegrationWorkFits(M, small, factor, rMax)) return 0;
   dMax = 0;
   double S = 0, p0Max = 0, S0 = 0;
   for (int j = 0; j < M; ++j) {
@@ -415,6 +428,24 @@ int c2DArray::NormirovkaDiagrNapr() {
   }
   for (int i = 0; i < nAngle; ++i) pdAmplitude[i] /= dMax;
   return 1;
+}
+
+// The integration's cost in emitter terms (one term: the phase and the two trigonometric
+// functions of one emitter at one angle). A damaged file, an emitter far out in particular,
+// would otherwise ask for millions of points, each evaluating expressions for minutes.
+bool c2DArray::IntegrationWorkFits(int points, bool small, bool factor, double rMax) {
+  double perAngle = 0;
+  for (int n = 0; pIzl && n < nIzl; ++n)
+    perAngle += pIzl[n].GetnDirectPatType() == cIzl::PAT_EXPRESSION ? 1 + 2 * kExpressionTerms : 1;
+  perAngle *= 2;  // real and imaginary part
+  if (small) perAngle += 2.0 * nIzl;
+  if (factor) perAngle += kExpressionTerms;
+  const double work = perAngle * points;
+  if (work <= kIntegrationTermsMax) return true;
+  SetError("Input data file %.800s: the pattern needs %d integration points for %d emitters up to %lg mm from the "
+           "centre, too much work",
+           szInputFileName, points, nIzl, rMax * 1000);
+  return false;
 }
 
 int c2DArray::ResizeAngle(double a, double b) {

@@ -89,6 +89,8 @@ class c2DArray {
   bool AllocAngle(int n);
   int ReadFile();
   double FieldSum(double phi, bool image, bool reference);
+  // False, with the error set, when integrating over that many points is too much work.
+  bool IntegrationWorkFits(int points, bool small, bool factor, double rMax);
   bool HasOneExpression() const;
   bool EvalOneExpression(double phi, double* g, bool assign);
   bool WriteResultFile();

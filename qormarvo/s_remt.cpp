@@ -68,11 +68,40 @@ bool ReadHfssAllMapLines(const CString& path, PortModeList& map) {
   return true;
 }
 
-// The labels of a CST export's first line, in order.
+// "%d" without sscanf, whose cost grows with the length of the rest of the line: the label
+// line of a large CST export would otherwise take quadratic time.
+bool ReadInt(const char* text, int* target) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  *target = (int)value;
+  return true;
+}
+
+// The labels of a CST export's first line, in order: the walk of ChooseString1 over the line,
+// with the next port key and its number remembered while the walk has not passed it. Searching
+// and reading them afresh for every label would scan the rest of a long line once per label.
 void ParseCstLabels(std::string& first, PortModeList& labels) {
   int port = -1, mode = -1;
   char* rest = &first[0];
-  while ((rest = ChooseString1(rest, kCstPort, kCstMode, &port, &mode)) != nullptr) labels.emplace_back(port, mode);
+  char* nextPort = nullptr;
+  int nextPortNumber = 0;
+  bool nextPortRead = false;
+  for (;;) {
+    if (!nextPort || nextPort < rest) {
+      nextPort = std::strstr(rest, kCstPort);
+      if (!nextPort) return;
+      nextPortRead = ReadInt(nextPort + sizeof kCstPort - 1, &nextPortNumber);
+    }
+    char* modeKey = std::strstr(rest, kCstMode);
+    if (!modeKey) return;
+    *modeKey = 0;
+    rest = modeKey + sizeof kCstMode - 1;
+    if (nextPortRead) port = nextPortNumber;
+    ReadInt(rest, &mode);
+    labels.emplace_back(port, mode);
+  }
 }
 
 bool ReadCstLabels(const CString& path, PortModeList& labels) {
@@ -122,16 +151,6 @@ void AllocatePoints(double** X, _complex** values, int* count) {
   if (*count <= 0) return;
   *X = new double[*count];
   *values = new _complex[*count];
-}
-
-// "%d" without sscanf, whose cost grows with the length of the rest of the line: the label
-// line of a large CST export would otherwise take quadratic time.
-void ReadInt(const char* text, int* target) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return;
-  *target = (int)value;
 }
 
 // One "%lg" from the text; advances the position.
@@ -228,7 +247,7 @@ void read_S_matrix_element_QOR(int* Input1, int* Mod1, int* Input2, int* Mod2, C
     const long element = r * m + c;
     const long size = (long)in.nSize * in.nSize;
     (*X)[at] = frequencies.frq_list[f];
-    (*values)[at] = element < size ? matrices[f][element] : _complex{0, 0};
+    (*values)[at] = element >= 0 && element < size ? matrices[f][element] : _complex{0, 0};
     ++at;
   }
   freeAll();

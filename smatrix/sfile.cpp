@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -214,6 +217,27 @@ int put_error_messege(int code, ...) {
     case S_ERR_RENAME:
       std::snprintf(text, sizeof text, "Can't replace S-matrix file %.1000s", va_arg(ap, const char*));
       break;
+    case S_ERR_BLOCK_OVERLAP: {
+      const int block = va_arg(ap, int);
+      const char* path = va_arg(ap, const char*);
+      std::snprintf(text, sizeof text, "Block %d of S-matrix file %.1000s overlaps block %d", block, path,
+                    va_arg(ap, int));
+      break;
+    }
+    case S_ERR_BLOCK_SIZE: {
+      const int block = va_arg(ap, int);
+      std::snprintf(text, sizeof text, "Block %d of S-matrix file %.1000s does not lie within the file", block,
+                    va_arg(ap, const char*));
+      break;
+    }
+    case S_ERR_BLOCK_MODES: {
+      const int block = va_arg(ap, int);
+      const char* path = va_arg(ap, const char*);
+      const int modes = va_arg(ap, int);
+      std::snprintf(text, sizeof text, "Block %d of S-matrix file %.1000s has %d modes at input %d", block, path,
+                    modes, va_arg(ap, int));
+      break;
+    }
     case S_ERR_FREQ_COUNT:
       std::snprintf(text, sizeof text, "Number of frequencies %d is outside 1..%d", va_arg(ap, int),
                     S_MAX_FREQUENCIES);
@@ -413,6 +437,13 @@ int read_S_matrix(const char* path, S_INDEX** index, int* k, _complex*** matrice
   if (!path) return fail(-2, S_ERR_OPEN);
   sf = std::fopen(path, "rb");
   if (!sf) return fail(-2, S_ERR_OPEN);
+  // The file's real size bounds the work: every block must lie inside it, and no two table
+  // entries may share bytes, so a hostile table cannot make the reader re-read one block
+  // thousands of times.
+  long fileSize = -1;
+  if (std::fseek(sf, 0, SEEK_END) == 0) fileSize = std::ftell(sf);
+  if (fileSize < 0 || std::fseek(sf, 0, SEEK_SET)) return fail(-1, S_ERR_READ);
+  std::map<long, std::pair<long, int>> extents;  // start -> (end, block number from 1)
 
   char word[4];
   if (read_S(word, 4)) return fail(-1, S_ERR_READ);
@@ -461,6 +492,11 @@ int read_S_matrix(const char* path, S_INDEX** index, int* k, _complex*** matrice
   for (unsigned f = 0; f < c; ++f) {
     int32_t offset;
     if (read_f64(&frequencies->frq_list[f]) || read_i32(&offset)) return fail(-1, S_ERR_READ);
+    const int block = (int)f + 1;
+    if (offset < 0 || offset >= fileSize) {
+      put_error_messege(S_ERR_BLOCK_SIZE, block, path);
+      return fail(-1, 0);
+    }
     long back = std::ftell(sf);
     if (back < 0 || std::fseek(sf, (long)offset + 8, SEEK_SET)) return fail(-1, S_ERR_READ);
     INPUT_DATA& d = (*inputs)[f];
@@ -470,11 +506,31 @@ int read_S_matrix(const char* path, S_INDEX** index, int* k, _complex*** matrice
     for (unsigned i = 0; i < ni; ++i) {
       int m;
       if (read_i16(&m)) return fail(-1, S_ERR_READ);
+      // Mode counts place the elements of a port: one below 1 would index before the matrix.
+      if (m < 1) {
+        put_error_messege(S_ERR_BLOCK_MODES, block, path, m, (int)i + 1);
+        return fail(-1, 0);
+      }
       d.nMode[i] = (short)m;
     }
     int n;
     if (read_i16(&n) || n < 1 || n > 255 || read_crlf()) return fail(-1, S_ERR_READ);
     d.nSize = (short)n;
+    const long start = (long)offset;
+    const long end = start + 8 + 2 + 2 * (long)ni + 2 + 2 + 16L * n * n + 2;
+    if (end > fileSize) {
+      put_error_messege(S_ERR_BLOCK_SIZE, block, path);
+      return fail(-1, 0);
+    }
+    auto after = extents.upper_bound(start);
+    int other = 0;
+    if (after != extents.end() && after->first < end) other = after->second.second;
+    if (after != extents.begin() && std::prev(after)->second.first > start) other = std::prev(after)->second.second;
+    if (other) {
+      put_error_messege(S_ERR_BLOCK_OVERLAP, block, path, other);
+      return fail(-1, 0);
+    }
+    extents.emplace(start, std::make_pair(end, block));
     _complex* m = (_complex*)alloc_mem_err((long)sizeof(_complex) * n * n);
     if (!m) {
       if (f == 0) return fail(-1, S_ERR_READ);

@@ -58,6 +58,9 @@ enum {
   S_ERR_PARTIAL = 2309,
   S_ERR_COLUMN = 2310,
   S_ERR_RENAME = 2311,
+  S_ERR_BLOCK_OVERLAP = 2312,  // block number, path, number of the block it overlaps
+  S_ERR_BLOCK_SIZE = 2313,     // block number, path
+  S_ERR_BLOCK_MODES = 2314,    // block number, path, mode count, input number
   S_ERR_FREQ_COUNT = 5104
 };
 

@@ -1,4 +1,5 @@
 // The curve records of the graph document: making, freeing and reading file and expression curves.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,9 +79,8 @@ void CQORMARVODoc::DocFileDelData() {
 
 void CQORMARVODoc::ReadGraph(int n) {
   if (n < 0 || n >= m_nGraph || !m_pGraph) return;
-  QOR_GR_DOC1& g = m_pGraph[n];
   const char* path = GetPathName().c_str();
-  copyBounded(g.sPathName, DocFolder().c_str());
+  copyBounded(m_pGraph[n].sPathName, DocFolder().c_str());
   FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "r");
   if (!f) {
     SetErrorPath("when open file %s", path);
@@ -99,13 +99,36 @@ void CQORMARVODoc::ReadGraph(int n) {
     ++found;
   }
   std::fclose(f);
-  char text[sizeof m_sError];
   if (!haveLine) {
+    char text[sizeof m_sError];
     std::snprintf(text, sizeof text, "when read line number %d in data file %s", found, path);
     put_error_messege(text);
     return;
   }
-  const char* l = line.c_str();
+  ReadGraphLine(n, line.c_str());
+}
+
+int CQORMARVODoc::ReadCurveLines(std::vector<std::string>* lines) {
+  lines->clear();
+  if (GetPathName().empty()) return -1;
+  FILE* f = std::fopen(QorGraphNativePath(GetPathName().c_str()).c_str(), "r");
+  if (!f) return -1;
+  std::string buffer(kTextSize, '\0');
+  int count = 0;
+  while (QorGraphReadLine(f, &buffer[0])) {
+    del_bl2(&buffer[0]);
+    if (buffer[0] == 0 || buffer[0] == '#') continue;
+    // Lines beyond the limit are only counted, for the message.
+    if (count < kMaxGraphs) lines->emplace_back(buffer.c_str());
+    if (count < INT_MAX) ++count;
+  }
+  std::fclose(f);
+  return count;
+}
+
+void CQORMARVODoc::ReadGraphLine(int n, const char* l) {
+  QOR_GR_DOC1& g = m_pGraph[n];
+  copyBounded(g.sPathName, DocFolder().c_str());
   if (std::sscanf(l, "%s %s %d %d %d %d %d", g.TFileName, g.GraphicsName, &g.DrawFlag, &g.Input1, &g.Mod1,
                   &g.Input2, &g.Mod2) == 7) {
   } else if (std::sscanf(l, "%s %s %d %d %d %d", g.TFileName, g.GraphicsName, &g.Input1, &g.Mod1, &g.Input2,
@@ -119,7 +142,8 @@ void CQORMARVODoc::ReadGraph(int n) {
     copyBounded(g.GraphicsName, g.TFileName);
     g.DrawFlag = 1;
   } else {
-    std::snprintf(text, sizeof text, "when read line number %d in data file %s", n, path);
+    char text[sizeof m_sError];
+    std::snprintf(text, sizeof text, "when read line number %d in data file %s", n, GetPathName().c_str());
     put_error_messege(text);
     return;
   }

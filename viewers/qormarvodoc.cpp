@@ -37,7 +37,6 @@ const SlotStyle kSlots[16] = {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-bool isCurveLine(const char* normalised) { return normalised[0] != 0 && normalised[0] != '#'; }
 }  // namespace
 
 bool QorGraphReadLine(FILE* f, char* buffer) {
@@ -395,17 +394,8 @@ int CQORMARVODoc::WriteDocFile() {
 }
 
 int CQORMARVODoc::ReadNGraph() {
-  if (GetPathName().empty()) return -1;
-  FILE* f = std::fopen(QorGraphNativePath(GetPathName().c_str()).c_str(), "r");
-  if (!f) return -1;
-  std::string buffer(kTextSize, '\0');
-  int count = 0;
-  while (QorGraphReadLine(f, &buffer[0])) {
-    del_bl2(&buffer[0]);
-    if (isCurveLine(buffer.c_str())) ++count;
-  }
-  std::fclose(f);
-  return count;
+  std::vector<std::string> lines;
+  return ReadCurveLines(&lines);
 }
 
 void CQORMARVODoc::ReadDocFile() {
@@ -418,12 +408,21 @@ void CQORMARVODoc::ReadDocFile() {
     std::memcpy(m_sError, kept, sizeof kept);
     return;
   }
-  const int n = ReadNGraph();
+  // One pass over the document: reading each curve's line afresh would scan the file once per curve.
+  std::vector<std::string> lines;
+  const int n = ReadCurveLines(&lines);
   if (n <= 0) {
     put_error_messege("number of graphic = 0");
     return;
   }
+  if (n > kMaxGraphs) {
+    char text[sizeof m_sError];
+    std::snprintf(text, sizeof text, "number of graphic %d is more than %d in data file %s", n, (int)kMaxGraphs,
+                  GetPathName().c_str());
+    put_error_messege(text);
+    return;
+  }
   DocFileNewData(n);
-  for (int i = 0; i < n; ++i) ReadGraph(i);
+  for (int i = 0; i < n; ++i) ReadGraphLine(i, lines[(size_t)i].c_str());
   IsDataModific();
 }

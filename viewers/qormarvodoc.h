@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cmplxall.h"
 #include "core_types.h"
@@ -21,6 +22,8 @@
 class CQORMARVODoc : public CDocument {
  public:
   enum { kTextSize = 10000 };
+  // Most curves one document may hold; a document with more is refused whole.
+  enum { kMaxGraphs = 1000 };
 
   CQORMARVODoc();
   ~CQORMARVODoc() override;
@@ -109,6 +112,11 @@ class CQORMARVODoc : public CDocument {
   // The parameter block, lines ended by eol; false when it does not fit the line buffer.
   bool FormatParameterBlock(char eol, std::string* block) const;
   void SetErrorPath(const char* format, const char* path);
+  // The document file's curve lines, read once and normalised (at most kMaxGraphs kept); the
+  // number of curve lines, or -1 when the path name is empty or the file does not open.
+  int ReadCurveLines(std::vector<std::string>* lines);
+  // Parses one curve line into record n and reads its curve.
+  void ReadGraphLine(int n, const char* line);
   // The document's folder: the path name cut at its last separator.
   std::string DocFolder() const;
 };

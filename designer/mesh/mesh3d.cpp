@@ -24,9 +24,20 @@ size_t qHash(const Cell& c, size_t seed = 0)
     return ::qHash(h, seed);
 }
 
+// Cell index along one axis, clamped so that far or non-finite coordinates never reach an
+// undefined conversion; clamped points share edge cells and still meet the distance test.
+qint64 cellIndex(double v, double tol)
+{
+    const double c = std::floor(v / tol);
+    constexpr double kEdge = 4.0e18;
+    if (std::isnan(c))
+        return 0;
+    return qint64(std::clamp(c, -kEdge, kEdge));
+}
+
 Cell cellOf(const Vec3& p, double tol)
 {
-    return Cell{qint64(std::floor(p.x / tol)), qint64(std::floor(p.y / tol)), qint64(std::floor(p.z / tol))};
+    return Cell{cellIndex(p.x, tol), cellIndex(p.y, tol), cellIndex(p.z, tol)};
 }
 
 int channel(double v)

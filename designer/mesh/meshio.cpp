@@ -176,7 +176,7 @@ MeshReadResult readStl(const QByteArray& data, const QString& name)
     return r;
 }
 
-MeshReadResult readObj(const QByteArray& data, const QString& name, const QString& folder)
+MeshReadResult readObj(const QByteArray& data, const QString& name, const QString& folder, const QString& fileName)
 {
     MeshReadResult r;
     Mesh& mesh = r.mesh;
@@ -203,7 +203,9 @@ MeshReadResult readObj(const QByteArray& data, const QString& name, const QStrin
         open = true;
     };
 
+    int lineNumber = 0;
     for (const QByteArray& rawLine : data.split('\n')) {
+        ++lineNumber;
         const QByteArray line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
@@ -211,7 +213,17 @@ MeshReadResult readObj(const QByteArray& data, const QString& name, const QStrin
         const QByteArray& key = t.first();
         const qsizetype further = t.size() - 1;
         if (key == "v" && further >= 3) {
-            raw.append(Vec3{numberOrZero(t[1]), numberOrZero(t[2]), numberOrZero(t[3])});
+            const Vec3 p{numberOrZero(t[1]), numberOrZero(t[2]), numberOrZero(t[3])};
+            // An infinite or undefined corner would poison the bounds, the weld and the section.
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                MeshReadResult refused;
+                refused.error = tr("%1, строка %2: координата вершины не является конечным числом",
+                                   "%1, line %2: a vertex coordinate is not a finite number")
+                                    .arg(fileName.isEmpty() ? name : fileName)
+                                    .arg(lineNumber);
+                return refused;
+            }
+            raw.append(p);
         } else if ((key == "o" || key == "g") && further >= 1) {
             object = restAfter(line, 1);
             if (open)
@@ -279,7 +291,7 @@ MeshReadResult readMeshFile(const QString& path)
     if (suffix == QLatin1String("stl"))
         return readStl(bytes, info.completeBaseName());
     if (suffix == QLatin1String("obj"))
-        return readObj(bytes, info.completeBaseName(), info.absolutePath());
+        return readObj(bytes, info.completeBaseName(), info.absolutePath(), info.fileName());
     r.error = tr("формат .%1 не поддерживается: нужен STL, OBJ%2", "format .%1 is not supported: STL, OBJ%2 is required")
                   .arg(suffix, stepSupported() ? tr(" или STEP", " or STEP") : QString());
     return r;

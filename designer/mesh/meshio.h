@@ -16,7 +16,8 @@ QString meshFileFilter();
 // name: body name where the file gives none.
 MeshReadResult readStl(const QByteArray& data, const QString& name);
 // name: object name until the file gives one; folder: where material libraries are looked up
-// (empty: they are not read).
-MeshReadResult readObj(const QByteArray& data, const QString& name, const QString& folder);
+// (empty: they are not read); fileName: how messages name the file (empty: by name).
+MeshReadResult readObj(const QByteArray& data, const QString& name, const QString& folder,
+                       const QString& fileName = QString());
 
 }  // namespace quz

@@ -25,8 +25,16 @@ Key edgeKey(int i, int j)
     return (quint64(lo) << 32) | quint64(hi);
 }
 
+// Where the search for an unused segment of a key resumes: segments only ever become used, so
+// the ones before the cursor stay used. Without it, thousands of triangles on one cut edge
+// would make every visit re-scan the same list.
+struct Adjacent {
+    QList<int> segments;
+    qsizetype cursor = 0;
+};
+
 SliceLoop walk(Key start, int startSegment, const QList<Segment>& segments, const QHash<Key, QPointF>& points,
-               const QHash<Key, QList<int>>& adjacency, QList<bool>& used)
+               QHash<Key, Adjacent>& adjacency, QList<bool>& used)
 {
     SliceLoop loop;
     loop.points.append(points.value(start));
@@ -38,11 +46,13 @@ SliceLoop walk(Key start, int startSegment, const QList<Segment>& segments, cons
         next = segments[s].a != current ? segments[s].a : segments[s].b;
         loop.points.append(points.value(next));
         int found = -1;
-        for (int candidate : adjacency.value(next)) {
-            if (!used[candidate]) {
-                found = candidate;
-                break;
-            }
+        const auto it = adjacency.find(next);
+        if (it != adjacency.end()) {
+            Adjacent& a = *it;
+            while (a.cursor < a.segments.size() && used[a.segments[a.cursor]])
+                ++a.cursor;
+            if (a.cursor < a.segments.size())
+                found = a.segments[a.cursor];
         }
         if (found < 0)
             break;
@@ -58,17 +68,23 @@ SliceLoop walk(Key start, int startSegment, const QList<Segment>& segments, cons
 
 QList<SliceLoop> chain(const QList<Segment>& segments, const QHash<Key, QPointF>& points)
 {
-    QHash<Key, QList<int>> adjacency;
+    QHash<Key, Adjacent> adjacency;
     adjacency.reserve(2 * segments.size());
     for (int i = 0; i < segments.size(); ++i) {
-        adjacency[segments[i].a].append(i);
-        adjacency[segments[i].b].append(i);
+        adjacency[segments[i].a].segments.append(i);
+        adjacency[segments[i].b].segments.append(i);
     }
     QList<bool> used(segments.size(), false);
     QList<SliceLoop> loops;
+    // The loose ends first, in the table's order; the walks only move cursors, never keys.
+    QList<std::pair<Key, int>> ends;
     for (auto it = adjacency.constBegin(); it != adjacency.constEnd(); ++it) {
-        if (it->size() == 1 && !used[it->first()])
-            loops.append(walk(it.key(), it->first(), segments, points, adjacency, used));
+        if (it->segments.size() == 1)
+            ends.append({it.key(), it->segments.first()});
+    }
+    for (const auto& end : ends) {
+        if (!used[end.second])
+            loops.append(walk(end.first, end.second, segments, points, adjacency, used));
     }
     for (int i = 0; i < segments.size(); ++i) {
         if (!used[i])

@@ -16,6 +16,8 @@ const char kTopId[] = "#QOR_TopologyOutputFile FormVer2.0 2000";
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Arc strips any topology file may ask for whatever its grid.
+const qint64 kArcSegmentsAlways = 4096;
 
 bool startsWith(const QByteArray& line, const char* prefix) { return line.startsWith(prefix); }
 
@@ -150,11 +152,29 @@ long segmentCount(double v) {
   return (long)qBound(-1e6, t, 1e6);
 }
 
+long outerArcSegments(const TopBlock& b, double w) {
+  return qMax(segmentCount((b.Ymax - b.Ymin) * b.Xmax / w + 0.5) + 1, 2L) - 1;
+}
+
+long innerArcSegments(const TopBlock& b, double w) {
+  if (!(w < std::fabs(b.Xmin))) return 0;
+  const long k = segmentCount((b.Ymax - b.Ymin) * b.Xmin / w + 0.5);
+  return k >= 2 ? k - 1 : (k == 1 ? 1 : 0);
+}
+
+bool isCircle(const QString& t) {
+  static const char* const kCircles[] = {"CIRCLE_STAT ",   "CIRCLE_MOVE ",   "CIRCLE_STAT_N ",
+                                         "CIRCLE_STAT_B ", "CIRCLE_STAT_Y "};
+  for (const char* k : kCircles)
+    if (startsWith(t, k)) return true;
+  return false;
+}
+
 void setCircleStat(const TopBlock& b, double w, BlockBoundary* o) {
   const double R = b.Xmax, r = b.Xmin, a0 = b.Ymin, a1 = b.Ymax, s = a1 - a0, h = w / 2;
   o->sizes.push_back(size(0, 0, 0, R, R));
   if (std::fabs(r) > w) o->sizes.push_back(size(0, -r, 0, 0, r));
-  const long m = qMax(segmentCount(s * R / w + 0.5) + 1, 2L) - 1;
+  const long m = outerArcSegments(b, w);
   arcBoxes(R, a0, s / m, m, o);
   if (!(w < std::fabs(r))) return;
   double s0, c0, s1, c1;
@@ -224,6 +244,18 @@ bool TopologyFile::read(const QString& path, QString* error) {
     return fail(bad + QStringLiteral(" - allocation memory error nX or nY < 2, or nX*nY < 4"));
   qint64 pos = reader.position;
   if (!readGrid(data, &pos, nX, nY, &epsGrid)) return fail(bad);
+  // Arc outlines are strips one grid step wide: more of them than the grid has nodes cannot
+  // be told apart, and a few damaged radii would otherwise ask for gigabytes of strips.
+  const qint64 arcLimit = 2 * (qint64)nX * nY + kArcSegmentsAlways;
+  qint64 arcs = 0;
+  for (const TopBlock& b : blocks)
+    if (isCircle(b.csBlock)) arcs += outerArcSegments(b, Delta) + innerArcSegments(b, Delta);
+  if (arcs > arcLimit)
+    return fail(bad + QStringLiteral(" - the circle outlines need %1 strips, more than %2 for a grid of %3 x %4 nodes")
+                          .arg(arcs)
+                          .arg(arcLimit)
+                          .arg(nX)
+                          .arg(nY));
   plasmaGrids = readGrid(data, &pos, nX, nY, &nGrid) && readGrid(data, &pos, nX, nY, &yGrid) &&
                 readGrid(data, &pos, nX, nY, &bGrid);
   if (!plasmaGrids) {

@@ -145,6 +145,23 @@ TEST_F(TopologyTest, Failures) {
   EXPECT_FALSE(t.read(Write(TopText(kRecords, 2000000000, 2000000000, 0)), &error));
 }
 
+TEST_F(TopologyTest, CircleStripsAreBoundedByTheGrid) {
+  // A sound ring of radius 2 on a grid of step 0.5 reads; 40 records of radius 1e9 (2.5 KB)
+  // would ask for gigabytes of strips and are refused with the reason.
+  const std::string ring = Record("CIRCLE_STAT ", "", "0 2 1 0 6.28 0 1 0 101 0");
+  TopologyFile t;
+  QString error;
+  ASSERT_TRUE(t.read(Write(TopText(ring, 3, 2, 1)), &error)) << error.toStdString();
+  EXPECT_FALSE(buildBoundaries(t.blocks, t.Delta, true).front().quads.empty());
+
+  std::string huge;
+  for (int i = 0; i < 40; ++i) huge += Record(i % 2 ? "CIRCLE_STAT_N " : "CIRCLE_MOVE ", "", "0 1e9 0 0 6.28 0 1 0 101 0");
+  const QString path = Write(TopText(huge, 3, 2, 1));
+  EXPECT_FALSE(t.read(path, &error));
+  EXPECT_TRUE(error.startsWith("Bad topology file " + path + " - the circle outlines need ")) << error.toStdString();
+  EXPECT_TRUE(error.endsWith("for a grid of 3 x 2 nodes")) << error.toStdString();
+}
+
 TopBlock Block(const char* type, int nType, double X0, double Y0, double Xmin, double Xmax, double Ymin, double Ymax,
                int number = 1) {
   TopBlock b;

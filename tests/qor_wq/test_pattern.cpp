@@ -204,6 +204,12 @@ TEST_F(PatternTest, EmitterSectorsAndValues) {
   EXPECT_EQ(e.GetdAmplituda(0.5), 0.0);
 }
 
+std::string FarEmitterFile() {
+  std::vector<Emitter> e = Line(20, 10, 0, "FiMin = -180 degree; FiMax = 180 degree; 0.5+0.5*cos(f)");
+  e.back().xmm = 1e20;
+  return EmitterFile(10, e);
+}
+
 TEST_F(PatternTest, ReadingErrors) {
   const std::string row = "1   X = 0 mm; Y = 0 mm; Amplitude = 1; Faza = 0 degree;\n";
   const struct {
@@ -221,6 +227,12 @@ TEST_F(PatternTest, ReadingErrors) {
       {"Frequence = 1 Ghz;\nN = 1;\n1.\n1   X = 0 mm; Y = 0 mm; Amplitude = 0; Faza = 0 degree;\n",
        "Directional pattern is identically zero or not a finite number"},
       {"Frequence = 1 Ghz;\nN = 1;\nzz(f\n" + row, "Error when calculate expression for one Directional Pattern {"},
+      {"Frequence = nan Ghz;\nN = 1;\n1.\n" + row, "Frequence in input data file %s is not a finite number"},
+      {"Frequence = -inf Ghz;\nN = 1;\n1.\n" + row, "Frequence in input data file %s is not a finite number"},
+      // An emitter 1e20 mm out asks for four million integration points, each evaluating the
+      // element patterns of all emitters.
+      {FarEmitterFile(), "Input data file %s: the pattern needs 4000000 integration points for 20 emitters up to "
+                         "1e+20 mm from the centre, too much work"},
   };
   for (const auto& c : cases) {
     const std::string file = Write("e.DAT", c.text);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -319,6 +321,38 @@ TEST_F(SParamTest, CstExportWithAFirstLineLongerThanAnyBuffer) {
   ASSERT_EQ(1, r.count);
   EXPECT_EQ(7.5, r.x[0]);
   EXPECT_NEAR(-0.25, r.v[0].x, 1e-12);
+}
+
+TEST_F(SParamTest, CstLabelScanStaysLinearOnALongFirstLine) {
+  // 100,000 mode keys ahead of the only port key: a scan that searched the rest of the line for
+  // the port key at every label would take minutes.
+  std::string first = "f";
+  for (int i = 0; i < 100000; ++i) first += " ):Mode(1";
+  first += " WavePort7(1):Mode(2)";
+  const std::string p = write("keys.txt", first + "\nx\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(7, SMatrixElementCST_InpMax(CString(p.c_str())));
+  int port = 7;
+  EXPECT_EQ(2, SMatrixElementCST_ModMax(CString(p.c_str()), &port));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(SParamTest, SuiteFileBlockWithNegativeModeCountsIsAnError) {
+  // Modes {-3, 5} over a 2 x 2 matrix would place the row of port 2 before the matrix.
+  const std::string s = writeS("negative.s", {1, 1}, {1e9});
+  std::ifstream in(s, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const size_t modes = bytes.size() - (8 + 2 + 4 + 2 + 2 + 16 * 4 + 2) + 10;
+  const char patched[4] = {(char)0xFD, (char)0xFF, 5, 0};
+  bytes.replace(modes, 4, std::string(patched, 4));
+  write("negative.s", bytes);
+  for (Reader reader : {read_S_matrix_element_QOR, read_S_matrix_element}) {
+    ReadResult r = run(reader, s, {2, 1, 2, 1});
+    EXPECT_EQ(-1, r.count);
+  }
+  EXPECT_NE(std::string::npos, QorSMatrixLastError().find("Block 1 of S-matrix file " + s + " has -3 modes at input 1"))
+      << QorSMatrixLastError();
 }
 
 // ---- entry point ----

@@ -1,4 +1,5 @@
 // The ".s" file: its byte layout, the reader's limits, and filing columns into it.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -284,4 +285,88 @@ TEST_F(SMatrixTest, ConcurrentWritersLoseNoColumn) {
     EXPECT_FALSE(isMarker(m[1]));
   }
   EXPECT_EQ(40u, b.freqs.size());
+}
+
+namespace {
+
+// A one-entry file of the given blocks (each n x n with one input of n modes) and an offset
+// table whose entries point where the caller says; offsets are from the start of the blocks.
+std::string handMadeFile(const std::vector<int>& orders, const std::vector<long>& entries) {
+  std::string header = std::string("SMT\0", 4) + std::string("102\0", 4) + crlf + i16(7) + crlf +
+                       record("BORIX-KVH V 2.00") + record("BORIX Kv-H Planar Analyzer. 2000") + i16(26) + i16(0) +
+                       f64(0) + f64(0) + f64(0) + crlf + record("t") + record("s");
+  const size_t tableBytes = 2 + 2 + 12 * entries.size() + 2 + (2 + 2 + 2);
+  const long blocksAt = (long)(header.size() + tableBytes);
+  std::string table = i16((int)(12 * entries.size() + 2)) + i16((int)entries.size());
+  for (long e : entries) table += f64(1e9) + i32((int)(blocksAt + e));
+  table += crlf + i16(2) + i16(0) + crlf;
+  std::string blocks;
+  for (int n : orders) {
+    blocks += f64(1e9) + i16(1) + i16(n) + i16(n) + crlf;
+    blocks += std::string((size_t)16 * n * n, '\0') + crlf;
+  }
+  return header + table + blocks;
+}
+
+long blockBytes(int n) { return 8 + 2 + 2 + 2 + 2 + 16L * n * n + 2; }
+
+}  // namespace
+
+TEST_F(SMatrixTest, ReaderRefusesTablesThatShareBlocksOrOutgrowTheFile) {
+  const std::string s = path("hostile.s");
+  // The sound shape first: two blocks, each read once.
+  writeBytes(s, handMadeFile({2, 3}, {0, blockBytes(2)}));
+  SFileContent good = readSFile(s);
+  ASSERT_EQ(0, good.result) << QorSMatrixLastError();
+  ASSERT_EQ(2u, good.matrices.size());
+  EXPECT_EQ(9u, good.matrices[1].size());
+
+  struct Case {
+    const char* what;
+    std::vector<int> orders;
+    std::vector<long> entries;
+    std::string message;
+  } cases[] = {
+      {"second entry on the first block", {2, 3}, {0, 0}, "Block 2 of S-matrix file " + s + " overlaps block 1"},
+      {"entry before the file", {2}, {0, -100000}, "Block 2 of S-matrix file " + s + " does not lie within the file"},
+      {"entry after the file", {2}, {0, 100000}, "Block 2 of S-matrix file " + s + " does not lie within the file"},
+  };
+  for (const Case& c : cases) {
+    writeBytes(s, handMadeFile(c.orders, c.entries));
+    EXPECT_EQ(-1, readSFile(s).result) << c.what;
+    EXPECT_NE(std::string::npos, QorSMatrixLastError().find(c.message)) << c.what << ": " << QorSMatrixLastError();
+  }
+  // A block whose order asks for more bytes than the file holds is refused before it is read.
+  std::string bytes = handMadeFile({2}, {0});
+  const size_t order = bytes.size() - (size_t)blockBytes(2) + 10;
+  bytes.replace(order, 4, i16(200) + i16(200));
+  writeBytes(s, bytes);
+  EXPECT_EQ(-1, readSFile(s).result);
+  EXPECT_NE(std::string::npos,
+            QorSMatrixLastError().find("Block 1 of S-matrix file " + s + " does not lie within the file"));
+}
+
+TEST_F(SMatrixTest, AFullTableOnOneLargeBlockIsRefusedAtOnce) {
+  // 65,535 entries on one 255 x 255 block: about 1.8 MB that would make the reader allocate and
+  // read a megabyte per entry.
+  const std::string s = path("one_block.s");
+  writeBytes(s, handMadeFile({255}, std::vector<long>(65535, 0)));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(-1, readSFile(s).result);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_NE(std::string::npos, QorSMatrixLastError().find("Block 2 of S-matrix file " + s + " overlaps block 1"));
+}
+
+TEST_F(SMatrixTest, ReaderRefusesModeCountsBelowOne) {
+  const std::string s = path("modes.s");
+  std::string bytes = handMadeFile({2}, {0});
+  const size_t modes = bytes.size() - (size_t)blockBytes(2) + 10;
+  for (int m : {0, -3}) {
+    bytes.replace(modes, 2, i16(m));
+    writeBytes(s, bytes);
+    EXPECT_EQ(-1, readSFile(s).result) << m;
+    EXPECT_NE(std::string::npos,
+              QorSMatrixLastError().find("Block 1 of S-matrix file " + s + " has " + std::to_string(m) + " modes at input 1"))
+        << QorSMatrixLastError();
+  }
 }

@@ -2,6 +2,7 @@
 // curves, and the complex helpers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -294,6 +295,29 @@ TEST_F(GraphDoc, DocumentErrors) {
   writeFile(path("g.dop"), "#DADIRUDU\n");
   d.ReadGraph(0);
   EXPECT_EQ(std::string(d.m_sError), "when read line number 0 in data file " + path("g.dop"));
+}
+
+TEST_F(GraphDoc, CurveCountIsBoundedAndTheDocumentIsReadOnce) {
+  // The limit itself reads, each curve from its own line.
+  std::string curves;
+  for (int i = 0; i < CQORMARVODoc::kMaxGraphs; ++i) curves += (i % 2 ? "a.dat c" : "b.dat c") + std::to_string(i) + " 1 1 1 1 1\n";
+  CQORMARVODoc d;
+  const auto start = std::chrono::steady_clock::now();
+  readDoc(d, curves);
+  ASSERT_STREQ(d.m_sError, "");
+  ASSERT_EQ(d.m_nGraph, (int)CQORMARVODoc::kMaxGraphs);
+  EXPECT_STREQ(d.m_pGraph[999].GraphicsName, "c999");
+  EXPECT_EQ(d.m_pGraph[999].nPoint, 4);
+  EXPECT_EQ(d.ReadNGraph(), (int)CQORMARVODoc::kMaxGraphs);
+
+  // 100,000 curve lines (about 1 MB) are refused whole, with the count and the file.
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "x.dat\n";
+  CQORMARVODoc big;
+  readDoc(big, many);
+  EXPECT_EQ(std::string(big.m_sError), "number of graphic 100000 is more than 1000 in data file " + path("g.dop"));
+  EXPECT_EQ(big.m_nGraph, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST_F(GraphDoc, BareDataFileGetsADocumentBesideIt) {

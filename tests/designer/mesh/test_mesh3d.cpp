@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,21 @@ TEST(MeshModel, ColourPacking)
     EXPECT_EQ(packColor(1.2, 0.5, -0.1), 0xFF8000u);
     EXPECT_EQ(packColor(0, 0, 1), 0x0000FFu);
     EXPECT_EQ(packColor(0.2, 0.4, 0.6), (51u << 16) | (102u << 8) | 153u);
+}
+
+TEST(MeshModel, WeldSurvivesFarAndNonFiniteVertices)
+{
+    // Readers refuse such coordinates; the weld must still stay defined if a caller brings them.
+    Mesh m;
+    const double inf = std::numeric_limits<double>::infinity();
+    m.vertices = {Vec3{0, 0, 0}, Vec3{1e300, -1e300, 0}, Vec3{std::nan(""), 0, inf}, Vec3{0, 0, 0}, Vec3{1, 0, 0},
+                  Vec3{1e300, -1e300, 0}};
+    m.triangles = {{0, 1, 2}, {3, 4, 5}};
+    MeshBody b;
+    b.triangleCount = 2;
+    m.bodies = {b};
+    m.weld(1e-9);
+    EXPECT_EQ(m.triangles.size(), 2);
+    EXPECT_EQ(m.triangles[1][0], 0);  // the repeated origin is merged
+    EXPECT_EQ(m.triangles[1][2], 1);
 }

@@ -244,3 +244,18 @@ TEST_F(MeshReaders, BinaryAndAsciiStlOfTheSameSolidAgreeAfterWelding)
     EXPECT_EQ(bin.mesh.triangles.size(), 96);
     EXPECT_EQ(txt.mesh.triangles.size(), 96);
 }
+
+TEST_F(MeshReaders, ObjWithNonFiniteCoordinatesIsRefusedWithFileAndLine)
+{
+    const char* cases[] = {"v nan 1 0", "v -inf 0 0", "v 0 0 inf"};
+    for (const char* bad : cases) {
+        const QByteArray obj = QByteArray("# part\nv 0 0 0\nv 1 0 0\n\n") + bad + "\nv 0 1 0\nf 1 2 3\n";
+        const QString path = write("broken.obj", obj);
+        const MeshReadResult r = readMeshFile(path);
+        EXPECT_EQ(r.error, "broken.obj, line 5: a vertex coordinate is not a finite number") << bad;
+        EXPECT_TRUE(r.mesh.vertices.isEmpty()) << bad;
+    }
+    setEnglish(false);
+    EXPECT_EQ(readObj("v 0 nan 0\n", "p", QString()).error,
+              QString::fromUtf8("p, строка 1: координата вершины не является конечным числом"));
+}

@@ -2,6 +2,8 @@
 #include "meshfixtures.h"
 #include "meshslice.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -230,4 +232,31 @@ TEST(PlaneSection, TubeHasAHoleOfDepthOne)
         }
     }
     EXPECT_EQ(holes, 1);
+}
+
+TEST(PlaneSection, ThousandsOfTrianglesOnOneCutEdgeChainInLinearTime)
+{
+    // 40,000 fins around one edge crossing the plane: every fin's segment meets that edge, and
+    // a walk that re-scanned its segment list at every visit would take quadratic time.
+    const int fins = 40000;
+    Mesh m;
+    m.vertices = {Vec3{0, 0, -1}, Vec3{0, 0, 1}};
+    for (int i = 0; i < fins; ++i) {
+        const double a = 6.283185307179586 * i / fins;
+        m.vertices.append(Vec3{std::cos(a), std::sin(a), 1});
+        m.triangles.append({0, 1, 2 + i});
+    }
+    MeshBody b;
+    b.triangleCount = fins;
+    m.bodies = {b};
+    QElapsedTimer timer;
+    timer.start();
+    const SliceResult r = sliceMesh(m, XY, 0);
+    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_EQ(r.bodies.size(), 1);
+    EXPECT_EQ(r.openChains, fins / 2);
+    qsizetype points = 0;
+    for (const SliceLoop& loop : r.bodies[0].loops)
+        points += loop.points.size();
+    EXPECT_EQ(points, 3 * fins / 2);
 }
