@@ -142,6 +142,15 @@ TEST_F(SignalFiles, OpeningATFileMakesASignalDocumentBesideIt) {
   again.SetPathName(t.c_str());
   QorSignalReadDocument(again);
   EXPECT_EQ(again.GetPathName(), dir.filePath("run.$os").toStdString());
+  // A third opening reopens run.$os as it stands: an existing document is never overwritten.
+  {
+    std::ofstream(again.GetPathName(), std::ios::app) << "run.t edited 1 2 0 1 1\n";
+    CQORMARVODoc third;
+    third.SetPathName(t.c_str());
+    QorSignalReadDocument(third);
+    EXPECT_EQ(third.GetPathName(), again.GetPathName());
+    EXPECT_EQ(third.m_nGraph, 2);
+  }
   const std::string before = slurp(doc.GetPathName());
   CQORMARVODoc itself;
   itself.SetPathName(doc.GetPathName().c_str());
