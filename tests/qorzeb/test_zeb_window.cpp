@@ -3,23 +3,37 @@
 // phase-unwrapping setting is kept in the profile.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "qt_app.h"
 #include "recent_files.h"
 #include "shot.h"
+#include "signal_dialogs.h"
 #include "signal_prep.h"
 #include "signal_view.h"
 #include "smatrix_fixture.h"
 #include "view_host.h"
 #include "win_app.h"
 #include "zeb_identity.h"
+
+namespace {
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
 
 TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
   qorTestApp();
@@ -59,6 +73,28 @@ TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
   record->widget->viewport()->update();
   qorWaitUntil([] { return false; }, 100);
   qorShot(&window, "qorzeb_main");
+
+  // The view's dialogs: the choice of "L dB" reaches view and document file; the editor's second
+  // row adds the incident wave of the same file.
+  qorSetDialogAnswerer([](QDialog* d) {
+    qobject_cast<QAbstractButton*>(findControl(d, 1053))->click();
+    qobject_cast<QAbstractButton*>(findControl(d, IDOK))->click();
+  });
+  window.dispatch(32772);
+  EXPECT_EQ(view->m_nYType, kSigYLossDb);
+  EXPECT_NE(slurp(doc->GetPathName()).find("#nYType 5\n"), std::string::npos);
+  qorSetDialogAnswerer([](QDialog* d) {
+    qobject_cast<QLineEdit*>(findControl(d, qorzeb::QorDocSourceId(2)))->setText(QStringLiteral("run.t"));
+    qobject_cast<QLineEdit*>(findControl(d, qorzeb::QorDocNameId(2)))->setText(QStringLiteral("up"));
+    qobject_cast<QAbstractButton*>(findControl(d, qorzeb::QorDocFallingId(2)))->click();
+    qobject_cast<QAbstractButton*>(findControl(d, IDOK))->click();
+  });
+  window.dispatch(32774);
+  qorSetDialogAnswerer(nullptr);
+  ASSERT_EQ(doc->m_nGraph, 2);
+  EXPECT_EQ(doc->m_pGraph[1].Mod1, 0);
+  EXPECT_NEAR(doc->m_pGraph[1].pS[25].x, std::sin(2 * M_PI * 1e9 * 25 * 2e-11), 1e-9);
+  EXPECT_NE(slurp(doc->GetPathName()).find("\nrun.t up 1 1 0 1 1\n"), std::string::npos);
 
   // A new document is written to the settings folder, never to the working folder.
   const QString cwdFile = QDir::current().filePath(QStringLiteral("QORKVOS1"));
