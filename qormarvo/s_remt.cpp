@@ -1,5 +1,6 @@
 #include "s_remt.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -168,6 +169,115 @@ void FailRead(double** X, _complex** values, int* count) {
   *count = -1;
 }
 
+// ---- the data of an HFSS export ----
+
+// The Touchstone option line ("# GHz S RI R 50") of an export: frequency unit and pair format.
+// Without one the export is read as the plain HFSS layout: GHz, real and imaginary parts.
+enum PairFormat { kRealImag, kMagAngle, kDbAngle };
+struct ExportOptions {
+  bool touchstone = false;
+  double unit = 1e9;
+  PairFormat format = kRealImag;
+};
+
+bool SameWord(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::toupper((unsigned char)*a) != std::toupper((unsigned char)*b)) return false;
+  return *a == *b;
+}
+
+// Frequency factor to Hz of a unit word; 0 when the word is none.
+double UnitFactor(const char* word) {
+  static const struct {
+    const char* name;
+    double factor;
+  } kUnits[] = {{"HZ", 1.0}, {"KHZ", 1e3}, {"MHZ", 1e6}, {"GHZ", 1e9}, {"THZ", 1e12}};
+  for (const auto& u : kUnits)
+    if (SameWord(word, u.name)) return u.factor;
+  return 0.0;
+}
+
+// Touchstone's defaults (GHz, magnitude and angle) for what the line leaves out.
+void ParseOptionLine(const std::string& line, ExportOptions* options) {
+  options->touchstone = true;
+  options->unit = 1e9;
+  options->format = kMagAngle;
+  std::string copy = line.substr(line.find('#') + 1);
+  for (char* word = std::strtok(&copy[0], " \t\r\n"); word; word = std::strtok(nullptr, " \t\r\n")) {
+    if (const double f = UnitFactor(word)) options->unit = f;
+    if (SameWord(word, "RI")) options->format = kRealImag;
+    if (SameWord(word, "MA")) options->format = kMagAngle;
+    if (SameWord(word, "DB")) options->format = kDbAngle;
+  }
+}
+
+// The first option line of the file, if any.
+ExportOptions ReadExportOptions(const CString& path) {
+  ExportOptions options;
+  CFilePtr f = OpenText(path);
+  std::string line;
+  while (f && ReadLine(f.get(), line)) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] == '#') {
+      ParseOptionLine(line, &options);
+      break;
+    }
+  }
+  return options;
+}
+
+// The numbers of an export's data part: comments ("!" to the end of the line) and option lines
+// between them are passed over. False at the end or at a word that is not a number.
+bool NextNumber(FILE* f, double* value) {
+  int c;
+  for (;;) {
+    c = std::fgetc(f);
+    if (c == EOF) return false;
+    if (std::isspace(c)) continue;
+    if (c == '!' || c == '#') {
+      while (c != EOF && c != '\n') c = std::fgetc(f);
+      continue;
+    }
+    break;
+  }
+  std::string word;
+  while (c != EOF && !std::isspace(c) && c != '!') {
+    word.push_back((char)c);
+    c = std::fgetc(f);
+  }
+  if (c == '!') std::ungetc(c, f);
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (end != word.c_str() + word.size()) return false;
+  *value = v;
+  return true;
+}
+
+// One pair of the export as a complex value.
+_complex PairValue(const ExportOptions& options, double a, double b) {
+  if (options.format == kRealImag) return _complex{a, b};
+  const double magnitude = options.format == kDbAngle ? std::pow(10.0, a / 20.0) : a;
+  const double angle = b * M_PI / 180.0;
+  return _complex{magnitude * std::cos(angle), magnitude * std::sin(angle)};
+}
+
+// Frequency factor to Hz named on the first line of a CST export ("Frequency / GHz"); 1 when
+// none is named.
+double CstFrequencyFactor(const std::string& first) {
+  const size_t key = first.find("Frequency");
+  if (key == std::string::npos) return 1.0;
+  size_t at = first.find_first_of("/[", key);
+  if (at == std::string::npos || at > key + 24) return 1.0;
+  at = first.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos) return 1.0;
+  size_t end = at;
+  while (end < first.size() && std::isalpha((unsigned char)first[end])) ++end;
+  const double factor = UnitFactor(first.substr(at, end - at).c_str());
+  return factor > 0 ? factor : 1.0;
+}
+
+bool IsBlankLine(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
 }  // namespace
 
 void Free_S_matrix_element(_complex** values, double** X) {
@@ -280,13 +390,16 @@ void SMatrixElementHFSS_FreqArrayCalculation(CString path, double* /*X*/, int* c
   PortModeList map;
   if (!ReadHfssHeader(f.get(), map)) return;
   *N = (int)map.size();
-  // Only the frequencies are checked here; an incomplete row fails the reading pass.
+  // Only the frequencies are checked here; an incomplete row fails the reading pass. The data
+  // end where a frequency does not rise: Touchstone's noise parameters follow the matrices so.
   int frequencies = 0;
-  double a, b;
-  while (std::fscanf(f.get(), "%lg", &a) == 1) {
+  double a, previous = 0;
+  while (NextNumber(f.get(), &a)) {
+    if (frequencies > 0 && !(a > previous)) break;
+    previous = a;
     ++frequencies;
-    for (long e = 0; e < (long)*N * *N; ++e)
-      if (std::fscanf(f.get(), "%lg%lg", &a, &b) != 2) break;
+    for (long e = 0; e < 2L * *N * *N; ++e)
+      if (!NextNumber(f.get(), &a)) break;
   }
   *count = frequencies;
 }
@@ -298,21 +411,23 @@ void SMatrixElementHFSS_FreqArrayAllocation(double** X, _complex** values, int* 
 void SMatrixElementHFSS_FreqArrayRead(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, double** X,
                                       _complex** values, int* count, int* N) {
   if (*count <= 0 || path.IsEmpty()) return;
+  const ExportOptions options = ReadExportOptions(path);
   CFilePtr f = OpenText(path);
   PortModeList map;
   if (!f || !ReadHfssHeader(f.get(), map) || (int)map.size() != *N) return FailRead(X, values, count);
   const long r = PositionOf(map, *Input1, *Mod1);
   const long c = PositionOf(map, *Input2, *Mod2);
   if (r < 0 || c < 0) return FailRead(X, values, count);
-  const long selected = r * *N + c;
+  // A Touchstone two-port lists S11, S21, S12, S22: column after column.
+  const long selected = options.touchstone && *N == 2 ? c * *N + r : r * *N + c;
   for (int i = 0; i < *count; ++i) {
     double frequency;
-    if (std::fscanf(f.get(), "%lg", &frequency) != 1) return FailRead(X, values, count);
-    (*X)[i] = frequency * 1e9;  // GHz
+    if (!NextNumber(f.get(), &frequency)) return FailRead(X, values, count);
+    (*X)[i] = frequency * options.unit;
     for (long e = 0; e < (long)*N * *N; ++e) {
-      double re, im;
-      if (std::fscanf(f.get(), "%lg%lg", &re, &im) != 2) return FailRead(X, values, count);
-      if (e == selected) (*values)[i] = _complex{re, im};
+      double a, b;
+      if (!NextNumber(f.get(), &a) || !NextNumber(f.get(), &b)) return FailRead(X, values, count);
+      if (e == selected) (*values)[i] = PairValue(options, a, b);
     }
   }
 }
@@ -362,7 +477,7 @@ void SMatrixElementCST_FreqArrayCalculation(CString path, double* /*X*/, int* co
   int lines = 0, frequencies = 0;
   while (ReadLine(f.get(), line)) {
     if (lines == 0) ParseCstLabels(line, labels);
-    if (lines >= 2) ++frequencies;  // every line from the third on, an empty one too
+    if (lines >= 2 && !IsBlankLine(line)) ++frequencies;  // blank lines carry no frequency
     ++lines;
   }
   *N = (int)labels.size();
@@ -379,6 +494,8 @@ void SMatrixElementCST_FreqArrayRead(int* Input1, int* Mod1, int* Input2, int* M
   std::string line;
   PortModeList labels;
   if (!f || !ReadLine(f.get(), line)) return FailRead(X, values, count);
+  // The view plots Hz: the unit the first line names converts the frequencies.
+  const double unit = CstFrequencyFactor(line);
   ParseCstLabels(line, labels);
   const long r = PositionOf(labels, *Input1, *Mod1);
   const long c = PositionOf(labels, *Input2, *Mod2);
@@ -386,11 +503,13 @@ void SMatrixElementCST_FreqArrayRead(int* Input1, int* Mod1, int* Input2, int* M
   if (*count <= 0 || !*X || !*values) return FailRead(X, values, count);
   const long selected = r * *N + c;
   for (int i = 0; i < *count; ++i) {
-    if (!ReadLine(f.get(), line)) return FailRead(X, values, count);
+    do {
+      if (!ReadLine(f.get(), line)) return FailRead(X, values, count);
+    } while (IsBlankLine(line));
     const char* at = line.c_str();
     double frequency;
     if (!ReadDouble(at, &frequency)) return FailRead(X, values, count);
-    (*X)[i] = frequency;  // the export's own unit, kept as written
+    (*X)[i] = frequency * unit;
     // Pairs up to the selected one; the rest of the line is not needed. A line that ends
     // before the selected pair fails the read rather than plotting an invented value.
     for (long e = 0; e <= selected; ++e) {

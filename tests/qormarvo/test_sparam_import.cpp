@@ -255,13 +255,47 @@ TEST_F(SParamTest, HfssExportWithWindowsLineBreaksAndLaterEqualMapLine) {
   EXPECT_EQ(-0.5, r.v[0].y);
 }
 
+TEST_F(SParamTest, TouchstoneOptionLineOrderCommentsAndNoiseData) {
+  // A two-port export: S11, S21, S12, S22 on each line, as Touchstone lists a two-port.
+  const std::string maps = "!BEGIN EXCITATION_MAPS\n! a -> P1M1\n! b -> P2M1\n!END EXCITATION_MAPS\n";
+  struct Case {
+    const char* what;
+    std::string option;
+    double unit;
+    _complex s21;  // from the pair (2, 90) of the first line
+    double s12;    // from the pair (3, 0)
+  } cases[] = {
+      {"real and imaginary, MHz", "# MHz S RI R 50\n", 1e6, {2, 90}, 3},
+      {"magnitude and angle", "# GHZ S MA R 50\n", 1e9, {0, 2}, 3},
+      {"dB and angle", "# khz s db r 50\n", 1e3, {0, std::pow(10.0, 2 / 20.0)}, std::pow(10.0, 3 / 20.0)},
+      {"Touchstone's defaults", "#\n", 1e9, {0, 2}, 3},
+  };
+  for (const Case& c : cases) {
+    const std::string p = write("t.s2p", "! export\n" + c.option + maps +
+                                             "1 0.5 0 2 90 3 0 4 0 ! S11 S21 S12 S22\n"
+                                             "! a comment between the rows\n"
+                                             "2 0.5 0 2 90 3 0 4 0\n"
+                                             "! noise parameters\n1 1.5 0.3 20 0.4\n2 1.6 0.3 25 0.4\n\n\n");
+    ReadResult r = run(read_S_matrix_element, p, {2, 1, 1, 1});
+    ASSERT_EQ(2, r.count) << c.what;
+    EXPECT_EQ((std::vector<double>{c.unit, 2 * c.unit}), r.x) << c.what;
+    EXPECT_NEAR(c.s21.x, r.v[0].x, 1e-12) << c.what;
+    EXPECT_NEAR(c.s21.y, r.v[0].y, 1e-12) << c.what;
+    // S12 is the third pair of the line.
+    ReadResult s12 = run(read_S_matrix_element, p, {1, 1, 2, 1});
+    ASSERT_EQ(2, s12.count) << c.what;
+    EXPECT_NEAR(c.s12, s12.v[1].x, 1e-12) << c.what;
+    EXPECT_NEAR(0, s12.v[1].y, 1e-12) << c.what;
+  }
+}
+
 // ---- CST export ----
 
-TEST_F(SParamTest, CstExportConvertsMagnitudeAndPhaseAndKeepsFrequencies) {
+TEST_F(SParamTest, CstExportConvertsMagnitudeAndPhaseAndFrequenciesToHertz) {
   const std::string p = dataFile("cst_3x3.txt");
   ReadResult r = run(read_S_matrix_element, p, {1, 1, 1, 1});
   ASSERT_EQ(2, r.count);
-  EXPECT_EQ((std::vector<double>{1.5, 2.0}), r.x);
+  EXPECT_EQ((std::vector<double>{1.5e9, 2.0e9}), r.x);  // "Frequency / GHz"
   // 2 at 90 degrees and 2 at 180 degrees.
   EXPECT_NEAR(0, r.v[0].x, 1e-11);
   EXPECT_NEAR(2, r.v[0].y, 1e-12);
@@ -293,7 +327,6 @@ TEST_F(SParamTest, CstExportsThatFail) {
     std::string text;
     Selectors sel;
   } cases[] = {
-      {"empty line after the last data line", header + row + "\n", {1, 1, 1, 1}},
       {"labels only", header, {1, 1, 1, 1}},
       {"no second line", "f WavePort1(1):Mode(1)", {1, 1, 1, 1}},
       {"no labels", "frequency s11\nx\n1.0 1 0\n", {1, 1, 1, 1}},
@@ -306,6 +339,10 @@ TEST_F(SParamTest, CstExportsThatFail) {
     EXPECT_EQ(-1, run(read_S_matrix_element_CST, p, c.sel).count) << c.what;
     EXPECT_EQ(-1, run(read_S_matrix_element, p, c.sel).count) << c.what;
   }
+  // Blank lines after the data are no frequencies; without a named unit the values stay as written.
+  ReadResult blank = run(read_S_matrix_element, write("c.txt", header + row + "\n \r\n"), {1, 1, 1, 1});
+  ASSERT_EQ(1, blank.count);
+  EXPECT_EQ(1.0, blank.x[0]);
   // The short line still serves an element before its end.
   ReadResult r = run(read_S_matrix_element, write("c.txt", header + row + "2.0 1 0 2 0\n"), {1, 1, 2, 1});
   ASSERT_EQ(2, r.count);

@@ -1,0 +1,156 @@
+#include "smatrix_doc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "expr_subst.h"
+#include "s_remt.h"
+#include "win_app.h"
+
+namespace {
+const char kUnitKey[] = "#dXAxiesUnit";
+const char kNameKey[] = "#dXAxiesName";
+const double kDegree = 57.29577951309679;
+
+std::string docFolder(const CQORMARVODoc& doc) {
+  const std::string& p = doc.GetPathName();
+  const size_t cut = p.find_last_of("/\\");
+  return cut == std::string::npos ? p : p.substr(0, cut);
+}
+
+// The curve token inside the path the framework built: after the document folder and its
+// separator, or the whole path for a token used as it stands.
+std::string tokenOf(const CQORMARVODoc& doc, const std::string& path) {
+  const std::string folder = docFolder(doc);
+  if (!folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+      (path[folder.size()] == '/' || path[folder.size()] == '\\'))
+    return path.substr(folder.size() + 1);
+  return path;
+}
+}  // namespace
+
+void ReadInputModeFromFileName(CString* name, const char* token, int* Input1, int* Mod1, int* Input2, int* Mod2) {
+  *Input1 = *Mod1 = *Input2 = *Mod2 = -1;
+  *name = token;
+  if (token[0] != '*') return;
+  const char* second = std::strchr(token + 1, '*');
+  if (!second) return;
+  *name = second + 1;
+  int v[4];
+  if (std::sscanf(token + 1, "%d;%d;%d;%d;", &v[0], &v[1], &v[2], &v[3]) != 4) return;
+  *Input1 = v[0];
+  *Mod1 = v[1];
+  *Input2 = v[2];
+  *Mod2 = v[3];
+}
+
+int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** ppS,
+                                double** ppX, int* pnPoint, double*) {
+  *pnPoint = 0;
+  std::string file(path);
+  const std::string token = tokenOf(*this, file);
+  int sel[4] = {*Input1, *Mod1, *Input2, *Mod2};
+  if (!token.empty() && token[0] == '*') {
+    CString name;
+    int p[4];
+    ReadInputModeFromFileName(&name, token.c_str(), &p[0], &p[1], &p[2], &p[3]);
+    if (p[0] >= 0 && p[1] >= 0 && p[2] >= 0 && p[3] >= 0) std::memcpy(sel, p, sizeof sel);
+    file = token.size() == file.size() ? std::string(name) : docFolder(*this) + "/" + std::string(name);
+  }
+  complex* values = nullptr;
+  double* x = nullptr;
+  int count = 0;
+  read_S_matrix_element(&sel[0], &sel[1], &sel[2], &sel[3], CString(file.c_str()), &values, &x, &count);
+  if (count < 1) {
+    Free_S_matrix_element(&values, &x);
+    return 0;
+  }
+  delete[] * ppS;
+  delete[] * ppX;
+  *ppS = values;
+  *ppX = x;
+  *pnPoint = count;
+  *Input1 = sel[0];
+  *Mod1 = sel[1];
+  *Input2 = sel[2];
+  *Mod2 = sel[3];
+  return 1;
+}
+
+bool QorMarvoReadXAxisLine(char* line, QorMarvoXAxis* axis) {
+  CQORMARVODoc::del_bl2(line);
+  if (std::strncmp(line, kNameKey, sizeof kNameKey - 1) == 0) {
+    axis->dXAxiesName = line + sizeof kNameKey - 1;
+    return true;
+  }
+  if (std::strncmp(line, kUnitKey, sizeof kUnitKey - 1) == 0) {
+    double v;
+    if (std::sscanf(line + sizeof kUnitKey - 1, "%lg", &v) == 1) axis->dXAxiesUnit = v;
+    return true;
+  }
+  return false;
+}
+
+void QorMarvoReadXAxis(const CQORMARVODoc& doc, QorMarvoXAxis* axis) {
+  std::string line(CQORMARVODoc::kTextSize, '\0');
+  const std::string stored = AfxGetApp()->GetProfileStringA(QOR_GRAPH_PROFILE_KEY, QOR_GRAPH_PROFILE_KEY, "").GetString();
+  std::istringstream block(stored);
+  std::string piece;
+  while (std::getline(block, piece, '\x01')) {
+    std::snprintf(&line[0], line.size(), "%s", piece.c_str());
+    QorMarvoReadXAxisLine(&line[0], axis);
+  }
+  FILE* f = std::fopen(QorGraphNativePath(doc.GetPathName().c_str()).c_str(), "r");
+  if (!f) return;
+  while (QorGraphReadLine(f, &line[0])) QorMarvoReadXAxisLine(&line[0], axis);
+  std::fclose(f);
+}
+
+int QorMarvoWriteDocFile(CQORMARVODoc& doc, const QorMarvoXAxis& axis) {
+  // Curve records made at the next read start with the document's point colour.
+  for (QOR_GR_DOC1& slot : doc.m_GrDefault) slot.nPointColor = doc.m_sDrawPointColor;
+  if (doc.WriteDocFile() != 0) return 1;
+  char unit[128];
+  std::snprintf(unit, sizeof unit, "%s %lg", kUnitKey, axis.dXAxiesUnit);
+  const std::string name = std::string(kNameKey) + " " + axis.dXAxiesName.substr(0, CQORMARVODoc::kTextSize - 20);
+  const std::string path = QorGraphNativePath(doc.GetPathName().c_str());
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  const std::string anchor = "!Graphics parameters\n";
+  const size_t at = text.find(anchor);
+  if (at != std::string::npos) text.insert(at + anchor.size(), std::string(unit) + "\n" + name + "\n");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+    char error[300];
+    std::snprintf(error, sizeof error, "when write data file %s", doc.GetPathName().c_str());
+    doc.put_error_messege(error);
+    return 1;
+  }
+  CWinApp* app = AfxGetApp();
+  const std::string block = app->GetProfileStringA(QOR_GRAPH_PROFILE_KEY, QOR_GRAPH_PROFILE_KEY, "").GetString();
+  app->WriteProfileStringA(QOR_GRAPH_PROFILE_KEY, QOR_GRAPH_PROFILE_KEY,
+                           (std::string(unit) + "\x01" + name + "\x01" + block).c_str());
+  return 0;
+}
+
+double QorExpressionValueSFR_User(CQORGrExpression& e, int j) {
+  return QorExpressionValueWith(e, j, [](const complex& s) { return cphase(s); });
+}
+
+double QorExpressionValueSFD_User(CQORGrExpression& e, int j) {
+  return QorExpressionValueWith(e, j, [](const complex& s) { return cphase(s) * kDegree; });
+}
+
+double QorCPhase_User(CQORGrExpression& e, int i, int j) {
+  if (i < 0 || i >= e.m_nVar || !e.m_pNPoint || !e.m_ppS || !e.m_ppS[i]) return 0.0;
+  if (j < 0 || j >= e.m_pNPoint[0] || j >= e.m_pNPoint[i]) return 0.0;
+  return cphase(e.m_ppS[i][j]);
+}

@@ -1,0 +1,168 @@
+#include "smatrix_view.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "smatrix_dialogs.h"
+#include "smatrix_prep.h"
+
+namespace {
+bool fileHasXAxis(const std::string& path) {
+  FILE* f = std::fopen(QorGraphNativePath(path.c_str()).c_str(), "r");
+  if (!f) return true;  // nothing to mend
+  std::string line(CQORMARVODoc::kTextSize, '\0');
+  bool found = false;
+  while (!found && QorGraphReadLine(f, &line[0])) found = std::strncmp(line.c_str(), "#dXAxiesUnit", 12) == 0;
+  std::fclose(f);
+  return found;
+}
+}  // namespace
+
+CQorMarvoView::CQorMarvoView() {
+  m_sAddPattern = "*.s;*.s2p;*.s4p;*.s6p;*.s8p;*.tab";
+  m_sAddFilter = "Borix S-matrix";
+  m_sSaveExt = "soc";
+  SetUserCaption();
+}
+
+void CQorMarvoView::SetUserCaption() {
+  SetCaptions(QorSmatrixXCaptions(m_xAxis.dXAxiesName.substr(0, 99).c_str()), QorSmatrixYCaptions());
+}
+
+void CQorMarvoView::QorBuildMessageMap(MfcMessageMap& map) {
+  CQorGraphViewerView::QorBuildMessageMap(map);
+  map.commands.erase(ID_EDIT_TOSMATRIX);
+  map.commands.erase(ID_VIEW_TRANSLATE_CHANGEXMAXXMIN_HOME);
+  map.commands.erase(ID_VIEW_TRANSLATE_CHANGEXMAXXMIN_END);
+  map.commands[ID_VIEW_TRANSLATE_HOME] = [this] { OnTranslateHomeSmatrix(); };
+  map.commands[ID_VIEW_TRANSLATE_END] = [this] { OnTranslateEndSmatrix(); };
+  for (auto& entry : map.commands) {
+    std::function<void()> handler = entry.second;
+    entry.second = [this, handler] {
+      handler();
+      KeepXAxisInFile();
+    };
+  }
+}
+
+void CQorMarvoView::KeepXAxisInFile() {
+  CQORMARVODoc* doc = GetDocument();
+  if (!doc || doc->GetPathName().empty() || fileHasXAxis(doc->GetPathName())) return;
+  QorMarvoWriteDocFile(*doc, m_xAxis);
+}
+
+void CQorMarvoView::OnInitialUpdate() {
+  if (CQORMARVODoc* doc = GetDocument()) QorMarvoReadXAxis(*doc, &m_xAxis);
+  SetUserCaption();
+  CQorGraphViewerView::OnInitialUpdate();
+  if (CQORMARVODoc* doc = GetDocument()) QorMarvoReadXAxis(*doc, &m_xAxis);  // the document made at the first read
+  SetUserCaption();
+}
+
+void CQorMarvoView::OnLButtonUp(unsigned flags, CPoint point) {
+  CQorGraphViewerView::OnLButtonUp(flags, point);
+  KeepXAxisInFile();
+}
+
+void CQorMarvoView::OnLButtonDblClk(unsigned flags, CPoint point) {
+  CQorGraphViewerView::OnLButtonDblClk(flags, point);
+  KeepXAxisInFile();
+}
+
+void CQorMarvoView::PrepareSignalGraph() {
+  CQORMARVODoc* doc = GetDocument();
+  if (!m_bDataReady || !m_pGraphValues || !doc) return;
+  PutStatistics(YAxisName());
+  std::vector<QorPlotCurve> curves;
+  QorPlotWindow w = Window();
+  QorSmatrixPrepare(*doc, m_nXType, m_nYType, m_xAxis.dXAxiesUnit, &w, &curves);
+  SetWindow(w);
+  StorePlotted(curves);
+  PrepareLogGraph();
+}
+
+void CQorMarvoView::DrawLegend(CDC* dc, int n) {
+  CQORMARVODoc* doc = GetDocument();
+  if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
+  const QOR_GR_DOC1& g = doc->m_pGraph[n];
+  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
+  const int lineY = -(n + 1) * 700, textY = (int)(-700 * (n + 0.5));
+  if (m_pGraphDrawn) {
+    CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(x1, lineY);
+    dc->LineTo(x2, lineY);
+    dc->SelectObject(old);
+    if (m_nPointDrawFlag) {
+      OnDrawPoint(dc, n, x1, lineY);
+      OnDrawPoint(dc, n, x2, lineY);
+    }
+  }
+  CString text;
+  text.Format("- %s - %d %d %d %d", g.GraphicsName, g.Input1, g.Mod1, g.Input2, g.Mod2);
+  VTextOut(dc, x2 + 400, textY, text);
+}
+
+void CQorMarvoView::OnEditGraphicsparametersSignal() {
+  qormarvo::CQORMARVODIALOGView dlg(nullptr);
+  FillParameters(dlg);
+  dlg.m_dXAxiesUnit = m_xAxis.dXAxiesUnit;
+  dlg.m_sXAxiesName = m_xAxis.dXAxiesName.c_str();
+  if (dlg.DoModal() != IDOK) return;
+  TakeParameters(dlg);
+  m_xAxis.dXAxiesUnit = dlg.m_dXAxiesUnit;
+  m_xAxis.dXAxiesName = dlg.m_sXAxiesName.GetString();
+  SetUserCaption();
+  QorMarvoWriteDocFile(*GetDocument(), m_xAxis);
+  Redraw();
+  if (!RunFollowUp(dlg)) return;
+  KeepXAxisInFile();
+  OnEditGraphicsparametersSignal();
+}
+
+void CQorMarvoView::OnEditDocumentSignal() {
+  CQORMARVODoc* doc = GetDocument();
+  qormarvo::CDialogDoc dlg(nullptr);
+  dlg.m_sDocFileName = doc->GetPathName().c_str();
+  const int shown = doc->m_nGraph < 20 ? doc->m_nGraph : 20;
+  for (int k = 0; k < shown; ++k) {
+    const QOR_GR_DOC1& g = doc->m_pGraph[k];
+    dlg.m_sSFileName[k] = g.TFileName;
+    dlg.m_sGraphName[k] = g.GraphicsName;
+    dlg.m_nInp1[k] = g.Input1;
+    dlg.m_nMod1[k] = g.Mod1;
+    dlg.m_nInp2[k] = g.Input2;
+    dlg.m_nMod2[k] = g.Mod2;
+    dlg.m_nOutFlag[k] = g.DrawFlag;
+  }
+  if (dlg.DoModal() == IDOK) {
+    std::vector<QorCurveRow> rows;
+    for (int k = 0; k < 20; ++k)
+      if (!dlg.m_sSFileName[k].IsEmpty())
+        rows.push_back(QorCurveRow{dlg.m_sSFileName[k].GetString(), dlg.m_sGraphName[k].GetString(), dlg.m_nOutFlag[k],
+                                   dlg.m_nInp1[k], dlg.m_nMod1[k], dlg.m_nInp2[k], dlg.m_nMod2[k]});
+    ReplaceCurves(rows);
+    QorMarvoWriteDocFile(*doc, m_xAxis);
+    ReadDocFileW();
+    Redraw();
+  }
+  if (dlg.m_bAddCharacteristics) OnEditAddcharacteristicsSignal();
+}
+
+void CQorMarvoView::OnTranslateHomeSmatrix() {
+  double start = 0;
+  CQORMARVODoc* doc = GetDocument();
+  if (m_nAFlagX || doc->m_nGraph < 1 || !QorSmatrixHome(*doc, QorSmatrixXUnit(m_nXType, m_xAxis.dXAxiesUnit), &start))
+    return;
+  TranslateTo(start, true);
+}
+
+void CQorMarvoView::OnTranslateEndSmatrix() {
+  double end = 0;
+  CQORMARVODoc* doc = GetDocument();
+  if (m_nAFlagX || doc->m_nGraph < 1 || !QorSmatrixEnd(*doc, QorSmatrixXUnit(m_nXType, m_xAxis.dXAxiesUnit), &end))
+    return;
+  TranslateTo(end, false);
+}

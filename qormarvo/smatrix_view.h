@@ -1,0 +1,35 @@
+// The S-matrix viewer's build of the graph view: elements over frequency as VSWR, loss, |S| or
+// phase on GHz, MHz, kHz, Hz or a user axis, whose factor and caption the document keeps.
+#pragma once
+
+#include "graph_viewer_view.h"
+#include "smatrix_doc.h"
+
+#define ID_VIEW_TRANSLATE_HOME 32808
+#define ID_VIEW_TRANSLATE_END 32813
+
+class CQorMarvoView : public CQorGraphViewerView {
+ public:
+  CQorMarvoView();
+
+  void QorBuildMessageMap(MfcMessageMap& map) override;
+  void OnInitialUpdate() override;
+  void OnLButtonUp(unsigned flags, CPoint point) override;
+  void OnLButtonDblClk(unsigned flags, CPoint point) override;
+  void PrepareSignalGraph() override;
+  void DrawLegend(CDC* dc, int n) override;
+
+  void OnEditGraphicsparametersSignal() override;
+  void OnEditDocumentSignal() override;
+  void OnTranslateHomeSmatrix();
+  void OnTranslateEndSmatrix();
+
+  // The user X axis of the document; its caption reaches the X caption table through
+  // SetUserCaption.
+  QorMarvoXAxis m_xAxis;
+  void SetUserCaption();
+
+ private:
+  // The framework's commands write the document without the user axis: put it back.
+  void KeepXAxisInFile();
+};

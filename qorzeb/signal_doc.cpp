@@ -1,0 +1,111 @@
+#include "signal_doc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "expr_subst.h"
+
+int s_bQorParseError = 0;
+
+namespace {
+// Appends one point, growing the arrays from 4096 points by doubling.
+void appendPoint(double t, double v, int* n, int* capacity, double** x, complex** s) {
+  if (*n == *capacity) {
+    const int grown = *capacity == 0 ? 4096 : *capacity * 2;
+    double* nx = new double[grown];
+    complex* ns = new complex[grown];
+    if (*n) {
+      std::memcpy(nx, *x, sizeof(double) * *n);
+      std::memcpy(ns, *s, sizeof(complex) * *n);
+    }
+    delete[] * x;
+    delete[] * s;
+    *x = nx;
+    *s = ns;
+    *capacity = grown;
+  }
+  (*x)[*n] = t;
+  (*s)[*n] = complex{v, 0.0};
+  ++*n;
+}
+}  // namespace
+
+void read_KV_output_signal(int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** values,
+                           double** X, int* count, double* curveFreq, double* docFreq) {
+  *count = 0;
+  if (*Input1 < 1) *Input1 = 1;
+  if (*Mod1 < 0) *Mod1 = 0;
+  if (*Mod1 > 1) *Mod1 = 1;
+  *Input2 = 1;
+  if (*Mod2 < 0) *Mod2 = 0;
+  if (*Mod2 > 1) *Mod2 = 1;
+  FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "r");
+  if (!f) return;
+  *curveFreq = 1e10;
+  double* x = nullptr;
+  complex* s = nullptr;
+  int n = 0, capacity = 0;
+  std::string buffer(CQORMARVODoc::kTextSize, '\0');
+  char* line = &buffer[0];
+  static const char kFreqKey[] = "#QOR_GROTS_Freq ";
+  while (std::fgets(line, CQORMARVODoc::kTextSize, f)) {
+    if (line[0] == ' ') {
+      s_bQorParseError = 0;
+      int step = 0, port = 0;
+      double t = 0.0, wave[2] = {0.0, 0.0};
+      if (std::sscanf(line, "%d%lg", &step, &t) != 2) s_bQorParseError = 1;
+      const int pos = CQORMARVODoc::skip_ntdt_itd(line, *Input1);
+      if (pos == 0) {
+        s_bQorParseError = 1;
+        continue;
+      }
+      if (std::sscanf(line + pos, "%d%lg%lg", &port, &wave[0], &wave[1]) < 3) {
+        s_bQorParseError = 1;
+        continue;
+      }
+      if (s_bQorParseError) continue;
+      appendPoint(t, wave[*Mod1 == 0 ? 0 : 1], &n, &capacity, &x, &s);
+    } else if (std::strncmp(line, kFreqKey, sizeof kFreqKey - 1) == 0) {
+      double v;
+      if (std::sscanf(line + sizeof kFreqKey - 1, "%lg", &v) == 1) *docFreq = v;
+      *curveFreq = *docFreq;
+    }
+  }
+  std::fclose(f);
+  if (n == 0) {
+    delete[] x;
+    delete[] s;
+    return;
+  }
+  delete[] * values;
+  delete[] * X;
+  *values = s;
+  *X = x;
+  *count = n;
+}
+
+int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** ppS,
+                                double** ppX, int* pnPoint, double* pdFreq) {
+  read_KV_output_signal(Input1, Mod1, Input2, Mod2, path, ppS, ppX, pnPoint, pdFreq, &m_dFreq);
+  return *pnPoint > 0;
+}
+
+double QorExpressionValueRe(CQORGrExpression& e, int j) {
+  return QorExpressionValueWith(e, j, [](const complex& s) { return s.x; });
+}
+
+void QorSignalFillExpressionValues(CQORMARVODoc& doc) {
+  for (int i = 0; i < doc.m_nGraph && doc.m_pGraph; ++i) {
+    QOR_GR_DOC1& g = doc.m_pGraph[i];
+    if (!g.pExpression || g.nPoint < 1 || !g.pX) continue;
+    delete[] g.pS;
+    g.pS = new complex[g.nPoint];
+    for (int j = 0; j < g.nPoint; ++j) g.pS[j] = complex{QorExpressionValueRe(*g.pExpression, j), 0.0};
+  }
+}
+
+void QorSignalReadDocument(CQORMARVODoc& doc) {
+  doc.ReadDocFile();
+  QorSignalFillExpressionValues(doc);
+}

@@ -1,0 +1,100 @@
+#include "signal_view.h"
+
+#include <cstdio>
+#include <string>
+
+#include "signal_doc.h"
+#include "signal_prep.h"
+
+CQorZebView::CQorZebView() { SetCaptions(QorSignalXCaptions(), QorSignalYCaptions()); }
+
+void CQorZebView::QorBuildMessageMap(MfcMessageMap& map) {
+  CQorGraphViewerView::QorBuildMessageMap(map);
+  map.commands[ID_VIEW_TRANSLATE_CHANGEXMAXXMIN_HOME] = [this] { OnTranslateHome(); };
+  map.commands[ID_VIEW_TRANSLATE_CHANGEXMAXXMIN_END] = [this] { OnTranslateEnd(); };
+}
+
+void CQorZebView::PrepareSignalGraph() {
+  CQORMARVODoc* doc = GetDocument();
+  if (!m_bDataReady || !m_pGraphValues || !doc) return;
+  QorSignalFillExpressionValues(*doc);
+  PutStatistics1();
+  std::vector<QorPlotCurve> curves;
+  QorPlotWindow w = Window();
+  QorSignalPrepare(*doc, m_nXType, m_nYType, &w, &curves);
+  SetWindow(w);
+  StorePlotted(curves);
+  PrepareLogGraph();
+}
+
+void CQorZebView::DrawLegend(CDC* dc, int n) {
+  CQORMARVODoc* doc = GetDocument();
+  if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
+  const QOR_GR_DOC1& g = doc->m_pGraph[n];
+  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
+  const int lineY = -(n + 1) * 700, textY = (int)(-700 * (n + 0.5));
+  dc->MoveTo(x1, lineY);
+  if (m_pGraphDrawn) {
+    CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
+    CPen* old = dc->SelectObject(&pen);
+    dc->LineTo(x2, lineY);
+    dc->SelectObject(old);
+    if (m_nPointDrawFlag) {
+      OnDrawPoint(dc, n, x1, lineY);
+      OnDrawPoint(dc, n, x2, lineY);
+    }
+  }
+  CString text;
+  text.Format(g.Mod1 == 0 ? "- %s - %d falling" : "- %s - %d scattering", g.GraphicsName, g.Input1);
+  VTextOut(dc, x2 + 400, textY, text);
+}
+
+void CQorZebView::OnEditGraphicsparametersSignal() {
+  qorzeb::CQORMARVODIALOGView dlg(nullptr);
+  FillParameters(dlg);
+  if (dlg.DoModal() != IDOK) return;
+  TakeParameters(dlg);
+  GetDocument()->WriteDocFile();
+  Redraw();
+  if (RunFollowUp(dlg)) OnEditGraphicsparametersSignal();
+}
+
+void CQorZebView::OnEditDocumentSignal() {
+  CQORMARVODoc* doc = GetDocument();
+  qorzeb::CDialogDoc dlg(nullptr);
+  dlg.m_sDocFileName = doc->GetPathName().c_str();
+  const int shown = doc->m_nGraph < 20 ? doc->m_nGraph : 20;
+  for (int k = 0; k < shown; ++k) {
+    const QOR_GR_DOC1& g = doc->m_pGraph[k];
+    dlg.m_sSFileName[k] = g.TFileName;
+    dlg.m_sGraphName[k] = g.GraphicsName;
+    dlg.m_nInp1[k] = g.Input1;
+    dlg.m_nMod1[k] = g.Mod1;
+    dlg.m_nOutFlag[k] = g.DrawFlag;
+  }
+  if (dlg.DoModal() == IDOK) {
+    std::vector<QorCurveRow> rows;
+    for (int k = 0; k < 20; ++k)
+      if (!dlg.m_sSFileName[k].IsEmpty())
+        rows.push_back(QorCurveRow{dlg.m_sSFileName[k].GetString(), dlg.m_sGraphName[k].GetString(), dlg.m_nOutFlag[k],
+                                   dlg.m_nInp1[k], dlg.m_nMod1[k], k < shown ? doc->m_pGraph[k].Input2 : 1,
+                                   k < shown ? doc->m_pGraph[k].Mod2 : 1});
+    ReplaceCurves(rows);
+    doc->WriteDocFile();
+    ReadDocFileW();
+    Redraw();
+  }
+  if (dlg.m_bAddCharacteristics) OnEditAddcharacteristicsSignal();
+}
+
+void CQorZebView::OnTranslateHome() {
+  double start = 0;
+  if (m_nAFlagX || !QorSignalHome(*GetDocument(), m_nXType, &start)) return;
+  TranslateTo(start, true);
+}
+
+void CQorZebView::OnTranslateEnd() {
+  double end = 0;
+  if (m_nAFlagX || !QorSignalEnd(*GetDocument(), m_nXType, &end)) return;
+  TranslateTo(end, false);
+}

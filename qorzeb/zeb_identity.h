@@ -1,0 +1,6 @@
+// The port signal viewer's identity for the viewers' program shell.
+#pragma once
+
+#include "viewer_shell.h"
+
+const QorViewerIdentity& QorZebIdentity();

@@ -1,0 +1,176 @@
+// The S-matrix viewer's dialogs and main window offscreen: the user X unit in the graphics
+// parameters, four selector numbers per editor row, and a document whose user axis survives
+// the framework's commands.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "marvo_identity.h"
+#include "qt_app.h"
+#include "shot.h"
+#include "smatrix_dialogs.h"
+#include "smatrix_prep.h"
+#include "smatrix_view.h"
+#include "view_host.h"
+
+namespace {
+template <class T>
+T* control(QWidget* dialog, UINT id) {
+  return qobject_cast<T*>(findControl(dialog, id));
+}
+
+int run(CDialog& dialog, std::function<void(QDialog*)> answer) {
+  qorTestApp();
+  qorShotTheme("qormarvo");
+  QorInstallDialogs_qormarvo();
+  qorSetDialogAnswerer(answer);
+  const int result = dialog.DoModal();
+  qorSetDialogAnswerer(nullptr);
+  return result;
+}
+
+void click(QWidget* d, UINT id) { control<QAbstractButton>(d, id)->click(); }
+void type(QWidget* d, UINT id, const std::string& text) {
+  control<QLineEdit>(d, id)->setText(QString::fromStdString(text));
+}
+QString text(QWidget* d, UINT id) { return control<QLineEdit>(d, id)->text(); }
+bool enabled(QWidget* d, UINT id) { return findControl(d, id)->isEnabled(); }
+
+// A two-port export of a band-pass response over 1 to 3 GHz (HFSS layout, rows of S).
+std::string bandPass() {
+  std::ostringstream o;
+  o.precision(12);
+  o << "! band pass\n!BEGIN EXCITATION_MAPS\n! a -> P1M1\n! b -> P2M1\n!END EXCITATION_MAPS\n";
+  for (int k = 0; k <= 100; ++k) {
+    const double f = 1.0 + 0.02 * k, x = (f - 2.0) / 0.3;
+    const double s21 = 1 / std::sqrt(1 + std::pow(x, 6)), s11 = std::sqrt(1 - s21 * s21);
+    o << f << " " << s11 << " 0 " << 0 << " " << -s21 << " " << 0 << " " << -s21 << " " << s11 << " 0\n";
+  }
+  return o.str();
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+TEST(SmatrixGraphicsDialog, UserUnitFieldsFollowTheXScale) {
+  qormarvo::CQORMARVODIALOGView dlg;
+  dlg.m_nXType = 1;
+  dlg.m_nPointDrawFlag = 1;
+  dlg.m_dXAxiesUnit = 0.000123456789;
+  dlg.m_sXAxiesName = "mm";
+  dlg.m_sXFormat = "%g";
+  ASSERT_EQ(run(dlg, [&](QDialog* d) {
+              qorShot(d, "qormarvo_viewport");
+              EXPECT_FALSE(enabled(d, 1006));
+              EXPECT_FALSE(enabled(d, 1007));
+              EXPECT_TRUE(enabled(d, 1010));
+              click(d, 1043);  // "User"
+              EXPECT_TRUE(enabled(d, 1006));
+              EXPECT_TRUE(enabled(d, 1007));
+              type(d, 1007, "typed");
+              click(d, 8);  // reloads every control, the unit fields included
+              EXPECT_EQ(text(d, 1009), "%4.3lg");
+              EXPECT_EQ(text(d, 1008), "%4.3lg");
+              EXPECT_EQ(text(d, 1007), "mm");
+              type(d, 1007, std::string(120, 'c'));
+              click(d, 1040);  // "MHz": the unit fields disabled, their texts kept
+              EXPECT_FALSE(enabled(d, 1007));
+              click(d, 1051);  // "Phase S rad"
+              click(d, IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(dlg.m_nXType, 1);
+  EXPECT_EQ(dlg.m_nYType, 3);
+  EXPECT_EQ(dlg.m_dXAxiesUnit, 0.000123456789);
+  EXPECT_EQ(std::string(dlg.m_sXAxiesName), std::string(99, 'c'));
+  EXPECT_STREQ(dlg.m_sXFormat, "%4.3lg");
+}
+
+TEST(SmatrixDocumentDialog, FourSelectorsPerRow) {
+  qormarvo::CDialogDoc dlg;
+  dlg.m_sSFileName[0] = "*2;1;1;1;*filter.s";
+  dlg.m_nInp1[0] = 2;
+  dlg.m_nMod2[0] = 3;
+  ASSERT_EQ(run(dlg, [&](QDialog* d) {
+              qorShot(d, "qormarvo_characteristics");
+              EXPECT_EQ(text(d, qormarvo::QorDocMode2Id(1)), "3");
+              type(d, qormarvo::QorDocInput2Id(1), "4");
+              type(d, qormarvo::QorDocMode1Id(20), "2");
+              type(d, qorzeb::QorDocSourceId(20), "{[a.s]-[b.s]}");
+              click(d, IDOK);
+            }),
+            IDOK);
+  EXPECT_STREQ(dlg.m_sSFileName[0], "*2;1;1;1;*filter.s");
+  EXPECT_EQ(dlg.m_nInp1[0], 2);
+  EXPECT_EQ(dlg.m_nInp2[0], 4);
+  EXPECT_EQ(dlg.m_nMod2[0], 3);
+  EXPECT_EQ(dlg.m_nMod1[19], 2);
+  EXPECT_STREQ(dlg.m_sSFileName[19], "{[a.s]-[b.s]}");
+  EXPECT_EQ(dlg.m_bAddCharacteristics, 0);
+}
+
+TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
+  qorTestApp();
+  qorShotTheme("qormarvo");
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("filter.s2p").toStdString();
+  std::ofstream(path) << bandPass();
+
+  QorViewerMainWindow window(QorMarvoIdentity());
+  window.resize(1100, 780);
+  window.show();
+  window.openPath(QString::fromStdString(path));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* doc = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
+  auto* view = static_cast<CQorMarvoView*>(window.documents()[0]->view);
+  EXPECT_EQ(doc->GetPathName(), dir.filePath("filter.soc").toStdString());
+  EXPECT_EQ(slurp(doc->GetPathName()).rfind("#QORMARVO\n", 0), 0u);
+  ASSERT_EQ(doc->m_nGraph, 1);
+  EXPECT_EQ(doc->m_pGraph[0].nPoint, 101);
+  qorWaitUntil([] { return false; }, 200);
+
+  // |S21| in dB on the user axis: the caption and factor go into the document file.
+  view->m_nYType = kSmYLossDb;
+  view->m_nXType = kSmXUser;
+  view->m_xAxis.dXAxiesUnit = 1e-6;
+  view->m_xAxis.dXAxiesName = " F, MHz";
+  view->SetUserCaption();
+  doc->m_pGraph[0].Input1 = 2;
+  ASSERT_EQ(QorMarvoWriteDocFile(*doc, view->m_xAxis), 0);
+  window.dispatch(32773);  // Redraw data
+  window.dispatch(32779);  // Resize window: the framework writes the document
+  EXPECT_NE(slurp(doc->GetPathName()).find("#dXAxiesName  F, MHz\n"), std::string::npos);
+  view->PrepareSignalGraph();
+  EXPECT_NEAR(view->m_dXmin, 1000, 1e-6);
+  EXPECT_NEAR(view->m_dXmax, 3000, 1e-6);
+  EXPECT_NEAR(view->m_dYmin, 0, 1e-9);  // the pass band
+  EXPECT_STREQ(view->XAxisName(), " F, MHz");
+
+  // Home and End move a manual window to the data's ends.
+  window.dispatch(32806);  // automatic X off
+  window.dispatch(32822);  // zoom in
+  window.dispatch(32808);  // Home
+  EXPECT_NEAR(view->m_dXmin, 1000, 1e-6);
+  window.dispatch(32813);  // End
+  EXPECT_NEAR(view->m_dXmax, 3000, 1e-6);
+  window.dispatch(32779);
+  window.documents()[0]->widget->viewport()->update();
+  qorWaitUntil([] { return false; }, 100);
+  qorShot(&window, "qormarvo_main");
+}

@@ -1,0 +1,196 @@
+// The port-signal reader and the signal document: selectors, skipped lines, frequencies, the
+// document made beside a ".t" file and expression curves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QTemporaryDir>
+
+#include "signal_doc.h"
+
+namespace {
+struct Curve {
+  int in1, mod1, in2, mod2;
+  int count = 0;
+  double freq = -1, docFreq = 1e10;
+  double* x = nullptr;
+  complex* s = nullptr;
+  ~Curve() {
+    delete[] x;
+    delete[] s;
+  }
+};
+
+void read(const std::string& path, Curve* c) {
+  read_KV_output_signal(&c->in1, &c->mod1, &c->in2, &c->mod2, path.c_str(), &c->s, &c->x, &c->count, &c->freq,
+                        &c->docFreq);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Two port groups: port 1 incident 10+k, scattered 20+k; port 2 incident 30+k, scattered 40+k.
+const char* const kTwoPorts =
+    "#QOR_GraphicsOutputSignalFile FormVer2.0 2000 \r\n"
+    "#QOR_GROTS_Freq 2e9\r\n"
+    "!nT\tnBlock\tUp\tUo\r\n"
+    " 0 0.0 1 10 20 2 30 40\r\n"
+    " 1 1e-12\t1 11 21\t2 31 41\r\n"
+    " x 2e-12 1 12 22 2 32 42\r\n"     // step is not a number: skipped
+    " 3 3e-12 1 13 23 2 33\r\n"         // port 2 group incomplete
+    "4 4e-12 1 14 24 2 34 44\r\n"       // no leading blank: not a data line
+    " 5 5e-12 1 15 25 2 35 45\r\n"
+    "#QOR_GROTS_Freq 3e9\r\n";
+
+class SignalFiles : public ::testing::Test {
+ protected:
+  std::string write(const char* name, const std::string& text) {
+    const std::string path = dir.filePath(name).toStdString();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  QTemporaryDir dir;
+};
+}  // namespace
+
+TEST_F(SignalFiles, SelectorsChooseGroupAndWaveAndAreNormalised) {
+  const std::string path = write("two.t", kTwoPorts);
+  struct Case {
+    int in1, mod1, in2, mod2;
+    int wantIn1, wantMod1, wantMod2;
+    std::vector<double> values;
+  } cases[] = {
+      {1, 0, 1, 1, 1, 0, 1, {10, 11, 13, 15}},     // port 1 incident; line 3 still has port 1
+      {1, 5, 7, -3, 1, 1, 0, {20, 21, 23, 25}},    // Mod1 5 reads scattered, saved as 1
+      {0, -2, 1, 1, 1, 0, 1, {10, 11, 13, 15}},    // Input1 0 reads the first group
+      {2, 1, 1, 1, 2, 1, 1, {40, 41, 45}},         // the incomplete group is skipped
+  };
+  for (const Case& k : cases) {
+    Curve c{k.in1, k.mod1, k.in2, k.mod2};
+    read(path, &c);
+    EXPECT_EQ(c.in1, k.wantIn1);
+    EXPECT_EQ(c.mod1, k.wantMod1);
+    EXPECT_EQ(c.in2, 1);
+    EXPECT_EQ(c.mod2, k.wantMod2);
+    ASSERT_EQ(c.count, (int)k.values.size()) << k.in1 << " " << k.mod1;
+    for (int i = 0; i < c.count; ++i) {
+      EXPECT_EQ(c.s[i].x, k.values[i]);
+      EXPECT_EQ(c.s[i].y, 0.0);
+    }
+    EXPECT_DOUBLE_EQ(c.x[c.count - 1], 5e-12);
+    // The later frequency line wins, for the curve and the document alike.
+    EXPECT_EQ(c.freq, 3e9);
+    EXPECT_EQ(c.docFreq, 3e9);
+  }
+  Curve beyond{3, 1, 1, 1};
+  read(path, &beyond);
+  EXPECT_EQ(beyond.count, 0);
+  EXPECT_EQ(beyond.x, nullptr);
+}
+
+TEST_F(SignalFiles, FailedReadsKeepEarlierArraysAndFrequencies) {
+  Curve c{1, 1, 1, 1};
+  read(write("ok.t", " 0 0 1 0 7\n 1 1e-12 1 0 8\n"), &c);
+  ASSERT_EQ(c.count, 2);
+  EXPECT_EQ(c.freq, 1e10);  // no frequency line
+  EXPECT_EQ(c.docFreq, 1e10);
+  double* kept = c.x;
+  read(write("digits.t", "0 0 1 0 7\n1 1e-12 1 0 8\n"), &c);
+  EXPECT_EQ(c.count, 0);
+  EXPECT_EQ(c.x, kept);
+  c.freq = 5;
+  read(dir.filePath("missing.t").toStdString(), &c);
+  EXPECT_EQ(c.count, 0);
+  EXPECT_EQ(c.freq, 5);  // the file never opened
+}
+
+TEST_F(SignalFiles, LongFilesKeepEveryPointInOrder) {
+  std::string text;
+  for (int k = 0; k < 10000; ++k) text += " " + std::to_string(k) + " " + std::to_string(k) + "e-12 1 " +
+                                         std::to_string(k) + " 0\n";
+  Curve c{1, 0, 1, 1};
+  read(write("long.t", text), &c);
+  ASSERT_EQ(c.count, 10000);
+  for (int k : {0, 4095, 4096, 8191, 8192, 9999}) {
+    EXPECT_EQ(c.s[k].x, k);
+    EXPECT_DOUBLE_EQ(c.x[k], k * 1e-12);
+  }
+}
+
+TEST_F(SignalFiles, OpeningATFileMakesASignalDocumentBesideIt) {
+  const std::string t = write("run.t", kTwoPorts);
+  CQORMARVODoc doc;
+  doc.SetPathName(t.c_str());
+  QorSignalReadDocument(doc);
+  ASSERT_STREQ(doc.m_sError, "");
+  EXPECT_EQ(doc.GetPathName(), dir.filePath("run.tos").toStdString());
+  EXPECT_NE(slurp(doc.GetPathName()).find("\nrun.t run.t 1 1 1 1 1\n"), std::string::npos);
+  ASSERT_EQ(doc.m_nGraph, 1);
+  EXPECT_EQ(doc.m_pGraph[0].nPoint, 4);  // first group, scattered wave
+  EXPECT_EQ(doc.m_pGraph[0].pS[0].x, 20);
+  EXPECT_EQ(doc.m_dFreq, 3e9);
+
+  // Opened again while run.tos exists: the new document is run.$os; a document opens as itself.
+  CQORMARVODoc again;
+  again.SetPathName(t.c_str());
+  QorSignalReadDocument(again);
+  EXPECT_EQ(again.GetPathName(), dir.filePath("run.$os").toStdString());
+  // A third opening reopens run.$os as it stands: an existing document is never overwritten.
+  {
+    std::ofstream(again.GetPathName(), std::ios::app) << "run.t edited 1 2 0 1 1\n";
+    CQORMARVODoc third;
+    third.SetPathName(t.c_str());
+    QorSignalReadDocument(third);
+    EXPECT_EQ(third.GetPathName(), again.GetPathName());
+    EXPECT_EQ(third.m_nGraph, 2);
+  }
+  const std::string before = slurp(doc.GetPathName());
+  CQORMARVODoc itself;
+  itself.SetPathName(doc.GetPathName().c_str());
+  QorSignalReadDocument(itself);
+  EXPECT_EQ(itself.GetPathName(), doc.GetPathName());
+  EXPECT_EQ(slurp(doc.GetPathName()), before);
+}
+
+TEST_F(SignalFiles, SavedSelectorsAreTheNormalisedOnes) {
+  write("two.t", kTwoPorts);
+  const std::string d = write("d.tos", "#DADIRUDU\n!Graphics parameters\n!Graphics data\ntwo.t s 1 0 9 7 -4\n");
+  CQORMARVODoc doc;
+  doc.SetPathName(d.c_str());
+  QorSignalReadDocument(doc);
+  ASSERT_EQ(doc.m_nGraph, 1);
+  EXPECT_EQ(doc.m_pGraph[0].nPoint, 4);
+  ASSERT_EQ(doc.WriteDocFile(), 0);
+  EXPECT_NE(slurp(d).find("\ntwo.t s 1 1 1 1 0\n"), std::string::npos);
+}
+
+TEST_F(SignalFiles, ExpressionCurvesCombineRealPartsAtEachTime) {
+  write("a.t", " 0 0 1 1 0\n 1 1e-9 1 4 0\n 2 2e-9 1 9 0\n");
+  write("b.t", " 0 0 1 0.5 0\n 1 1e-9 1 1 0\n 2 2e-9 1 2 0\n");
+  write("c.t", " 0 0 1 0.5 0\n 1 1e-9 1 1 0\n");
+  const std::string d = write("e.tos",
+                              "#DADIRUDU\n!Graphics data\n{[a.t]-[b.t]} diff 1 1 0 1 1\n"
+                              "{[a.t]*0+f*1e9} time 1 1 0 1 1\n{[a.t]-[c.t]} bad 1 1 0 1 1\n");
+  CQORMARVODoc doc;
+  doc.SetPathName(d.c_str());
+  QorSignalReadDocument(doc);
+  ASSERT_EQ(doc.m_nGraph, 3);
+  const QOR_GR_DOC1& diff = doc.m_pGraph[0];
+  ASSERT_EQ(diff.nPoint, 3);
+  EXPECT_DOUBLE_EQ(diff.pS[0].x, 0.5);
+  EXPECT_DOUBLE_EQ(diff.pS[1].x, 3);
+  EXPECT_DOUBLE_EQ(diff.pS[2].x, 7);
+  EXPECT_DOUBLE_EQ(diff.pX[2], 2e-9);
+  const QOR_GR_DOC1& time = doc.m_pGraph[1];
+  ASSERT_EQ(time.nPoint, 3);
+  EXPECT_NEAR(time.pS[2].x, 2.0, 1e-12);  // f is the time of the point in seconds
+  EXPECT_EQ(doc.m_pGraph[2].nPoint, 0);
+  EXPECT_STREQ(doc.m_pGraph[2].GraphicsName, "Error_expression_different_freq_array_{[a.t]-[c.t]}");
+}

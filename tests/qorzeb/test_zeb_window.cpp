@@ -1,0 +1,116 @@
+// The signal viewer's main window offscreen: a port-signal file opens as a signal document with
+// its curve plotted, recent files follow, new documents stay out of the working folder, and the
+// phase-unwrapping setting is kept in the profile.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "qt_app.h"
+#include "recent_files.h"
+#include "shot.h"
+#include "signal_dialogs.h"
+#include "signal_prep.h"
+#include "signal_view.h"
+#include "smatrix_fixture.h"
+#include "view_host.h"
+#include "win_app.h"
+#include "zeb_identity.h"
+
+namespace {
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  qorShotTheme("qorzeb");
+  QTemporaryDir dir;
+  const std::string t = dir.filePath("run.t").toStdString();
+  TFileLayout layout;
+  layout.freq = 1e9;
+  layout.dt = 2e-11;
+  layout.rows = 300;
+  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); },
+                        [](double x) { return 0.4 * std::sin(2 * M_PI * 1e9 * x - 1.0); }}};
+  writeTFile(t, layout);
+
+  QorViewerMainWindow window(QorZebIdentity());
+  window.resize(1100, 780);
+  window.show();
+  window.openPath(QString::fromStdString(t));
+  ASSERT_EQ(window.documents().size(), 1);
+  QorDocumentWindow* record = window.documents()[0];
+  auto* doc = static_cast<CQORMARVODoc*>(record->doc);
+  auto* view = static_cast<CQorZebView*>(record->view);
+  EXPECT_EQ(doc->GetPathName(), dir.filePath("run.tos").toStdString());
+  ASSERT_EQ(doc->m_nGraph, 1);
+  EXPECT_EQ(doc->m_pGraph[0].nPoint, 300);
+  EXPECT_EQ(window.recentFiles()->files().value(0), QString::fromStdString(t));
+  qorWaitUntil([] { return false; }, 200);  // the first paint and the fit to the window
+
+  // The scattered wave's envelope: 0.4, so the automatic Y window ends there.
+  view->m_nYType = kSigYAmplitude;
+  view->PrepareSignalGraph();
+  EXPECT_NEAR(view->m_dYmax, 0.4, 1e-3);
+  EXPECT_STREQ(view->YAxisName(), "Amplitude");
+  view->m_nYType = kSigYSignal;
+  view->PrepareSignalGraph();
+  record->widget->viewport()->update();
+  qorWaitUntil([] { return false; }, 100);
+  qorShot(&window, "qorzeb_main");
+
+  // The view's dialogs: the choice of "L dB" reaches view and document file; the editor's second
+  // row adds the incident wave of the same file.
+  qorSetDialogAnswerer([](QDialog* d) {
+    qobject_cast<QAbstractButton*>(findControl(d, 1053))->click();
+    qobject_cast<QAbstractButton*>(findControl(d, IDOK))->click();
+  });
+  window.dispatch(32772);
+  EXPECT_EQ(view->m_nYType, kSigYLossDb);
+  EXPECT_NE(slurp(doc->GetPathName()).find("#nYType 5\n"), std::string::npos);
+  qorSetDialogAnswerer([](QDialog* d) {
+    qobject_cast<QLineEdit*>(findControl(d, qorzeb::QorDocSourceId(2)))->setText(QStringLiteral("run.t"));
+    qobject_cast<QLineEdit*>(findControl(d, qorzeb::QorDocNameId(2)))->setText(QStringLiteral("up"));
+    qobject_cast<QAbstractButton*>(findControl(d, qorzeb::QorDocFallingId(2)))->click();
+    qobject_cast<QAbstractButton*>(findControl(d, IDOK))->click();
+  });
+  window.dispatch(32774);
+  qorSetDialogAnswerer(nullptr);
+  ASSERT_EQ(doc->m_nGraph, 2);
+  EXPECT_EQ(doc->m_pGraph[1].Mod1, 0);
+  EXPECT_NEAR(doc->m_pGraph[1].pS[25].x, std::sin(2 * M_PI * 1e9 * 25 * 2e-11), 1e-9);
+  EXPECT_NE(slurp(doc->GetPathName()).find("\nrun.t up 1 1 0 1 1\n"), std::string::npos);
+
+  // A new document is written to the settings folder, never to the working folder.
+  const QString cwdFile = QDir::current().filePath(QStringLiteral("QORKVOS1"));
+  window.onNewDocument();
+  ASSERT_EQ(window.documents().size(), 2);
+  const QString untitled = QString::fromStdString(window.documents()[1]->doc->GetPathName());
+  EXPECT_TRUE(untitled.startsWith(QString::fromStdString(qorprofile::settingsFolder()))) << untitled.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(cwdFile));
+  EXPECT_EQ(window.recentFiles()->files().size(), 1);
+
+  // The phase-unwrapping item sets the rule and the profile.
+  auto* unwrap = window.findChild<QAction*>(QStringLiteral("actionPhaseUnwrap"));
+  ASSERT_NE(unwrap, nullptr);
+  unwrap->setChecked(true);
+  EXPECT_EQ(g_nQorPhaseUnwrap, 1);
+  EXPECT_EQ(AfxGetApp()->GetProfileIntA("Settings", "PhaseUnwrap", 0), 1);
+  unwrap->setChecked(false);
+  EXPECT_EQ(g_nQorPhaseUnwrap, 0);
+}
