@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "auto_color_dialog.h"
+#include "theme.h"
 #include "parameters_dialog.h"
 
 using namespace halvix;
@@ -228,3 +229,22 @@ TEST_F(Dialogs, ParametersApplyAndCancel) {
 }
 
 }  // namespace
+
+// With QOR_RENDER_DIR set, the dialogs in the suite's theme are saved there as pictures to look at.
+TEST(DialogPictures, RenderedWhenAsked) {
+  const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
+  if (folder.isEmpty()) GTEST_SKIP() << "QOR_RENDER_DIR not set";
+  app();
+  theme::apply();
+  ParametersDialog parameters(ViewSettings(), Context(), {}, nullptr);
+  for (int page = 0; page < 4; ++page) {
+    parameters.tabs->setCurrentIndex(page);
+    parameters.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(parameters.grab().save(folder + QString("/parameters_%1.png").arg(page)));
+  }
+  AutoColorDialog colors(classicFieldColors(), classicFieldColors(), nullptr);
+  colors.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(colors.grab().save(folder + "/auto_color.png"));
+}
