@@ -26,8 +26,8 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "test_halvix_ui";
   static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
+  static QApplication* a = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+  return a ? *a : *qApp;
 }
 
 ColorTable Filled(const QColor& c) {
