@@ -12,9 +12,11 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QPainter>
 #include <QTimer>
 
 #include "auto_color_dialog.h"
+#include "command_icons.h"
 #include "theme.h"
 #include "parameters_dialog.h"
 
@@ -247,4 +249,18 @@ TEST(DialogPictures, RenderedWhenAsked) {
   colors.show();
   QApplication::processEvents();
   EXPECT_TRUE(colors.grab().save(folder + "/auto_color.png"));
+  const QStringList ids = {"ID_FILE_OPEN", "ID_FILE_PRINT", "ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION",
+                           "ID_APP_ABOUT", "ID_VIEW_PARAMETERS", "ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_MX",
+                           "ID_VIEW_DEFAULT12", "ID_VIEW_PROPORTIONALLY", "ID_FLAGDRAWSURFACE", "ID_FLAGDRAWLINEEPS",
+                           "ID_DIMENSION23SWITCHTOP", "ID_VIEW_TOPOLOGY_BOUNDARY_METAL", "ID_VIEW_TOPOLOGY_SIZE_BLOCK",
+                           "ID_VIEW_TOPOLOGY_SIZE_LINKLIST", "ID_VIEW_FIELD_SIZE", "ID_EPS_TYPE_EPS", "ID_EPS_TYPE_N",
+                           "ID_FIELD_MODUL", "ID_FIELD_VALUE", "ID_FIELD_L", "ID_ANIM_PLAY", "ID_ANIM_PAUSE",
+                           "ID_ANIM_FIRST", "ID_ANIM_LAST", "ID_SYNC_KERNEL", "ID_WINDOW_CASCADE"};
+  QImage sheet(ids.size() * 44 + 140, 48, QImage::Format_ARGB32);
+  sheet.fill(QColor(0x0e, 0x13, 0x20));
+  QPainter p(&sheet);
+  for (int i = 0; i < ids.size(); ++i) p.drawPixmap(4 + 44 * i, 4, commandIcon(ids[i]).pixmap(QSize(40, 40)));
+  p.drawPixmap(ids.size() * 44 + 20, 0, appIcon().pixmap(48, 48));
+  p.end();
+  EXPECT_TRUE(sheet.save(folder + "/icons.png"));
 }
