@@ -13,7 +13,7 @@ namespace {
 const double kDegree = 3.14159265358979323846 / 180;
 }
 
-QMatrix4x4 viewProjection(const SceneData* scene, const CameraParams& c, double aspect) {
+double baseEyeDistance(const SceneData* scene, double aspect) {
   const double sx = scene ? scene->size[0] : 2.5, sy = scene ? scene->size[1] : 2.5, sz = scene ? scene->height : 1;
   const double a = aspect > 0.05 ? aspect : 0.05;
   const double t = std::tan(15 * kDegree);
@@ -21,7 +21,14 @@ QMatrix4x4 viewProjection(const SceneData* scene, const CameraParams& c, double 
   const double w = 0.5 * (sx * std::cos(20 * kDegree) + sy * std::sin(20 * kDegree));
   const double d = 0.5 * (sx * std::sin(20 * kDegree) + sy * std::cos(20 * kDegree));
   const double h = std::max(d, sz * std::cos(35 * kDegree) + d * std::sin(35 * kDegree));
-  const double base = 1.2 * std::max(h / t, w / (a * t)) + 0.3;
+  return 1.2 * std::max(h / t, w / (a * t)) + 0.3;
+}
+
+QMatrix4x4 viewProjection(const SceneData* scene, const CameraParams& c, double aspect) {
+  const double sx = scene ? scene->size[0] : 2.5, sy = scene ? scene->size[1] : 2.5, sz = scene ? scene->height : 1;
+  const double a = aspect > 0.05 ? aspect : 0.05;
+  const double t = std::tan(15 * kDegree);
+  const double base = baseEyeDistance(scene, aspect);
   const double eye = std::max(base - c.shiftZ, 0.05);
   const double r = 0.5 * std::sqrt(sx * sx + sy * sy + 4 * sz * sz) * c.zoom + 0.6;
   QMatrix4x4 projection;
@@ -59,5 +66,32 @@ bool pickGround(const QMatrix4x4& vp, const QSizeF& widget, const QPointF& px, Q
   if (out) *out = nearPoint + float(s) * (farPoint - nearPoint);
   return true;
 }
+
+std::vector<quint32> gridTriangles(int nx, int ny) {
+  std::vector<quint32> out;
+  if (nx < 2 || ny < 2) return out;
+  out.reserve(size_t(nx - 1) * (ny - 1) * 6);
+  for (int j = 0; j + 1 < ny; ++j)
+    for (int i = 0; i + 1 < nx; ++i) {
+      const quint32 k = quint32(j * nx + i);
+      out.insert(out.end(), {k, k + 1, k + nx + 1, k, k + nx + 1, k + quint32(nx)});
+    }
+  return out;
+}
+
+std::vector<quint32> gridLines(int nx, int ny, int step) {
+  std::vector<quint32> out;
+  if (nx < 2 || ny < 2 || step < 1) return out;
+  for (int j = 0; j < ny; ++j)
+    if (j % step == 0 || j == ny - 1)
+      for (int i = 0; i + 1 < nx; ++i) out.insert(out.end(), {quint32(j * nx + i), quint32(j * nx + i + 1)});
+  for (int i = 0; i < nx; ++i)
+    if (i % step == 0 || i == nx - 1)
+      for (int j = 0; j + 1 < ny; ++j) out.insert(out.end(), {quint32(j * nx + i), quint32((j + 1) * nx + i)});
+  return out;
+}
+
+int coarseLineStep(int nx, int ny) { return std::max(1, (std::max(nx, ny) + 119) / 120); }
+int fineLineStep(int nx, int ny) { return std::max(1, (std::max(nx, ny) + 999) / 1000); }
 
 }  // namespace halvix

@@ -90,4 +90,20 @@ TEST(Camera, CentrePansAndMisses) {
   EXPECT_FALSE(pickGround(viewProjection(nullptr, level, aspect), kWidget, QPointF(400, 10), &ground));
 }
 
+TEST(Camera, BaseDistanceAndGridIndices) {
+  SceneData scene;
+  EXPECT_NEAR(baseEyeDistance(&scene, 1), 8.084, 1e-3);
+  EXPECT_NEAR(baseEyeDistance(nullptr, 0.01), 143.80, 1e-2);  // an aspect below 0.05 counts as 0.05
+  EXPECT_EQ(baseEyeDistance(nullptr, 0.05), baseEyeDistance(nullptr, 0.001));
+
+  EXPECT_EQ(gridTriangles(2, 2), (std::vector<quint32>{0, 1, 3, 0, 3, 2}));
+  EXPECT_EQ(gridLines(2, 2, 1), (std::vector<quint32>{0, 1, 2, 3, 0, 2, 1, 3}));
+  EXPECT_TRUE(gridTriangles(1, 5).empty());
+  EXPECT_EQ(coarseLineStep(1000, 600), 9);
+  EXPECT_EQ(fineLineStep(1000, 600), 1);
+  // Rows 0, 9, ..., 594 and 599, columns 0, 9, ..., 999.
+  const std::vector<quint32> coarse = gridLines(1000, 600, 9);
+  EXPECT_EQ(coarse.size(), size_t(2 * (67 + 1) * 999 + 2 * 112 * 599));
+}
+
 }  // namespace
