@@ -1,0 +1,64 @@
+// The 3-D view renders a real scene with the OpenGL backend (Mesa under Xvfb): the picture shows
+// the field, not just the background. Needs a display; the offscreen platform has no OpenGL.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+
+#include "field_rhi_view.h"
+#include "pane_model.h"
+
+using namespace halvix;
+
+namespace {
+
+TEST(FieldView, RendersTheFieldOverTheBackground) {
+  if (!QApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+
+  auto doc = std::make_shared<FieldDocument>();
+  auto frame = std::make_shared<FieldFrame>();
+  frame->nX = 40;
+  frame->nY = 30;
+  for (int j = 0; j < 30; ++j)
+    for (int i = 0; i < 40; ++i) frame->values.push_back(float(std::sin(i * 0.3) * std::cos(j * 0.2)));
+  frame->min = -1;
+  frame->max = 1;
+  frame->maxAbs = 1;
+  FieldDocument::Slot slot;
+  static_cast<FieldHeader&>(slot) = *frame;
+  slot.frame = frame;
+  doc->frameSlots.push_back(slot);
+  PaneModel pane;
+  pane.doc = doc;
+  pane.settings = ViewSettings::defaults();
+  pane.settings.axes = true;
+  pane.rebuildScene();
+
+  FieldRhiView view;
+  QSignalSpy backend(&view, &FieldRhiView::backendChanged);
+  view.resize(320, 240);
+  view.setScene(&pane.scene);
+  const QImage image = view.grabFramebuffer();
+  if (image.isNull()) GTEST_SKIP() << "OpenGL could not be started";
+  EXPECT_EQ(backend.count(), 1);
+  EXPECT_FALSE(view.backendName.isEmpty());
+  ASSERT_EQ(image.size(), QSize(320, 240) * view.devicePixelRatioF());
+  const QRgb background = qRgb(0x0a, 0x0e, 0x16);
+  int drawn = 0;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) drawn += rgb.pixel(x, y) != background;
+  EXPECT_GT(drawn, rgb.width() * rgb.height() / 10);
+  const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
+  if (!folder.isEmpty()) image.save(folder + "/field_view.png");
+}
+
+}  // namespace
