@@ -5,8 +5,16 @@
 #include <QApplication>
 #include <QSignalSpy>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "field_pane.h"
 #include "field_rhi_view.h"
+#include "main_window.h"
 #include "pane_model.h"
+#include "startup.h"
 
 using namespace halvix;
 
@@ -59,6 +67,48 @@ TEST(FieldView, RendersTheFieldOverTheBackground) {
   EXPECT_GT(drawn, rgb.width() * rgb.height() / 10);
   const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
   if (!folder.isEmpty()) image.save(folder + "/field_view.png");
+}
+
+}  // namespace
+
+namespace {
+
+// With QOR_RENDER_DIR set and a display, the main window on a real frame file is saved there.
+TEST(MainWindowPicture, RenderedWhenAsked) {
+  const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
+  if (folder.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "QOR_RENDER_DIR or DISPLAY not set";
+  if (!QApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+  // A frame as the kernels write it: a standing wave over 60 x 40 nodes of 1 mm.
+  QByteArray frame = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 120\r\n#QORGROFLD_Time 2.4e-10\r\n"
+                     "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 8\r\n"
+                     "#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n#QORGROFLD_nX 60\r\n#QORGROFLD_nY 40";
+  for (int j = 0; j < 40; ++j) {
+    frame += "\r\n";
+    for (int i = 0; i < 60; ++i) {
+      const double v = std::sin(i * 0.21) * std::sin(j * 0.16) * (1 + 0.01 * i);
+      frame.append(reinterpret_cast<const char*>(&v), 8);
+    }
+  }
+  QTemporaryDir dir;
+  QFile f(dir.filePath("wave.ex"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(frame);
+  f.close();
+  MainWindow window;
+  window.resize(1200, 760);
+  window.show();
+  FieldPane* pane = window.openFile(dir.filePath("wave.ex"));
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(pane->frameCount(), 1);
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(folder + "/main_window.png"));
 }
 
 }  // namespace

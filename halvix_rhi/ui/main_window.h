@@ -1,0 +1,72 @@
+// The field viewer's one top-level window: a multiple-document area whose sub-windows each hold
+// a field pane, the commands that act on the active pane, and the recent-file list.
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace halvix {
+
+class FieldPane;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  MainWindow();
+  ~MainWindow() override;
+
+  FieldPane* openFile(const QString& path);
+  void fileOpen();
+  void openLastRecent();
+  void newWindow();
+  FieldPane* activePane() const;
+  void connectPane(FieldPane* pane);
+  void addRecent(const QString& path);
+  void updateRecentMenu();
+  void showParameters();
+  void about();
+  void updateActions();
+  void updateStatus();
+
+  QAction* cmd(const QString& id, const QString& text, const QString& tip, const QList<QKeySequence>& keys,
+               std::function<void(FieldPane*)> run, std::function<bool(FieldPane*)> checked = {},
+               std::function<bool(FieldPane*)> enabled = {});
+  QAction* appCmd(const QString& id, const QString& text, const QString& tip, const QList<QKeySequence>& keys,
+                  std::function<void()> run);
+
+  QMdiArea* mdi = nullptr;
+  QHash<QString, QAction*> actionsById;
+  QHash<QAction*, std::function<bool(FieldPane*)>> checkedPredicates;
+  QHash<QAction*, std::function<bool(FieldPane*)>> enabledPredicates;
+  QList<QAction*> paneActions;
+  QMenu* recentMenu = nullptr;
+  QToolBar* mainToolbar = nullptr;
+  QLabel* messageLabel = nullptr;
+  QLabel* backendLabel = nullptr;
+  QPointer<FieldPane> connectedPane;
+  bool updatingActions = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void buildActions();
+  void buildMenus();
+  void addPaneWindow(FieldPane* pane, const QString& title, bool maximise);
+};
+
+}  // namespace halvix
