@@ -104,6 +104,15 @@ void MainWindow::buildActions() {
   appCmd("ID_FILE_OPEN", "&Открыть…", "Открыть файл поля (File → Open)", {QKeySequence::Open}, [this] { fileOpen(); });
   cmd("ID_FILE_CLOSE", "&Закрыть", "Закрыть окно документа (File → Close)", {QKeySequence("Ctrl+F4")},
       [this](FieldPane*) { mdi->closeActiveSubWindow(); });
+  cmd("ID_FILE_SAVE_IMAGE", "Сохранить &изображение…",
+      "Сохранить картинку вида в файл PNG/JPEG (вместо File → Save)", {QKeySequence("Ctrl+S")},
+      [this](FieldPane*) { saveImage(); });
+  cmd("ID_FILE_SAVE_AS", "Сохранить &такты серией…",
+      "Записать все такты в файл .ex.frames (вместо File → Save As)", {}, [this](FieldPane*) { saveSeries(); });
+  cmd("ID_EXPORT_ANIMATION", "&Экспорт анимации (GIF / PNG)…", "Записать такты анимацией GIF или кадрами PNG",
+      {QKeySequence("Ctrl+Shift+E")}, [this](FieldPane*) { exportAnimation(); });
+  cmd("ID_EDIT_COPY", "&Копировать изображение", "Картинка вида — в буфер обмена (Edit → Copy)",
+      {QKeySequence::Copy, QKeySequence("Ctrl+Ins")}, [this](FieldPane*) { copyImage(); });
   appCmd("ID_APP_EXIT", "В&ыход", "Закрыть программу (File → Exit)", {QKeySequence("Alt+F4")}, [this] { close(); });
   cmd("ID_VIEW_PARAMETERS", "&Параметры…", "Параметры вида (View → Parameters)", {QKeySequence("Alt+P")},
       [this](FieldPane*) { showParameters(); });
@@ -150,9 +159,13 @@ void MainWindow::buildMenus() {
   file->addAction(actionsById.value("ID_FILE_OPEN"));
   file->addAction(actionsById.value("ID_FILE_CLOSE"));
   file->addSeparator();
+  for (const char* id : {"ID_FILE_SAVE_IMAGE", "ID_FILE_SAVE_AS", "ID_EXPORT_ANIMATION"}) file->addAction(actionsById.value(id));
+  file->addSeparator();
   recentMenu = file->addMenu(QStringLiteral("Последние файлы"));
   file->addSeparator();
   file->addAction(actionsById.value("ID_APP_EXIT"));
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
+  edit->addAction(actionsById.value("ID_EDIT_COPY"));
   QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
   view->addAction(actionsById.value("ID_VIEW_PARAMETERS"));
   QMenu* frames = menuBar()->addMenu(QStringLiteral("&Такты"));
@@ -166,7 +179,7 @@ void MainWindow::buildMenus() {
   help->addAction(actionsById.value("ID_APP_ABOUT"));
   mainToolbar = addToolBar(QStringLiteral("Главная"));
   mainToolbar->setObjectName(QStringLiteral("mainToolbar"));
-  for (const char* id : {"ID_FILE_OPEN", "ID_VIEW_PARAMETERS", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_PLAY",
+  for (const char* id : {"ID_FILE_OPEN", "ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION", "ID_VIEW_PARAMETERS", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_PLAY",
                          "ID_ANIM_NEXT", "ID_ANIM_LAST", "ID_SYNC_KERNEL", "ID_APP_ABOUT"})
     mainToolbar->addAction(actionsById.value(id));
   updateRecentMenu();

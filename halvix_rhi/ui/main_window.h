@@ -39,6 +39,13 @@ class MainWindow : public QMainWindow {
   void about();
   void updateActions();
   void updateStatus();
+  void saveImage();
+  void copyImage();
+  void saveSeries();
+  void exportAnimation();
+  // frames: 0-based indices in the order of writing; target: the GIF file or the PNG folder.
+  static bool exportFrames(FieldPane* pane, const QList<int>& frames, const QString& target, bool gif, int fps,
+                           int width, QString* error, QWidget* progressParent);
 
   QAction* cmd(const QString& id, const QString& text, const QString& tip, const QList<QKeySequence>& keys,
                std::function<void(FieldPane*)> run, std::function<bool(FieldPane*)> checked = {},

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QSignalSpy>
 
+#include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -109,6 +111,63 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
   EXPECT_EQ(pane->frameCount(), 1);
   QApplication::processEvents();
   EXPECT_TRUE(window.grab().save(folder + "/main_window.png"));
+}
+
+// Frames of a series exported through the pane's real pictures: a GIF that Qt reads back frame by
+// frame, and numbered PNG files by position in the list.
+TEST(FieldExport, GifAndPngFromRenderedFrames) {
+  if (!QApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  QTemporaryDir dir;
+  QByteArray series;
+  for (int k = 0; k < 4; ++k) {
+    series += "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT " + QByteArray::number(k) +
+              "\r\n#QORGROFLD_Time 0\r\n#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n"
+              "#QORGROFLD_Accuracy 4\r\n#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n"
+              "#QORGROFLD_nX 20\r\n#QORGROFLD_nY 10";
+    for (int j = 0; j < 10; ++j) {
+      series += "\r\n";
+      for (int i = 0; i < 20; ++i) {
+        const float v = float(std::sin(i * 0.3 + k) * std::cos(j * 0.3));
+        series.append(reinterpret_cast<const char*>(&v), 4);
+      }
+    }
+  }
+  QFile f(dir.filePath("s.ex.frames"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(series);
+  f.close();
+  auto doc = std::make_shared<FieldDocument>();
+  ASSERT_TRUE(doc->open(f.fileName()));
+  FieldPane pane(doc, ViewSettings::defaults());
+  pane.resize(300, 200);
+  pane.show();
+  QApplication::processEvents();
+  pane.setFrame(1);
+  QString error;
+  const QString gif = dir.filePath("a.gif");
+  ASSERT_TRUE(MainWindow::exportFrames(&pane, {0, 2, 3}, gif, true, 5, 240, &error, nullptr)) << error.toStdString();
+  EXPECT_EQ(pane.model.frameIndex, 1);  // back at the frame shown before
+  QImageReader reader(gif, "gif");
+  EXPECT_EQ(reader.imageCount(), 3);
+  QImage first;
+  ASSERT_TRUE(reader.read(&first));
+  EXPECT_EQ(first.width(), 240);
+  EXPECT_EQ(first.height(), 160);
+  ASSERT_TRUE(MainWindow::exportFrames(&pane, {2, 3}, dir.path(), false, 5, 200, &error, nullptr));
+  EXPECT_TRUE(QFile::exists(dir.filePath("s.ex_0001.png")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("s.ex_0002.png")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("s.ex_0003.png")));
+  // A folder that cannot be written names the file that failed.
+  EXPECT_FALSE(MainWindow::exportFrames(&pane, {0}, dir.filePath("none"), false, 5, 200, &error, nullptr));
+  EXPECT_EQ(error, QDir(dir.filePath("none")).filePath("s.ex_0001.png"));
 }
 
 }  // namespace
