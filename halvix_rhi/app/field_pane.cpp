@@ -225,4 +225,120 @@ void FieldPane::toggle(bool& flag) {
   settingsChanged(true);
 }
 
+void FieldPane::setEpsType(int t) {
+  model.settings.epsLayer.surface = true;
+  model.settings.epsLayer.autoRange = true;
+  model.settings.epsType = std::clamp(t, 0, 3);
+  settingsChanged(true);
+}
+
+void FieldPane::zoom(int kind) {
+  if (frameCount() == 0 || kind < 0 || kind > 5) return;
+  ViewSettings& s = model.settings;
+  const double d = model.delta;
+  auto in = [d](double* from, double* to, bool* autoOn) {
+    const double c = (*from + *to) / 2;
+    double h = (*to - *from) / 4;
+    if (h < 2 * d) h = d;  // never narrower than two grid steps
+    *from = c - h;
+    *to = c + h;
+    *autoOn = false;
+  };
+  auto out = [d](double* from, double* to, bool* autoOn, int n) {
+    const double c = (*from + *to) / 2, L = *to - *from;
+    *from = c - L;
+    *to = c + L;
+    *autoOn = 2 * L > n * d;
+  };
+  // The window in use, not the stored request, is what a zoom starts from.
+  s.xMin = model.xFrom;
+  s.xMax = model.xTo;
+  s.yMin = model.yFrom;
+  s.yMax = model.yTo;
+  if (kind == 0 || kind == 1) in(&s.xMin, &s.xMax, &s.autoX);
+  if (kind == 0 || kind == 2) in(&s.yMin, &s.yMax, &s.autoY);
+  if (kind == 3 || kind == 4) out(&s.xMin, &s.xMax, &s.autoX, model.nX);
+  if (kind == 3 || kind == 5) out(&s.yMin, &s.yMax, &s.autoY, model.nY);
+  settingsChanged(true);
+}
+
+void FieldPane::arrow(int dx, int dy) {
+  if (frameCount() == 0) return;
+  ViewSettings& s = model.settings;
+  const double d = model.delta;
+  if (s.probe) {
+    s.probeX += dx * d;
+    s.probeY += dy * d;
+    settingsChanged(true);
+    return;
+  }
+  auto move = [d](int sign, double* lo, double* hi, bool* autoOn, int n) {
+    if (sign < 0) {
+      if (*lo - d < 0) {
+        *lo = 0;
+      } else {
+        *lo -= d;
+        *hi -= d;
+      }
+    } else if (sign > 0) {
+      if (*hi > (n - 2) * d) {
+        *hi = (n - 1) * d;
+      } else {
+        *lo += d;
+        *hi += d;
+      }
+    }
+    if (sign) *autoOn = false;
+  };
+  if (s.autoX && dx) {
+    s.xMin = model.xFrom;
+    s.xMax = model.xTo;
+  }
+  if (s.autoY && dy) {
+    s.yMin = model.yFrom;
+    s.yMax = model.yTo;
+  }
+  move(dx, &s.xMin, &s.xMax, &s.autoX, model.nX);
+  move(dy, &s.yMin, &s.yMax, &s.autoY, model.nY);
+  settingsChanged(true);
+}
+
+void FieldPane::setDefault() {
+  ViewSettings d = ViewSettings::defaults();
+  const ViewSettings& o = model.settings;
+  d.fieldLayer.colors = o.fieldLayer.colors;
+  d.epsLayer.colors = o.epsLayer.colors;
+  d.epsType = o.epsType;
+  d.topoColors = o.topoColors;
+  d.pageNumber = o.pageNumber;
+  d.speed = o.speed;
+  model.settings = d;
+  model.rangeValid = false;
+  view->camera.panX = view->camera.panY = 0;
+  settingsChanged(true);
+}
+
+void FieldPane::reread() {
+  model.doc->reload();
+  settingsChanged(true);
+}
+
+void FieldPane::translate(int axis, double d) {
+  double* v[3] = {&model.settings.shiftX, &model.settings.shiftY, &model.settings.shiftZ};
+  *v[std::clamp(axis, 0, 2)] += d;
+  pushCamera();
+  Q_EMIT statusChanged();
+  model.settings.save();
+  Q_EMIT stateChanged();
+}
+
+void FieldPane::rotate(int axis, double degrees) {
+  double* v[3] = {&model.settings.rotX, &model.settings.rotY, &model.settings.rotZ};
+  *v[std::clamp(axis, 0, 2)] += degrees;
+  pushCamera();
+  Q_EMIT statusChanged();
+  model.settings.save();
+  Q_EMIT stateChanged();
+}
+
 }  // namespace halvix

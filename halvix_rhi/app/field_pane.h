@@ -36,6 +36,13 @@ class FieldPane : public QWidget {
   void toggle(bool& flag);
   void settingsChanged(bool full);
   void rebuildAll();
+  void setEpsType(int t);
+  void zoom(int kind);
+  void arrow(int dx, int dy);
+  void setDefault();
+  void reread();
+  void translate(int axis, double d);
+  void rotate(int axis, double degrees);
 
   PaneModel model;
   FieldRhiView* view = nullptr;

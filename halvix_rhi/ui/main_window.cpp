@@ -116,6 +116,169 @@ void MainWindow::buildActions() {
   appCmd("ID_APP_EXIT", "В&ыход", "Закрыть программу (File → Exit)", {QKeySequence("Alt+F4")}, [this] { close(); });
   cmd("ID_VIEW_PARAMETERS", "&Параметры…", "Параметры вида (View → Parameters)", {QKeySequence("Alt+P")},
       [this](FieldPane*) { showParameters(); });
+  // Flags of the pane's own settings, each flipped by one command.
+  using Flag = bool ViewSettings::*;
+  using LayerFlag = bool LayerSettings::*;
+  auto topo = [](FieldPane* p) { return p->model.settings.topoLines || p->model.settings.topoSurface; };
+  auto fieldDrawn = [](FieldPane* p) { return p->model.settings.fieldLayer.lines || p->model.settings.fieldLayer.surface; };
+  auto epsDrawn = [](FieldPane* p) { return p->model.settings.epsLayer.lines || p->model.settings.epsLayer.surface; };
+  auto flag = [this](const char* id, const char* text, const char* tip, const char* key, Flag f,
+                     std::function<bool(FieldPane*)> enabled = {}) {
+    cmd(id, QString::fromUtf8(text), QString::fromUtf8(tip),
+        key[0] ? QList<QKeySequence>{QKeySequence(QString::fromUtf8(key))} : QList<QKeySequence>{},
+        [f](FieldPane* p) { p->toggle(p->model.settings.*f); }, [f](FieldPane* p) { return p->model.settings.*f; },
+        enabled);
+  };
+  auto layerFlag = [this](const char* id, const char* text, const char* tip, const char* key, bool field, LayerFlag f,
+                          std::function<bool(FieldPane*)> enabled = {}) {
+    auto layer = [field](FieldPane* p) -> LayerSettings& {
+      return field ? p->model.settings.fieldLayer : p->model.settings.epsLayer;
+    };
+    cmd(id, QString::fromUtf8(text), QString::fromUtf8(tip),
+        key[0] ? QList<QKeySequence>{QKeySequence(QString::fromUtf8(key))} : QList<QKeySequence>{},
+        [layer, f](FieldPane* p) { p->toggle(layer(p).*f); }, [layer, f](FieldPane* p) { return layer(p).*f; },
+        enabled);
+  };
+  flag("ID_FLAGDRAWLINETOP", "&Контуры", "Топология: контуры блоков (Topology → Line)", "Shift+L", &ViewSettings::topoLines);
+  flag("ID_FLAGDRAWSURFACETOP", "&Заливка", "Топология: заливка блоков (Topology → Surface)", "Shift+S",
+       &ViewSettings::topoSurface);
+  flag("ID_DIMENSION23SWITCHTOP", "&Объёмно (2D/3D)",
+       "Топология: плоско или объёмными блоками (Topology → Dimension 2/3)", "Shift+D", &ViewSettings::topoRelief, topo);
+  flag("ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANXAXIES", "Размер по оси &X",
+       "Размерная линия вдоль оси X (Topology → Size → along an X axies)", "Ctrl+J", &ViewSettings::dimX);
+  flag("ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANYAXIES", "Размер по оси &Y",
+       "Размерная линия вдоль оси Y (Topology → Size → along an Y axies)", "Shift+J", &ViewSettings::dimY);
+  flag("ID_VIEW_TOPOLOGY_SIZE_BLOCK", "Размеры &блоков", "Размеры блоков топологии (Topology → Dimensions → Block)", "K",
+       &ViewSettings::sizesBlock, topo);
+  flag("ID_VIEW_TOPOLOGY_SIZE_LINKLIST", "&Привязки блоков",
+       "Привязка блоков X0, Y0 (Topology → Dimensions → Link_List)", "Alt+K", &ViewSettings::sizesLinkList, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_EPS", "&Диэлектрик (Eps)", "Показывать блоки диэлектрика (Boundary → Eps)", "E",
+       &ViewSettings::showEps, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_METAL", "&Металл", "Показывать металл (Boundary → Metal)", "M",
+       &ViewSettings::showMetal, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_MAGNETIC", "Ма&гнитная стенка", "Показывать магнитные стенки (Boundary → Magnetic)",
+       "N", &ViewSettings::showMagnetic, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_ABSORBER", "П&оглотитель", "Показывать поглотитель (Boundary → Absorber)", "A",
+       &ViewSettings::showAbsorber, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_INPUT", "&Входы (порты)", "Показывать входы и их номера «Inp N» (Boundary → Input)",
+       "I", &ViewSettings::showInput, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_PLASMA", "П&лазма (контуры)",
+       "Новое: контуры плазменных блоков X-моды (RECT_STAT_N/_B/_Y …)", "", &ViewSettings::showPlasma, topo);
+  layerFlag("ID_FLAGDRAWLINEEPS", "&Сетка", "Слой ε: сетка (Eps → Line)", "Alt+L", false, &LayerSettings::lines);
+  layerFlag("ID_FLAGDRAWSURFACEEPS", "&Заливка", "Слой ε: заливка (Eps → Surface)", "Alt+S", false,
+            &LayerSettings::surface);
+  layerFlag("ID_DIMENSION23SWITCHEPS", "&Рельеф (2D/3D)", "Слой ε: плоско или рельефом (Eps → Dimension 2/3)", "Alt+D",
+            false, &LayerSettings::relief, epsDrawn);
+  layerFlag("ID_VIEW_EPS_SIZE", "&Шкала Z", "Слой ε: шкала по оси Z в сцене (Eps → Size)", "Alt+J", false,
+            &LayerSettings::zScale);
+  const char* const epsTexts[4] = {"ε — проницаемость (Eps+)", "N — концентрация электронов", "Y — потери",
+                                   "B — магнитное поле"};
+  const char* const epsIds[4] = {"ID_EPS_TYPE_EPS", "ID_EPS_TYPE_N", "ID_EPS_TYPE_Y", "ID_EPS_TYPE_B"};
+  for (int t = 0; t < 4; ++t)
+    cmd(epsIds[t], QString::fromUtf8(epsTexts[t]),
+        QStringLiteral("Слой ε показывает: %1 (Eps → Type)").arg(QString::fromUtf8(epsTexts[t])), {},
+        [t](FieldPane* p) { p->setEpsType(t); }, [t](FieldPane* p) { return p->model.settings.epsType == t; },
+        t == 0 ? std::function<bool(FieldPane*)>() : [](FieldPane* p) { return p->hasPlasma(); });
+  layerFlag("ID_FLAGDRAWLINE", "&Сетка", "Поле: сетка (Field → Line)", "L", true, &LayerSettings::lines);
+  layerFlag("ID_FLAGDRAWSURFACE", "&Заливка", "Поле: заливка (Field → Surface)", "S", true, &LayerSettings::surface);
+  layerFlag("ID_DIMENSION23SWITCH", "&Рельеф (2D/3D)", "Поле: плоско или рельефом (Field → Dimension 2/3)", "D", true,
+            &LayerSettings::relief, fieldDrawn);
+  layerFlag("ID_VIEW_FIELD_SIZE", "Шкала &Z", "Поле: шкала по оси Z в сцене (Field → Size)", "J", true,
+            &LayerSettings::zScale);
+  flag("ID_FIELD_VALUE", "&Значение в точке",
+       "Метка и значение поля в точке; стрелки двигают точку, Shift+щелчок ставит её (Field → Value)", "Alt+A",
+       &ViewSettings::probe);
+  flag("ID_FIELD_MODUL", "&Модуль", "Поле: показывать модуль |E| (Field → Modul)", "Alt+M", &ViewSettings::modulus);
+  flag("ID_FIELD_ZPERFRAME", "Пределы по текущему такту",
+       "Новое: пределы шкалы по текущему такту (иначе — по всем показанным)", "", &ViewSettings::rangePerFrame);
+  layerFlag("ID_FIELD_SMOOTH", "Плавная шкала (256 уровней)", "Плавная шкала или 20 уровней цвета (256 Resolution)", "",
+            true, &LayerSettings::smooth);
+  const struct {
+    const char* id;
+    const char* text;
+    const char* tip;
+    const char* keys;
+    int kind;
+  } zooms[] = {{"ID_VIEW_ZOOM_P", "Увеличить", "Увеличить: окно данных вдвое меньше (Zoom +)", "+", 0},
+               {"ID_VIEW_ZOOM_PX", "Увеличить по X", "Увеличить по оси X (Zoom +X)", "X", 1},
+               {"ID_VIEW_ZOOM_PY", "Увеличить по Y", "Увеличить по оси Y (Zoom +Y)", "Y", 2},
+               {"ID_VIEW_ZOOM_M", "Уменьшить", "Уменьшить: окно данных вдвое больше (Zoom −)", "-", 3},
+               {"ID_VIEW_ZOOM_MX", "Уменьшить по X", "Уменьшить по оси X (Zoom −X)", "Shift+X", 4},
+               {"ID_VIEW_ZOOM_MY", "Уменьшить по Y", "Уменьшить по оси Y (Zoom −Y)", "Shift+Y", 5}};
+  for (const auto& z : zooms) {
+    QList<QKeySequence> keys{QKeySequence(QString::fromUtf8(z.keys))};
+    if (z.kind == 0) keys << QKeySequence(QStringLiteral("="));
+    const int kind = z.kind;
+    cmd(z.id, QString::fromUtf8(z.text), QString::fromUtf8(z.tip), keys, [kind](FieldPane* p) { p->zoom(kind); });
+  }
+  const struct {
+    const char* id;
+    const char* text;
+    const char* tip;
+    const char* keys;
+    int axis;
+    double step;
+    bool rotation;
+  } moves[] = {
+      {"ID_ROTATE_LEFT", "Влево", "Поворот вокруг Y на −2° (Rotate → Left)", "Ctrl+Num+4", 1, -2.0, true},
+      {"ID_ROTATE_RIGHT", "Вправо", "Поворот вокруг Y на +2° (Rotate → Right)", "Ctrl+Num+6", 1, 2.0, true},
+      {"ID_ROTATE_TOP", "Вверх", "Поворот вокруг X на −2° (Rotate → Top)", "Ctrl+Num+8", 0, -2.0, true},
+      {"ID_ROTATE_BOTTOM", "Вниз", "Поворот вокруг X на +2° (Rotate → Bottom)", "Ctrl+Num+2", 0, 2.0, true},
+      {"ID_ROTATE_LEFTY", "Против часовой (Z)", "Поворот вокруг Z на −2° (Rotate → Left_y)", "Ctrl+Num+1,Ctrl+Num+3", 2,
+       -2.0, true},
+      {"ID_ROTATE_RIGHTY", "По часовой (Z)", "Поворот вокруг Z на +2° (Rotate → Right_y)", "Ctrl+Num+7,Ctrl+Num+9", 2,
+       2.0, true},
+      {"ID_TRANSLATE_XT", "X вправо", "Сдвиг сцены по X + (Translate → X top)", "Alt+Num+6", 0, 0.04, false},
+      {"ID_TRANSLATE_XB", "X влево", "Сдвиг сцены по X − (Translate → X bottom)", "Alt+Num+4", 0, -0.04, false},
+      {"ID_TRANSLATE_YT", "Ближе", "Сцена ближе к наблюдателю (Translate → Y top)", "Alt+Num+7,Alt+Num+9", 2, 0.04, false},
+      {"ID_TRANSLATE_YB", "Дальше", "Сцена дальше от наблюдателя (Translate → Y bottom)", "Alt+Num+1,Alt+Num+3", 2, -0.04,
+       false},
+      {"ID_TRANSLATE_ZT", "Вверх", "Сдвиг сцены вверх (Translate → Z top)", "Alt+Num+8", 1, 0.04, false},
+      {"ID_TRANSLATE_ZB", "Вниз", "Сдвиг сцены вниз (Translate → Z bottom)", "Alt+Num+2", 1, -0.04, false}};
+  for (const auto& m : moves) {
+    QList<QKeySequence> keys;
+    for (const QString& k : QString::fromUtf8(m.keys).split(QLatin1Char(','))) keys << QKeySequence(k);
+    const int axis = m.axis;
+    const double step = m.step;
+    if (m.rotation)
+      cmd(m.id, QString::fromUtf8(m.text), QString::fromUtf8(m.tip), keys, [axis, step](FieldPane* p) { p->rotate(axis, step); });
+    else
+      cmd(m.id, QString::fromUtf8(m.text), QString::fromUtf8(m.tip), keys,
+          [axis, step](FieldPane* p) { p->translate(axis, step); });
+  }
+  const struct {
+    const char* id;
+    const char* text;
+    const char* tip;
+    Qt::Key key;
+    int dx, dy;
+  } arrows[] = {{"ID_STRELKLEFT", "Окно данных влево", "Xmin, Xmax − Δ (или точка — влево в режиме Value)", Qt::Key_Left, -1, 0},
+                {"ID_STRELKRIGHT", "Окно данных вправо", "Xmin, Xmax + Δ (или точка — вправо)", Qt::Key_Right, 1, 0},
+                {"ID_STRELKDOWN", "Окно данных вниз", "Ymin, Ymax − Δ (или точка — вниз)", Qt::Key_Down, 0, -1},
+                {"ID_STRELKUP", "Окно данных вверх", "Ymin, Ymax + Δ (или точка — вверх)", Qt::Key_Up, 0, 1}};
+  for (const auto& a : arrows) {
+    const int dx = a.dx, dy = a.dy;
+    cmd(a.id, QString::fromUtf8(a.text), QString::fromUtf8(a.tip), {QKeySequence(a.key)},
+        [dx, dy](FieldPane* p) { p->arrow(dx, dy); });
+  }
+  cmd("ID_VIEW_DEFAULT12", "Вид по &умолчанию", "Все параметры вида — по умолчанию (View → Default)",
+      {QKeySequence("Ctrl+D")}, [](FieldPane* p) { p->setDefault(); });
+  cmd("ID_VIEW_TOP", "Вид &сверху",
+      "Новое: смотреть на поле сверху (углы поворота 0, как в Windows-версии по умолчанию)", {QKeySequence("Ctrl+T")},
+      [](FieldPane* p) {
+        ViewSettings s = p->model.settings;
+        s.rotX = s.rotY = s.rotZ = 0;
+        p->applySettings(s);
+      });
+  cmd("ID_VIEW_RESET_CAMERA", "Сбросить &камеру", "Новое: только поворот, сдвиг и масштаб — по умолчанию",
+      {QKeySequence(Qt::Key_Home)}, [](FieldPane* p) { p->resetView(); });
+  flag("ID_VIEW_PROPORTIONALLY", "&Пропорционально", "Одинаковый масштаб осей X и Y (View → Proportionally)", "P",
+       &ViewSettings::proportional);
+  cmd("ID_VIEW_REREAD", "Перечитать файл", "Перечитать файл и пределы шкалы (двойной щелчок по виду)",
+      {QKeySequence(Qt::Key_F5)}, [](FieldPane* p) {
+        p->resetZRange();
+        p->reread();
+      });
   cmd("ID_ANIM_PLAY", "Пуск / пауза", "Проигрывать такты", {QKeySequence(Qt::Key_Space)},
       [](FieldPane* p) { p->setPlaying(!p->playing); }, [](FieldPane* p) { return p->playing; }, many(1));
   cmd("ID_ANIM_PREV", "Предыдущий такт", "Шаг назад", {QKeySequence(",")},
@@ -168,6 +331,37 @@ void MainWindow::buildMenus() {
   edit->addAction(actionsById.value("ID_EDIT_COPY"));
   QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
   view->addAction(actionsById.value("ID_VIEW_PARAMETERS"));
+  for (const char* id : {"ID_VIEW_DEFAULT12", "ID_VIEW_TOP", "ID_VIEW_RESET_CAMERA", "ID_VIEW_PROPORTIONALLY", "ID_VIEW_REREAD"})
+    view->addAction(actionsById.value(id));
+  view->addSeparator();
+  QMenu* zoomMenu = view->addMenu(QStringLiteral("Масштаб"));
+  for (const char* id : {"ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_PX", "ID_VIEW_ZOOM_PY", "ID_VIEW_ZOOM_M", "ID_VIEW_ZOOM_MX",
+                         "ID_VIEW_ZOOM_MY", "ID_STRELKLEFT", "ID_STRELKRIGHT", "ID_STRELKDOWN", "ID_STRELKUP"})
+    zoomMenu->addAction(actionsById.value(id));
+  QMenu* rotateMenu = view->addMenu(QStringLiteral("Поворот"));
+  for (const char* id : {"ID_ROTATE_LEFT", "ID_ROTATE_RIGHT", "ID_ROTATE_TOP", "ID_ROTATE_BOTTOM", "ID_ROTATE_LEFTY",
+                         "ID_ROTATE_RIGHTY"})
+    rotateMenu->addAction(actionsById.value(id));
+  QMenu* shiftMenu = view->addMenu(QStringLiteral("Сдвиг"));
+  for (const char* id : {"ID_TRANSLATE_XT", "ID_TRANSLATE_XB", "ID_TRANSLATE_YT", "ID_TRANSLATE_YB", "ID_TRANSLATE_ZT",
+                         "ID_TRANSLATE_ZB"})
+    shiftMenu->addAction(actionsById.value(id));
+  QMenu* topology = menuBar()->addMenu(QStringLiteral("Т&опология"));
+  for (const char* id : {"ID_FLAGDRAWLINETOP", "ID_FLAGDRAWSURFACETOP", "ID_DIMENSION23SWITCHTOP",
+                         "ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANXAXIES", "ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANYAXIES",
+                         "ID_VIEW_TOPOLOGY_SIZE_BLOCK", "ID_VIEW_TOPOLOGY_SIZE_LINKLIST", "ID_VIEW_TOPOLOGY_BOUNDARY_EPS",
+                         "ID_VIEW_TOPOLOGY_BOUNDARY_METAL", "ID_VIEW_TOPOLOGY_BOUNDARY_MAGNETIC",
+                         "ID_VIEW_TOPOLOGY_BOUNDARY_ABSORBER", "ID_VIEW_TOPOLOGY_BOUNDARY_INPUT",
+                         "ID_VIEW_TOPOLOGY_BOUNDARY_PLASMA"})
+    topology->addAction(actionsById.value(id));
+  QMenu* eps = menuBar()->addMenu(QStringLiteral("&ε"));
+  for (const char* id : {"ID_FLAGDRAWLINEEPS", "ID_FLAGDRAWSURFACEEPS", "ID_DIMENSION23SWITCHEPS", "ID_VIEW_EPS_SIZE",
+                         "ID_EPS_TYPE_EPS", "ID_EPS_TYPE_N", "ID_EPS_TYPE_Y", "ID_EPS_TYPE_B"})
+    eps->addAction(actionsById.value(id));
+  QMenu* field = menuBar()->addMenu(QStringLiteral("По&ле"));
+  for (const char* id : {"ID_FLAGDRAWLINE", "ID_FLAGDRAWSURFACE", "ID_DIMENSION23SWITCH", "ID_VIEW_FIELD_SIZE",
+                         "ID_FIELD_VALUE", "ID_FIELD_MODUL", "ID_FIELD_SMOOTH", "ID_FIELD_ZPERFRAME"})
+    field->addAction(actionsById.value(id));
   QMenu* frames = menuBar()->addMenu(QStringLiteral("&Такты"));
   for (const char* id : {"ID_ANIM_PLAY", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_NEXT", "ID_ANIM_LAST"})
     frames->addAction(actionsById.value(id));
@@ -179,7 +373,9 @@ void MainWindow::buildMenus() {
   help->addAction(actionsById.value("ID_APP_ABOUT"));
   mainToolbar = addToolBar(QStringLiteral("Главная"));
   mainToolbar->setObjectName(QStringLiteral("mainToolbar"));
-  for (const char* id : {"ID_FILE_OPEN", "ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION", "ID_VIEW_PARAMETERS", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_PLAY",
+  for (const char* id : {"ID_FILE_OPEN", "ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION", "ID_VIEW_PARAMETERS",
+                         "ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_M", "ID_VIEW_DEFAULT12", "ID_FLAGDRAWSURFACE", "ID_FLAGDRAWLINE",
+                         "ID_DIMENSION23SWITCH", "ID_FLAGDRAWSURFACEEPS", "ID_FLAGDRAWSURFACETOP", "ID_FIELD_VALUE", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_PLAY",
                          "ID_ANIM_NEXT", "ID_ANIM_LAST", "ID_SYNC_KERNEL", "ID_APP_ABOUT"})
     mainToolbar->addAction(actionsById.value(id));
   updateRecentMenu();

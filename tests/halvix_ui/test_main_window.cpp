@@ -75,3 +75,56 @@ TEST(MainWindowFiles, PanesDocumentsAndRecentFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Commands reach the active pane: flags flip, the data window zooms and moves within the grid.
+TEST(MainWindowCommands, FlagsZoomAndArrows) {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+  QTemporaryDir dir;
+  QByteArray f = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 1\r\n#QORGROFLD_Time 0\r\n"
+                 "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 4\r\n"
+                 "#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n#QORGROFLD_nX 41\r\n#QORGROFLD_nY 21";
+  for (int j = 0; j < 21; ++j) {
+    f += "\r\n";
+    f += QByteArray(41 * 4, '\0');
+  }
+  QFile file(dir.filePath("z.ex"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(f);
+  file.close();
+  MainWindow window;
+  FieldPane* pane = window.openFile(file.fileName());
+  ASSERT_TRUE(pane);
+  const bool lines = pane->model.settings.fieldLayer.lines;
+  window.actionsById.value("ID_FLAGDRAWLINE")->trigger();
+  EXPECT_NE(pane->model.settings.fieldLayer.lines, lines);
+  EXPECT_EQ(window.actionsById.value("ID_FLAGDRAWLINE")->isChecked(), !lines);
+  // Zoom in: half the window around its centre.
+  window.actionsById.value("ID_VIEW_ZOOM_P")->trigger();
+  EXPECT_FALSE(pane->model.settings.autoX);
+  EXPECT_NEAR(pane->model.xFrom, 0.010, 1e-9);
+  EXPECT_NEAR(pane->model.xTo, 0.030, 1e-9);
+  // Left at the grid's edge stops at 0 without moving the other edge.
+  for (int k = 0; k < 12; ++k) window.actionsById.value("ID_STRELKLEFT")->trigger();
+  EXPECT_NEAR(pane->model.settings.xMin, 0, 1e-12);
+  EXPECT_NEAR(pane->model.settings.xMax, 0.020, 1e-9);
+  // Zooming out past the grid returns to the whole axis.
+  for (int k = 0; k < 3; ++k) window.actionsById.value("ID_VIEW_ZOOM_M")->trigger();
+  EXPECT_TRUE(pane->model.settings.autoX);
+  EXPECT_EQ(pane->model.scene.nx, 41);
+  // The ε types beyond permittivity need plasma grids.
+  EXPECT_FALSE(window.actionsById.value("ID_EPS_TYPE_N")->isEnabled());
+  EXPECT_TRUE(window.actionsById.value("ID_EPS_TYPE_EPS")->isChecked());
+  window.actionsById.value("ID_ROTATE_LEFTY")->trigger();
+  EXPECT_EQ(pane->model.settings.rotZ, -22);
+  EXPECT_EQ(pane->view->camera.rotZ, -22);
+}
+
+}  // namespace
