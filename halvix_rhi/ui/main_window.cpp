@@ -60,7 +60,11 @@ MainWindow::MainWindow() {
   updateStatus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The panes go with the area after this object's members: they must not call back into it.
+  disconnect(mdi, nullptr, this, nullptr);
+  if (connectedPane) disconnect(connectedPane, nullptr, this, nullptr);
+}
 
 QAction* MainWindow::cmd(const QString& id, const QString& text, const QString& tip, const QList<QKeySequence>& keys,
                          std::function<void(FieldPane*)> run, std::function<bool(FieldPane*)> checked,
