@@ -18,6 +18,7 @@
 #include "command_icons.h"
 #include "field_pane.h"
 #include "parameters_dialog.h"
+#include "qori18n.h"
 
 namespace halvix {
 
@@ -557,8 +558,9 @@ void MainWindow::updateStatus() {
                .arg(QString::number(s.time / (s.timeFactor > 0 ? s.timeFactor : 1), 'g', 6), s.timeUnit);
   }
   if (!pane->model.windowError.isEmpty()) text = pane->model.windowError;
-  messageLabel->setText(text);
+  messageLabel->setText(qori18n::translate(text));
   backendLabel->setText(pane->view->backendName);
+  backendLabel->setMinimumWidth(backendLabel->fontMetrics().horizontalAdvance(pane->view->backendName) + 24);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
