@@ -232,6 +232,13 @@ void FieldPane::setEpsType(int t) {
   settingsChanged(true);
 }
 
+void FieldPane::setGain(double g) {
+  g = std::clamp(g, 1.0, 100.0);
+  if (g == model.settings.gain) return;
+  model.settings.gain = g;
+  settingsChanged(true);
+}
+
 void FieldPane::zoom(int kind) {
   if (frameCount() == 0 || kind < 0 || kind > 5) return;
   ViewSettings& s = model.settings;

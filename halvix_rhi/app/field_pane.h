@@ -37,6 +37,7 @@ class FieldPane : public QWidget {
   void settingsChanged(bool full);
   void rebuildAll();
   void setEpsType(int t);
+  void setGain(double g);
   void zoom(int kind);
   void arrow(int dx, int dy);
   void setDefault();

@@ -11,7 +11,11 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStatusBar>
+
+#include <cmath>
 #include <QToolBar>
 
 #include "about.h"
@@ -378,11 +382,54 @@ void MainWindow::buildMenus() {
   help->addAction(actionsById.value("ID_APP_ABOUT"));
   mainToolbar = addToolBar(QStringLiteral("Главная"));
   mainToolbar->setObjectName(QStringLiteral("mainToolbar"));
-  for (const char* id : {"ID_FILE_OPEN", "ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION", "ID_VIEW_PARAMETERS",
-                         "ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_M", "ID_VIEW_DEFAULT12", "ID_FLAGDRAWSURFACE", "ID_FLAGDRAWLINE",
-                         "ID_DIMENSION23SWITCH", "ID_FLAGDRAWSURFACEEPS", "ID_FLAGDRAWSURFACETOP", "ID_FIELD_VALUE", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_PLAY",
-                         "ID_ANIM_NEXT", "ID_ANIM_LAST", "ID_SYNC_KERNEL", "ID_APP_ABOUT"})
+  for (const char* id : {"ID_FILE_OPEN", "ID_FILE_SAVE_IMAGE", "ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_M", "ID_FLAGDRAWSURFACE",
+                         "ID_FLAGDRAWLINE", "ID_DIMENSION23SWITCH", "ID_FLAGDRAWSURFACEEPS", "ID_FLAGDRAWSURFACETOP",
+                         "ID_VIEW_DEFAULT12", "ID_APP_ABOUT"})
     mainToolbar->addAction(actionsById.value(id));
+  addToolBarBreak();
+  framesToolbar = addToolBar(QStringLiteral("Такты"));
+  framesToolbar->setObjectName(QStringLiteral("animToolBar"));
+  framesToolbar->setIconSize(QSize(20, 20));
+  framesToolbar->addAction(actionsById.value("ID_SYNC_KERNEL"));
+  framesToolbar->addSeparator();
+  for (const char* id : {"ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_PLAY", "ID_ANIM_NEXT", "ID_ANIM_LAST"})
+    framesToolbar->addAction(actionsById.value(id));
+  frameSlider = new QSlider(Qt::Horizontal, framesToolbar);
+  frameSlider->setMinimumWidth(260);
+  frameSlider->setFocusPolicy(Qt::NoFocus);
+  frameSlider->setToolTip(QStringLiteral("Такт"));
+  connect(frameSlider, &QSlider::valueChanged, this, [this](int v) {
+    if (updatingActions) return;
+    if (FieldPane* pane = activePane()) {
+      pane->setPlaying(false);
+      pane->setFrame(v);
+    }
+  });
+  framesToolbar->addWidget(frameSlider);
+  frameLabel = new QLabel(QStringLiteral("—"), framesToolbar);
+  frameLabel->setProperty("mono", true);
+  frameLabel->setMinimumWidth(110);
+  frameLabel->setAlignment(Qt::AlignCenter);
+  framesToolbar->addWidget(frameLabel);
+  framesToolbar->addSeparator();
+  auto* contrast = new QLabel(QStringLiteral("контраст "), framesToolbar);
+  contrast->setProperty("dim", true);
+  framesToolbar->addWidget(contrast);
+  contrastBox = new QSpinBox(framesToolbar);
+  contrastBox->setRange(1, 100);
+  contrastBox->setFocusPolicy(Qt::ClickFocus);
+  contrastBox->setToolTip(QStringLiteral("Контраст раскраски и высоты: авто-пределы шкалы делятся на это число "
+                                         "(значения за пределами — крайним цветом)"));
+  connect(contrastBox, &QSpinBox::valueChanged, this, [this](int v) {
+    if (updatingActions) return;
+    if (FieldPane* pane = activePane()) pane->setGain(double(v));
+  });
+  framesToolbar->addWidget(contrastBox);
+  framesToolbar->addSeparator();
+  for (const char* id : {"ID_VIEW_PARAMETERS", "ID_FIELD_MODUL", "ID_FIELD_VALUE"})
+    framesToolbar->addAction(actionsById.value(id));
+  framesToolbar->addSeparator();
+  for (const char* id : {"ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION"}) framesToolbar->addAction(actionsById.value(id));
   updateRecentMenu();
 }
 
@@ -535,6 +582,13 @@ void MainWindow::updateActions() {
   }
   if (QAction* play = actionsById.value(QStringLiteral("ID_ANIM_PLAY")))
     play->setIcon(commandIcon(pane && pane->playing ? QStringLiteral("ID_ANIM_PAUSE") : QStringLiteral("ID_ANIM_PLAY")));
+  const int n = pane ? pane->frameCount() : 0;
+  frameSlider->setEnabled(n > 1);
+  frameSlider->setRange(0, std::max(n - 1, 0));
+  frameSlider->setValue(pane ? pane->model.frameIndex : 0);
+  frameLabel->setText(n > 0 ? QStringLiteral("%1 / %2").arg(pane->model.frameIndex + 1).arg(n) : QStringLiteral("—"));
+  if (pane) contrastBox->setValue(int(std::lround(pane->model.settings.gain)));
+  contrastBox->setEnabled(pane != nullptr);
   setWindowTitle(pane ? pane->title() + QStringLiteral(" — Halvix") : QStringLiteral("Halvix — просмотр полей"));
   updatingActions = false;
 }

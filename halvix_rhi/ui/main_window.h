@@ -14,6 +14,8 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QSlider;
+class QSpinBox;
 class QToolBar;
 
 namespace halvix {
@@ -60,6 +62,10 @@ class MainWindow : public QMainWindow {
   QList<QAction*> paneActions;
   QMenu* recentMenu = nullptr;
   QToolBar* mainToolbar = nullptr;
+  QToolBar* framesToolbar = nullptr;
+  QSlider* frameSlider = nullptr;
+  QLabel* frameLabel = nullptr;
+  QSpinBox* contrastBox = nullptr;
   QLabel* messageLabel = nullptr;
   QLabel* backendLabel = nullptr;
   QPointer<FieldPane> connectedPane;

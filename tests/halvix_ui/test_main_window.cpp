@@ -6,6 +6,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QLabel>
+#include <QAction>
 #include <QTemporaryDir>
 
 #include "field_pane.h"
@@ -125,6 +129,41 @@ TEST(MainWindowCommands, FlagsZoomAndArrows) {
   window.actionsById.value("ID_ROTATE_LEFTY")->trigger();
   EXPECT_EQ(pane->model.settings.rotZ, -22);
   EXPECT_EQ(pane->view->camera.rotZ, -22);
+}
+
+}  // namespace
+
+namespace {
+
+// The frames toolbar follows the active pane and moves it.
+TEST(MainWindowCommands, FrameSliderAndContrast) {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+  QTemporaryDir dir;
+  QFile file(dir.filePath("s.frames"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  for (int k = 0; k < 3; ++k) file.write(SmallFrame().replace("nT 1", "nT " + QByteArray::number(k)));
+  file.close();
+  MainWindow window;
+  FieldPane* pane = window.openFile(file.fileName());
+  ASSERT_EQ(pane->frameCount(), 3);
+  EXPECT_EQ(window.frameSlider->maximum(), 2);
+  EXPECT_EQ(window.frameSlider->value(), 2);
+  EXPECT_EQ(window.frameLabel->text(), "3 / 3");
+  window.frameSlider->setValue(0);
+  EXPECT_EQ(pane->model.frameIndex, 0);
+  EXPECT_FALSE(pane->model.followLast);
+  EXPECT_EQ(window.frameLabel->text(), "1 / 3");
+  window.contrastBox->setValue(10);
+  EXPECT_EQ(pane->model.settings.gain, 10);
+  EXPECT_TRUE(window.actionsById.value("ID_ANIM_NEXT")->isEnabled());
+  window.actionsById.value("ID_ANIM_NEXT")->trigger();
+  EXPECT_EQ(window.frameSlider->value(), 1);
 }
 
 }  // namespace
