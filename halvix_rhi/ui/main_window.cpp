@@ -200,6 +200,17 @@ void MainWindow::buildActions() {
   flag("ID_FIELD_MODUL", "&Модуль", "Поле: показывать модуль |E| (Field → Modul)", "Alt+M", &ViewSettings::modulus);
   flag("ID_FIELD_ZPERFRAME", "Пределы по текущему такту",
        "Новое: пределы шкалы по текущему такту (иначе — по всем показанным)", "", &ViewSettings::rangePerFrame);
+  const char* const scaleIds[4] = {"ID_FIELD_SCALE_AUTO", "ID_FIELD_SCALE_WAVE", "ID_FIELD_SCALE_GLOW",
+                                   "ID_FIELD_SCALE_CUSTOM"};
+  const char* const scaleTexts[4] = {"Шкала: авто", "Шкала «Волна»", "Шкала «Свечение»", "Шкала: 20 цветов уровней"};
+  for (int k = 0; k < 4; ++k)
+    cmd(scaleIds[k], QString::fromUtf8(scaleTexts[k]), QStringLiteral("Новое: цветовая шкала поля"), {},
+        [k](FieldPane* p) {
+          ViewSettings s = p->model.settings;
+          s.fieldLayer.scale = ScaleKind(k);
+          p->applySettings(s);
+        },
+        [k](FieldPane* p) { return int(p->model.settings.fieldLayer.scale) == k; });
   layerFlag("ID_FIELD_SMOOTH", "Плавная шкала (256 уровней)", "Плавная шкала или 20 уровней цвета (256 Resolution)", "",
             true, &LayerSettings::smooth);
   const struct {
@@ -318,10 +329,20 @@ void MainWindow::buildActions() {
       "Синхронизация с работающим ядром: читать каждый новый кадр поля (зелёный — включено)", {},
       [](FieldPane* p) { p->model.doc->setSyncEnabled(!p->model.doc->syncEnabled); },
       [](FieldPane* p) { return p->model.doc->syncEnabled; });
+  cmd("ID_SYNC_RECORD", "Запоминать такты", "Сохранять в памяти каждый кадр от ядра, чтобы потом проиграть", {},
+      [](FieldPane* p) { p->model.doc->setRecordHistory(!p->model.doc->recordHistory); },
+      [](FieldPane* p) { return p->model.doc->recordHistory; });
+  cmd("ID_SYNC_CLEAR", "Забыть такты", "Удалить из памяти все такты, кроме последнего", {},
+      [](FieldPane* p) { p->model.doc->clearHistory(); },
+      {}, [](FieldPane* p) { return p->frameCount() > 1 && !p->model.doc->isSeries; });
   appCmd("ID_WINDOW_NEW", "&Новое окно", "Ещё одно окно того же документа (Window → New Window)", {},
          [this] { newWindow(); });
   appCmd("ID_WINDOW_CASCADE", "&Каскадом", "Окна каскадом (Window → Cascade)", {}, [this] { mdi->cascadeSubWindows(); });
   appCmd("ID_WINDOW_TILE_HORZ", "&Мозаикой", "Окна мозаикой (Window → Tile)", {}, [this] { mdi->tileSubWindows(); });
+  appCmd("ID_WINDOW_NEXT", "Следующее окно", "Следующее окно (F6)", {QKeySequence(Qt::Key_F6), QKeySequence("Ctrl+Tab")},
+         [this] { mdi->activateNextSubWindow(); });
+  appCmd("ID_WINDOW_PREV", "Предыдущее окно", "Предыдущее окно (Shift+F6)", {QKeySequence("Shift+F6")},
+         [this] { mdi->activatePreviousSubWindow(); });
   appCmd("ID_APP_ABOUT", "&О программе Halvix…", "Версия и сведения о программе (Help → About)", {},
          [this] { about(); });
 }
@@ -369,15 +390,16 @@ void MainWindow::buildMenus() {
     eps->addAction(actionsById.value(id));
   QMenu* field = menuBar()->addMenu(QStringLiteral("По&ле"));
   for (const char* id : {"ID_FLAGDRAWLINE", "ID_FLAGDRAWSURFACE", "ID_DIMENSION23SWITCH", "ID_VIEW_FIELD_SIZE",
-                         "ID_FIELD_VALUE", "ID_FIELD_MODUL", "ID_FIELD_SMOOTH", "ID_FIELD_ZPERFRAME"})
+                         "ID_FIELD_VALUE", "ID_FIELD_MODUL", "ID_FIELD_SCALE_AUTO", "ID_FIELD_SCALE_WAVE",
+                         "ID_FIELD_SCALE_GLOW", "ID_FIELD_SCALE_CUSTOM", "ID_FIELD_SMOOTH", "ID_FIELD_ZPERFRAME"})
     field->addAction(actionsById.value(id));
   QMenu* frames = menuBar()->addMenu(QStringLiteral("&Такты"));
   for (const char* id : {"ID_ANIM_PLAY", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_NEXT", "ID_ANIM_LAST"})
     frames->addAction(actionsById.value(id));
   frames->addSeparator();
-  frames->addAction(actionsById.value("ID_SYNC_KERNEL"));
+  for (const char* id : {"ID_SYNC_KERNEL", "ID_SYNC_RECORD", "ID_SYNC_CLEAR"}) frames->addAction(actionsById.value(id));
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Окно"));
-  for (const char* id : {"ID_WINDOW_NEW", "ID_WINDOW_CASCADE", "ID_WINDOW_TILE_HORZ"}) window->addAction(actionsById.value(id));
+  for (const char* id : {"ID_WINDOW_NEW", "ID_WINDOW_CASCADE", "ID_WINDOW_TILE_HORZ", "ID_WINDOW_NEXT", "ID_WINDOW_PREV"}) window->addAction(actionsById.value(id));
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
   help->addAction(actionsById.value("ID_APP_ABOUT"));
   mainToolbar = addToolBar(QStringLiteral("Главная"));

@@ -164,6 +164,12 @@ TEST(MainWindowCommands, FrameSliderAndContrast) {
   EXPECT_TRUE(window.actionsById.value("ID_ANIM_NEXT")->isEnabled());
   window.actionsById.value("ID_ANIM_NEXT")->trigger();
   EXPECT_EQ(window.frameSlider->value(), 1);
+  // A series has no history to forget; the scale commands are one exclusive choice.
+  EXPECT_FALSE(window.actionsById.value("ID_SYNC_CLEAR")->isEnabled());
+  window.actionsById.value("ID_FIELD_SCALE_GLOW")->trigger();
+  EXPECT_EQ(pane->model.settings.fieldLayer.scale, ScaleKind::Glow);
+  EXPECT_TRUE(window.actionsById.value("ID_FIELD_SCALE_GLOW")->isChecked());
+  EXPECT_FALSE(window.actionsById.value("ID_FIELD_SCALE_AUTO")->isChecked());
 }
 
 }  // namespace
