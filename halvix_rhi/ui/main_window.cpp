@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSettings>
+#include <QPrinter>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -38,6 +39,8 @@ MainWindow::MainWindow() {
   setWindowTitle(QStringLiteral("Halvix — просмотр полей"));
   setWindowIcon(appIcon());
   setAcceptDrops(true);
+  printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setPageOrientation(QPageLayout::Landscape);
   mdi = new QMdiArea(this);
   mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -122,6 +125,12 @@ void MainWindow::buildActions() {
       {QKeySequence("Ctrl+Shift+E")}, [this](FieldPane*) { exportAnimation(); });
   cmd("ID_EDIT_COPY", "&Копировать изображение", "Картинка вида — в буфер обмена (Edit → Copy)",
       {QKeySequence::Copy, QKeySequence("Ctrl+Ins")}, [this](FieldPane*) { copyImage(); });
+  cmd("ID_FILE_PRINT", "&Печать…", "Напечатать изображение (File → Print)", {QKeySequence::Print},
+      [this](FieldPane*) { print(false); });
+  cmd("ID_FILE_PRINT_PREVIEW", "Предварительный про&смотр", "Как будет выглядеть страница (File → Print Preview)", {},
+      [this](FieldPane*) { print(true); });
+  appCmd("ID_FILE_PRINT_SETUP", "Пара&метры страницы…", "Принтер и страница (File → Print Setup)", {},
+         [this] { pageSetup(); });
   appCmd("ID_APP_EXIT", "В&ыход", "Закрыть программу (File → Exit)", {QKeySequence("Alt+F4")}, [this] { close(); });
   cmd("ID_VIEW_PARAMETERS", "&Параметры…", "Параметры вида (View → Parameters)", {QKeySequence("Alt+P")},
       [this](FieldPane*) { showParameters(); });
@@ -353,6 +362,8 @@ void MainWindow::buildMenus() {
   file->addAction(actionsById.value("ID_FILE_CLOSE"));
   file->addSeparator();
   for (const char* id : {"ID_FILE_SAVE_IMAGE", "ID_FILE_SAVE_AS", "ID_EXPORT_ANIMATION"}) file->addAction(actionsById.value(id));
+  file->addSeparator();
+  for (const char* id : {"ID_FILE_PRINT", "ID_FILE_PRINT_PREVIEW", "ID_FILE_PRINT_SETUP"}) file->addAction(actionsById.value(id));
   file->addSeparator();
   recentMenu = file->addMenu(QStringLiteral("Последние файлы"));
   file->addSeparator();
@@ -624,19 +635,23 @@ void MainWindow::updateStatus() {
   }
   const FieldDocument& doc = *pane->model.doc;
   QString text = doc.error;
-  if (text.isEmpty() && !doc.frameSlots.empty()) {
-    const int i = std::clamp(pane->model.frameIndex, 0, (int)doc.frameSlots.size() - 1);
-    const FieldDocument::Slot& s = doc.frameSlots[(size_t)i];
-    text = QStringLiteral("такт %1 из %2, nT = %3, t = %4 %5")
-               .arg(i + 1)
-               .arg(doc.frameSlots.size())
-               .arg(s.nT)
-               .arg(QString::number(s.time / (s.timeFactor > 0 ? s.timeFactor : 1), 'g', 6), s.timeUnit);
-  }
+  if (text.isEmpty()) text = frameLine(pane);
   if (!pane->model.windowError.isEmpty()) text = pane->model.windowError;
   messageLabel->setText(qori18n::translate(text));
   backendLabel->setText(pane->view->backendName);
   backendLabel->setMinimumWidth(backendLabel->fontMetrics().horizontalAdvance(pane->view->backendName) + 24);
+}
+
+QString MainWindow::frameLine(const FieldPane* pane) {
+  const FieldDocument& doc = *pane->model.doc;
+  if (doc.frameSlots.empty()) return QString();
+  const int i = std::clamp(pane->model.frameIndex, 0, (int)doc.frameSlots.size() - 1);
+  const FieldDocument::Slot& s = doc.frameSlots[(size_t)i];
+  return QStringLiteral("такт %1 из %2, nT = %3, t = %4 %5")
+      .arg(i + 1)
+      .arg(doc.frameSlots.size())
+      .arg(s.nT)
+      .arg(QString::number(s.time / (s.timeFactor > 0 ? s.timeFactor : 1), 'g', 6), s.timeUnit);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -9,11 +9,13 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QPrinter;
 class QSlider;
 class QSpinBox;
 class QToolBar;
@@ -45,6 +47,12 @@ class MainWindow : public QMainWindow {
   void copyImage();
   void saveSeries();
   void exportAnimation();
+  void print(bool preview);
+  void pageSetup();
+  // One page: the pane's title and frame line above its picture, scaled to fit.
+  static bool printPane(QPrinter* printer, FieldPane* pane, QString* error);
+  // The frame line of a pane: which frame of how many, its step and time.
+  static QString frameLine(const FieldPane* pane);
   // frames: 0-based indices in the order of writing; target: the GIF file or the PNG folder.
   static bool exportFrames(FieldPane* pane, const QList<int>& frames, const QString& target, bool gif, int fps,
                            int width, QString* error, QWidget* progressParent);
@@ -69,6 +77,7 @@ class MainWindow : public QMainWindow {
   QLabel* messageLabel = nullptr;
   QLabel* backendLabel = nullptr;
   QPointer<FieldPane> connectedPane;
+  std::unique_ptr<QPrinter> printer;
   bool updatingActions = false;
 
  protected:

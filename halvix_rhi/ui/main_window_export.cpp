@@ -10,6 +10,11 @@
 #include <QFormLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -20,6 +25,7 @@
 #include "field_pane.h"
 #include "gif_writer.h"
 #include "main_window.h"
+#include "theme.h"
 
 namespace halvix {
 
@@ -196,6 +202,51 @@ bool MainWindow::exportFrames(FieldPane* pane, const QList<int>& frames, const Q
   pane->setFrame(before);
   if (error) *error = ok ? QString() : reason;
   return ok;
+}
+
+void MainWindow::print(bool preview) {
+  FieldPane* pane = activePane();
+  if (!pane) return;
+  if (pane->grabImage().isNull()) return warn(this, QString::fromUtf8(kNoPicture));
+  QPointer<FieldPane> guard(pane);
+  if (preview) {
+    QPrintPreviewDialog dialog(printer.get(), this);
+    dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    dialog.resize(1000, 760);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [guard](QPrinter* p) {
+      if (guard) printPane(p, guard, nullptr);
+    });
+    dialog.exec();
+    return;
+  }
+  QPrintDialog dialog(printer.get(), this);
+  dialog.setWindowTitle(QStringLiteral("Печать"));
+  if (dialog.exec() == QDialog::Accepted && guard) printPane(printer.get(), guard, nullptr);
+}
+
+void MainWindow::pageSetup() {
+  QPageSetupDialog dialog(printer.get(), this);
+  dialog.exec();
+}
+
+bool MainWindow::printPane(QPrinter* printer, FieldPane* pane, QString* error) {
+  const QImage image = pane->grabImage();
+  if (image.isNull()) {
+    if (error) *error = QString::fromUtf8(kNoPicture);
+    return false;
+  }
+  const QString header = pane->title() + QStringLiteral("    ") + frameLine(pane);
+  QPainter p(printer);
+  const QRect v = p.viewport();
+  QFont font(theme::uiFontFamily());
+  font.setPointSize(10);
+  p.setFont(font);
+  const int L = 2 * p.fontMetrics().height();
+  p.drawText(QRect(v.x(), v.y(), v.width(), L), Qt::AlignLeft | Qt::AlignVCenter, header);
+  const QSize size = image.size().scaled(v.width(), v.height() - L, Qt::KeepAspectRatio);
+  p.drawImage(QRect(v.x() + (v.width() - size.width()) / 2, v.y() + L, size.width(), size.height()), image);
+  if (error) error->clear();
+  return true;
 }
 
 }  // namespace halvix

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -165,6 +167,14 @@ TEST(FieldExport, GifAndPngFromRenderedFrames) {
   EXPECT_TRUE(QFile::exists(dir.filePath("s.ex_0001.png")));
   EXPECT_TRUE(QFile::exists(dir.filePath("s.ex_0002.png")));
   EXPECT_FALSE(QFile::exists(dir.filePath("s.ex_0003.png")));
+  // One printed page: a PDF with the picture under the header band.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("page.pdf"));
+  error = "old";
+  ASSERT_TRUE(MainWindow::printPane(&printer, &pane, &error));
+  EXPECT_EQ(error, "");
+  EXPECT_GT(QFileInfo(dir.filePath("page.pdf")).size(), 1000);
   // A folder that cannot be written names the file that failed.
   EXPECT_FALSE(MainWindow::exportFrames(&pane, {0}, dir.filePath("none"), false, 5, 200, &error, nullptr));
   EXPECT_EQ(error, QDir(dir.filePath("none")).filePath("s.ex_0001.png"));
