@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -352,6 +356,8 @@ void MainWindow::buildActions() {
          [this] { mdi->activateNextSubWindow(); });
   appCmd("ID_WINDOW_PREV", "Предыдущее окно", "Предыдущее окно (Shift+F6)", {QKeySequence("Shift+F6")},
          [this] { mdi->activatePreviousSubWindow(); });
+  appCmd("ID_HELP_MANUAL", "&Руководство пользователя", "Открыть руководство пользователя", {QKeySequence(Qt::Key_F1)},
+         [this] { openManual(); });
   appCmd("ID_APP_ABOUT", "&О программе Halvix…", "Версия и сведения о программе (Help → About)", {},
          [this] { about(); });
 }
@@ -412,6 +418,7 @@ void MainWindow::buildMenus() {
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Окно"));
   for (const char* id : {"ID_WINDOW_NEW", "ID_WINDOW_CASCADE", "ID_WINDOW_TILE_HORZ", "ID_WINDOW_NEXT", "ID_WINDOW_PREV"}) window->addAction(actionsById.value(id));
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
+  help->addAction(actionsById.value("ID_HELP_MANUAL"));
   help->addAction(actionsById.value("ID_APP_ABOUT"));
   mainToolbar = addToolBar(QStringLiteral("Главная"));
   mainToolbar->setObjectName(QStringLiteral("mainToolbar"));
@@ -600,6 +607,24 @@ void MainWindow::showParameters() {
                           this);
   if (dialog.exec() == QDialog::Accepted && guard) guard->applySettings(dialog.result());
   updateActions();
+}
+
+void MainWindow::openManual() {
+  QString path = qorabout::manualPath();
+  if (path.isEmpty()) {
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int level = 0; level <= 5 && path.isEmpty(); ++level) {
+      for (const char* name : {"QOR_Suite_User_Manual.pdf", "docs/user-manual/halvix.md", "halvix.md"})
+        if (QFileInfo::exists(dir.filePath(QLatin1String(name)))) {
+          path = dir.filePath(QLatin1String(name));
+          break;
+        }
+      if (!dir.cdUp()) break;
+    }
+  }
+  // Without a local manual the maker's online one (a placeholder address) is opened.
+  QDesktopServices::openUrl(path.isEmpty() ? QUrl(QStringLiteral("https://example.org/docs/user-manual/index.html"))
+                                           : QUrl::fromLocalFile(path));
 }
 
 void MainWindow::about() { qorabout::show(this, QStringLiteral("About Halvix"), QStringLiteral("Halvix"), QString()); }

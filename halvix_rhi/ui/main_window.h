@@ -41,6 +41,7 @@ class MainWindow : public QMainWindow {
   void updateRecentMenu();
   void showParameters();
   void about();
+  void openManual();
   void updateActions();
   void updateStatus();
   void saveImage();
