@@ -170,6 +170,12 @@ qint64 parseFieldHeader(const char* data, qint64 size, FieldHeader* header, QStr
     setError(error, QStringLiteral("abnormal accuracy [%1], but must be 4 or 8").arg(h.accuracy));
     return -1;
   }
+  // Every length of the view is a multiple of the step: a step that is not a positive number
+  // would turn the whole picture into nonsense.
+  if (!(h.Delta > 0) || !finite(h.Delta)) {
+    setError(error, QStringLiteral("bad data file: grid step Delta = %1 is not a positive number").arg(h.Delta));
+    return -1;
+  }
   if (header) *header = h;
   return reader.position;
 }

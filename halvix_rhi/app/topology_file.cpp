@@ -242,6 +242,8 @@ bool TopologyFile::read(const QString& path, QString* error) {
   }
   if (nX < 2 || nY < 2)
     return fail(bad + QStringLiteral(" - allocation memory error nX or nY < 2, or nX*nY < 4"));
+  if (!(Delta > 0) || !(std::fabs(Delta) <= std::numeric_limits<double>::max()))
+    return fail(bad + QStringLiteral(" - grid step Delta = %1 is not a positive number").arg(Delta));
   qint64 pos = reader.position;
   if (!readGrid(data, &pos, nX, nY, &epsGrid)) return fail(bad);
   // Arc outlines are strips one grid step wide: more of them than the grid has nodes cannot

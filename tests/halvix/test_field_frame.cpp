@@ -109,6 +109,10 @@ TEST(FieldHeaderParse, DefaultsAndFailures) {
       {With(With(good, "nX 3", "nX 1"), "nY 2", "nY 0"), "bad data file nX = 1 < 2"},
       {With(good, "nX 3", "nX "), "bad data file nX = 0 < 2"},
       {With(good, "nY 2", "nY 1"), "bad data file nY = 1 < 2"},
+      {With(good, "Delta 0.001", "Delta 0"), "bad data file: grid step Delta = 0 is not a positive number"},
+      {With(good, "Delta 0.001", "Delta -0.001"), "bad data file: grid step Delta = -0.001 is not a positive number"},
+      {With(good, "Delta 0.001", "Delta inf"), "bad data file: grid step Delta = inf is not a positive number"},
+      {With(good, "Delta 0.001", "Delta nan"), "bad data file: grid step Delta = nan is not a positive number"},
   };
   for (const auto& c : cases) {
     FieldHeader h;

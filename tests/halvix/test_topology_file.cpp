@@ -143,6 +143,12 @@ TEST_F(TopologyTest, Failures) {
   EXPECT_EQ(error, "Can't open topology file " + missing);
   // A huge grid in a small file is refused without trying to allocate it.
   EXPECT_FALSE(t.read(Write(TopText(kRecords, 2000000000, 2000000000, 0)), &error));
+  // A grid step that is not a positive number is refused.
+  for (const char* delta : {"0", "-0.5", "inf", "nan"}) {
+    const QString path = Write(With(good, "Delta 0.5", std::string("Delta ") + delta));
+    EXPECT_FALSE(t.read(path, &error)) << delta;
+    EXPECT_EQ(error, "Bad topology file " + path + " - grid step Delta = " + delta + " is not a positive number");
+  }
 }
 
 TEST_F(TopologyTest, CircleStripsAreBoundedByTheGrid) {

@@ -1,0 +1,501 @@
+#include "field_document.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStringList>
+#include <QThread>
+
+#include <cmath>
+
+#include "file_attributes.h"
+
+namespace halvix {
+
+namespace {
+
+// The handshake with the kernel (clear = a frame waits, set = taken) on this platform's attributes.
+DWORD fileAttributes(const QString& path) {
+  return GetFileAttributesA(QFile::encodeName(QDir::toNativeSeparators(path)).constData());
+}
+
+void setFileAttributes(const QString& path, DWORD attributes) {
+  SetFileAttributesA(QFile::encodeName(QDir::toNativeSeparators(path)).constData(), attributes);
+}
+
+bool endsWith(const QString& text, const char* suffix) {
+  return text.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+QDateTime modified(const QString& path) { return QFileInfo(path).lastModified(); }
+
+qint64 floatBytes(const FieldHeader& h) { return (qint64)h.nX * h.nY * 4; }
+
+void copyStats(const FieldFrame& f, FieldDocument::Slot* s) {
+  s->min = f.min;
+  s->max = f.max;
+  s->maxAbs = f.maxAbs;
+  s->bad = f.bad;
+  s->statsKnown = true;
+}
+
+FieldDocument::Slot seriesSlot(const FieldSeries::Entry& e, int index) {
+  FieldDocument::Slot s;
+  static_cast<FieldHeader&>(s) = e.header;
+  s.seriesIndex = index;
+  return s;
+}
+
+}  // namespace
+
+FieldDocument::FieldDocument(QObject* parent) : QObject(parent) {
+  timer.setInterval(50);
+  connect(&timer, &QTimer::timeout, this, &FieldDocument::poll);
+}
+
+QString FieldDocument::fileName() const { return QFileInfo(path).fileName(); }
+
+void FieldDocument::setError(const QString& text) {
+  if (text == error) return;
+  error = text;
+  Q_EMIT errorChanged();
+}
+
+void FieldDocument::appendSeriesSlots(int from) {
+  for (int i = from; i < (int)series.entries.size(); ++i) frameSlots.push_back(seriesSlot(series.entries[(size_t)i], i));
+}
+
+bool FieldDocument::open(const QString& requested) {
+  stopIndexing();
+  QString target = requested;
+  if (endsWith(requested, ".tt")) {
+    static const char* const kFieldSuffixes[12] = {".ex",        ".ey",        ".hz",        ".em",
+                                                   ".tf",        ".ex.frames", ".ey.frames", ".hz.frames",
+                                                   ".em.frames", ".tf.frames", ".AMP",       ".FAZ"};
+    const QString base = requested.left(requested.size() - 3);
+    for (const char* suffix : kFieldSuffixes) {
+      if (QFileInfo::exists(base + QLatin1String(suffix))) {
+        target = base + QLatin1String(suffix);
+        break;
+      }
+    }
+  }
+  path = QFileInfo(target).absoluteFilePath();
+  isSeries = endsWith(path, ".frames");
+  frameSlots.clear();
+  cache.clear();
+  cacheOrder.clear();
+  cacheBytes = 0;
+  exact.clear();
+  exactIndex = -1;
+  historyBytes = 0;
+  receivedCount = 0;
+
+  bool ok = false;
+  if (isSeries) {
+    QString text;
+    ok = series.open(path, &text);
+    if (ok) {
+      appendSeriesSlots(0);
+      setError(QString());
+    } else {
+      series.close();
+      setError(text);
+    }
+    const QFileInfo info(path);
+    fileSize = info.exists() ? info.size() : -1;
+    fileTime = info.lastModified();
+  } else {
+    ok = readSingle(false);
+    // The frame counts as taken, read or not, so that a waiting kernel goes on.
+    if (syncEnabled && QFileInfo::exists(path)) setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
+  }
+  readTopology(true);
+  Q_EMIT framesChanged();
+  if (syncEnabled) timer.start();
+  if (isSeries) startIndexing();
+  return ok;
+}
+
+void FieldDocument::reload() {
+  if (path.isEmpty()) return;
+  if (isSeries) {
+    open(path);
+    return;
+  }
+  readSingle(true);
+  readTopology(true);
+  Q_EMIT framesChanged();
+}
+
+bool FieldDocument::readSingle(bool record) {
+  QFile file(path);
+  if (!file.exists()) {
+    setError(QStringLiteral("can't open data file {%1}").arg(QDir::toNativeSeparators(path)));
+    return false;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    setError(QStringLiteral("when read data file"));
+    return false;
+  }
+  const qint64 size = file.size();
+  if (size >= 2147483648LL) {
+    setError(QStringLiteral("when read data file: file is too large (%1 MB, limit 2047 MB)").arg(size / 1048576));
+    return false;
+  }
+  if (size < 1) {
+    setError(QStringLiteral("when read data file"));
+    return false;
+  }
+  const QByteArray buffer = file.read(size);
+  file.close();
+  if (buffer.size() != size) {
+    setError(QStringLiteral("when read data file"));
+    return false;
+  }
+  fileSize = size;
+  fileTime = modified(path);
+
+  auto decoded = std::make_shared<FieldFrame>();
+  std::vector<double> values;
+  QString text;
+  if (!parseFieldBuffer(buffer, decoded.get(), &text, &values)) {
+    setError(text);
+    return false;
+  }
+  setError(QString());
+  Slot slot;
+  static_cast<FieldHeader&>(slot) = *decoded;
+  copyStats(*decoded, &slot);
+  slot.bytes = floatBytes(*decoded);
+  slot.frame = std::move(decoded);
+
+  if (!(record && recordHistory) || frameSlots.empty()) {
+    if (!(record && recordHistory)) {
+      frameSlots.clear();
+      historyBytes = 0;
+    }
+    frameSlots.push_back(std::move(slot));
+  } else {
+    const Slot& newest = frameSlots.back();
+    if (newest.nX != slot.nX || newest.nY != slot.nY) {
+      frameSlots.clear();
+      historyBytes = 0;
+      frameSlots.push_back(std::move(slot));
+    } else if (newest.nT == slot.nT && newest.time == slot.time) {
+      historyBytes -= newest.bytes;
+      frameSlots.back() = std::move(slot);
+    } else {
+      frameSlots.push_back(std::move(slot));
+    }
+  }
+  exact = std::move(values);
+  exactIndex = (qint32)frameSlots.size() - 1;
+  historyBytes += frameSlots.back().bytes;
+  // The oldest frames go first; the newest stays whatever its size.
+  size_t drop = 0;
+  while (historyBytes > historyBudget && frameSlots.size() - drop >= 2) {
+    historyBytes -= frameSlots[drop].bytes;
+    ++drop;
+    if (exactIndex >= 0) --exactIndex;
+  }
+  if (drop) frameSlots.erase(frameSlots.begin(), frameSlots.begin() + (std::ptrdiff_t)drop);
+  return true;
+}
+
+void FieldDocument::poll() {
+  if (path.isEmpty() || !syncEnabled) return;
+  if (skipPolls > 0) {
+    --skipPolls;
+    return;
+  }
+  if (isSeries) {
+    const QFileInfo info(path);
+    if (!info.exists()) return;
+    if (info.size() == fileSize && info.lastModified() == fileTime) return;
+    fileSize = info.size();
+    fileTime = info.lastModified();
+    FieldSeries grown;
+    if (!grown.open(path, nullptr) || grown.entries.size() <= series.entries.size()) return;
+    const int from = (int)series.entries.size();
+    series = std::move(grown);
+    appendSeriesSlots(from);
+    Q_EMIT framesChanged();
+    Q_EMIT frameArrived((int)frameSlots.size() - 1);
+    return;
+  }
+  const DWORD attributes = fileAttributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_ARCHIVE)) return;
+  const bool ok = readSingle(true);
+  setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
+  if (ok) {
+    ++receivedCount;
+    lastArrival = QDateTime::currentDateTime();
+    readTopology(false);
+    Q_EMIT framesChanged();
+    Q_EMIT frameArrived((int)frameSlots.size() - 1);
+  } else {
+    skipPolls = 20;
+    Q_EMIT framesChanged();
+  }
+}
+
+void FieldDocument::clearHistory() {
+  if (isSeries || frameSlots.size() < 2) return;
+  frameSlots.erase(frameSlots.begin(), frameSlots.end() - 1);
+  historyBytes = frameSlots.back().bytes;
+  exactIndex = exact.empty() ? -1 : 0;
+  Q_EMIT framesChanged();
+}
+
+void FieldDocument::setSyncEnabled(bool on) {
+  if (on == syncEnabled) return;
+  syncEnabled = on;
+  if (on)
+    timer.start();
+  else
+    timer.stop();
+  Q_EMIT syncChanged();
+}
+
+void FieldDocument::setRecordHistory(bool on) {
+  if (on == recordHistory) return;
+  recordHistory = on;
+  Q_EMIT syncChanged();
+}
+
+void FieldDocument::readTopology(bool force) {
+  QString base = path;
+  if (endsWith(base, ".frames")) base.chop(7);
+  const int dot = base.lastIndexOf(QLatin1Char('.'));
+  const int slash = qMax(base.lastIndexOf(QLatin1Char('\\')), base.lastIndexOf(QLatin1Char('/')));
+  QString found;
+  if (dot > slash) {
+    base = base.left(dot);
+    for (const char* suffix : {".tt", ".TT", ".Tt", ".tT"}) {
+      if (QFileInfo::exists(base + QLatin1String(suffix))) {
+        found = base + QLatin1String(suffix);
+        break;
+      }
+    }
+    if (found.isEmpty()) found = base + QStringLiteral(".tt");
+  }
+  topologyPath = found;
+
+  if (found.isEmpty() || !QFileInfo::exists(found)) {
+    const bool was = topologyLoaded;
+    topology = TopologyFile();
+    boundaries.clear();
+    topologyLoaded = false;
+    topologyError = QStringLiteral("нет файла топологии %1").arg(QFileInfo(found).fileName());
+    if (force || was) Q_EMIT topologyChanged();
+    return;
+  }
+  const double d = frameSlots.empty() ? -1 : frameSlots.front().Delta;
+  const QDateTime time = modified(found);
+  if (!force && time == topologyTime && d == topologyDelta) return;
+  topologyTime = time;
+  TopologyFile read;
+  QString text;
+  if (read.read(found, &text)) {
+    topology = std::move(read);
+    topologyLoaded = true;
+    topologyError.clear();
+    boundaries = buildBoundaries(topology.blocks, d > 0 ? d : topology.Delta, true);
+    topologyDelta = d;
+  } else {
+    topology = TopologyFile();
+    boundaries.clear();
+    topologyLoaded = false;
+    topologyError = text;
+  }
+  Q_EMIT topologyChanged();
+}
+
+QString FieldDocument::topologyMismatch() const {
+  if (!topologyLoaded || frameSlots.empty()) return QString();
+  const Slot& s = frameSlots.front();
+  const TopologyFile& t = topology;
+  auto num = [](double v) { return QString::number(v, 'g', 6); };
+  QStringList parts;
+  if (t.nX != s.nX || t.nY != s.nY)
+    parts << QStringLiteral("сетка %1×%2 вместо %3×%4").arg(t.nX).arg(t.nY).arg(s.nX).arg(s.nY);
+  const double tolerance = 1e-6 * qMax(std::fabs(t.Delta), std::fabs(s.Delta));
+  // Written as "not within" so that NaN counts as a difference.
+  auto differs = [tolerance](double a, double b) { return !(std::fabs(a - b) <= tolerance); };
+  if (differs(t.Delta, s.Delta)) parts << QStringLiteral("Delta %1 вместо %2").arg(num(t.Delta), num(s.Delta));
+  if (differs(t.Xmin, s.Xmin) || differs(t.Ymin, s.Ymin))
+    parts << QStringLiteral("начало сетки (%1; %2) вместо (%3; %4)")
+                 .arg(num(t.Xmin), num(t.Ymin), num(s.Xmin), num(s.Ymin));
+  if (parts.isEmpty()) return QString();
+  return QStringLiteral("файл топологии %1 от другого расчёта: %2 — не используется")
+      .arg(QFileInfo(topologyPath).fileName(), parts.join(QStringLiteral(", ")));
+}
+
+// ---- frame cache, statistics and saving
+
+std::shared_ptr<const FieldFrame> FieldDocument::frame(int i) {
+  if (i < 0 || i >= (int)frameSlots.size()) return nullptr;
+  Slot& slot = frameSlots[(size_t)i];
+  if (slot.frame) return slot.frame;
+  const auto hit = cache.constFind(i);
+  if (hit != cache.constEnd()) {
+    cacheOrder.removeAll(i);
+    cacheOrder.prepend(i);
+    return hit.value();
+  }
+  auto read = std::make_shared<FieldFrame>();
+  QString text;
+  if (!series.readFrame(slot.seriesIndex, read.get(), &text)) {
+    setError(text);
+    return nullptr;
+  }
+  copyStats(*read, &slot);
+  setError(QString());
+  cache.insert(i, read);
+  cacheOrder.prepend(i);
+  cacheBytes += floatBytes(*read);
+  while (cacheBytes > cacheBudget && cacheOrder.size() >= 2) {
+    const qint32 last = cacheOrder.takeLast();
+    const auto old = cache.find(last);
+    if (old != cache.end()) {
+      cacheBytes -= floatBytes(*old.value());
+      cache.erase(old);
+    }
+  }
+  return read;
+}
+
+const std::vector<double>* FieldDocument::exactValues(int i) const {
+  return (i == exactIndex && !exact.empty()) ? &exact : nullptr;
+}
+
+bool FieldDocument::totalStats(FieldStats* out) const {
+  bool any = false;
+  FieldStats total;
+  for (const Slot& s : frameSlots) {
+    if (!s.statsKnown) continue;
+    if (!any) {
+      total.min = s.min;
+      total.max = s.max;
+      total.maxAbs = s.maxAbs;
+      any = true;
+      continue;
+    }
+    total.min = qMin(total.min, s.min);
+    total.max = qMax(total.max, s.max);
+    total.maxAbs = qMax(total.maxAbs, s.maxAbs);
+  }
+  if (any && out) {
+    out->min = total.min;
+    out->max = total.max;
+    out->maxAbs = total.maxAbs;
+  }
+  return any;
+}
+
+void FieldDocument::startIndexing() {
+  if (series.entries.size() < 2) return;
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  cancelFlag = cancel;
+  QPointer<FieldDocument> guard(this);
+  const int count = (int)series.entries.size();
+  indexThread = QThread::create([guard, cancel, count, copy = series]() {
+    std::vector<FieldStats> result((size_t)count);
+    FieldFrame buffer;
+    for (int i = 0; i < count; ++i) {
+      if (cancel->load()) return;
+      if (!copy.readFrame(i, &buffer, nullptr)) continue;
+      result[(size_t)i] = FieldStats{buffer.min, buffer.max, buffer.maxAbs, buffer.bad};
+    }
+    if (cancel->load() || !guard) return;
+    QMetaObject::invokeMethod(
+        guard.data(),
+        [guard, cancel, result = std::move(result)]() {
+          if (!guard || cancel->load()) return;
+          FieldDocument* doc = guard.data();
+          const size_t n = qMin(result.size(), doc->frameSlots.size());
+          for (size_t i = 0; i < n; ++i) {
+            Slot& s = doc->frameSlots[i];
+            s.min = result[i].min;
+            s.max = result[i].max;
+            s.maxAbs = result[i].maxAbs;
+            s.bad = result[i].bad;
+            s.statsKnown = true;
+          }
+          Q_EMIT doc->statsChanged();
+        },
+        Qt::QueuedConnection);
+  });
+  indexThread->start(QThread::LowPriority);
+}
+
+void FieldDocument::stopIndexing() {
+  if (cancelFlag) cancelFlag->exchange(true);
+  if (indexThread) {
+    indexThread->wait();
+    delete indexThread;
+  }
+  indexThread = nullptr;
+  cancelFlag.reset();
+}
+
+bool FieldDocument::saveSeries(const QString& target, QString* error, int* written) {
+  if (written) *written = 0;
+  QSaveFile file(target);
+  if (!file.open(QIODevice::WriteOnly)) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  auto num = [](double v) { return QByteArray::number(v, 'g', 6); };
+  int count = 0;
+  for (int i = 0; i < (int)frameSlots.size(); ++i) {
+    const std::shared_ptr<const FieldFrame> f = frame(i);
+    if (!f) continue;
+    QByteArray out;
+    out.reserve((int)qMin<qint64>(floatBytes(*f) + 2 * (qint64)f->nY + 512, 0x7fffffff));
+    out += "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n";
+    out += "#QORGROFLD_nT " + QByteArray::number(f->nT) + "\r\n";
+    out += "#QORGROFLD_Time " + num(f->time) + "\r\n";
+    out += "#QORGROFLD_Delta " + num(f->Delta) + "\r\n";
+    out += "#QORGROFLD_Xmin " + num(f->Xmin) + "\r\n";
+    out += "#QORGROFLD_Ymin " + num(f->Ymin) + "\r\n";
+    out += "#QORGROFLD_Accuracy 4\r\n";
+    out += "#QORGROFLD_LongUnit " + f->longUnit.toLatin1() + ' ' + num(f->longFactor) + "\r\n";
+    out += "#QORGROFLD_TimeUnit " + f->timeUnit.toLatin1() + ' ' + num(f->timeFactor) + "\r\n";
+    out += "#QORGROFLD_nX " + QByteArray::number(f->nX) + "\r\n";
+    out += "#QORGROFLD_nY " + QByteArray::number(f->nY);
+    // The values go out as their raw little-endian floats, as every machine of the suite stores them.
+    for (qint32 y = 0; y < f->nY; ++y) {
+      out += "\r\n";
+      out.append(reinterpret_cast<const char*>(f->values.data() + (size_t)y * f->nX), f->nX * 4);
+    }
+    if (file.write(out) != out.size()) {
+      if (error) *error = file.errorString();
+      file.cancelWriting();
+      return false;
+    }
+    ++count;
+  }
+  if (!file.commit()) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  if (written) *written = count;
+  // The index and the cache describe the file that was just replaced: read it afresh.
+  if (!path.isEmpty() && QFileInfo(target).absoluteFilePath() == QFileInfo(path).absoluteFilePath()) open(path);
+  return true;
+}
+
+FieldDocument::~FieldDocument() {
+  stopIndexing();
+  // Leaving marks the last frame as taken: a kernel still running must not wait for a reader
+  // that is gone.
+  if (!isSeries && !path.isEmpty() && syncEnabled && QFileInfo::exists(path))
+    setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
+}
+
+}  // namespace halvix

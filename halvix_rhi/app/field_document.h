@@ -1,0 +1,112 @@
+// The data behind every pane on one field file: a single-frame file that a running kernel
+// rewrites at every step (followed through a 50 ms poll and the file's archive attribute, its
+// frames kept as a history within a memory budget) or a ".frames" series (headers indexed, values
+// read on demand through a bounded cache, statistics gathered by a low-priority worker), and the
+// topology file that belongs to it. Everything runs on the GUI thread except that one worker.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "field_frame.h"
+#include "topology_file.h"
+
+class QThread;
+
+namespace halvix {
+
+class FieldDocument : public QObject {
+  Q_OBJECT
+
+ public:
+  // One frame: its header, its own decoded frame (single-frame files only; series frames come
+  // from the cache) and its statistics.
+  struct Slot : FieldHeader {
+    std::shared_ptr<const FieldFrame> frame;
+    qint32 seriesIndex = -1;
+    double min = 0;
+    double max = 0;
+    double maxAbs = 0;
+    qint64 bad = 0;
+    bool statsKnown = false;
+    qint64 bytes = 0;  // nX*nY*4 of the slot's own floats; 0 for series slots
+  };
+
+  explicit FieldDocument(QObject* parent = nullptr);
+  ~FieldDocument() override;
+
+  bool open(const QString& path);
+  void reload();
+  void poll();
+  bool readSingle(bool record);
+  void readTopology(bool force);
+  QString topologyMismatch() const;
+  void clearHistory();
+  void setSyncEnabled(bool on);
+  void setRecordHistory(bool on);
+  QString fileName() const;
+  void setError(const QString& text);
+
+  std::shared_ptr<const FieldFrame> frame(int i);
+  const std::vector<double>* exactValues(int i) const;
+  bool totalStats(FieldStats* out) const;
+  void startIndexing();
+  void stopIndexing();
+  // Writes every readable frame as one ".frames" file; written (when given) gets the number of
+  // frames really in it. Saving over the document's own file reopens the document on it.
+  bool saveSeries(const QString& path, QString* error, int* written = nullptr);
+
+  // Read directly by the panes and the window; written only by the document. (The frame list is
+  // not called "slots": that word is taken by Qt.)
+  QString path;
+  bool isSeries = false;
+  FieldSeries series;
+  std::vector<Slot> frameSlots;
+  std::vector<double> exact;
+  qint32 exactIndex = -1;
+  QString error;
+  QList<qint32> cacheOrder;  // most recently used first
+  QHash<qint32, std::shared_ptr<const FieldFrame>> cache;
+  qint64 cacheBytes = 0;
+  qint64 cacheBudget = 268435456;  // 256 MiB of floats
+  TopologyFile topology;
+  bool topologyLoaded = false;
+  std::vector<BlockBoundary> boundaries;
+  QString topologyPath;
+  QString topologyError;
+  QDateTime topologyTime;
+  double topologyDelta = -1;
+  bool syncEnabled = true;
+  bool recordHistory = true;
+  qint64 historyBudget = 1073741824;  // 1 GiB of floats
+  qint64 historyBytes = 0;
+  qint32 receivedCount = 0;
+  QDateTime lastArrival;
+  QDateTime fileTime;
+  qint64 fileSize = -1;
+  qint32 skipPolls = 0;
+  QTimer timer;
+  QThread* indexThread = nullptr;
+  std::shared_ptr<std::atomic<bool>> cancelFlag;
+
+ Q_SIGNALS:
+  void framesChanged();
+  void frameArrived(int index);
+  void topologyChanged();
+  void errorChanged();
+  void syncChanged();
+  void statsChanged();
+
+ private:
+  void appendSeriesSlots(int from);
+};
+
+}  // namespace halvix

@@ -1,0 +1,423 @@
+#include "field_rhi_view.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QtGui/private/qrhi_p.h>
+#include <QtGui/private/qrhigles2_p.h>
+#include <QtGui/private/qshader_p.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "math_binding.h"
+#include "scene_data.h"
+
+namespace halvix {
+
+namespace {
+
+QShader loadShader(const char* name) {
+  QFile f(QStringLiteral(":/halvix/shaders/") + QLatin1String(name) + QStringLiteral(".qsb"));
+  if (!f.open(QIODevice::ReadOnly)) {
+    qWarning("Halvix: нет шейдера %s", name);
+    return QShader();
+  }
+  return QShader::fromSerialized(f.readAll());
+}
+
+const int kGridBlock = 144;
+
+}  // namespace
+
+// Everything the view holds on the graphics device; released together.
+struct FieldRhiViewGpu {
+  std::unique_ptr<QOffscreenSurface> surface;
+  std::unique_ptr<QRhi> rhi;
+  int sampleCount = 1;
+  QSize targetSize;
+  std::unique_ptr<QRhiTexture> colour;
+  std::unique_ptr<QRhiRenderBuffer> multisample;
+  std::unique_ptr<QRhiRenderBuffer> depth;
+  std::unique_ptr<QRhiTextureRenderTarget> target;
+  std::unique_ptr<QRhiRenderPassDescriptor> pass;
+
+  std::unique_ptr<QRhiBuffer> nodes, fieldValues, epsValues, triangles, coarse, fine;
+  int triangleCount = 0, coarseCount = 0, fineCount = 0;
+  int gridX = 0, gridY = 0;
+  std::unique_ptr<QRhiBuffer> gridUniforms[4];  // field surface, field lines, eps surface, eps lines
+  std::unique_ptr<QRhiBuffer> colourUniforms;
+  std::unique_ptr<QRhiTexture> scales[2];
+  std::unique_ptr<QRhiSampler> sampler;
+  std::unique_ptr<QRhiShaderResourceBindings> gridBindings[4], colourBindings;
+  std::unique_ptr<QRhiGraphicsPipeline> gridSurface, gridLines, colourTriangles, colourLines;
+  std::unique_ptr<QRhiBuffer> triangleVertices, lineVertices;
+  int triangleVertexCount = 0, lineVertexCount = 0;
+  quint64 fieldVersion = ~0ull, epsVersion = ~0ull, fieldScale = ~0ull, epsScale = ~0ull, geometry = ~0ull;
+
+  bool start(QString* name) {
+    surface.reset(QRhiGles2InitParams::newFallbackSurface());
+    QRhiGles2InitParams params;
+    params.fallbackSurface = surface.get();
+    rhi.reset(QRhi::create(QRhi::OpenGLES2, &params));
+    if (!rhi) return false;
+    *name = QString::fromLatin1(rhi->backendName());
+    sampleCount = rhi->supportedSampleCounts().contains(4) ? 4 : 1;
+    buildPipelines();
+    return true;
+  }
+
+  std::unique_ptr<QRhiBuffer> buffer(QRhiBuffer::Type type, QRhiBuffer::UsageFlags usage, int size) {
+    std::unique_ptr<QRhiBuffer> b(rhi->newBuffer(type, usage, std::max(size, 4)));
+    b->create();
+    return b;
+  }
+
+  void ensureTarget(const QSize& size) {
+    if (target && size == targetSize) return;
+    target.reset();
+    pass.reset();
+    targetSize = size;
+    colour.reset(rhi->newTexture(QRhiTexture::RGBA8, size, 1,
+                                 QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
+    colour->create();
+    depth.reset(rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, size, sampleCount));
+    depth->create();
+    QRhiColorAttachment attachment(colour.get());
+    if (sampleCount > 1) {
+      multisample.reset(rhi->newRenderBuffer(QRhiRenderBuffer::Color, size, sampleCount));
+      multisample->create();
+      attachment = QRhiColorAttachment(multisample.get());
+      attachment.setResolveTexture(colour.get());
+    }
+    QRhiTextureRenderTargetDescription description(attachment);
+    description.setDepthStencilBuffer(depth.get());
+    target.reset(rhi->newTextureRenderTarget(description));
+    std::unique_ptr<QRhiRenderPassDescriptor> compatible(target->newCompatibleRenderPassDescriptor());
+    target->setRenderPassDescriptor(compatible.get());
+    target->create();
+    // Pipelines are built once for the first pass and stay compatible with every later target.
+    if (!pass) pass = std::move(compatible);
+    if (!gridSurface) buildPipelinesFor(pass.get());
+  }
+
+  void buildPipelines() {
+    for (auto& u : gridUniforms) u = buffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, kGridBlock);
+    colourUniforms = buffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, 64);
+    for (auto& s : scales) {
+      s.reset(rhi->newTexture(QRhiTexture::RGBA8, QSize(256, 1)));
+      s->create();
+    }
+    sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                  QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+    sampler->create();
+    for (int k = 0; k < 4; ++k) {
+      gridBindings[k].reset(rhi->newShaderResourceBindings());
+      gridBindings[k]->setBindings(
+          {QRhiShaderResourceBinding::uniformBuffer(
+               0, QRhiShaderResourceBinding::VertexStage | QRhiShaderResourceBinding::FragmentStage,
+               gridUniforms[k].get()),
+           QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage,
+                                                     scales[k / 2].get(), sampler.get())});
+      gridBindings[k]->create();
+    }
+    colourBindings.reset(rhi->newShaderResourceBindings());
+    colourBindings->setBindings({QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::VertexStage,
+                                                                          colourUniforms.get())});
+    colourBindings->create();
+  }
+
+  std::unique_ptr<QRhiGraphicsPipeline> pipeline(const QShader& vs, const QShader& fs, const QRhiVertexInputLayout& layout,
+                                                 QRhiShaderResourceBindings* bindings,
+                                                 QRhiGraphicsPipeline::Topology topology, bool depthWrite,
+                                                 QRhiRenderPassDescriptor* rp) {
+    std::unique_ptr<QRhiGraphicsPipeline> ps(rhi->newGraphicsPipeline());
+    ps->setShaderStages({{QRhiShaderStage::Vertex, vs}, {QRhiShaderStage::Fragment, fs}});
+    ps->setVertexInputLayout(layout);
+    ps->setShaderResourceBindings(bindings);
+    ps->setRenderPassDescriptor(rp);
+    ps->setSampleCount(sampleCount);
+    ps->setTopology(topology);
+    ps->setDepthTest(true);
+    ps->setDepthWrite(depthWrite);
+    ps->setDepthOp(QRhiGraphicsPipeline::LessOrEqual);
+    QRhiGraphicsPipeline::TargetBlend blend;  // premultiplied alpha
+    blend.enable = true;
+    blend.srcColor = QRhiGraphicsPipeline::One;
+    blend.dstColor = QRhiGraphicsPipeline::OneMinusSrcAlpha;
+    blend.srcAlpha = QRhiGraphicsPipeline::One;
+    blend.dstAlpha = QRhiGraphicsPipeline::OneMinusSrcAlpha;
+    ps->setTargetBlends({blend});
+    if (!vs.isValid() || !fs.isValid() || !ps->create()) return nullptr;
+    return ps;
+  }
+
+  void buildPipelinesFor(QRhiRenderPassDescriptor* rp) {
+    const QShader gridV = loadShader("grid.vert"), gridF = loadShader("grid.frag");
+    const QShader colourV = loadShader("color.vert"), colourF = loadShader("color.frag");
+    QRhiVertexInputLayout grid;
+    grid.setBindings({{8}, {4}});
+    grid.setAttributes({{0, 0, QRhiVertexInputAttribute::Float2, 0}, {1, 1, QRhiVertexInputAttribute::Float, 0}});
+    QRhiVertexInputLayout coloured;
+    coloured.setBindings({{28}});
+    coloured.setAttributes({{0, 0, QRhiVertexInputAttribute::Float3, 0}, {0, 1, QRhiVertexInputAttribute::Float4, 12}});
+    gridSurface = pipeline(gridV, gridF, grid, gridBindings[0].get(), QRhiGraphicsPipeline::Triangles, true, rp);
+    gridLines = pipeline(gridV, gridF, grid, gridBindings[1].get(), QRhiGraphicsPipeline::Lines, false, rp);
+    colourTriangles =
+        pipeline(colourV, colourF, coloured, colourBindings.get(), QRhiGraphicsPipeline::Triangles, false, rp);
+    colourLines = pipeline(colourV, colourF, coloured, colourBindings.get(), QRhiGraphicsPipeline::Lines, false, rp);
+  }
+
+  void rebuildGrid(QRhiResourceUpdateBatch* u, int nx, int ny) {
+    std::vector<float> uv((size_t)nx * ny * 2);
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        uv[2 * ((size_t)j * nx + i)] = float(i) / float(nx - 1);
+        uv[2 * ((size_t)j * nx + i) + 1] = float(j) / float(ny - 1);
+      }
+    nodes = buffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, int(uv.size() * 4));
+    u->uploadStaticBuffer(nodes.get(), uv.data());
+    fieldValues = buffer(QRhiBuffer::Static, QRhiBuffer::VertexBuffer, nx * ny * 4);
+    epsValues = buffer(QRhiBuffer::Static, QRhiBuffer::VertexBuffer, nx * ny * 4);
+    fieldVersion = epsVersion = ~0ull;
+    auto indices = [&](const std::vector<quint32>& list, int* count) {
+      auto b = buffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, int(list.size() * 4));
+      if (!list.empty()) u->uploadStaticBuffer(b.get(), list.data());
+      *count = int(list.size());
+      return b;
+    };
+    triangles = indices(gridTriangles(nx, ny), &triangleCount);
+    coarse = indices(halvix::gridLines(nx, ny, coarseLineStep(nx, ny)), &coarseCount);
+    fine = indices(halvix::gridLines(nx, ny, fineLineStep(nx, ny)), &fineCount);
+    gridX = nx;
+    gridY = ny;
+  }
+
+  void upload(QRhiResourceUpdateBatch* u, std::unique_ptr<QRhiBuffer>* b, int* count, const std::vector<float>& list) {
+    *count = int(list.size() / 7);
+    if (list.empty()) return;
+    const int bytes = int(list.size() * 4);
+    if (!*b || int((*b)->size()) < bytes) *b = buffer(QRhiBuffer::Static, QRhiBuffer::VertexBuffer, bytes);
+    u->uploadStaticBuffer(b->get(), 0, bytes, list.data());
+  }
+};
+
+FieldRhiView::FieldRhiView(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(false);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  lastTick_ = QDateTime::currentMSecsSinceEpoch();
+}
+
+FieldRhiView::~FieldRhiView() = default;
+
+void FieldRhiView::setScene(const SceneData* scene) {
+  scene_ = scene;
+  update();
+}
+
+QMatrix4x4 FieldRhiView::viewProjection() const {
+  return halvix::viewProjection(scene_, camera, double(std::max(width(), 1)) / std::max(height(), 1));
+}
+
+bool FieldRhiView::project(const QVector3D& point, QPointF* out) const {
+  return projectPoint(viewProjection(), QSizeF(width(), height()), point, out);
+}
+
+bool FieldRhiView::pickGround(const QPointF& px, QVector3D* out) const {
+  return halvix::pickGround(viewProjection(), QSizeF(std::max(width(), 1), std::max(height(), 1)), px, out);
+}
+
+QImage FieldRhiView::grabFramebuffer() {
+  return renderFrame(QSize(std::max(width(), 1), std::max(height(), 1)) * devicePixelRatioF());
+}
+
+QImage FieldRhiView::renderFrame(const QSize& pixels) {
+  if (!gpu_) {
+    auto gpu = std::make_unique<FieldRhiViewGpu>();
+    QString name;
+    if (!gpu->start(&name)) return QImage();
+    gpu_ = std::move(gpu);
+    backendName = name;
+    Q_EMIT backendChanged(backendName);
+  }
+  FieldRhiViewGpu& g = *gpu_;
+  QRhi* rhi = g.rhi.get();
+  g.ensureTarget(pixels);
+  QRhiResourceUpdateBatch* u = rhi->nextResourceUpdateBatch();
+
+  const SceneData* s = scene_;
+  const bool usable = s && s->nx >= 2 && s->nx <= 4096 && s->ny >= 2 && s->ny <= 4096;
+  auto drawable = [&](const SceneLayer& l) {
+    return usable && l.visible && l.values && (qint64)l.values->size() == (qint64)s->nx * s->ny &&
+           (l.surface || l.lines);
+  };
+  const SceneLayer* layers[2] = {s ? &s->field : nullptr, s ? &s->eps : nullptr};
+  bool draw[2] = {false, false};
+  if (s) {
+    if (usable && (s->nx != g.gridX || s->ny != g.gridY)) g.rebuildGrid(u, s->nx, s->ny);
+    quint64* versions[2] = {&g.fieldVersion, &g.epsVersion};
+    quint64* scaleVersions[2] = {&g.fieldScale, &g.epsScale};
+    QRhiBuffer* values[2] = {g.fieldValues.get(), g.epsValues.get()};
+    for (int k = 0; k < 2; ++k) {
+      const SceneLayer& l = *layers[k];
+      draw[k] = drawable(l);
+      if (draw[k] && l.valuesVersion != *versions[k]) {
+        u->uploadStaticBuffer(values[k], 0, s->nx * s->ny * 4, l.values->data());
+        *versions[k] = l.valuesVersion;
+      }
+      if (!l.scale.isNull() && l.scaleVersion != *scaleVersions[k]) {
+        u->uploadTexture(g.scales[k].get(), l.scale.convertToFormat(QImage::Format_RGBA8888));
+        *scaleVersions[k] = l.scaleVersion;
+      }
+    }
+    if (s->geometryVersion != g.geometry) {
+      g.upload(u, &g.triangleVertices, &g.triangleVertexCount, s->triangleVertices);
+      g.upload(u, &g.lineVertices, &g.lineVertexCount, s->lineVertices);
+      g.geometry = s->geometryVersion;
+    }
+  }
+  const QMatrix4x4 vp = rhi->clipSpaceCorrMatrix() *
+                        halvix::viewProjection(s, camera, double(std::max(pixels.width(), 1)) / std::max(pixels.height(), 1));
+  for (int k = 0; k < 2; ++k) {
+    if (!draw[k]) continue;
+    const SceneLayer& l = *layers[k];
+    const float relief = l.relief ? l.heightScale : 0;
+    for (int lines = 0; lines < 2; ++lines) {
+      float block[36] = {};
+      std::copy(vp.constData(), vp.constData() + 16, block);
+      const float rect[4] = {s->origin[0], s->origin[1], s->extent[0], s->extent[1]};
+      const float map[4] = {l.map[0], l.map[1], float(l.modulus), float(l.bands)};
+      float misc[4] = {relief, l.relief ? 0 : l.lift, l.opacity, 1};
+      float colour[4] = {1, 1, 1, 1};
+      float extra[4] = {l.relief ? 0.35f : 0, 0, 0, 0};
+      if (lines) {
+        misc[1] = l.relief ? (l.heightScale > 0.3f ? l.heightScale * 0.004f : 0.0012f) : l.lift + 0.01f;
+        misc[3] = l.surface ? 0 : 1;
+        if (l.surface) {
+          colour[0] = float(l.color.redF());
+          colour[1] = float(l.color.greenF());
+          colour[2] = float(l.color.blueF());
+          colour[3] = float(l.color.alphaF());
+        }
+        extra[0] = 0;
+      }
+      std::copy(rect, rect + 4, block + 16);
+      std::copy(map, map + 4, block + 20);
+      std::copy(misc, misc + 4, block + 24);
+      std::copy(colour, colour + 4, block + 28);
+      std::copy(extra, extra + 4, block + 32);
+      u->updateDynamicBuffer(g.gridUniforms[2 * k + lines].get(), 0, kGridBlock, block);
+    }
+  }
+  u->updateDynamicBuffer(g.colourUniforms.get(), 0, 64, vp.constData());
+
+  QRhiCommandBuffer* cb = nullptr;
+  if (rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess) return QImage();
+  cb->beginPass(g.target.get(), QColor(0x0a, 0x0e, 0x16), {1.0f, 0}, u);
+  cb->setViewport({0, 0, float(pixels.width()), float(pixels.height())});
+  for (int k = 0; k < 2; ++k) {
+    if (!draw[k]) continue;
+    const SceneLayer& l = *layers[k];
+    const QRhiCommandBuffer::VertexInput inputs[] = {{g.nodes.get(), 0},
+                                                     {k == 0 ? g.fieldValues.get() : g.epsValues.get(), 0}};
+    if (l.surface && g.triangleCount && g.gridSurface) {
+      cb->setGraphicsPipeline(g.gridSurface.get());
+      cb->setShaderResources(g.gridBindings[2 * k].get());
+      cb->setVertexInput(0, 2, inputs, g.triangles.get(), 0, QRhiCommandBuffer::IndexUInt32);
+      cb->drawIndexed(quint32(g.triangleCount));
+    }
+    const int count = l.surface ? g.coarseCount : g.fineCount;
+    if (l.lines && count && g.gridLines) {
+      cb->setGraphicsPipeline(g.gridLines.get());
+      cb->setShaderResources(g.gridBindings[2 * k + 1].get());
+      cb->setVertexInput(0, 2, inputs, (l.surface ? g.coarse : g.fine).get(), 0, QRhiCommandBuffer::IndexUInt32);
+      cb->drawIndexed(quint32(count));
+    }
+  }
+  const struct {
+    QRhiGraphicsPipeline* pipeline;
+    QRhiBuffer* vertices;
+    int count;
+  } coloured[] = {{g.colourTriangles.get(), g.triangleVertices.get(), g.triangleVertexCount},
+                  {g.colourLines.get(), g.lineVertices.get(), g.lineVertexCount}};
+  for (const auto& c : coloured) {
+    if (!c.pipeline || !c.vertices || !c.count) continue;
+    cb->setGraphicsPipeline(c.pipeline);
+    cb->setShaderResources(g.colourBindings.get());
+    const QRhiCommandBuffer::VertexInput input(c.vertices, 0);
+    cb->setVertexInput(0, 1, &input);
+    cb->draw(quint32(c.count));
+  }
+  QRhiReadbackResult readback;
+  QRhiResourceUpdateBatch* after = rhi->nextResourceUpdateBatch();
+  after->readBackTexture(QRhiReadbackDescription(g.colour.get()), &readback);
+  cb->endPass(after);
+  rhi->endOffscreenFrame();
+
+  QImage image(reinterpret_cast<const uchar*>(readback.data.constData()), readback.pixelSize.width(),
+               readback.pixelSize.height(), QImage::Format_RGBA8888_Premultiplied);
+  image = rhi->isYUpInFramebuffer() ? image.mirrored() : image.copy();
+  image.setDevicePixelRatio(double(pixels.width()) / std::max(width(), 1));
+
+  ++frames_;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (now - lastTick_ > 999) {
+    fps = frames_ * 1000.0 / double(now - lastTick_);
+    frames_ = 0;
+    lastTick_ = now;
+  }
+  Q_EMIT frameRendered();
+  return image;
+}
+
+void FieldRhiView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QImage image = renderFrame(QSize(std::max(width(), 1), std::max(height(), 1)) * devicePixelRatioF());
+  if (image.isNull())
+    p.fillRect(rect(), QColor(0x0a, 0x0e, 0x16));
+  else
+    p.drawImage(rect(), image);
+}
+
+void FieldRhiView::mousePressEvent(QMouseEvent* e) {
+  dragButton_ = int(e->button());
+  moved_ = false;
+  press_ = last_ = e->position();
+  if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier)) {
+    Q_EMIT probeRequested(e->position());
+    dragButton_ = 0;
+  }
+  e->accept();
+}
+
+void FieldRhiView::mouseMoveEvent(QMouseEvent* e) {
+  if (!dragButton_) return;
+  const QPointF step = e->position() - last_;
+  if (std::fabs(e->position().x() - press_.x()) + std::fabs(e->position().y() - press_.y()) > 4) moved_ = true;
+  last_ = e->position();
+  if (dragButton_ == Qt::LeftButton)
+    Q_EMIT rotateRequested(step.x(), step.y());
+  else if (dragButton_ == Qt::RightButton || dragButton_ == Qt::MiddleButton)
+    Q_EMIT panRequested(2 * step.x() / std::max(width(), 1), -2 * step.y() / std::max(height(), 1));
+}
+
+void FieldRhiView::mouseReleaseEvent(QMouseEvent* e) {
+  if (dragButton_ == Qt::RightButton && !moved_ && e->button() == Qt::RightButton)
+    Q_EMIT rightClicked(e->globalPosition().toPoint());
+  dragButton_ = 0;
+}
+
+void FieldRhiView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) Q_EMIT doubleClicked();
+}
+
+void FieldRhiView::wheelEvent(QWheelEvent* e) {
+  Q_EMIT zoomRequested(qor_pow(1.0015, e->angleDelta().y()));
+  e->accept();
+}
+
+}  // namespace halvix

@@ -1,0 +1,12 @@
+#version 440
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 uv;
+layout(location = 0) out vec2 vUv;
+layout(std140, binding = 0) uniform buf {
+    mat4 proj;
+};
+void main()
+{
+    vUv = uv;
+    gl_Position = proj * vec4(pos, 0.0, 1.0);
+}

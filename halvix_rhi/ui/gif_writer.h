@@ -1,0 +1,28 @@
+// An endlessly looping animated GIF (GIF89a), written frame by frame, each frame with its own
+// 256-colour table taken from a 5-6-5 histogram of the picture.
+#pragma once
+
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+namespace halvix {
+
+class GifWriter {
+ public:
+  bool open(const QString& path, int width, int height);
+  // delay in hundredths of a second; below 1 it is written as 1.
+  bool addFrame(const QImage& image, int delay);
+  bool close();
+
+  QFile file;
+  qint32 width = 0;
+  qint32 height = 0;
+  QString error;
+};
+
+// The LZW image-data block of one frame's palette indices: minimum code size 8, sub-blocks of at
+// most 255 bytes, terminator.
+QByteArray gifImageData(const uchar* indices, qint64 count);
+
+}  // namespace halvix

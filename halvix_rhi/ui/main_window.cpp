@@ -1,0 +1,699 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QSettings>
+#include <QPrinter>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include <cmath>
+#include <QToolBar>
+
+#include "about.h"
+#include "command_icons.h"
+#include "field_pane.h"
+#include "parameters_dialog.h"
+#include "qori18n.h"
+
+namespace halvix {
+
+namespace {
+
+const char* const kFilter =
+    "Файлы поля (*.ex *.ey *.hz *.em *.tf *.AMP *.FAZ *.frames *.tt);;Поле в такт (*.ex *.tf);;"
+    "Амплитуда и фаза (*.AMP *.FAZ);;Серия тактов (*.ex.frames);;Все файлы (*.*)";
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  setWindowTitle(QStringLiteral("Halvix — просмотр полей"));
+  setWindowIcon(appIcon());
+  setAcceptDrops(true);
+  printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setPageOrientation(QPageLayout::Landscape);
+  mdi = new QMdiArea(this);
+  mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi->setBackground(QColor(0x0a, 0x0e, 0x16));
+  setCentralWidget(mdi);
+  connect(mdi, &QMdiArea::subWindowActivated, this, [this] {
+    FieldPane* pane = activePane();
+    if (pane != connectedPane) connectPane(pane);
+    updateActions();
+    updateStatus();
+  });
+  buildActions();
+  buildMenus();
+  messageLabel = new QLabel(this);
+  backendLabel = new QLabel(this);
+  statusBar()->addWidget(messageLabel, 1);
+  statusBar()->addPermanentWidget(backendLabel);
+  QSettings settings;
+  if (settings.contains(QStringLiteral("QOR_GraphicsOutputFieldFile/INIWND")))
+    restoreGeometry(settings.value(QStringLiteral("QOR_GraphicsOutputFieldFile/INIWND")).toByteArray());
+  else
+    resize(1500, 920);
+  restoreState(settings.value(QStringLiteral("QOR_GraphicsOutputFieldFile/WindowState")).toByteArray(), 0);
+  updateActions();
+  updateStatus();
+}
+
+MainWindow::~MainWindow() {
+  // The panes go with the area after this object's members: they must not call back into it.
+  disconnect(mdi, nullptr, this, nullptr);
+  if (connectedPane) disconnect(connectedPane, nullptr, this, nullptr);
+}
+
+QAction* MainWindow::cmd(const QString& id, const QString& text, const QString& tip, const QList<QKeySequence>& keys,
+                         std::function<void(FieldPane*)> run, std::function<bool(FieldPane*)> checked,
+                         std::function<bool(FieldPane*)> enabled) {
+  auto* action = new QAction(commandIcon(id), text, this);
+  action->setObjectName(id);
+  action->setStatusTip(tip.isEmpty() ? text : tip);
+  action->setToolTip(keys.isEmpty() ? action->statusTip()
+                                    : action->statusTip() + QStringLiteral(" (") +
+                                          keys.first().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+  action->setShortcuts(keys);
+  if (checked) {
+    action->setCheckable(true);
+    checkedPredicates.insert(action, checked);
+  }
+  if (enabled) enabledPredicates.insert(action, enabled);
+  connect(action, &QAction::triggered, this, [this, run] {
+    if (updatingActions) return;
+    if (FieldPane* pane = activePane()) run(pane);
+    updateActions();
+  });
+  actionsById.insert(id, action);
+  paneActions << action;
+  return action;
+}
+
+QAction* MainWindow::appCmd(const QString& id, const QString& text, const QString& tip,
+                            const QList<QKeySequence>& keys, std::function<void()> run) {
+  auto* action = new QAction(commandIcon(id), text, this);
+  action->setObjectName(id);
+  action->setStatusTip(tip.isEmpty() ? text : tip);
+  action->setToolTip(action->statusTip());
+  action->setShortcuts(keys);
+  connect(action, &QAction::triggered, this, [run] { run(); });
+  actionsById.insert(id, action);
+  return action;
+}
+
+void MainWindow::buildActions() {
+  auto many = [](int frames) { return [frames](FieldPane* p) { return p->frameCount() > frames; }; };
+  appCmd("ID_FILE_OPEN", "&Открыть…", "Открыть файл поля (File → Open)", {QKeySequence::Open}, [this] { fileOpen(); });
+  cmd("ID_FILE_CLOSE", "&Закрыть", "Закрыть окно документа (File → Close)", {QKeySequence("Ctrl+F4")},
+      [this](FieldPane*) { mdi->closeActiveSubWindow(); });
+  cmd("ID_FILE_SAVE_IMAGE", "Сохранить &изображение…",
+      "Сохранить картинку вида в файл PNG/JPEG (вместо File → Save)", {QKeySequence("Ctrl+S")},
+      [this](FieldPane*) { saveImage(); });
+  cmd("ID_FILE_SAVE_AS", "Сохранить &такты серией…",
+      "Записать все такты в файл .ex.frames (вместо File → Save As)", {}, [this](FieldPane*) { saveSeries(); });
+  cmd("ID_EXPORT_ANIMATION", "&Экспорт анимации (GIF / PNG)…", "Записать такты анимацией GIF или кадрами PNG",
+      {QKeySequence("Ctrl+Shift+E")}, [this](FieldPane*) { exportAnimation(); });
+  cmd("ID_EDIT_COPY", "&Копировать изображение", "Картинка вида — в буфер обмена (Edit → Copy)",
+      {QKeySequence::Copy, QKeySequence("Ctrl+Ins")}, [this](FieldPane*) { copyImage(); });
+  cmd("ID_FILE_PRINT", "&Печать…", "Напечатать изображение (File → Print)", {QKeySequence::Print},
+      [this](FieldPane*) { print(false); });
+  cmd("ID_FILE_PRINT_PREVIEW", "Предварительный про&смотр", "Как будет выглядеть страница (File → Print Preview)", {},
+      [this](FieldPane*) { print(true); });
+  appCmd("ID_FILE_PRINT_SETUP", "Пара&метры страницы…", "Принтер и страница (File → Print Setup)", {},
+         [this] { pageSetup(); });
+  appCmd("ID_APP_EXIT", "В&ыход", "Закрыть программу (File → Exit)", {QKeySequence("Alt+F4")}, [this] { close(); });
+  cmd("ID_VIEW_PARAMETERS", "&Параметры…", "Параметры вида (View → Parameters)", {QKeySequence("Alt+P")},
+      [this](FieldPane*) { showParameters(); });
+  // Flags of the pane's own settings, each flipped by one command.
+  using Flag = bool ViewSettings::*;
+  using LayerFlag = bool LayerSettings::*;
+  auto topo = [](FieldPane* p) { return p->model.settings.topoLines || p->model.settings.topoSurface; };
+  auto fieldDrawn = [](FieldPane* p) { return p->model.settings.fieldLayer.lines || p->model.settings.fieldLayer.surface; };
+  auto epsDrawn = [](FieldPane* p) { return p->model.settings.epsLayer.lines || p->model.settings.epsLayer.surface; };
+  auto flag = [this](const char* id, const char* text, const char* tip, const char* key, Flag f,
+                     std::function<bool(FieldPane*)> enabled = {}) {
+    cmd(id, QString::fromUtf8(text), QString::fromUtf8(tip),
+        key[0] ? QList<QKeySequence>{QKeySequence(QString::fromUtf8(key))} : QList<QKeySequence>{},
+        [f](FieldPane* p) { p->toggle(p->model.settings.*f); }, [f](FieldPane* p) { return p->model.settings.*f; },
+        enabled);
+  };
+  auto layerFlag = [this](const char* id, const char* text, const char* tip, const char* key, bool field, LayerFlag f,
+                          std::function<bool(FieldPane*)> enabled = {}) {
+    auto layer = [field](FieldPane* p) -> LayerSettings& {
+      return field ? p->model.settings.fieldLayer : p->model.settings.epsLayer;
+    };
+    cmd(id, QString::fromUtf8(text), QString::fromUtf8(tip),
+        key[0] ? QList<QKeySequence>{QKeySequence(QString::fromUtf8(key))} : QList<QKeySequence>{},
+        [layer, f](FieldPane* p) { p->toggle(layer(p).*f); }, [layer, f](FieldPane* p) { return layer(p).*f; },
+        enabled);
+  };
+  flag("ID_FLAGDRAWLINETOP", "&Контуры", "Топология: контуры блоков (Topology → Line)", "Shift+L", &ViewSettings::topoLines);
+  flag("ID_FLAGDRAWSURFACETOP", "&Заливка", "Топология: заливка блоков (Topology → Surface)", "Shift+S",
+       &ViewSettings::topoSurface);
+  flag("ID_DIMENSION23SWITCHTOP", "&Объёмно (2D/3D)",
+       "Топология: плоско или объёмными блоками (Topology → Dimension 2/3)", "Shift+D", &ViewSettings::topoRelief, topo);
+  flag("ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANXAXIES", "Размер по оси &X",
+       "Размерная линия вдоль оси X (Topology → Size → along an X axies)", "Ctrl+J", &ViewSettings::dimX);
+  flag("ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANYAXIES", "Размер по оси &Y",
+       "Размерная линия вдоль оси Y (Topology → Size → along an Y axies)", "Shift+J", &ViewSettings::dimY);
+  flag("ID_VIEW_TOPOLOGY_SIZE_BLOCK", "Размеры &блоков", "Размеры блоков топологии (Topology → Dimensions → Block)", "K",
+       &ViewSettings::sizesBlock, topo);
+  flag("ID_VIEW_TOPOLOGY_SIZE_LINKLIST", "&Привязки блоков",
+       "Привязка блоков X0, Y0 (Topology → Dimensions → Link_List)", "Alt+K", &ViewSettings::sizesLinkList, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_EPS", "&Диэлектрик (Eps)", "Показывать блоки диэлектрика (Boundary → Eps)", "E",
+       &ViewSettings::showEps, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_METAL", "&Металл", "Показывать металл (Boundary → Metal)", "M",
+       &ViewSettings::showMetal, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_MAGNETIC", "Ма&гнитная стенка", "Показывать магнитные стенки (Boundary → Magnetic)",
+       "N", &ViewSettings::showMagnetic, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_ABSORBER", "П&оглотитель", "Показывать поглотитель (Boundary → Absorber)", "A",
+       &ViewSettings::showAbsorber, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_INPUT", "&Входы (порты)", "Показывать входы и их номера «Inp N» (Boundary → Input)",
+       "I", &ViewSettings::showInput, topo);
+  flag("ID_VIEW_TOPOLOGY_BOUNDARY_PLASMA", "П&лазма (контуры)",
+       "Новое: контуры плазменных блоков X-моды (RECT_STAT_N/_B/_Y …)", "", &ViewSettings::showPlasma, topo);
+  layerFlag("ID_FLAGDRAWLINEEPS", "&Сетка", "Слой ε: сетка (Eps → Line)", "Alt+L", false, &LayerSettings::lines);
+  layerFlag("ID_FLAGDRAWSURFACEEPS", "&Заливка", "Слой ε: заливка (Eps → Surface)", "Alt+S", false,
+            &LayerSettings::surface);
+  layerFlag("ID_DIMENSION23SWITCHEPS", "&Рельеф (2D/3D)", "Слой ε: плоско или рельефом (Eps → Dimension 2/3)", "Alt+D",
+            false, &LayerSettings::relief, epsDrawn);
+  layerFlag("ID_VIEW_EPS_SIZE", "&Шкала Z", "Слой ε: шкала по оси Z в сцене (Eps → Size)", "Alt+J", false,
+            &LayerSettings::zScale);
+  const char* const epsTexts[4] = {"ε — проницаемость (Eps+)", "N — концентрация электронов", "Y — потери",
+                                   "B — магнитное поле"};
+  const char* const epsIds[4] = {"ID_EPS_TYPE_EPS", "ID_EPS_TYPE_N", "ID_EPS_TYPE_Y", "ID_EPS_TYPE_B"};
+  for (int t = 0; t < 4; ++t)
+    cmd(epsIds[t], QString::fromUtf8(epsTexts[t]),
+        QStringLiteral("Слой ε показывает: %1 (Eps → Type)").arg(QString::fromUtf8(epsTexts[t])), {},
+        [t](FieldPane* p) { p->setEpsType(t); }, [t](FieldPane* p) { return p->model.settings.epsType == t; },
+        t == 0 ? std::function<bool(FieldPane*)>() : [](FieldPane* p) { return p->hasPlasma(); });
+  layerFlag("ID_FLAGDRAWLINE", "&Сетка", "Поле: сетка (Field → Line)", "L", true, &LayerSettings::lines);
+  layerFlag("ID_FLAGDRAWSURFACE", "&Заливка", "Поле: заливка (Field → Surface)", "S", true, &LayerSettings::surface);
+  layerFlag("ID_DIMENSION23SWITCH", "&Рельеф (2D/3D)", "Поле: плоско или рельефом (Field → Dimension 2/3)", "D", true,
+            &LayerSettings::relief, fieldDrawn);
+  layerFlag("ID_VIEW_FIELD_SIZE", "Шкала &Z", "Поле: шкала по оси Z в сцене (Field → Size)", "J", true,
+            &LayerSettings::zScale);
+  flag("ID_FIELD_VALUE", "&Значение в точке",
+       "Метка и значение поля в точке; стрелки двигают точку, Shift+щелчок ставит её (Field → Value)", "Alt+A",
+       &ViewSettings::probe);
+  flag("ID_FIELD_MODUL", "&Модуль", "Поле: показывать модуль |E| (Field → Modul)", "Alt+M", &ViewSettings::modulus);
+  flag("ID_FIELD_ZPERFRAME", "Пределы по текущему такту",
+       "Новое: пределы шкалы по текущему такту (иначе — по всем показанным)", "", &ViewSettings::rangePerFrame);
+  const char* const scaleIds[4] = {"ID_FIELD_SCALE_AUTO", "ID_FIELD_SCALE_WAVE", "ID_FIELD_SCALE_GLOW",
+                                   "ID_FIELD_SCALE_CUSTOM"};
+  const char* const scaleTexts[4] = {"Шкала: авто", "Шкала «Волна»", "Шкала «Свечение»", "Шкала: 20 цветов уровней"};
+  for (int k = 0; k < 4; ++k)
+    cmd(scaleIds[k], QString::fromUtf8(scaleTexts[k]), QStringLiteral("Новое: цветовая шкала поля"), {},
+        [k](FieldPane* p) {
+          ViewSettings s = p->model.settings;
+          s.fieldLayer.scale = ScaleKind(k);
+          p->applySettings(s);
+        },
+        [k](FieldPane* p) { return int(p->model.settings.fieldLayer.scale) == k; });
+  layerFlag("ID_FIELD_SMOOTH", "Плавная шкала (256 уровней)", "Плавная шкала или 20 уровней цвета (256 Resolution)", "",
+            true, &LayerSettings::smooth);
+  const struct {
+    const char* id;
+    const char* text;
+    const char* tip;
+    const char* keys;
+    int kind;
+  } zooms[] = {{"ID_VIEW_ZOOM_P", "Увеличить", "Увеличить: окно данных вдвое меньше (Zoom +)", "+", 0},
+               {"ID_VIEW_ZOOM_PX", "Увеличить по X", "Увеличить по оси X (Zoom +X)", "X", 1},
+               {"ID_VIEW_ZOOM_PY", "Увеличить по Y", "Увеличить по оси Y (Zoom +Y)", "Y", 2},
+               {"ID_VIEW_ZOOM_M", "Уменьшить", "Уменьшить: окно данных вдвое больше (Zoom −)", "-", 3},
+               {"ID_VIEW_ZOOM_MX", "Уменьшить по X", "Уменьшить по оси X (Zoom −X)", "Shift+X", 4},
+               {"ID_VIEW_ZOOM_MY", "Уменьшить по Y", "Уменьшить по оси Y (Zoom −Y)", "Shift+Y", 5}};
+  for (const auto& z : zooms) {
+    QList<QKeySequence> keys{QKeySequence(QString::fromUtf8(z.keys))};
+    if (z.kind == 0) keys << QKeySequence(QStringLiteral("="));
+    const int kind = z.kind;
+    cmd(z.id, QString::fromUtf8(z.text), QString::fromUtf8(z.tip), keys, [kind](FieldPane* p) { p->zoom(kind); });
+  }
+  const struct {
+    const char* id;
+    const char* text;
+    const char* tip;
+    const char* keys;
+    int axis;
+    double step;
+    bool rotation;
+  } moves[] = {
+      {"ID_ROTATE_LEFT", "Влево", "Поворот вокруг Y на −2° (Rotate → Left)", "Ctrl+Num+4", 1, -2.0, true},
+      {"ID_ROTATE_RIGHT", "Вправо", "Поворот вокруг Y на +2° (Rotate → Right)", "Ctrl+Num+6", 1, 2.0, true},
+      {"ID_ROTATE_TOP", "Вверх", "Поворот вокруг X на −2° (Rotate → Top)", "Ctrl+Num+8", 0, -2.0, true},
+      {"ID_ROTATE_BOTTOM", "Вниз", "Поворот вокруг X на +2° (Rotate → Bottom)", "Ctrl+Num+2", 0, 2.0, true},
+      {"ID_ROTATE_LEFTY", "Против часовой (Z)", "Поворот вокруг Z на −2° (Rotate → Left_y)", "Ctrl+Num+1,Ctrl+Num+3", 2,
+       -2.0, true},
+      {"ID_ROTATE_RIGHTY", "По часовой (Z)", "Поворот вокруг Z на +2° (Rotate → Right_y)", "Ctrl+Num+7,Ctrl+Num+9", 2,
+       2.0, true},
+      {"ID_TRANSLATE_XT", "X вправо", "Сдвиг сцены по X + (Translate → X top)", "Alt+Num+6", 0, 0.04, false},
+      {"ID_TRANSLATE_XB", "X влево", "Сдвиг сцены по X − (Translate → X bottom)", "Alt+Num+4", 0, -0.04, false},
+      {"ID_TRANSLATE_YT", "Ближе", "Сцена ближе к наблюдателю (Translate → Y top)", "Alt+Num+7,Alt+Num+9", 2, 0.04, false},
+      {"ID_TRANSLATE_YB", "Дальше", "Сцена дальше от наблюдателя (Translate → Y bottom)", "Alt+Num+1,Alt+Num+3", 2, -0.04,
+       false},
+      {"ID_TRANSLATE_ZT", "Вверх", "Сдвиг сцены вверх (Translate → Z top)", "Alt+Num+8", 1, 0.04, false},
+      {"ID_TRANSLATE_ZB", "Вниз", "Сдвиг сцены вниз (Translate → Z bottom)", "Alt+Num+2", 1, -0.04, false}};
+  for (const auto& m : moves) {
+    QList<QKeySequence> keys;
+    for (const QString& k : QString::fromUtf8(m.keys).split(QLatin1Char(','))) keys << QKeySequence(k);
+    const int axis = m.axis;
+    const double step = m.step;
+    if (m.rotation)
+      cmd(m.id, QString::fromUtf8(m.text), QString::fromUtf8(m.tip), keys, [axis, step](FieldPane* p) { p->rotate(axis, step); });
+    else
+      cmd(m.id, QString::fromUtf8(m.text), QString::fromUtf8(m.tip), keys,
+          [axis, step](FieldPane* p) { p->translate(axis, step); });
+  }
+  const struct {
+    const char* id;
+    const char* text;
+    const char* tip;
+    Qt::Key key;
+    int dx, dy;
+  } arrows[] = {{"ID_STRELKLEFT", "Окно данных влево", "Xmin, Xmax − Δ (или точка — влево в режиме Value)", Qt::Key_Left, -1, 0},
+                {"ID_STRELKRIGHT", "Окно данных вправо", "Xmin, Xmax + Δ (или точка — вправо)", Qt::Key_Right, 1, 0},
+                {"ID_STRELKDOWN", "Окно данных вниз", "Ymin, Ymax − Δ (или точка — вниз)", Qt::Key_Down, 0, -1},
+                {"ID_STRELKUP", "Окно данных вверх", "Ymin, Ymax + Δ (или точка — вверх)", Qt::Key_Up, 0, 1}};
+  for (const auto& a : arrows) {
+    const int dx = a.dx, dy = a.dy;
+    cmd(a.id, QString::fromUtf8(a.text), QString::fromUtf8(a.tip), {QKeySequence(a.key)},
+        [dx, dy](FieldPane* p) { p->arrow(dx, dy); });
+  }
+  cmd("ID_VIEW_DEFAULT12", "Вид по &умолчанию", "Все параметры вида — по умолчанию (View → Default)",
+      {QKeySequence("Ctrl+D")}, [](FieldPane* p) { p->setDefault(); });
+  cmd("ID_VIEW_TOP", "Вид &сверху",
+      "Новое: смотреть на поле сверху (углы поворота 0, как в Windows-версии по умолчанию)", {QKeySequence("Ctrl+T")},
+      [](FieldPane* p) {
+        ViewSettings s = p->model.settings;
+        s.rotX = s.rotY = s.rotZ = 0;
+        p->applySettings(s);
+      });
+  cmd("ID_VIEW_RESET_CAMERA", "Сбросить &камеру", "Новое: только поворот, сдвиг и масштаб — по умолчанию",
+      {QKeySequence(Qt::Key_Home)}, [](FieldPane* p) { p->resetView(); });
+  flag("ID_VIEW_PROPORTIONALLY", "&Пропорционально", "Одинаковый масштаб осей X и Y (View → Proportionally)", "P",
+       &ViewSettings::proportional);
+  cmd("ID_VIEW_REREAD", "Перечитать файл", "Перечитать файл и пределы шкалы (двойной щелчок по виду)",
+      {QKeySequence(Qt::Key_F5)}, [](FieldPane* p) {
+        p->resetZRange();
+        p->reread();
+      });
+  cmd("ID_ANIM_PLAY", "Пуск / пауза", "Проигрывать такты", {QKeySequence(Qt::Key_Space)},
+      [](FieldPane* p) { p->setPlaying(!p->playing); }, [](FieldPane* p) { return p->playing; }, many(1));
+  cmd("ID_ANIM_PREV", "Предыдущий такт", "Шаг назад", {QKeySequence(",")},
+      [](FieldPane* p) {
+        p->setPlaying(false);
+        p->stepFrame(-1);
+      },
+      {}, many(1));
+  cmd("ID_ANIM_NEXT", "Следующий такт", "Шаг вперёд", {QKeySequence(".")},
+      [](FieldPane* p) {
+        p->setPlaying(false);
+        p->stepFrame(1);
+      },
+      {}, many(1));
+  cmd("ID_ANIM_FIRST", "Первый такт", "К первому такту", {QKeySequence("Ctrl+Home")},
+      [](FieldPane* p) {
+        p->setPlaying(false);
+        p->setFrame(0);
+      },
+      {}, many(1));
+  cmd("ID_ANIM_LAST", "Последний такт", "К последнему такту (и дальше — за расчётом)", {QKeySequence("Ctrl+End")},
+      [](FieldPane* p) {
+        p->setPlaying(false);
+        p->setFrame(p->frameCount() - 1);
+      },
+      {}, many(1));
+  cmd("ID_SYNC_KERNEL", "Следить за расчётом",
+      "Синхронизация с работающим ядром: читать каждый новый кадр поля (зелёный — включено)", {},
+      [](FieldPane* p) { p->model.doc->setSyncEnabled(!p->model.doc->syncEnabled); },
+      [](FieldPane* p) { return p->model.doc->syncEnabled; });
+  cmd("ID_SYNC_RECORD", "Запоминать такты", "Сохранять в памяти каждый кадр от ядра, чтобы потом проиграть", {},
+      [](FieldPane* p) { p->model.doc->setRecordHistory(!p->model.doc->recordHistory); },
+      [](FieldPane* p) { return p->model.doc->recordHistory; });
+  cmd("ID_SYNC_CLEAR", "Забыть такты", "Удалить из памяти все такты, кроме последнего", {},
+      [](FieldPane* p) { p->model.doc->clearHistory(); },
+      {}, [](FieldPane* p) { return p->frameCount() > 1 && !p->model.doc->isSeries; });
+  appCmd("ID_WINDOW_NEW", "&Новое окно", "Ещё одно окно того же документа (Window → New Window)", {},
+         [this] { newWindow(); });
+  appCmd("ID_WINDOW_CASCADE", "&Каскадом", "Окна каскадом (Window → Cascade)", {}, [this] { mdi->cascadeSubWindows(); });
+  appCmd("ID_WINDOW_TILE_HORZ", "&Мозаикой", "Окна мозаикой (Window → Tile)", {}, [this] { mdi->tileSubWindows(); });
+  appCmd("ID_WINDOW_NEXT", "Следующее окно", "Следующее окно (F6)", {QKeySequence(Qt::Key_F6), QKeySequence("Ctrl+Tab")},
+         [this] { mdi->activateNextSubWindow(); });
+  appCmd("ID_WINDOW_PREV", "Предыдущее окно", "Предыдущее окно (Shift+F6)", {QKeySequence("Shift+F6")},
+         [this] { mdi->activatePreviousSubWindow(); });
+  appCmd("ID_HELP_MANUAL", "&Руководство пользователя", "Открыть руководство пользователя", {QKeySequence(Qt::Key_F1)},
+         [this] { openManual(); });
+  appCmd("ID_APP_ABOUT", "&О программе Halvix…", "Версия и сведения о программе (Help → About)", {},
+         [this] { about(); });
+}
+
+void MainWindow::buildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
+  file->addAction(actionsById.value("ID_FILE_OPEN"));
+  file->addAction(actionsById.value("ID_FILE_CLOSE"));
+  file->addSeparator();
+  for (const char* id : {"ID_FILE_SAVE_IMAGE", "ID_FILE_SAVE_AS", "ID_EXPORT_ANIMATION"}) file->addAction(actionsById.value(id));
+  file->addSeparator();
+  for (const char* id : {"ID_FILE_PRINT", "ID_FILE_PRINT_PREVIEW", "ID_FILE_PRINT_SETUP"}) file->addAction(actionsById.value(id));
+  file->addSeparator();
+  recentMenu = file->addMenu(QStringLiteral("Последние файлы"));
+  file->addSeparator();
+  file->addAction(actionsById.value("ID_APP_EXIT"));
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
+  edit->addAction(actionsById.value("ID_EDIT_COPY"));
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
+  view->addAction(actionsById.value("ID_VIEW_PARAMETERS"));
+  for (const char* id : {"ID_VIEW_DEFAULT12", "ID_VIEW_TOP", "ID_VIEW_RESET_CAMERA", "ID_VIEW_PROPORTIONALLY", "ID_VIEW_REREAD"})
+    view->addAction(actionsById.value(id));
+  view->addSeparator();
+  QMenu* zoomMenu = view->addMenu(QStringLiteral("Масштаб"));
+  for (const char* id : {"ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_PX", "ID_VIEW_ZOOM_PY", "ID_VIEW_ZOOM_M", "ID_VIEW_ZOOM_MX",
+                         "ID_VIEW_ZOOM_MY", "ID_STRELKLEFT", "ID_STRELKRIGHT", "ID_STRELKDOWN", "ID_STRELKUP"})
+    zoomMenu->addAction(actionsById.value(id));
+  QMenu* rotateMenu = view->addMenu(QStringLiteral("Поворот"));
+  for (const char* id : {"ID_ROTATE_LEFT", "ID_ROTATE_RIGHT", "ID_ROTATE_TOP", "ID_ROTATE_BOTTOM", "ID_ROTATE_LEFTY",
+                         "ID_ROTATE_RIGHTY"})
+    rotateMenu->addAction(actionsById.value(id));
+  QMenu* shiftMenu = view->addMenu(QStringLiteral("Сдвиг"));
+  for (const char* id : {"ID_TRANSLATE_XT", "ID_TRANSLATE_XB", "ID_TRANSLATE_YT", "ID_TRANSLATE_YB", "ID_TRANSLATE_ZT",
+                         "ID_TRANSLATE_ZB"})
+    shiftMenu->addAction(actionsById.value(id));
+  QMenu* topology = menuBar()->addMenu(QStringLiteral("Т&опология"));
+  for (const char* id : {"ID_FLAGDRAWLINETOP", "ID_FLAGDRAWSURFACETOP", "ID_DIMENSION23SWITCHTOP",
+                         "ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANXAXIES", "ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANYAXIES",
+                         "ID_VIEW_TOPOLOGY_SIZE_BLOCK", "ID_VIEW_TOPOLOGY_SIZE_LINKLIST", "ID_VIEW_TOPOLOGY_BOUNDARY_EPS",
+                         "ID_VIEW_TOPOLOGY_BOUNDARY_METAL", "ID_VIEW_TOPOLOGY_BOUNDARY_MAGNETIC",
+                         "ID_VIEW_TOPOLOGY_BOUNDARY_ABSORBER", "ID_VIEW_TOPOLOGY_BOUNDARY_INPUT",
+                         "ID_VIEW_TOPOLOGY_BOUNDARY_PLASMA"})
+    topology->addAction(actionsById.value(id));
+  QMenu* eps = menuBar()->addMenu(QStringLiteral("&ε"));
+  for (const char* id : {"ID_FLAGDRAWLINEEPS", "ID_FLAGDRAWSURFACEEPS", "ID_DIMENSION23SWITCHEPS", "ID_VIEW_EPS_SIZE",
+                         "ID_EPS_TYPE_EPS", "ID_EPS_TYPE_N", "ID_EPS_TYPE_Y", "ID_EPS_TYPE_B"})
+    eps->addAction(actionsById.value(id));
+  QMenu* field = menuBar()->addMenu(QStringLiteral("По&ле"));
+  for (const char* id : {"ID_FLAGDRAWLINE", "ID_FLAGDRAWSURFACE", "ID_DIMENSION23SWITCH", "ID_VIEW_FIELD_SIZE",
+                         "ID_FIELD_VALUE", "ID_FIELD_MODUL", "ID_FIELD_SCALE_AUTO", "ID_FIELD_SCALE_WAVE",
+                         "ID_FIELD_SCALE_GLOW", "ID_FIELD_SCALE_CUSTOM", "ID_FIELD_SMOOTH", "ID_FIELD_ZPERFRAME"})
+    field->addAction(actionsById.value(id));
+  QMenu* frames = menuBar()->addMenu(QStringLiteral("&Такты"));
+  for (const char* id : {"ID_ANIM_PLAY", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_NEXT", "ID_ANIM_LAST"})
+    frames->addAction(actionsById.value(id));
+  frames->addSeparator();
+  for (const char* id : {"ID_SYNC_KERNEL", "ID_SYNC_RECORD", "ID_SYNC_CLEAR"}) frames->addAction(actionsById.value(id));
+  QMenu* window = menuBar()->addMenu(QStringLiteral("&Окно"));
+  for (const char* id : {"ID_WINDOW_NEW", "ID_WINDOW_CASCADE", "ID_WINDOW_TILE_HORZ", "ID_WINDOW_NEXT", "ID_WINDOW_PREV"}) window->addAction(actionsById.value(id));
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
+  help->addAction(actionsById.value("ID_HELP_MANUAL"));
+  help->addAction(actionsById.value("ID_APP_ABOUT"));
+  mainToolbar = addToolBar(QStringLiteral("Главная"));
+  mainToolbar->setObjectName(QStringLiteral("mainToolbar"));
+  for (const char* id : {"ID_FILE_OPEN", "ID_FILE_SAVE_IMAGE", "ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_M", "ID_FLAGDRAWSURFACE",
+                         "ID_FLAGDRAWLINE", "ID_DIMENSION23SWITCH", "ID_FLAGDRAWSURFACEEPS", "ID_FLAGDRAWSURFACETOP",
+                         "ID_VIEW_DEFAULT12", "ID_APP_ABOUT"})
+    mainToolbar->addAction(actionsById.value(id));
+  addToolBarBreak();
+  framesToolbar = addToolBar(QStringLiteral("Такты"));
+  framesToolbar->setObjectName(QStringLiteral("animToolBar"));
+  framesToolbar->setIconSize(QSize(20, 20));
+  framesToolbar->addAction(actionsById.value("ID_SYNC_KERNEL"));
+  framesToolbar->addSeparator();
+  for (const char* id : {"ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_PLAY", "ID_ANIM_NEXT", "ID_ANIM_LAST"})
+    framesToolbar->addAction(actionsById.value(id));
+  frameSlider = new QSlider(Qt::Horizontal, framesToolbar);
+  frameSlider->setMinimumWidth(260);
+  frameSlider->setFocusPolicy(Qt::NoFocus);
+  frameSlider->setToolTip(QStringLiteral("Такт"));
+  connect(frameSlider, &QSlider::valueChanged, this, [this](int v) {
+    if (updatingActions) return;
+    if (FieldPane* pane = activePane()) {
+      pane->setPlaying(false);
+      pane->setFrame(v);
+    }
+  });
+  framesToolbar->addWidget(frameSlider);
+  frameLabel = new QLabel(QStringLiteral("—"), framesToolbar);
+  frameLabel->setProperty("mono", true);
+  frameLabel->setMinimumWidth(110);
+  frameLabel->setAlignment(Qt::AlignCenter);
+  framesToolbar->addWidget(frameLabel);
+  framesToolbar->addSeparator();
+  auto* contrast = new QLabel(QStringLiteral("контраст "), framesToolbar);
+  contrast->setProperty("dim", true);
+  framesToolbar->addWidget(contrast);
+  contrastBox = new QSpinBox(framesToolbar);
+  contrastBox->setRange(1, 100);
+  contrastBox->setFocusPolicy(Qt::ClickFocus);
+  contrastBox->setToolTip(QStringLiteral("Контраст раскраски и высоты: авто-пределы шкалы делятся на это число "
+                                         "(значения за пределами — крайним цветом)"));
+  connect(contrastBox, &QSpinBox::valueChanged, this, [this](int v) {
+    if (updatingActions) return;
+    if (FieldPane* pane = activePane()) pane->setGain(double(v));
+  });
+  framesToolbar->addWidget(contrastBox);
+  framesToolbar->addSeparator();
+  for (const char* id : {"ID_VIEW_PARAMETERS", "ID_FIELD_MODUL", "ID_FIELD_VALUE"})
+    framesToolbar->addAction(actionsById.value(id));
+  framesToolbar->addSeparator();
+  for (const char* id : {"ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION"}) framesToolbar->addAction(actionsById.value(id));
+  updateRecentMenu();
+}
+
+FieldPane* MainWindow::activePane() const {
+  QMdiSubWindow* sub = mdi->activeSubWindow();
+  if (!sub) {
+    const QList<QMdiSubWindow*> all = mdi->subWindowList(QMdiArea::CreationOrder);
+    if (all.isEmpty()) return nullptr;
+    sub = all.last();
+  }
+  return qobject_cast<FieldPane*>(sub->widget());
+}
+
+void MainWindow::addPaneWindow(FieldPane* pane, const QString& title, bool maximise) {
+  QMdiSubWindow* sub = mdi->addSubWindow(pane);
+  sub->setWindowTitle(title);
+  sub->setWindowIcon(appIcon());
+  if (maximise)
+    sub->showMaximized();
+  else
+    sub->showNormal();
+  mdi->setActiveSubWindow(sub);
+}
+
+FieldPane* MainWindow::openFile(const QString& path) {
+  const QString p = QFileInfo(path).absoluteFilePath();
+  for (QMdiSubWindow* sub : mdi->subWindowList(QMdiArea::CreationOrder)) {
+    auto* pane = qobject_cast<FieldPane*>(sub->widget());
+    if (pane && QFileInfo(pane->model.doc->path) == QFileInfo(p)) {
+      mdi->setActiveSubWindow(sub);
+      return pane;
+    }
+  }
+  auto doc = std::make_shared<FieldDocument>();
+  doc->open(p);
+  auto* pane = new FieldPane(doc, ViewSettings::load());
+  QMdiSubWindow* active = mdi->activeSubWindow();
+  const bool maximise = mdi->subWindowList().isEmpty() || (active && active->isMaximized());
+  addPaneWindow(pane, pane->title(), maximise);
+  if (connectedPane != pane) connectPane(pane);
+  addRecent(p);
+  updateActions();
+  updateStatus();
+  return pane;
+}
+
+void MainWindow::fileOpen() {
+  QSettings settings;
+  const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Открыть файл поля"),
+                                                          settings.value(QStringLiteral("LastDir")).toString(),
+                                                          QString::fromUtf8(kFilter));
+  for (const QString& file : files) {
+    QSettings().setValue(QStringLiteral("LastDir"), QFileInfo(file).absolutePath());
+    openFile(file);
+  }
+}
+
+void MainWindow::openLastRecent() {
+  for (const QString& entry : QSettings().value(QStringLiteral("RecentFiles")).toStringList())
+    if (QFileInfo::exists(entry)) {
+      openFile(entry);
+      return;
+    }
+}
+
+void MainWindow::newWindow() {
+  FieldPane* active = activePane();
+  if (!active) return;
+  auto* pane = new FieldPane(active->model.doc, active->model.settings);
+  addPaneWindow(pane, pane->title() + QStringLiteral(":%1").arg(mdi->subWindowList().size() + 1), false);
+}
+
+void MainWindow::connectPane(FieldPane* pane) {
+  if (pane == connectedPane) return;
+  if (connectedPane) disconnect(connectedPane, nullptr, this, nullptr);
+  connectedPane = pane;
+  if (!pane) return;
+  connect(pane, &FieldPane::statusChanged, this, &MainWindow::updateStatus);
+  connect(pane, &FieldPane::stateChanged, this, [this] {
+    updateActions();
+    updateStatus();
+  });
+  connect(pane, &FieldPane::requestParameters, this, [this] { showParameters(); });
+}
+
+void MainWindow::addRecent(const QString& path) {
+  QSettings settings;
+  QStringList list = settings.value(QStringLiteral("RecentFiles")).toStringList();
+  list.removeAll(path);
+  list.prepend(path);
+  while (list.size() > 7) list.removeLast();
+  settings.setValue(QStringLiteral("RecentFiles"), list);
+  updateRecentMenu();
+}
+
+void MainWindow::updateRecentMenu() {
+  recentMenu->clear();
+  const QStringList list = QSettings().value(QStringLiteral("RecentFiles")).toStringList();
+  for (int n = 0; n < list.size(); ++n) {
+    const QString entry = list[n];
+    QAction* a = recentMenu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(QDir::toNativeSeparators(entry)));
+    connect(a, &QAction::triggered, this, [this, entry] { openFile(entry); });
+  }
+  recentMenu->setEnabled(!list.isEmpty());
+}
+
+void MainWindow::showParameters() {
+  FieldPane* pane = activePane();
+  if (!pane) return;
+  ParametersContext c;
+  const FieldDocument& doc = *pane->model.doc;
+  if (!doc.frameSlots.empty()) {
+    const FieldDocument::Slot& s = doc.frameSlots.front();
+    c.lengthUnit = s.longUnit;
+    c.timeUnit = s.timeUnit;
+    c.lengthFactor = s.longFactor > 0 ? s.longFactor : 1;
+    c.Xmin = s.Xmin;
+    c.Ymin = s.Ymin;
+  } else {
+    c.lengthUnit = QStringLiteral("m");
+    c.timeUnit = QStringLiteral("s");
+  }
+  c.hasPlasma = pane->hasPlasma();
+  c.epsAvailable = pane->epsAvailable();
+  c.epsReason = pane->epsUnavailableReason();
+  c.fieldRangeMin = pane->model.zMin;
+  c.fieldRangeMax = pane->model.zMax;
+  c.epsRangeMin = pane->model.epsMin;
+  c.epsRangeMax = pane->model.epsMax;
+  QPointer<FieldPane> guard(pane);
+  ParametersDialog dialog(pane->model.settings, c,
+                          [guard](const ViewSettings& s) {
+                            if (guard) guard->applySettings(s);
+                          },
+                          this);
+  if (dialog.exec() == QDialog::Accepted && guard) guard->applySettings(dialog.result());
+  updateActions();
+}
+
+void MainWindow::openManual() {
+  QString path = qorabout::manualPath();
+  if (path.isEmpty()) {
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int level = 0; level <= 5 && path.isEmpty(); ++level) {
+      for (const char* name : {"QOR_Suite_User_Manual.pdf", "docs/user-manual/halvix.md", "halvix.md"})
+        if (QFileInfo::exists(dir.filePath(QLatin1String(name)))) {
+          path = dir.filePath(QLatin1String(name));
+          break;
+        }
+      if (!dir.cdUp()) break;
+    }
+  }
+  // Without a local manual the maker's online one (a placeholder address) is opened.
+  QDesktopServices::openUrl(path.isEmpty() ? QUrl(QStringLiteral("https://example.org/docs/user-manual/index.html"))
+                                           : QUrl::fromLocalFile(path));
+}
+
+void MainWindow::about() { qorabout::show(this, QStringLiteral("About Halvix"), QStringLiteral("Halvix"), QString()); }
+
+void MainWindow::updateActions() {
+  updatingActions = true;
+  FieldPane* pane = activePane();
+  for (QAction* a : paneActions) {
+    const auto enabled = enabledPredicates.constFind(a);
+    a->setEnabled(pane && (enabled == enabledPredicates.constEnd() || enabled.value()(pane)));
+    const auto checked = checkedPredicates.constFind(a);
+    if (checked != checkedPredicates.constEnd()) a->setChecked(pane && checked.value()(pane));
+  }
+  if (QAction* play = actionsById.value(QStringLiteral("ID_ANIM_PLAY")))
+    play->setIcon(commandIcon(pane && pane->playing ? QStringLiteral("ID_ANIM_PAUSE") : QStringLiteral("ID_ANIM_PLAY")));
+  const int n = pane ? pane->frameCount() : 0;
+  frameSlider->setEnabled(n > 1);
+  frameSlider->setRange(0, std::max(n - 1, 0));
+  frameSlider->setValue(pane ? pane->model.frameIndex : 0);
+  frameLabel->setText(n > 0 ? QStringLiteral("%1 / %2").arg(pane->model.frameIndex + 1).arg(n) : QStringLiteral("—"));
+  if (pane) contrastBox->setValue(int(std::lround(pane->model.settings.gain)));
+  contrastBox->setEnabled(pane != nullptr);
+  setWindowTitle(pane ? pane->title() + QStringLiteral(" — Halvix") : QStringLiteral("Halvix — просмотр полей"));
+  updatingActions = false;
+}
+
+void MainWindow::updateStatus() {
+  FieldPane* pane = activePane();
+  if (!pane) {
+    messageLabel->setText(QString());
+    backendLabel->setText(QString());
+    return;
+  }
+  const FieldDocument& doc = *pane->model.doc;
+  QString text = doc.error;
+  if (text.isEmpty()) text = frameLine(pane);
+  if (!pane->model.windowError.isEmpty()) text = pane->model.windowError;
+  messageLabel->setText(qori18n::translate(text));
+  backendLabel->setText(pane->view->backendName);
+  backendLabel->setMinimumWidth(backendLabel->fontMetrics().horizontalAdvance(pane->view->backendName) + 24);
+}
+
+QString MainWindow::frameLine(const FieldPane* pane) {
+  const FieldDocument& doc = *pane->model.doc;
+  if (doc.frameSlots.empty()) return QString();
+  const int i = std::clamp(pane->model.frameIndex, 0, (int)doc.frameSlots.size() - 1);
+  const FieldDocument::Slot& s = doc.frameSlots[(size_t)i];
+  return QStringLiteral("такт %1 из %2, nT = %3, t = %4 %5")
+      .arg(i + 1)
+      .arg(doc.frameSlots.size())
+      .arg(s.nT)
+      .arg(QString::number(s.time / (s.timeFactor > 0 ? s.timeFactor : 1), 'g', 6), s.timeUnit);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QSettings settings;
+  settings.setValue(QStringLiteral("QOR_GraphicsOutputFieldFile/INIWND"), saveGeometry());
+  settings.setValue(QStringLiteral("QOR_GraphicsOutputFieldFile/WindowState"), saveState(0));
+  mdi->closeAllSubWindows();
+  QMainWindow::closeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) openFile(url.toLocalFile());
+}
+
+}  // namespace halvix

@@ -1,0 +1,478 @@
+// The field document: opening, the kernel handshake on the archive attribute, the frame history,
+// the topology that belongs to a field, the series cache, the statistics worker and saving.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "../kernels/solver/solver_fixture.h"
+#include "field_document.h"
+#include "field_frames.h"
+#include "file_attributes.h"
+#include "halvix_files.h"
+
+using namespace halvix;
+
+namespace {
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "test_halvix_data";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* a = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  return a ? *a : *QCoreApplication::instance();
+}
+
+// Runs the event loop until done() or the time-out.
+template <class F>
+bool waitFor(F done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+DWORD attributes(const QString& path) { return GetFileAttributesA(QFile::encodeName(path).constData()); }
+bool archiveSet(const QString& path) { return (attributes(path) & FILE_ATTRIBUTE_ARCHIVE) != 0; }
+
+std::vector<double> Ramp(int n, double base) {
+  std::vector<double> v((size_t)n);
+  for (int i = 0; i < n; ++i) v[(size_t)i] = base + i;
+  return v;
+}
+
+// A frame whose Time line says time (the header helper writes 1.5e-09).
+std::string FrameAt(int nX, int nY, int nT, const std::string& time, double base, int accuracy = 8) {
+  return With(Frame(Ramp(nX * nY, base), nX, nY, accuracy, nT), "Time 1.5e-09", "Time " + time);
+}
+
+class Document : public ::testing::Test {
+ protected:
+  void SetUp() override { app(); }
+  QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+  QString Put(const char* name, const std::string& bytes) {
+    const QString p = Path(name);
+    EXPECT_TRUE(WriteFile(p, bytes));
+    return p;
+  }
+  // A kernel's frame: the file rewritten and its archive attribute cleared.
+  QString Kernel(const char* name, const std::string& bytes) {
+    const QString p = Put(name, bytes);
+    SetFileAttributesA(QFile::encodeName(p).constData(), FILE_ATTRIBUTE_NORMAL);
+    return p;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(Document, OpeningThroughATopologyName) {
+  Put("a.ex", Frame(Ramp(6, 0), 3, 2));
+  Put("a.hz.frames", Frame(Ramp(6, 0), 3, 2));
+  FieldDocument doc;
+  QSignalSpy frames(&doc, &FieldDocument::framesChanged);
+  EXPECT_TRUE(doc.open(Path("a.TT")));
+  EXPECT_EQ(doc.path, Path("a.ex"));
+  EXPECT_FALSE(doc.isSeries);
+  EXPECT_EQ(frames.count(), 1);
+  ASSERT_EQ(doc.frameSlots.size(), 1u);
+  EXPECT_EQ(doc.exactIndex, 0);
+  EXPECT_EQ(doc.error, "");
+
+  QFile::remove(Path("a.ex"));
+  EXPECT_TRUE(doc.open(Path("a.tt")));
+  EXPECT_EQ(doc.path, Path("a.hz.frames"));
+  EXPECT_TRUE(doc.isSeries);
+
+  // None of the field names exists: the topology file itself is tried as a field file.
+  Put("b.tt", "#QOR_TopologyOutputFile FormVer2.0 2000\r\n");
+  EXPECT_FALSE(doc.open(Path("b.tt")));
+  EXPECT_EQ(doc.path, Path("b.tt"));
+  EXPECT_EQ(doc.error, "bad data file");
+  EXPECT_TRUE(doc.frameSlots.empty());
+
+  const QString missing = Path("none.ex");
+  EXPECT_FALSE(doc.open(missing));
+  EXPECT_EQ(doc.error, "can't open data file {" + missing + "}");
+}
+
+TEST_F(Document, OpeningTakesTheFrameEvenWhenItFails) {
+  const QString p = Kernel("bad.ex", "not a frame");
+  ASSERT_FALSE(archiveSet(p));
+  FieldDocument doc;
+  EXPECT_FALSE(doc.open(p));
+  EXPECT_TRUE(archiveSet(p));
+  EXPECT_TRUE(doc.timer.isActive());
+
+  // Without synchronisation the attribute is left alone and nothing is polled.
+  SetFileAttributesA(QFile::encodeName(p).constData(), FILE_ATTRIBUTE_NORMAL);
+  FieldDocument quiet;
+  quiet.setSyncEnabled(false);
+  quiet.open(p);
+  EXPECT_FALSE(archiveSet(p));
+  EXPECT_FALSE(quiet.timer.isActive());
+}
+
+TEST_F(Document, HistoryPlacesEachFrame) {
+  const QString p = Kernel("h.ex", FrameAt(3, 2, 1, "1e-12", 0));
+  FieldDocument doc;
+  ASSERT_TRUE(doc.open(p));
+  QSignalSpy arrived(&doc, &FieldDocument::frameArrived);
+  const struct {
+    std::string frame;
+    std::vector<int> nT;  // the history after the poll
+  } steps[] = {
+      {FrameAt(3, 2, 2, "2e-12", 10), {1, 2}},
+      {FrameAt(3, 2, 2, "2e-12", 20), {1, 2}},     // the same frame again replaces the newest
+      {FrameAt(3, 2, 2, "3e-12", 30), {1, 2, 2}},  // the same step at another time is new
+      {FrameAt(4, 2, 5, "4e-12", 40), {5}},        // another grid empties the history first
+  };
+  for (const auto& s : steps) {
+    Kernel("h.ex", s.frame);
+    doc.poll();
+    EXPECT_TRUE(archiveSet(p));
+    std::vector<int> nT;
+    for (const auto& slot : doc.frameSlots) nT.push_back(slot.nT);
+    EXPECT_EQ(nT, s.nT);
+    EXPECT_EQ(doc.exactIndex, (int)nT.size() - 1);
+    ASSERT_TRUE(doc.exactValues(doc.exactIndex));
+    EXPECT_EQ(doc.exactValues(doc.exactIndex)->front(), doc.frameSlots.back().frame->values.front());
+    EXPECT_EQ(doc.historyBytes, (qint64)nT.size() * doc.frameSlots.back().nX * doc.frameSlots.back().nY * 4);
+  }
+  EXPECT_EQ(doc.frameSlots.front().frame->values[0], 40.0f);
+  EXPECT_EQ(arrived.count(), 4);
+  EXPECT_EQ(doc.receivedCount, 4);
+  EXPECT_TRUE(doc.lastArrival.isValid());
+  // With the attribute set there is nothing new.
+  doc.poll();
+  EXPECT_EQ(arrived.count(), 4);
+
+  // Without recording every frame replaces the one slot.
+  doc.setRecordHistory(false);
+  for (int k = 6; k < 9; ++k) {
+    Kernel("h.ex", FrameAt(4, 2, k, std::to_string(k) + "e-12", k));
+    doc.poll();
+  }
+  ASSERT_EQ(doc.frameSlots.size(), 1u);
+  EXPECT_EQ(doc.frameSlots[0].nT, 8);
+
+  // Clearing keeps the newest; with one slot it does nothing.
+  doc.setRecordHistory(true);
+  Kernel("h.ex", FrameAt(4, 2, 9, "9e-12", 9));
+  doc.poll();
+  ASSERT_EQ(doc.frameSlots.size(), 2u);
+  QSignalSpy frames(&doc, &FieldDocument::framesChanged);
+  doc.clearHistory();
+  ASSERT_EQ(doc.frameSlots.size(), 1u);
+  EXPECT_EQ(doc.frameSlots[0].nT, 9);
+  EXPECT_EQ(doc.exactIndex, 0);
+  EXPECT_EQ(doc.historyBytes, 32);
+  doc.clearHistory();
+  EXPECT_EQ(frames.count(), 1);
+}
+
+TEST_F(Document, HistoryBudgetDropsTheOldestButNeverTheNewest) {
+  const QString p = Kernel("b.ex", FrameAt(10, 10, 0, "0", 0));
+  FieldDocument doc;
+  ASSERT_TRUE(doc.open(p));
+  doc.historyBudget = 1000;  // two frames of 400 bytes fit, three do not
+  for (int k = 1; k < 5; ++k) {
+    Kernel("b.ex", FrameAt(10, 10, k, std::to_string(k) + "e-12", k));
+    doc.poll();
+  }
+  ASSERT_EQ(doc.frameSlots.size(), 2u);
+  EXPECT_EQ(doc.frameSlots[0].nT, 3);
+  EXPECT_EQ(doc.exactIndex, 1);
+  EXPECT_EQ(doc.historyBytes, 800);
+  doc.historyBudget = 10;
+  Kernel("b.ex", FrameAt(10, 10, 5, "5e-12", 5));
+  doc.poll();
+  ASSERT_EQ(doc.frameSlots.size(), 1u);
+  EXPECT_EQ(doc.frameSlots[0].nT, 5);
+  EXPECT_EQ(doc.exactIndex, 0);
+}
+
+TEST_F(Document, AnEmptyFileIsRetriedAfterTwentyPolls) {
+  const QString p = Kernel("e.ex", "");
+  FieldDocument doc;
+  QSignalSpy errors(&doc, &FieldDocument::errorChanged);
+  EXPECT_FALSE(doc.open(p));
+  EXPECT_EQ(doc.error, "when read data file");
+  EXPECT_EQ(errors.count(), 1);
+
+  SetFileAttributesA(QFile::encodeName(p).constData(), FILE_ATTRIBUTE_NORMAL);
+  doc.poll();
+  EXPECT_TRUE(archiveSet(p));
+  EXPECT_EQ(doc.skipPolls, 20);
+  // The kernel's first frame waits until the skipped polls are over.
+  Kernel("e.ex", FrameAt(3, 2, 1, "1e-12", 0));
+  for (int i = 0; i < 20; ++i) doc.poll();
+  EXPECT_TRUE(doc.frameSlots.empty());
+  doc.poll();
+  ASSERT_EQ(doc.frameSlots.size(), 1u);
+  EXPECT_EQ(doc.error, "");
+  EXPECT_EQ(doc.receivedCount, 1);
+}
+
+TEST_F(Document, ASeriesGrowsFrameByFrame) {
+  const std::string f0 = FrameAt(3, 2, 0, "0", 0), f1 = FrameAt(3, 2, 1, "1e-12", 10),
+                    f2 = FrameAt(3, 2, 2, "2e-12", 20);
+  const QString p = Put("s.frames", f0 + f1);
+  FieldDocument doc;
+  ASSERT_TRUE(doc.open(p));
+  ASSERT_EQ(doc.frameSlots.size(), 2u);
+  EXPECT_EQ(doc.frameSlots[1].seriesIndex, 1);
+  EXPECT_EQ(doc.frameSlots[1].bytes, 0);
+  QSignalSpy arrived(&doc, &FieldDocument::frameArrived);
+
+  // A frame still being appended is left out until it is complete.
+  Put("s.frames", f0 + f1 + f2.substr(0, f2.size() - 5));
+  doc.poll();
+  EXPECT_EQ(doc.frameSlots.size(), 2u);
+  Put("s.frames", f0 + f1 + f2);
+  doc.poll();
+  ASSERT_EQ(doc.frameSlots.size(), 3u);
+  ASSERT_EQ(arrived.count(), 1);
+  EXPECT_EQ(arrived[0][0].toInt(), 2);
+  ASSERT_TRUE(doc.frame(2));
+  EXPECT_EQ(doc.frame(2)->values[0], 20.0f);
+  // A shorter file adds nothing; a series has no history to clear.
+  Put("s.frames", f0);
+  doc.poll();
+  EXPECT_EQ(doc.frameSlots.size(), 3u);
+  doc.clearHistory();
+  EXPECT_EQ(doc.frameSlots.size(), 3u);
+  EXPECT_EQ(doc.exactValues(0), nullptr);
+}
+
+TEST_F(Document, TopologyOfTheFieldAndWhetherItMatches) {
+  Put("noext", Frame(Ramp(6, 0), 3, 2));
+  FieldDocument doc;
+  QSignalSpy topo(&doc, &FieldDocument::topologyChanged);
+  doc.open(Path("noext"));
+  EXPECT_EQ(doc.topologyPath, "");
+  EXPECT_EQ(doc.topologyError, "нет файла топологии ");
+  EXPECT_EQ(topo.count(), 1);
+
+  // The field: 3 x 2 nodes, Delta 0.001, origin (-0.002; 0.003).
+  const std::string topology = "#QOR_TopologyOutputFile FormVer2.0 2000\r\n#BlockListBegin\n#BlockListEnd\r\n"
+                               "#QORGROFLD_nT 0\r\n#QORGROFLD_Time 0\r\n#QORGROFLD_Delta DELTA\r\n"
+                               "#QORGROFLD_Xmin -0.002\r\n#QORGROFLD_Ymin 0.003\r\n#QORGROFLD_nX 3\r\n"
+                               "#QORGROFLD_nY NY" +
+                               FrameRows(Ramp(9, 1), 3, 3);
+  Put("f.hz", Frame(Ramp(6, 0), 3, 2));
+  const struct {
+    const char* delta;
+    const char* nY;
+    const char* mismatch;
+  } cases[] = {
+      {"0.0010000001", "2", ""},
+      {"0.00100001", "2", "файл топологии f.TT от другого расчёта: Delta 0.00100001 вместо 0.001 — не используется"},
+      {"0.001", "3", "файл топологии f.TT от другого расчёта: сетка 3×3 вместо 3×2 — не используется"},
+  };
+  for (const auto& c : cases) {
+    Put("f.TT", With(With(topology, "DELTA", c.delta), "NY", c.nY));
+    ASSERT_TRUE(doc.open(Path("f.hz")));
+    EXPECT_EQ(doc.topologyPath, Path("f.TT"));
+    ASSERT_TRUE(doc.topologyLoaded) << doc.topologyError.toStdString();
+    EXPECT_EQ(doc.topologyMismatch(), QString::fromUtf8(c.mismatch)) << c.delta;
+  }
+  // A damaged topology is reported apart from the field's error.
+  Put("f.TT", "damaged");
+  doc.readTopology(true);
+  EXPECT_FALSE(doc.topologyLoaded);
+  EXPECT_EQ(doc.topologyError, "Bad topology file " + Path("f.TT"));
+  EXPECT_EQ(doc.error, "");
+}
+
+TEST_F(Document, SeriesCacheKeepsTheRecentFramesWithinItsBudget) {
+  std::string all;
+  for (int k = 0; k < 4; ++k) all += FrameAt(10, 10, k, std::to_string(k) + "e-12", 100 * k);
+  FieldDocument doc;
+  ASSERT_TRUE(doc.open(Put("c.frames", all)));
+  doc.stopIndexing();
+  doc.cacheBudget = 900;  // two frames of 400 bytes
+  for (int i : {0, 1, 2}) ASSERT_TRUE(doc.frame(i));
+  EXPECT_FALSE(doc.cache.contains(0));
+  EXPECT_TRUE(doc.cache.contains(1) && doc.cache.contains(2));
+  EXPECT_EQ(doc.cacheBytes, 800);
+  doc.frame(1);
+  doc.frame(3);
+  EXPECT_FALSE(doc.cache.contains(2));
+  EXPECT_TRUE(doc.cache.contains(1) && doc.cache.contains(3));
+  EXPECT_TRUE(doc.frameSlots[0].statsKnown);
+  EXPECT_EQ(doc.frameSlots[3].min, 300);
+  // A frame bigger than the budget stays alone; a frame outside the slots is null.
+  doc.cacheBudget = 10;
+  const auto big = doc.frame(0);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(doc.cache.size(), 1);
+  EXPECT_EQ(doc.frame(4), nullptr);
+  EXPECT_EQ(doc.frame(-1), nullptr);
+}
+
+TEST_F(Document, StatisticsWorkerCoversEveryFrame) {
+  std::string all;
+  for (int k = 0; k < 3; ++k) all += FrameAt(3, 2, k, std::to_string(k) + "e-12", 10 * k - 5);
+  const QString p = Put("w.frames", all);
+  FieldDocument doc;
+  FieldStats total{7, 7, 7, 7};
+  EXPECT_FALSE(doc.totalStats(&total));
+  EXPECT_EQ(total.min, 7);
+  QSignalSpy stats(&doc, &FieldDocument::statsChanged);
+  ASSERT_TRUE(doc.open(p));
+  ASSERT_TRUE(waitFor([&] { return stats.count() == 1; }));
+  for (const auto& s : doc.frameSlots) EXPECT_TRUE(s.statsKnown);
+  ASSERT_TRUE(doc.totalStats(&total));
+  EXPECT_EQ(total.min, -5);
+  EXPECT_EQ(total.max, 20);
+  EXPECT_EQ(total.maxAbs, 20);
+
+  // A frame damaged after indexing is counted with zero statistics.
+  std::string damaged = all;
+  damaged[all.size() - 3 * 8 - 2] = 'x';  // the last frame's row separator: unreadable
+  doc.stopIndexing();
+  WriteFile(p, damaged);
+  doc.startIndexing();
+  ASSERT_TRUE(waitFor([&] { return stats.count() == 2; }));
+  EXPECT_EQ(doc.frameSlots[2].max, 0);
+  ASSERT_TRUE(doc.totalStats(&total));
+  EXPECT_EQ(total.max, 10);
+
+  // Reopening during a run cancels it: its late result changes nothing.
+  ASSERT_TRUE(doc.open(Put("w.frames", all)));
+  ASSERT_TRUE(doc.open(Put("one.frames", FrameAt(3, 2, 0, "0", 1))));
+  EXPECT_EQ(doc.indexThread, nullptr);  // one frame: no worker
+  waitFor([] { return false; }, 200);
+  EXPECT_FALSE(doc.frameSlots[0].statsKnown);
+}
+
+TEST_F(Document, SavingASeriesAsFloats) {
+  const std::vector<double> fine = {1.0 / 3, -2.5e-7, 1e30, 4, 5, 6};
+  std::string all = Frame(fine, 3, 2, 8, 1) + FrameAt(3, 2, 2, "1.23456789e-12", 7, 4);
+  const QString p = Put("src.frames", all);
+  FieldDocument doc;
+  ASSERT_TRUE(doc.open(p));
+  QString error;
+  int written = -1;
+  const QString out = Path("out.frames");
+  ASSERT_TRUE(doc.saveSeries(out, &error, &written)) << error.toStdString();
+  EXPECT_EQ(written, 2);
+  FieldSeries back;
+  ASSERT_TRUE(back.open(out, &error));
+  ASSERT_EQ(back.entries.size(), 2u);
+  FieldFrame f;
+  ASSERT_TRUE(back.readFrame(0, &f, &error));
+  EXPECT_EQ(f.accuracy, 4);
+  for (size_t i = 0; i < fine.size(); ++i) EXPECT_EQ(f.values[i], (float)fine[i]);
+  EXPECT_EQ(f.longUnit, "mm");
+  EXPECT_EQ(f.longFactor, 0.001);
+  ASSERT_TRUE(back.readFrame(1, &f, &error));
+  EXPECT_EQ(f.time, 1.23457e-12);  // six significant digits
+  EXPECT_EQ(f.values[5], 12.0f);
+
+  // A frame that cannot be read is left out, and the count says so.
+  std::string damaged = all;
+  damaged[all.rfind("\r\n", all.size() - 3 * 4)] = 'x';
+  WriteFile(p, damaged);
+  doc.cache.clear();
+  ASSERT_TRUE(doc.saveSeries(out, &error, &written));
+  EXPECT_EQ(written, 1);
+
+  // Saved over its own file, the document reads it afresh: accuracy 4 now.
+  WriteFile(p, all);
+  ASSERT_TRUE(doc.open(p));
+  ASSERT_TRUE(doc.saveSeries(p, &error, &written));
+  EXPECT_EQ(written, 2);
+  EXPECT_EQ(doc.frameSlots.size(), 2u);
+  ASSERT_TRUE(doc.frame(1)) << doc.error.toStdString();
+  EXPECT_EQ(doc.frameSlots[1].accuracy, 4);
+  EXPECT_EQ(doc.frame(1)->values[5], 12.0f);
+
+  // A folder that does not exist: the file's own error text, nothing written.
+  EXPECT_FALSE(doc.saveSeries(Path("no/such/x.frames"), &error, &written));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(written, 0);
+}
+
+TEST_F(Document, ClosingLeavesTheFrameTaken) {
+  const QString p = Kernel("k.ex", FrameAt(3, 2, 1, "1e-12", 0));
+  {
+    FieldDocument doc;
+    ASSERT_TRUE(doc.open(p));
+    SetFileAttributesA(QFile::encodeName(p).constData(), FILE_ATTRIBUTE_NORMAL);  // a new frame waits
+  }
+  // A kernel that is still running must not wait for a viewer that is gone.
+  EXPECT_TRUE(archiveSet(p));
+  const QString s = Kernel("k.frames", FrameAt(3, 2, 1, "1e-12", 0));
+  {
+    FieldDocument doc;
+    ASSERT_TRUE(doc.open(s));
+  }
+  EXPECT_FALSE(archiveSet(s));  // a series' attributes are not the document's business
+}
+
+// A real kernel calculates a task with synchronised field output beside the document: the
+// document sees every frame of the run, in order, and the topology of the run matches it.
+TEST_F(Document, FollowsARunningKernelFrameByFrame) {
+  SolverFolder folder;
+  const std::string task = folder.Write(
+      "f.quz", OneStep("LONG_UNIT mm;\nX_MIN 0;\nX_MAX 30;\nY_MIN 0;\nY_MAX 30;\nDELTA 1;\nTIME_UNIT ns;\n"
+                       "TIME 0; 0.02;\nFREQ_UNIT GHz;\nFREQ 10;\n",
+                       "BLOCK 1;\nRECT_STAT METAL; 0; 30; 0; 0.4;\nEND_B\n"
+                       "BLOCK 2;\nRECT_STAT METAL; 0; 30; 0; 0.4;\nEND_B\n"
+                       "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; 1; 0; 0;\nEND_B\n",
+                       "T 1; 0; 2;\nT 2; 0; 25;\nT 3; 5; 0;\n", "FILE res;\nTOPOLOGY;\nFIELDS;\n"));
+  const QString field = QString::fromStdString(folder.Path("res.ex"));
+  // The kernel's viewer command creates the frame file empty before the run.
+  ASSERT_TRUE(WriteFile(field, ""));
+  FieldDocument doc;
+  EXPECT_FALSE(doc.open(field));
+  std::vector<int> seen;
+  QObject::connect(&doc, &FieldDocument::frameArrived, [&](int index) { seen.push_back(doc.frameSlots[(size_t)index].nT); });
+
+  QorSetFieldReaderLost(0);
+  QorSetFieldWaitForTest(5, 4000);
+  CQorKVHRectNode kernel;
+  kernel.OnOffSinchronizationFieldOutput();
+  std::atomic<bool> finished{false};
+  std::string result;
+  std::thread run([&] {
+    result = RunTask(kernel, task);
+    finished = true;
+  });
+  const bool done = waitFor([&] { return finished.load() && archiveSet(field); }, 60000);
+  run.join();
+  QorSetFieldWaitForTest(50, 500);
+  ASSERT_TRUE(done);
+  ASSERT_EQ(result, "Error:no");
+  EXPECT_EQ(QorGetFieldReaderLost(), 0);
+
+  const int frames = kernel.nT;
+  ASSERT_GT(frames, 4);
+  ASSERT_EQ((int)seen.size(), frames);
+  for (int k = 0; k < frames; ++k) EXPECT_EQ(seen[(size_t)k], k);
+  EXPECT_EQ(doc.receivedCount, frames);
+  ASSERT_EQ((int)doc.frameSlots.size(), frames);
+  EXPECT_EQ(doc.error, "");
+  // The newest frame holds the field of the last step exactly.
+  const std::vector<double>* exact = doc.exactValues(frames - 1);
+  ASSERT_TRUE(exact);
+  const int k = (frames - 1) % 4;
+  for (int n = 0; n < kernel.nX * kernel.nY; ++n) ASSERT_EQ((*exact)[(size_t)n], kernel.pdNode[6 * n + k]) << n;
+  ASSERT_TRUE(doc.topologyLoaded) << doc.topologyError.toStdString();
+  EXPECT_EQ(doc.topologyMismatch(), "");
+  EXPECT_FALSE(doc.boundaries.empty());
+}
+
+}  // namespace

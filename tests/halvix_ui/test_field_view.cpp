@@ -1,0 +1,183 @@
+// The 3-D view renders a real scene with the OpenGL backend (Mesa under Xvfb): the picture shows
+// the field, not just the background. Needs a display; the offscreen platform has no OpenGL.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "field_pane.h"
+#include "field_rhi_view.h"
+#include "main_window.h"
+#include "pane_model.h"
+#include "startup.h"
+
+using namespace halvix;
+
+namespace {
+
+TEST(FieldView, RendersTheFieldOverTheBackground) {
+  if (!QApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+
+  auto doc = std::make_shared<FieldDocument>();
+  auto frame = std::make_shared<FieldFrame>();
+  frame->nX = 40;
+  frame->nY = 30;
+  for (int j = 0; j < 30; ++j)
+    for (int i = 0; i < 40; ++i) frame->values.push_back(float(std::sin(i * 0.3) * std::cos(j * 0.2)));
+  frame->min = -1;
+  frame->max = 1;
+  frame->maxAbs = 1;
+  FieldDocument::Slot slot;
+  static_cast<FieldHeader&>(slot) = *frame;
+  slot.frame = frame;
+  doc->frameSlots.push_back(slot);
+  PaneModel pane;
+  pane.doc = doc;
+  pane.settings = ViewSettings::defaults();
+  pane.settings.axes = true;
+  pane.rebuildScene();
+
+  FieldRhiView view;
+  QSignalSpy backend(&view, &FieldRhiView::backendChanged);
+  view.resize(320, 240);
+  view.setScene(&pane.scene);
+  const QImage image = view.grabFramebuffer();
+  if (image.isNull()) GTEST_SKIP() << "OpenGL could not be started";
+  EXPECT_EQ(backend.count(), 1);
+  EXPECT_FALSE(view.backendName.isEmpty());
+  ASSERT_EQ(image.size(), QSize(320, 240) * view.devicePixelRatioF());
+  const QRgb background = qRgb(0x0a, 0x0e, 0x16);
+  int drawn = 0;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) drawn += rgb.pixel(x, y) != background;
+  EXPECT_GT(drawn, rgb.width() * rgb.height() / 10);
+  const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
+  if (!folder.isEmpty()) image.save(folder + "/field_view.png");
+}
+
+}  // namespace
+
+namespace {
+
+// With QOR_RENDER_DIR set and a display, the main window on a real frame file is saved there.
+TEST(MainWindowPicture, RenderedWhenAsked) {
+  const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
+  if (folder.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "QOR_RENDER_DIR or DISPLAY not set";
+  if (!QApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+  // A frame as the kernels write it: a standing wave over 60 x 40 nodes of 1 mm.
+  QByteArray frame = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 120\r\n#QORGROFLD_Time 2.4e-10\r\n"
+                     "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 8\r\n"
+                     "#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n#QORGROFLD_nX 60\r\n#QORGROFLD_nY 40";
+  for (int j = 0; j < 40; ++j) {
+    frame += "\r\n";
+    for (int i = 0; i < 60; ++i) {
+      const double v = std::sin(i * 0.21) * std::sin(j * 0.16) * (1 + 0.01 * i);
+      frame.append(reinterpret_cast<const char*>(&v), 8);
+    }
+  }
+  QTemporaryDir dir;
+  QFile f(dir.filePath("wave.ex"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(frame);
+  f.close();
+  MainWindow window;
+  window.resize(1200, 760);
+  window.show();
+  FieldPane* pane = window.openFile(dir.filePath("wave.ex"));
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(pane->frameCount(), 1);
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(folder + "/main_window.png"));
+}
+
+// Frames of a series exported through the pane's real pictures: a GIF that Qt reads back frame by
+// frame, and numbered PNG files by position in the list.
+TEST(FieldExport, GifAndPngFromRenderedFrames) {
+  if (!QApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  QTemporaryDir dir;
+  QByteArray series;
+  for (int k = 0; k < 4; ++k) {
+    series += "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT " + QByteArray::number(k) +
+              "\r\n#QORGROFLD_Time 0\r\n#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n"
+              "#QORGROFLD_Accuracy 4\r\n#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n"
+              "#QORGROFLD_nX 20\r\n#QORGROFLD_nY 10";
+    for (int j = 0; j < 10; ++j) {
+      series += "\r\n";
+      for (int i = 0; i < 20; ++i) {
+        const float v = float(std::sin(i * 0.3 + k) * std::cos(j * 0.3));
+        series.append(reinterpret_cast<const char*>(&v), 4);
+      }
+    }
+  }
+  QFile f(dir.filePath("s.ex.frames"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(series);
+  f.close();
+  auto doc = std::make_shared<FieldDocument>();
+  ASSERT_TRUE(doc->open(f.fileName()));
+  FieldPane pane(doc, ViewSettings::defaults());
+  pane.resize(300, 200);
+  pane.show();
+  QApplication::processEvents();
+  pane.setFrame(1);
+  QString error;
+  const QString gif = dir.filePath("a.gif");
+  ASSERT_TRUE(MainWindow::exportFrames(&pane, {0, 2, 3}, gif, true, 5, 240, &error, nullptr)) << error.toStdString();
+  EXPECT_EQ(pane.model.frameIndex, 1);  // back at the frame shown before
+  QImageReader reader(gif, "gif");
+  EXPECT_EQ(reader.imageCount(), 3);
+  QImage first;
+  ASSERT_TRUE(reader.read(&first));
+  EXPECT_EQ(first.width(), 240);
+  EXPECT_EQ(first.height(), 160);
+  ASSERT_TRUE(MainWindow::exportFrames(&pane, {2, 3}, dir.path(), false, 5, 200, &error, nullptr));
+  EXPECT_TRUE(QFile::exists(dir.filePath("s.ex_0001.png")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("s.ex_0002.png")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("s.ex_0003.png")));
+  // One printed page: a PDF with the picture under the header band.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("page.pdf"));
+  error = "old";
+  ASSERT_TRUE(MainWindow::printPane(&printer, &pane, &error));
+  EXPECT_EQ(error, "");
+  EXPECT_GT(QFileInfo(dir.filePath("page.pdf")).size(), 1000);
+  // A folder that cannot be written names the file that failed.
+  EXPECT_FALSE(MainWindow::exportFrames(&pane, {0}, dir.filePath("none"), false, 5, 200, &error, nullptr));
+  EXPECT_EQ(error, QDir(dir.filePath("none")).filePath("s.ex_0001.png"));
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The main window's documents, panes and recent files, driven offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QLabel>
+#include <QAction>
+#include <QTemporaryDir>
+
+#include "field_pane.h"
+#include "main_window.h"
+#include "startup.h"
+
+using namespace halvix;
+
+namespace {
+
+QByteArray SmallFrame() {
+  QByteArray f = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 1\r\n#QORGROFLD_Time 0\r\n"
+                 "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 4\r\n"
+                 "#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n#QORGROFLD_nX 3\r\n#QORGROFLD_nY 2";
+  for (int j = 0; j < 2; ++j) {
+    f += "\r\n";
+    for (int i = 0; i < 3; ++i) {
+      const float v = float(i - j);
+      f.append(reinterpret_cast<const char*>(&v), 4);
+    }
+  }
+  return f;
+}
+
+TEST(MainWindowFiles, PanesDocumentsAndRecentFiles) {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+  QSettings().remove("RecentFiles");
+  QTemporaryDir dir;
+  QStringList paths;
+  for (int k = 0; k < 8; ++k) {
+    paths << dir.filePath(QString("f%1.ex").arg(k));
+    QFile f(paths.last());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(SmallFrame());
+  }
+  MainWindow window;
+  FieldPane* first = window.openFile(paths[0]);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(window.mdi->subWindowList().first()->isMaximized());  // the first file fills the area
+  // The same file again, through another path, only activates its pane.
+  EXPECT_EQ(window.openFile(dir.path() + "/./f0.ex"), first);
+  EXPECT_EQ(window.mdi->subWindowList().size(), 1);
+  for (int k = 1; k < 8; ++k) window.openFile(paths[k]);
+  QStringList recent = QSettings().value("RecentFiles").toStringList();
+  ASSERT_EQ(recent.size(), 7);
+  EXPECT_EQ(recent.first(), paths[7]);
+  EXPECT_EQ(recent.last(), paths[1]);
+
+  // A second window shares the document.
+  window.mdi->setActiveSubWindow(window.mdi->subWindowList().first());
+  window.newWindow();
+  ASSERT_EQ(window.mdi->subWindowList().size(), 9);
+  auto* second = qobject_cast<FieldPane*>(window.mdi->subWindowList().last()->widget());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->model.doc, first->model.doc);
+  EXPECT_EQ(window.mdi->subWindowList().last()->windowTitle(), "f0.ex:9");
+  // Pane commands are enabled with a pane; stepping needs two frames.
+  EXPECT_TRUE(window.actionsById.value("ID_VIEW_PARAMETERS")->isEnabled());
+  EXPECT_FALSE(window.actionsById.value("ID_ANIM_NEXT")->isEnabled());
+  EXPECT_TRUE(window.actionsById.value("ID_SYNC_KERNEL")->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// Commands reach the active pane: flags flip, the data window zooms and moves within the grid.
+TEST(MainWindowCommands, FlagsZoomAndArrows) {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+  QTemporaryDir dir;
+  QByteArray f = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 1\r\n#QORGROFLD_Time 0\r\n"
+                 "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 4\r\n"
+                 "#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n#QORGROFLD_nX 41\r\n#QORGROFLD_nY 21";
+  for (int j = 0; j < 21; ++j) {
+    f += "\r\n";
+    f += QByteArray(41 * 4, '\0');
+  }
+  QFile file(dir.filePath("z.ex"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(f);
+  file.close();
+  MainWindow window;
+  FieldPane* pane = window.openFile(file.fileName());
+  ASSERT_TRUE(pane);
+  const bool lines = pane->model.settings.fieldLayer.lines;
+  window.actionsById.value("ID_FLAGDRAWLINE")->trigger();
+  EXPECT_NE(pane->model.settings.fieldLayer.lines, lines);
+  EXPECT_EQ(window.actionsById.value("ID_FLAGDRAWLINE")->isChecked(), !lines);
+  // Zoom in: half the window around its centre.
+  window.actionsById.value("ID_VIEW_ZOOM_P")->trigger();
+  EXPECT_FALSE(pane->model.settings.autoX);
+  EXPECT_NEAR(pane->model.xFrom, 0.010, 1e-9);
+  EXPECT_NEAR(pane->model.xTo, 0.030, 1e-9);
+  // Left at the grid's edge stops at 0 without moving the other edge.
+  for (int k = 0; k < 12; ++k) window.actionsById.value("ID_STRELKLEFT")->trigger();
+  EXPECT_NEAR(pane->model.settings.xMin, 0, 1e-12);
+  EXPECT_NEAR(pane->model.settings.xMax, 0.020, 1e-9);
+  // Zooming out past the grid returns to the whole axis.
+  for (int k = 0; k < 3; ++k) window.actionsById.value("ID_VIEW_ZOOM_M")->trigger();
+  EXPECT_TRUE(pane->model.settings.autoX);
+  EXPECT_EQ(pane->model.scene.nx, 41);
+  // The ε types beyond permittivity need plasma grids.
+  EXPECT_FALSE(window.actionsById.value("ID_EPS_TYPE_N")->isEnabled());
+  EXPECT_TRUE(window.actionsById.value("ID_EPS_TYPE_EPS")->isChecked());
+  window.actionsById.value("ID_ROTATE_LEFTY")->trigger();
+  EXPECT_EQ(pane->model.settings.rotZ, -22);
+  EXPECT_EQ(pane->view->camera.rotZ, -22);
+}
+
+}  // namespace
+
+namespace {
+
+// The frames toolbar follows the active pane and moves it.
+TEST(MainWindowCommands, FrameSliderAndContrast) {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+  QTemporaryDir dir;
+  QFile file(dir.filePath("s.frames"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  for (int k = 0; k < 3; ++k) file.write(SmallFrame().replace("nT 1", "nT " + QByteArray::number(k)));
+  file.close();
+  MainWindow window;
+  FieldPane* pane = window.openFile(file.fileName());
+  ASSERT_EQ(pane->frameCount(), 3);
+  EXPECT_EQ(window.frameSlider->maximum(), 2);
+  EXPECT_EQ(window.frameSlider->value(), 2);
+  EXPECT_EQ(window.frameLabel->text(), "3 / 3");
+  window.frameSlider->setValue(0);
+  EXPECT_EQ(pane->model.frameIndex, 0);
+  EXPECT_FALSE(pane->model.followLast);
+  EXPECT_EQ(window.frameLabel->text(), "1 / 3");
+  window.contrastBox->setValue(10);
+  EXPECT_EQ(pane->model.settings.gain, 10);
+  EXPECT_TRUE(window.actionsById.value("ID_ANIM_NEXT")->isEnabled());
+  window.actionsById.value("ID_ANIM_NEXT")->trigger();
+  EXPECT_EQ(window.frameSlider->value(), 1);
+  // A series has no history to forget; the scale commands are one exclusive choice.
+  EXPECT_FALSE(window.actionsById.value("ID_SYNC_CLEAR")->isEnabled());
+  window.actionsById.value("ID_FIELD_SCALE_GLOW")->trigger();
+  EXPECT_EQ(pane->model.settings.fieldLayer.scale, ScaleKind::Glow);
+  EXPECT_TRUE(window.actionsById.value("ID_FIELD_SCALE_GLOW")->isChecked());
+  EXPECT_FALSE(window.actionsById.value("ID_FIELD_SCALE_AUTO")->isChecked());
+}
+
+}  // namespace
