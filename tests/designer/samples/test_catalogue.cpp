@@ -133,3 +133,27 @@ TEST(Baked, BothTablesHoldTheSameRecordsAndOnlyTheUnitsDiffer)
         }
     }
 }
+
+// A reference result belongs to the task the catalogue builds at its defaults: the run line
+// names that task's grid, step, run time and number of steps.
+TEST(Baked, RunLinesDescribeTheCatalogueTasks)
+{
+    const Language en(true);
+    int checked = 0;
+    for (const Baked& b : bakedTable()) {
+        const Sample* s = find(b.id);
+        if (!s)
+            continue;  // its sample family is not in the catalogue yet
+        const quz::Project p = make(*s, {}).project;
+        const QString run = QStringLiteral("grid %1x%2, step %3 mm, TIME %4 ns, steps %5")
+                                .arg(qRound((p.box.xMax - p.box.xMin) / p.delta))
+                                .arg(qRound((p.box.yMax - p.box.yMin) / p.delta))
+                                .arg(QString::number(p.delta, 'g', 6), QString::number(p.time, 'g', 6))
+                                .arg(p.stepCount());
+        EXPECT_EQ(b.run, run) << b.id.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+    for (const char* id : {"les_lr1_wg", "les_lr1_horn", "les_lr2_plasma", "les_lr2_horn", "les_horn_demo"})
+        EXPECT_NE(baked(id), nullptr) << id;
+}

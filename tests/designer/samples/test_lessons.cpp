@@ -1,5 +1,6 @@
 #include "catalogue.h"
 #include "lessons.h"
+#include "rf.h"
 
 #include "cp1251.h"
 #include "emit.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 
 using namespace quz::samples;
@@ -205,4 +208,29 @@ TEST(Lessons, KernelComputesTheSavedDemo)
     EXPECT_TRUE(log.contains("RESULT 0")) << log.toStdString();
     for (const char* ext : {".AMP", ".DAT", ".FAZ"})
         EXPECT_GT(QFileInfo(dir.filePath(b.project.patternFile + ext)).size(), 0) << ext;
+}
+
+// The kernel's reference numbers for the first lab against the slab formula: an insert of
+// eps = 2 and length 2a/3 filling WR-229 reflects as a two-interface slab, and the lossless
+// guide passes what it does not reflect.
+TEST(Lessons, ReferenceResultOfTheWaveguideLabFollowsTheSlabFormula)
+{
+    const Language en(true);
+    const Baked* b = baked("les_lr1_wg");
+    ASSERT_NE(b, nullptr);
+    const double a = 58.17;
+    for (const Row& r : b->rows) {
+        const double f = r.label.section(' ', 0, 0).toDouble();
+        const QStringList terms = r.value.split(", ");
+        ASSERT_EQ(terms.size(), 2) << r.value.toStdString();
+        const double s11 = terms[0].section(' ', 1, 1).toDouble();
+        const double s21 = terms[1].section(' ', 1, 1).toDouble();
+        const double theory = rf::dB(std::abs(rf::slabReflection(a, 2.0, 2 * a / 3, f)));
+        if (theory > -20) {
+            EXPECT_NEAR(s11, theory, 1.0) << f;
+        } else {
+            EXPECT_LT(s11, -20) << f;  // near the half-wave thickness the level is grid-sensitive
+        }
+        EXPECT_NEAR(std::pow(10, s11 / 10) + std::pow(10, s21 / 10), 1, 0.05) << f;
+    }
 }

@@ -1,8 +1,11 @@
 #include "samples_page.h"
 
+#include "qori18n.h"
 #include "theme.h"
 
 #include "catalogue.h"
+#include "designer_app.h"
+#include "main_window.h"
 #include "dtheme.h"
 #include "prompts.h"
 #include "usersamples.h"
@@ -17,6 +20,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -250,9 +255,12 @@ TEST_F(Page, PictureForALook)
     const QString dir = qEnvironmentVariable("QOR_SAMPLES_SHOT");
     if (dir.isEmpty())
         GTEST_SKIP() << "QOR_SAMPLES_SHOT not set";
-    theme::apply();
+    // As the designer starts: the suite's dictionary in the page's language, the designer look.
+    qori18n::install();
+    theme::uiFontFamily();
     qApp->setStyleSheet(dtheme::styleSheet());
     for (bool en : {true, false}) {
+        qori18n::setSetting(en ? qori18n::LangEnglish : qori18n::LangRussian);
         quz::setEnglish(en);
         SamplesPage shot;
         shot.resize(1366, 768);
@@ -266,6 +274,45 @@ TEST_F(Page, PictureForALook)
                 list->setCurrentRow(0);
         QTest::qWait(400);
         ASSERT_TRUE(shot.grab().save(dir + (en ? "/samples_en.png" : "/samples_ru.png")));
+        // The lower part of the card: datasheet, kernel results, setup and notes.
+        for (auto* area : shot.findChildren<QScrollArea*>())
+            if (area->widget() && area->widget()->findChild<QLabel*>("sampleKernel"))
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        ASSERT_TRUE(shot.grab().save(dir + (en ? "/samples_en_card.png" : "/samples_ru_card.png")));
     }
+    qori18n::setSetting(qori18n::LangEnglish);
     quz::setEnglish(true);
+    qApp->setStyleSheet(QString());
+}
+
+// Registered in the shell's hooks, the page is the third of the stack and hands a sample to the
+// wizard.
+TEST_F(Page, ShellHostsThePageAndOpensItsSampleInTheWizard)
+{
+    registerSamplesPage();
+    ASSERT_TRUE(bool(quz::seams::hooks().userSamplesRoot));
+    EXPECT_EQ(quz::seams::hooks().userSamplesRoot(), tmp.path() + "/mine");
+    QStackedWidget stack;
+    Pages pages;
+    buildPages(&stack, &pages);
+    ASSERT_EQ(stack.count(), 3);
+    auto* library = qobject_cast<SamplesPage*>(stack.widget(2));
+    ASSERT_NE(library, nullptr);
+    stack.setCurrentWidget(library);
+    for (auto* list : library->findChildren<QListWidget*>())
+        if (list->objectName() == "samplesGallery")
+            list->setCurrentRow(list->count() - 1);  // the horn demo, last of the catalogue
+    QPushButton* open = library->findChild<QPushButton*>("sampleOpen");
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(stack.currentWidget(), pages.wizard);
+    EXPECT_EQ(pages.wizard->currentProject().name, "horn_demo");
+
+    QString folder;
+    const quz::WriteResult w =
+        quz::seams::hooks().saveUserSample("Via shell", "", pages.wizard->currentProject(), {}, &folder);
+    EXPECT_TRUE(w.ok) << w.error.toStdString();
+    EXPECT_EQ(folder, tmp.path() + "/mine/Via shell");
+    quz::seams::hooks() = quz::seams::Hooks();
 }
