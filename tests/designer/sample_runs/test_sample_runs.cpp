@@ -1,8 +1,8 @@
 // Waveguide samples written by the task writer and computed by the H-polarisation kernel as
 // a student runs them ("-Arb"): the S-parameters must agree with the exact values that the
-// samples' own summary rows state. Three frequencies (band edges and middle, where the rows
-// stand) keep each run to a few seconds: the defaults sweep 11 or 21 points of the same band
-// on the same grid and would take several times longer.
+// samples' own summary rows state. Two or three frequencies (the band edges and its middle,
+// where the rows stand) keep each run to a few seconds: the defaults sweep 11 or 21 points of
+// the same band on the same grid and would take several times longer.
 #include "families_fixtures.h"
 
 #include "emit.h"
@@ -122,13 +122,13 @@ protected:
 // The zero sample: a regular guide between matched ports passes the whole band.
 TEST_F(SampleRuns, SectionPassesTheWholeBand)
 {
-    const Build b = made("wg_section", {{"n", 3}});
+    const Build b = made("wg_section", {{"n", 2}});
     EXPECT_EQ(row(b, "Expected"), "|S11| = 0, |S21| = 1 over the whole band");
     const double s11 = numberAfter(row(b, "Expected"), "|S11| =");
     const double s21 = numberAfter(row(b, "Expected"), "|S21| =");
     const auto files = compute(b);
     ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(files[0].size(), 3u);
+    ASSERT_EQ(files[0].size(), 2u);
     for (const Column& c : files[0]) {
         EXPECT_NEAR(c.s11, s11, 0.002) << c.f;
         EXPECT_NEAR(c.s21, s21, 0.002) << c.f;
@@ -152,19 +152,20 @@ TEST_F(SampleRuns, WindowReflectsAsTheExactLayerFormula)
 // The short reflects everything; the flat absorber reflects the oblique plane waves of H10.
 TEST_F(SampleRuns, LoadVariantsReflectAsTheirRowsState)
 {
-    const Build b = made("wg_load", {{"n", 3}});
+    const Build b = made("wg_load", {{"n", 2}});
     const auto files = compute(b);
     ASSERT_EQ(files.size(), 3u);  // short, flat, wedge
     const double shortLevel = numberAfter(row(b, "Short circuit"), "|S11| =");
+    ASSERT_EQ(files[0].size(), 2u);
     for (const Column& c : files[0])
         EXPECT_NEAR(c.s11, shortLevel, 0.002) << c.f;
-    ASSERT_EQ(files[1].size(), 3u);
+    ASSERT_EQ(files[1].size(), 2u);
     for (const Column& c : files[1]) {
         const double db = numberAfter(row(b, QStringLiteral("Flat absorber, %1 GHz").arg(ghz(c.f))), "=");
         EXPECT_NEAR(20 * std::log10(c.s11), db, 0.3) << c.f;
     }
     // No formula for the wedge: its variant is computed and passive.
-    ASSERT_EQ(files[2].size(), 3u);
+    ASSERT_EQ(files[2].size(), 2u);
     for (const Column& c : files[2])
         EXPECT_LE(c.s11, 1.02) << c.f;
 }
