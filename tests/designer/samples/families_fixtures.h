@@ -6,14 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include <string>
 
 namespace samplestest {
 
@@ -35,6 +28,12 @@ inline QString row(const quz::samples::Build& b, const QString& label)
         if (r.label == label)
             return r.value;
     return QStringLiteral("<no row>");
+}
+
+// The same as text gtest prints readably.
+inline std::string rowText(const quz::samples::Build& b, const char* label)
+{
+    return row(b, QString::fromUtf8(label)).toStdString();
 }
 
 inline const quz::Shape* shapeNamed(const quz::Project& p, const QString& name)

@@ -111,7 +111,7 @@ TEST(Antennas, EachSampleAtItsDefaultsHasItsDesignFigures)
         EXPECT_EQ(p.ports.size(), c.ports);
         EXPECT_EQ(p.stepCount(), c.steps);
         for (const auto& r : c.rows)
-            EXPECT_EQ(row(b, r.first), r.second) << r.first;
+            EXPECT_EQ(samplestest::rowText(b, r.first), r.second) << r.first;
     }
 }
 

@@ -149,11 +149,11 @@ TEST(Waveguides, EachSampleAtItsDefaultsHasItsDesignFigures)
         EXPECT_EQ(p.stepCount(), c.steps);
         ASSERT_GE(b.rows.size(), 4);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(b.rows[i].label, kGuideRows[i].first);
-            EXPECT_EQ(b.rows[i].value, kGuideRows[i].second);
+            EXPECT_EQ(b.rows[i].label.toStdString(), kGuideRows[i].first);
+            EXPECT_EQ(b.rows[i].value.toStdString(), kGuideRows[i].second);
         }
         for (const auto& r : c.rows)
-            EXPECT_EQ(row(b, r.first), r.second) << r.first;
+            EXPECT_EQ(samplestest::rowText(b, r.first), r.second) << r.first;
         EXPECT_FALSE(b.notes.isEmpty());
         EXPECT_TRUE(b.files.isEmpty());
     }
