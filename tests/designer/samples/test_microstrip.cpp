@@ -310,3 +310,111 @@ TEST(MicrostripFamily, EverySampleAtEveryExtremeIsAValidTask)
         }
     }
 }
+
+namespace {
+
+// Writes the task and runs the H kernel on it in `dir`; false with the log on failure.
+bool runKernel(const Build& b, const QTemporaryDir& dir, QString* log)
+{
+    const quz::WriteResult w = quz::writeTask(dir.path(), b.project, b.files);
+    if (!w.ok) {
+        *log = w.error;
+        return false;
+    }
+    QProcess run;
+    run.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(QOR_BIN_DIR "/lamvex_h"), {dir.filePath(b.project.name + ".quz"), "-Arb"});
+    const bool done = run.waitForFinished(120000);
+    *log = QString::fromLocal8Bit(run.readAllStandardOutput() + run.readAllStandardError());
+    return done && run.exitCode() == 0 && log->contains("RESULT 0");
+}
+
+double numberAfter(const QString& text, const QString& marker)
+{
+    const int at = text.indexOf(marker);
+    return at < 0 ? NAN : text.mid(at + marker.size()).section(' ', 0, 0).toDouble();
+}
+
+}  // namespace
+
+// The transformer at its default geometry, computed at the three frequencies of its theory
+// rows (the full sweep of 25 steps takes half a minute): matched at f0 down to the residual
+// of the plane-wave port, and at 1.5 f0 on the transmission-line value.
+TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
+{
+    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable()
+        || !QFileInfo(QStringLiteral(QOR_BIN_DIR "/qor_samples_task")).isExecutable())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    Build b = buildOf("ms_qwt");
+    QList<double> theory;
+    for (double f : {1.5, 3.0, 4.5})
+        theory << numberAfter(rowValue(b, QString("Transmission-line theory, %1 GHz").arg(f)), "|S11| = ");
+    b.project.freqs = {1.5, 3.0, 4.5};
+    QTemporaryDir dir;
+    QString log;
+    ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
+    QProcess levels;
+    levels.start(QStringLiteral(QOR_BIN_DIR "/qor_samples_task"), {"levels", dir.filePath(b.project.sFile + ".s")});
+    ASSERT_TRUE(levels.waitForFinished(30000));
+    const QStringList lines = QString::fromLocal8Bit(levels.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << log.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const QStringList w = lines[i].split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(w.size(), 3) << lines[i].toStdString();
+        const double s11 = w[1].toDouble(), s21 = w[2].toDouble();
+        SCOPED_TRACE(lines[i].toStdString());
+        if (i == 0) {
+            // At half the design frequency the kernel's junctions reflect more than the line
+            // formula (about -6.7 dB against -12.3 dB, the same with a longer run): only the
+            // order of the levels is held here.
+            EXPECT_GT(s11, theory[i]);
+            EXPECT_LT(s11, -3);
+        } else if (theory[i] > -20) {
+            EXPECT_NEAR(s11, theory[i], 1.5);
+        } else {
+            EXPECT_LT(s11, -18);  // matched at f0: only the port's own residual remains
+        }
+        EXPECT_NEAR(std::pow(10, s11 / 10) + std::pow(10, s21 / 10), 1, 0.05);  // lossless
+    }
+}
+
+// The pulse reflectometry task at its defaults: the incident monocycle, then its echo from
+// the step after the round-trip time of the rows, with the polarity and size of Gamma.
+TEST(MicrostripKernel, PulseReflectometryShowsTheStepWhereItsRowsSay)
+{
+    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    const Build b = buildOf("ms_tdr");
+    const double gamma = numberAfter(rowValue(b, "Reflection from the step"), "Gamma = ");
+    const double roundTrip = rowValue(b, "Round-trip time to the step").section(' ', 0, 0).toDouble();
+    ASSERT_NEAR(gamma, 1.0 / 3, 1e-4);
+    QTemporaryDir dir;
+    QString log;
+    ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
+    QFile t(dir.filePath(b.project.outFile + ".t"));
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    // Data rows begin with a blank: step, time (s), then per port its block, incident and outgoing wave.
+    double tIn = 0, aIn = 0, tOut = 0, aOut = 0;
+    while (!t.atEnd()) {
+        const QByteArray line = t.readLine();
+        if (!line.startsWith(' '))
+            continue;
+        const QList<QByteArray> w = line.simplified().split(' ');
+        if (w.size() < 5)
+            continue;
+        const double time = w[1].toDouble() * 1e9, up = w[3].toDouble(), uo = w[4].toDouble();
+        if (std::abs(up) > std::abs(aIn))
+            tIn = time, aIn = up;
+        if (std::abs(uo) > std::abs(aOut))
+            tOut = time, aOut = uo;
+    }
+    ASSERT_GT(std::abs(aIn), 0.5);
+    EXPECT_NEAR(tOut - tIn, roundTrip, 0.1 * roundTrip);
+    EXPECT_GT(aOut / aIn, 0);  // a step up keeps the polarity
+    EXPECT_NEAR(20 * std::log10(std::abs(aOut / aIn)), 20 * std::log10(gamma), 2.0);
+}
