@@ -107,6 +107,10 @@ TEST(MicrostripFamily, SectionListsTheFourteenSamplesInOrderInBothLanguages)
             ASSERT_GE(s->params.size(), 2);
             EXPECT_EQ(s->params[0].key, "sub");
             EXPECT_EQ(s->params[1].key, "h");
+            const Build b = make(*s, {});
+            EXPECT_FALSE(b.project.description.isEmpty());
+            ASSERT_FALSE(b.rows.isEmpty());
+            EXPECT_EQ(b.rows[0].label, english ? "Substrate" : "Подложка");
         }
         EXPECT_EQ(got, ids);
     }
@@ -250,6 +254,17 @@ TEST(MicrostripFamily, StubAndRingTooShortAreMovedIntoRangeWithANote)
     ASSERT_EQ(ring.notes.size(), 3);
     EXPECT_TRUE(ring.notes[2].contains("window"));
     EXPECT_EQ(buildOf("ms_branchline").notes.size(), 2);
+
+    const Build filter = buildOf("ms_bsf", {{"h", 5}, {"f0", 30}, {"z0", 20}, {"corr", -40}, {"stubs", 2}});
+    const quz::Project& p = filter.project;
+    ASSERT_EQ(filter.notes.size(), 3);
+    EXPECT_TRUE(filter.notes[2].contains("lengthened"));
+    for (const char* name : {"stub 1", "stub 2"}) {
+        const quz::Shape* st = shapeNamed(p, name);
+        ASSERT_NE(st, nullptr);
+        EXPECT_NEAR(st->y2 - st->y1, p.delta, 1e-9);
+        EXPECT_NEAR(st->y2 + 3 * p.delta, p.box.yMax, 1e-9);  // the domain top stays above the open ends
+    }
 }
 
 // Every sample of the family at its defaults and at each parameter's extremes builds a
