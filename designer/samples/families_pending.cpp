@@ -5,7 +5,6 @@
 
 namespace quz::samples {
 
-void addMicrostrip(QList<Sample>*) {}
 void addMedia(QList<Sample>*) {}
 
 }  // namespace quz::samples

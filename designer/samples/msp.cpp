@@ -1,0 +1,150 @@
+#include "msp.h"
+
+#include "rf.h"
+#include "standards.h"
+
+#include <cmath>
+
+namespace quz::samples::msp {
+
+QList<Param> boardParams()
+{
+    return {Param::choice("sub", quz::tr("Подложка", "Substrate"), substrateChoices(), 0),
+            Param::number("h", quz::tr("Толщина h (0 = из таблицы)", "Thickness h (0 = from table)"),
+                          quz::tr("мм", "mm"), 0, 0, 5, 0.1, 3)};
+}
+
+Board board(const Values& values)
+{
+    Board b;
+    const QList<Substrate>& table = substrates();
+    if (!table.isEmpty()) {
+        const double v = values.value("sub", 0);
+        int i = v > 0 ? int(v) : 0;
+        if (i > table.size() - 1)
+            i = table.size() - 1;
+        b.name = table[i].name;
+        b.eps = table[i].eps;
+        b.hTable = table[i].h;
+        b.note = table[i].note;
+    }
+    const double h = values.value("h", 0);
+    b.h = h > 0 ? h : b.hTable;
+    return b;
+}
+
+QList<Row> boardRows(const Board& board)
+{
+    return {{quz::tr("Подложка", "Substrate"),
+             quz::tr("%1: eps = %2, h = %3 мм", "%1: eps = %2, h = %3 mm")
+                 .arg(board.name, kit::num(board.eps, 3), kit::num(board.h, 3))}};
+}
+
+Row lineRow(const QString& label, const Line& line, double f)
+{
+    return {label, quz::tr("w = %1 мм, eps_eff = %2, W_eff = %3 мм, lambda_g = %4 мм на %5 ГГц",
+                           "w = %1 mm, eps_eff = %2, W_eff = %3 mm, lambda_g = %4 mm at %5 GHz")
+                       .arg(kit::num(line.w, 3), kit::num(line.epsEff, 3), kit::num(line.wEff, 3),
+                            kit::num(lambdaG(line, f), 4), kit::num(f, 3))};
+}
+
+Param z0Param(const QString& label, double def)
+{
+    return Param::number("z0", label, quz::tr("Ом", "Ohm"), def, 20, 120, 5, 1);
+}
+
+Param corrParam(double def)
+{
+    return Param::number("corr", quz::tr("Поправка на стыки", "Junction correction"), "%", def, -40, 40, 1, 0,
+                         quz::tr("Масштаб длин отрезков. Подобран прогоном ядра для значений по умолчанию; "
+                                 "0 = расчёт по учебнику вдоль осей",
+                                 "Scale of segment lengths. Tuned by a kernel run for the defaults; 0 = textbook "
+                                 "calculation along the axes"));
+}
+
+Param freqParam(double def)
+{
+    return Param::number("f0", quz::tr("Частота f0", "Frequency f0"), quz::tr("ГГц", "GHz"), def, 0.3, 30, 0.1, 2);
+}
+
+QList<QPointF> seg(QPointF a, QPointF b)
+{
+    return {a, (a + b) / 2, b};
+}
+
+Line line(const Board& board, double z0)
+{
+    Line l;
+    l.z0 = z0;
+    const double u = rf::msWidthRatio(z0, board.eps);
+    l.w = u * board.h;
+    l.epsEff = rf::msEpsEff(u, board.eps);
+    l.wEff = rf::msPlanarWidth(z0, l.epsEff, board.h);
+    return l;
+}
+
+double lambdaG(const Line& line, double f)
+{
+    return rf::lambda0(f) / std::sqrt(line.epsEff);
+}
+
+quz::Port& port(kit::Builder& b, const QString& name, quz::PortSide side, double from, double to, bool active,
+                const Line& line)
+{
+    quz::Port& p = b.port(name, side, from, to, active, quz::PlaneWave);
+    p.eps = line.epsEff;
+    p.epsAuto = false;
+    return p;
+}
+
+}  // namespace quz::samples::msp
+
+namespace quz::samples::msp {
+
+QString planarNote()
+{
+    return quz::tr(
+        "\n\nПланарная модель: полоска заменена плоским волноводом ширины W_eff с магнитными стенками и заполнением "
+        "eps_eff (квазистатика Хаммерстада). Так микрополоска считается в 2D-постановке; дисперсию eps_eff модель "
+        "не учитывает. Порт плоской волны ядра имеет остаточное отражение около -25 дБ, поэтому уровни ниже не "
+        "разрешаются.",
+        "\n\nPlanar model: the strip is replaced by a parallel-plate waveguide of width W_eff with magnetic walls "
+        "and eps_eff filling (Hammerstad quasi-statics). This is how a microstrip is computed in a 2D "
+        "formulation; the model ignores the dispersion of eps_eff. The plane-wave port of the kernel has a "
+        "residual reflection of about -25 dB, so lower levels cannot be resolved.");
+}
+
+QString source()
+{
+    return quz::tr("Хаммерстад-Йенсен; планарная модель Весселя-Кольхоффа",
+                   "Hammerstad-Jensen; Wessel-Kohlhoff planar model");
+}
+
+double atLeast(double length, double minimum, double step)
+{
+    if (length >= minimum - 1e-9)
+        return length;
+    return std::ceil(minimum / step - 1e-9) * step;
+}
+
+}  // namespace quz::samples::msp
+
+namespace quz::samples::msp {
+
+Sample entry(const QString& id, const QString& title, const QString& summary, const QString& description,
+             const QList<Param>& own, BuildFn build, const QString& sourcePrefix)
+{
+    Sample s;
+    s.id = id;
+    s.section = "microstrip";
+    s.title = title;
+    s.summary = summary;
+    s.source = sourcePrefix + source();
+    s.description = description + planarNote();
+    s.kernel = 0;
+    s.params = boardParams() + own;
+    s.build = std::move(build);
+    return s;
+}
+
+}  // namespace quz::samples::msp

@@ -1,0 +1,66 @@
+// The planar model shared by every microstrip sample: a strip of impedance Z0 becomes a
+// channel W_eff wide between magnetic walls, filled with the strip's eps_eff, so that a
+// 2-D kernel sees the impedance and phase velocity of the real line.
+#pragma once
+#include "kit.h"
+#include "sample.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+namespace quz::samples::msp {
+
+struct Board {
+    QString name;
+    double eps = 1;
+    double hTable = 1;  // mm, as the substrate table gives it
+    QString note;
+    double h = 1;  // mm, in use
+};
+
+struct Line {
+    double z0 = 0;      // Ohm
+    double w = 0;       // mm, physical strip
+    double epsEff = 1;  // quasi-static
+    double wEff = 0;    // mm, planar channel
+};
+
+QList<Param> boardParams();
+Board board(const Values& values);
+QList<Row> boardRows(const Board& board);
+Row lineRow(const QString& label, const Line& line, double f);
+Param z0Param(const QString& label, double def);
+Param corrParam(double def);
+Param freqParam(double def);
+QList<QPointF> seg(QPointF a, QPointF b);
+
+// The strip of impedance z0 on the board and its planar equivalent.
+Line line(const Board& board, double z0);
+// Guide wavelength of the strip at f.
+double lambdaG(const Line& line, double f);
+// A plane-wave port fed by the line: the port's permittivity is the line's own.
+quz::Port& port(kit::Builder& b, const QString& name, quz::PortSide side, double from, double to,
+                bool active, const Line& line);
+
+}  // namespace quz::samples::msp
+
+namespace quz::samples::msp {
+
+// The family paragraph that closes every microstrip description.
+QString planarNote();
+// The source note of the family.
+QString source();
+// `length` raised, when shorter, to the smallest whole number of steps not below `minimum`.
+double atLeast(double length, double minimum, double step);
+
+}  // namespace quz::samples::msp
+
+namespace quz::samples::msp {
+
+// A record of the section "microstrip": board parameters first, the planar-model
+// paragraph after the description, the family source behind `sourcePrefix`.
+Sample entry(const QString& id, const QString& title, const QString& summary, const QString& description,
+             const QList<Param>& own, BuildFn build, const QString& sourcePrefix = QString());
+
+}  // namespace quz::samples::msp

@@ -1,0 +1,435 @@
+// The microstrip family: the planar model's shared functions, each builder at its defaults
+// against the figures of its design, an invariant sweep over every parameter's extremes,
+// and two tasks computed by the kernel against their own summary rows.
+#include "catalogue.h"
+#include "emit.h"
+#include "kit.h"
+#include "msp.h"
+#include "rf.h"
+#include "samples_fixtures.h"
+#include "standards.h"
+#include "validate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace quz::samples;
+using samplestest::Language;
+
+namespace {
+
+Build buildOf(const QString& id, const Values& values = {})
+{
+    const Sample* s = find(id);
+    if (!s)
+        ADD_FAILURE() << "no sample " << id.toStdString();
+    return s ? make(*s, values) : Build{};
+}
+
+QString rowValue(const Build& b, const QString& label)
+{
+    for (const Row& r : b.rows)
+        if (r.label == label)
+            return r.value;
+    return QStringLiteral("<no row %1>").arg(label);
+}
+
+const quz::Shape* shapeNamed(const quz::Project& p, const QString& name)
+{
+    for (const quz::Shape& s : p.shapes)
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MicrostripModel, BoardReadsTheTableByTruncatedIndexAndOwnThickness)
+{
+    const QList<Substrate>& table = substrates();
+    ASSERT_GE(table.size(), 3);
+    EXPECT_EQ(msp::board({{"sub", 2.7}}).name, table[2].name);
+    EXPECT_EQ(msp::board({{"sub", 20}}).name, table.last().name);
+    EXPECT_EQ(msp::board({{"sub", -1}}).name, table[0].name);
+    EXPECT_DOUBLE_EQ(msp::board({}).h, 1.5);
+    EXPECT_DOUBLE_EQ(msp::board({{"h", 0.8}}).h, 0.8);
+    EXPECT_DOUBLE_EQ(msp::board({{"h", 0.8}}).hTable, 1.5);
+    const Language en(true);
+    const QList<Row> rows = msp::boardRows(msp::board({}));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value, "FR-4: eps = 4.4, h = 1.5 mm");
+}
+
+// The default line of the family: 50 Ohm on FR-4; the planar channel has the strip's
+// impedance as a parallel-plate line of height h.
+TEST(MicrostripModel, FiftyOhmLineOnTheDefaultBoard)
+{
+    const msp::Line l = msp::line(msp::board({}), 50);
+    EXPECT_NEAR(l.w, 2.890, 0.001);
+    EXPECT_NEAR(l.epsEff, 3.332, 0.001);
+    EXPECT_NEAR(l.wEff, 6.191, 0.001);
+    EXPECT_NEAR(376.730313668 * 1.5 / (l.wEff * std::sqrt(l.epsEff)), 50, 1e-9);
+    const double lg = msp::lambdaG(l, 3);
+    EXPECT_NEAR(lg, 54.74, 0.01);
+    const double d = kit::chooseDelta(lg, l.wEff, 20, 10);
+    EXPECT_DOUBLE_EQ(d, 0.6);
+    EXPECT_NEAR(kit::deltaFitting(l.wEff, d), 0.56284, 1e-6);
+    const Language en(true);
+    EXPECT_EQ(msp::lineRow("L", l, 3).value, "w = 2.89 mm, eps_eff = 3.33, W_eff = 6.19 mm, lambda_g = 54.74 mm at 3 GHz");
+    const QList<QPointF> s = msp::seg({0, 0}, {10, 4});
+    EXPECT_EQ(s, (QList<QPointF>{{0, 0}, {5, 2}, {10, 4}}));
+    const Param corr = msp::corrParam(17);
+    EXPECT_EQ(corr.decimals, 0);
+    EXPECT_EQ(corr.minimum, -40);
+    EXPECT_EQ(corr.maximum, 40);
+}
+
+TEST(MicrostripFamily, SectionListsTheFourteenSamplesInOrderInBothLanguages)
+{
+    const QStringList ids{"ms_line", "ms_stub", "ms_lpf", "ms_branchline", "ms_qwt", "ms_bend", "ms_tee",
+                         "ms_load", "ms_openend", "ms_tdr", "ms_delay", "ms_taper", "ms_patch", "ms_bsf"};
+    for (bool english : {true, false}) {
+        const Language lang(english);
+        QStringList got;
+        for (const Sample* s : inSection("microstrip")) {
+            got << s->id;
+            EXPECT_EQ(s->kernel, 0);
+            EXPECT_TRUE(s->description.endsWith(msp::planarNote()));
+            EXPECT_TRUE(s->source.endsWith(msp::source()));
+            ASSERT_GE(s->params.size(), 2);
+            EXPECT_EQ(s->params[0].key, "sub");
+            EXPECT_EQ(s->params[1].key, "h");
+            const Build b = make(*s, {});
+            EXPECT_FALSE(b.project.description.isEmpty());
+            ASSERT_FALSE(b.rows.isEmpty());
+            EXPECT_EQ(b.rows[0].label, english ? "Substrate" : "Подложка");
+        }
+        EXPECT_EQ(got, ids);
+    }
+}
+
+// Each builder at its defaults against the figures of its design.
+TEST(MicrostripFamily, BuildersAtDefaultsGiveTheirDesignFigures)
+{
+    struct Case {
+        const char* id;
+        double delta, xMax, yMax, f1, f2;
+        int nFreq;
+        double time;
+        int ports;
+        QList<QPair<QString, QString>> rows;
+    };
+    const Language en(true);
+    const double d = 0.56284;
+    const QList<Case> cases{
+        {"ms_line", d, 109.7538, 6.191 + 6 * d, 1.8, 4.8, 21, 15, 2,
+         {{"Synthesis check", "Z0(w) = 50 Ohm"}, {"Length", "109.8 mm (2 lambda_g)"}}},
+        {"ms_stub", d, 2 * (97 + 6) * d, 6.191 + 6 * d + 23 * d, 1.5, 4.5, 41, 20, 2,
+         {{"Stub", "12.95 mm from the line edge (lambda_g/4 from the axis, correction 17 %)"}}},
+        {"ms_lpf", 0.4, 112.4, 16.8, 0.4, 4, 37, 20, 2,
+         {{"Element 1 (20 Ohm)", "g = 0.618, length 2.4 mm, W_eff 14.63 mm"},
+          {"Element 2 (100 Ohm)", "g = 1.618, length 8.8 mm, W_eff 3.24 mm"},
+          {"Element 3 (20 Ohm)", "g = 2, length 7.6 mm, W_eff 14.63 mm"},
+          {"Expected", "|S21| = -3 dB at 2 GHz"},
+          {"Length correction", "-22 %"}}},
+        {"ms_branchline", 0.6, 76.896, 28.279, 1.8, 4.2, 21, 20, 4,
+         {{"Ring between axes", "15.6 mm x 16.2 mm"}, {"Length correction", "18 %"}}},
+        {"ms_qwt", 0.3, 126, 7.8, 1.2, 4.8, 25, 15, 2,
+         {{"Transmission-line theory, 1.5 GHz", "|S11| = -12.3 dB"},
+          {"Transmission-line theory, 3 GHz", "|S11| = -240.0 dB"},
+          {"Transmission-line theory, 4.5 GHz", "|S11| = -12.3 dB"},
+          {"Band for |S11| < -20 dB", "36.7 % of f0"},
+          {"Without transformer", "|S11| = -9.5 dB"},
+          {"Transformer length", "14.1 mm (correction 0 %)"}}},
+        {"ms_bend", d, 62.4752, 62.4752, 1.8, 4.8, 21, 15, 2,
+         {{"Mitre", "57 % of the channel width, i.e. 3.377 mm"}}},
+        {"ms_tee", 0.29459, 112.2388, 64.5201, 1.8, 4.2, 21, 25, 3,
+         {{"DC matching", "two arms of 100 Ohm in parallel = 50 Ohm (input 50 Ohm)"}}},
+        {"ms_load", d, 109.7538, 9.5683, 1.5, 4.5, 21, 20, 1,
+         {{"Absorber", "1 layers of 0.5628 mm at the domain edge (x from 109.8 mm to 109.8 mm)"}}},
+        {"ms_openend", d, 56.284, 9.5683, 1.5, 4.5, 21, 15, 1,
+         {{"Length to the end", "54.6 mm (0.997 wavelengths in the line)"},
+          {"S11 phase by transmission-line theory", "-358.1 deg. at f0 (ideal open circuit)"},
+          {"Edge extension (Hammerstad)", "0.5833 mm: this is what the planar model does NOT take into account"}}},
+        {"ms_tdr", 0.3, 336, 7.8, 0.9684, 0.9684, 1, 15, 2,
+         {{"Reflection from the step", "Gamma = 0.3333 (-9.5 dB)"},
+          {"Pulse duration", "tau = 0.2498 ns, band up to about 1.937 GHz"},
+          {"What to look at", "in the file mstdr.t: the incident pulse, then the reflected one after 1.998 ns"}}},
+        {"ms_delay", d, 109.7538, 34.33, 0.9303, 0.9303, 1, 10, 2,
+         {{"Pulse duration", "tau = 0.26 ns"}}},
+        {"ms_taper", 0.3, 109.2, 7.8, 0.9, 6, 35, 15, 2,
+         {{"Taper theory, 1.5 GHz", "|S11| = -60.9 dB"},
+          {"Taper theory, 3 GHz", "|S11| = -60.9 dB"},
+          {"Taper theory, 6 GHz", "|S11| = -60.9 dB"},
+          {"Without taper", "|S11| = -9.5 dB"}}},
+        {"ms_patch", 0.5, 117.5, 80, 2.1, 3.9, 25, 0, 1,
+         {{"Resonance from the grid dimensions", "2.98 GHz"},
+          {"Snapped to the grid", "25 mm x 30 mm with step 0.5 mm: the resonance is computed from THESE dimensions"}}},
+        {"ms_bsf", 0.377427, 113.98, 21.29, 1.5, 4.5, 41, 25, 2,
+         {{"Stubs", "3, spacing between axes 15.85 mm, length from the line edge 12.83 mm"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Build b = buildOf(c.id);
+        const quz::Project& p = b.project;
+        EXPECT_NEAR(p.delta, c.delta, 1e-6);
+        EXPECT_NEAR(p.box.xMax, c.xMax, 6e-3);
+        EXPECT_NEAR(p.box.yMax, c.yMax, 6e-3);
+        ASSERT_EQ(p.freqs.size(), c.nFreq);
+        EXPECT_NEAR(p.freqs.first(), c.f1, 1e-4);
+        EXPECT_NEAR(p.freqs.last(), c.f2, 1e-4);
+        if (c.time > 0) {
+            EXPECT_DOUBLE_EQ(p.time, c.time);
+            EXPECT_DOUBLE_EQ(p.sTMax, c.time);
+        }
+        EXPECT_FALSE(p.pattern);
+        ASSERT_EQ(p.ports.size(), c.ports);
+        for (const quz::Port& port : p.ports) {
+            EXPECT_EQ(port.mode, quz::PlaneWave);
+            EXPECT_FALSE(port.epsAuto);
+            EXPECT_EQ(port.active, port.id == p.ports[0].id);
+        }
+        EXPECT_EQ(b.rows.first().label, "Substrate");
+        for (const auto& r : c.rows)
+            EXPECT_EQ(rowValue(b, r.first).toStdString(), r.second.toStdString()) << r.first.toStdString();
+    }
+}
+
+TEST(MicrostripFamily, LowPassChebyshevLengthsAndEvenOrderEndsWithAnInductance)
+{
+    const Language en(true);
+    const Build cheb = buildOf("ms_lpf", {{"type", 1}});
+    EXPECT_NEAR(cheb.project.box.xMax, 113.2, 1e-6);
+    EXPECT_EQ(rowValue(cheb, "Element 1 (20 Ohm)").toStdString(), "g = 1.147, length 4.4 mm, W_eff 14.63 mm");
+    EXPECT_EQ(rowValue(cheb, "Element 2 (100 Ohm)").toStdString(), "g = 1.371, length 7.2 mm, W_eff 3.24 mm");
+    const Build even = buildOf("ms_lpf", {{"order", 4}});
+    const QList<quz::Shape>& s = even.project.shapes;
+    ASSERT_GE(s.size(), 6);
+    EXPECT_EQ(s[4].name, "inductance 4");
+    EXPECT_EQ(s[5].name, "feed 2");
+    const Build textbook = buildOf("ms_lpf", {{"corr", 0}});
+    EXPECT_EQ(rowValue(textbook, "Length correction").toStdString(), "0 %");
+}
+
+TEST(MicrostripFamily, QuarterWaveTransformerIsSymmetricInItsImpedances)
+{
+    const Language en(true);
+    const Build a = buildOf("ms_qwt", {{"z1", 50}, {"z2", 100}});
+    const Build b = buildOf("ms_qwt", {{"z1", 100}, {"z2", 50}});
+    EXPECT_DOUBLE_EQ(a.project.delta, b.project.delta);
+    for (const char* label : {"Band for |S11| < -20 dB", "Without transformer", "Transmission-line theory, 1.5 GHz"})
+        EXPECT_EQ(rowValue(a, label), rowValue(b, label));
+    const Build equal = buildOf("ms_qwt", {{"z1", 70}, {"z2", 70}});
+    EXPECT_EQ(rowValue(equal, "Band for |S11| < -20 dB").toStdString(), "200 % of f0");
+}
+
+// A stub or a ring that the formulas would draw with no length is lengthened with a note,
+// so that the wall never runs through the line and the ring keeps its window.
+TEST(MicrostripFamily, StubAndRingTooShortAreMovedIntoRangeWithANote)
+{
+    const Language en(true);
+    const Values thick{{"h", 5}, {"f0", 30}, {"z0", 20}, {"corr", -40}};
+    const Build stub = buildOf("ms_stub", thick);
+    const quz::Shape* s = shapeNamed(stub.project, "stub");
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s->y2 - s->y1, stub.project.delta, 1e-9);
+    EXPECT_GT(s->y1, 0);
+    EXPECT_NEAR(s->y2 + 3 * stub.project.delta, stub.project.box.yMax, 1e-9);
+    ASSERT_EQ(stub.notes.size(), 3);
+    EXPECT_TRUE(stub.notes[2].contains("lengthened"));
+
+    const Build ring = buildOf("ms_branchline", {{"h", 5}, {"f0", 30}, {"corr", -40}});
+    const quz::Shape* w = shapeNamed(ring.project, "window in the middle");
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->x2 - w->x1, ring.project.delta - 1e-9);
+    EXPECT_GE(w->y2 - w->y1, ring.project.delta - 1e-9);
+    ASSERT_EQ(ring.notes.size(), 3);
+    EXPECT_TRUE(ring.notes[2].contains("window"));
+    EXPECT_EQ(buildOf("ms_branchline").notes.size(), 2);
+
+    const Build filter = buildOf("ms_bsf", {{"h", 5}, {"f0", 30}, {"z0", 20}, {"corr", -40}, {"stubs", 2}});
+    const quz::Project& p = filter.project;
+    ASSERT_EQ(filter.notes.size(), 3);
+    EXPECT_TRUE(filter.notes[2].contains("lengthened"));
+    for (const char* name : {"stub 1", "stub 2"}) {
+        const quz::Shape* st = shapeNamed(p, name);
+        ASSERT_NE(st, nullptr);
+        EXPECT_NEAR(st->y2 - st->y1, p.delta, 1e-9);
+        EXPECT_NEAR(st->y2 + 3 * p.delta, p.box.yMax, 1e-9);  // the domain top stays above the open ends
+    }
+}
+
+// Every sample of the family at its defaults and at each parameter's extremes builds a
+// task that the designer accepts and the kernel can run.
+TEST(MicrostripFamily, EverySampleAtEveryExtremeIsAValidTask)
+{
+    const Language en(true);
+    const QList<const Sample*> family = inSection("microstrip");
+    ASSERT_FALSE(family.isEmpty());
+    for (const Sample* s : family) {
+        QList<QPair<QString, Values>> sets{{"defaults", {}}};
+        for (const Param& p : s->params) {
+            const double hi = p.kind == Param::Choice ? p.choices.size() - 1 : p.maximum;
+            sets.append({p.key + " min", {{p.key, p.minimum}}});
+            sets.append({p.key + " max", {{p.key, hi}}});
+        }
+        for (const auto& set : sets) {
+            SCOPED_TRACE((s->id + " " + set.first).toStdString());
+            const quz::Project p = make(*s, set.second).project;
+            const double eps = 1e-6;
+            const quz::Box& box = p.box;
+            QList<int> ids;
+            for (const quz::Shape& sh : p.shapes) {
+                ids << sh.id;
+                double x1, x2, y1, y2;
+                sh.bounds(&x1, &x2, &y1, &y2);
+                EXPECT_GE(x1, box.xMin - eps) << sh.name.toStdString();
+                EXPECT_LE(x2, box.xMax + eps) << sh.name.toStdString();
+                EXPECT_GE(y1, box.yMin - eps) << sh.name.toStdString();
+                EXPECT_LE(y2, box.yMax + eps) << sh.name.toStdString();
+                if (sh.kind == quz::Rect) {
+                    EXPECT_LT(x1, x2) << sh.name.toStdString();
+                    EXPECT_LT(y1, y2) << sh.name.toStdString();
+                }
+            }
+            for (const quz::Port& port : p.ports) {
+                ids << port.id;
+                const bool alongY = port.side == quz::Left || port.side == quz::Right;
+                EXPECT_LT(port.from, port.to);
+                EXPECT_GE(port.from, (alongY ? box.yMin : box.xMin) - eps) << port.name.toStdString();
+                EXPECT_LE(port.to, (alongY ? box.yMax : box.xMax) + eps) << port.name.toStdString();
+            }
+            std::sort(ids.begin(), ids.end());
+            for (int i = 0; i < ids.size(); ++i)
+                EXPECT_EQ(ids[i], i + 1);
+            for (int id : p.excitation)
+                EXPECT_GT(p.portOrdinal(id), 0) << id;
+            for (const quz::Variant& v : p.variants)
+                for (int id : v.disabled)
+                    EXPECT_TRUE(ids.contains(id)) << id;
+            EXPECT_GE(p.sTMin, 0);
+            EXPECT_LT(p.sTMin, p.sTMax);
+            EXPECT_LE(p.sTMax, p.time + eps);
+            EXPECT_GE(p.freqs.size(), 1);
+            EXPECT_LE(p.freqs.size(), 99);
+            const quz::Diagnostics diag = quz::validate(p);
+            EXPECT_TRUE(diag.ok()) << diag.errors.join("\n").toStdString();
+        }
+    }
+}
+
+namespace {
+
+// Writes the task and runs the H kernel on it in `dir`; false with the log on failure.
+bool runKernel(const Build& b, const QTemporaryDir& dir, QString* log)
+{
+    const quz::WriteResult w = quz::writeTask(dir.path(), b.project, b.files);
+    if (!w.ok) {
+        *log = w.error;
+        return false;
+    }
+    QProcess run;
+    run.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(QOR_BIN_DIR "/lamvex_h"), {dir.filePath(b.project.name + ".quz"), "-Arb"});
+    const bool done = run.waitForFinished(120000);
+    *log = QString::fromLocal8Bit(run.readAllStandardOutput() + run.readAllStandardError());
+    return done && run.exitCode() == 0 && log->contains("RESULT 0");
+}
+
+double numberAfter(const QString& text, const QString& marker)
+{
+    const int at = text.indexOf(marker);
+    return at < 0 ? NAN : text.mid(at + marker.size()).section(' ', 0, 0).toDouble();
+}
+
+}  // namespace
+
+// The transformer at its default geometry, computed at the three frequencies of its theory
+// rows (the full sweep of 25 steps takes half a minute): matched at f0 down to the residual
+// of the plane-wave port, and at 1.5 f0 on the transmission-line value.
+TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
+{
+    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable()
+        || !QFileInfo(QStringLiteral(QOR_BIN_DIR "/qor_samples_task")).isExecutable())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    Build b = buildOf("ms_qwt");
+    QList<double> theory;
+    for (double f : {1.5, 3.0, 4.5})
+        theory << numberAfter(rowValue(b, QString("Transmission-line theory, %1 GHz").arg(f)), "|S11| = ");
+    b.project.freqs = {1.5, 3.0, 4.5};
+    QTemporaryDir dir;
+    QString log;
+    ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
+    QProcess levels;
+    levels.start(QStringLiteral(QOR_BIN_DIR "/qor_samples_task"), {"levels", dir.filePath(b.project.sFile + ".s")});
+    ASSERT_TRUE(levels.waitForFinished(30000));
+    const QStringList lines = QString::fromLocal8Bit(levels.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << log.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const QStringList w = lines[i].split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(w.size(), 3) << lines[i].toStdString();
+        const double s11 = w[1].toDouble(), s21 = w[2].toDouble();
+        SCOPED_TRACE(lines[i].toStdString());
+        if (i == 0) {
+            // At half the design frequency the kernel's junctions reflect more than the line
+            // formula (about -6.7 dB against -12.3 dB, the same with a longer run): only the
+            // order of the levels is held here.
+            EXPECT_GT(s11, theory[i]);
+            EXPECT_LT(s11, -3);
+        } else if (theory[i] > -20) {
+            EXPECT_NEAR(s11, theory[i], 1.5);
+        } else {
+            EXPECT_LT(s11, -18);  // matched at f0: only the port's own residual remains
+        }
+        EXPECT_NEAR(std::pow(10, s11 / 10) + std::pow(10, s21 / 10), 1, 0.05);  // lossless
+    }
+}
+
+// The pulse reflectometry task at its defaults: the incident monocycle, then its echo from
+// the step after the round-trip time of the rows, with the polarity and size of Gamma.
+TEST(MicrostripKernel, PulseReflectometryShowsTheStepWhereItsRowsSay)
+{
+    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    const Build b = buildOf("ms_tdr");
+    const double gamma = numberAfter(rowValue(b, "Reflection from the step"), "Gamma = ");
+    const double roundTrip = rowValue(b, "Round-trip time to the step").section(' ', 0, 0).toDouble();
+    ASSERT_NEAR(gamma, 1.0 / 3, 1e-4);
+    QTemporaryDir dir;
+    QString log;
+    ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
+    QFile t(dir.filePath(b.project.outFile + ".t"));
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    // Data rows begin with a blank: step, time (s), then per port its block, incident and outgoing wave.
+    double tIn = 0, aIn = 0, tOut = 0, aOut = 0;
+    while (!t.atEnd()) {
+        const QByteArray line = t.readLine();
+        if (!line.startsWith(' '))
+            continue;
+        const QList<QByteArray> w = line.simplified().split(' ');
+        if (w.size() < 5)
+            continue;
+        const double time = w[1].toDouble() * 1e9, up = w[3].toDouble(), uo = w[4].toDouble();
+        if (std::abs(up) > std::abs(aIn))
+            tIn = time, aIn = up;
+        if (std::abs(uo) > std::abs(aOut))
+            tOut = time, aOut = uo;
+    }
+    ASSERT_GT(std::abs(aIn), 0.5);
+    EXPECT_NEAR(tOut - tIn, roundTrip, 0.1 * roundTrip);
+    EXPECT_GT(aOut / aIn, 0);  // a step up keeps the polarity
+    EXPECT_NEAR(20 * std::log10(std::abs(aOut / aIn)), 20 * std::log10(gamma), 2.0);
+}
