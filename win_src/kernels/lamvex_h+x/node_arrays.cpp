@@ -269,16 +269,22 @@ void CQorKVHRectNode::InitNodeArray() {
   };
   pdNode = align(m_pdNodeRaw);
   pdCoef = align(m_pdCoefRaw);
-  std::memset(pdNode, 0, sizeof(double) * kQorNodeWords * nNumNode);
+  // The first write of each page is the costly part of a large grid: the step's threads share it.
+  double* const node = pdNode;
+  double* const coef = pdCoef;
+  auto clear = [&](int64_t first, int64_t last) {
+    std::memset(node + kQorNodeWords * first, 0, sizeof(double) * kQorNodeWords * (last - first));
 #if QOR_KERNEL_H
-  // The vacuum's coefficients: no stub, 2 / (|Y| + 4).
-  for (int64_t n = 0; n < nNumNode; ++n) {
-    pdCoef[2 * n] = 0;
-    pdCoef[2 * n + 1] = 0.5;
-  }
+    // The vacuum's coefficients: no stub, 2 / (|Y| + 4).
+    for (int64_t n = first; n < last; ++n) {
+      coef[2 * n] = 0;
+      coef[2 * n + 1] = 0.5;
+    }
 #else
-  std::memset(pdCoef, 0, sizeof(double) * 6 * nNumNode);
+    std::memset(coef + 6 * first, 0, sizeof(double) * 6 * (last - first));
 #endif
+  };
+  ForNodeParts(nNumNode, false, clear);
 }
 
 void CQorKVHRectNode::DeleteNodeArray() {
