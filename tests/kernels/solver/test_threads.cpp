@@ -182,4 +182,42 @@ TEST(SweepThreads, StopAndContinueOnSeveralThreadsEndsAsAnUnstoppedRun) {
   EXPECT_TRUE(nodes == straight.nodes);
 }
 
+// Stops when the node coefficients begin.
+struct StopAtCoefficients : QuietHost {
+  CQorKVHRectNode* kernel = nullptr;
+  int seen = 0;
+  void hostSetStatusText(int pane, const char* text) override {
+    if (pane == 0 && std::strcmp(text, "Set node admitance") == 0 && kernel) {
+      ++seen;
+      kernel->Stop();
+    }
+  }
+};
+
+// A stop while the threads turn a grid of five parts into coefficients: every thread ends at
+// the end of its part and the half-made grid is dropped, as on one thread.
+TEST(SweepThreads, StopDuringTheCoefficientsDropsTheGrid) {
+  SolverFolder dir;
+  const std::string task = dir.Write(
+      "c.quz", OneStep("LONG_UNIT mm;\nX_MIN 0;\nX_MAX 698;\nY_MIN 0;\nY_MAX 698;\nDELTA 1;\nTIME_UNIT ns;\n"
+                       "TIME 0; 1;\nFREQ_UNIT GHz;\nFREQ 1;\n",
+                       "BLOCK 1;\nINPUT_X ; -10000; 10000; 0; 1e6; 1; 0; 0;\nEND_B\n", "T 1; 10; 0;\n", "FILE c;\n"));
+  for (unsigned threads : {1u, 3u}) {
+    CQorKVHRectNode kernel;
+    StopAtCoefficients host;
+    host.kernel = &kernel;
+    kernel.BeginStepThreads(threads);
+    QorSetStatusPaneHost(&host);
+    EXPECT_EQ(RunTask(kernel, task), "Error:no");
+    QorSetStatusPaneHost(nullptr);
+    kernel.EndStepThreads();
+    EXPECT_EQ(host.seen, 1) << threads;
+    EXPECT_EQ(kernel.nT, 0) << threads;
+    EXPECT_FALSE(kernel.IsDataInit()) << threads;
+    EXPECT_EQ(kernel.pdNode, nullptr) << threads;
+    ASSERT_EQ(kernel.cTiming.list.size(), 1u);
+    EXPECT_EQ(kernel.cTiming.list[0].nEndState, 3) << threads;
+  }
+}
+
 }  // namespace
