@@ -116,7 +116,8 @@ bool QorPrepareDisplay(int argc, char** argv, std::string& message) {
   if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return true;
   QStringList arguments;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0) return true;  // the user chose Qt's platform
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+      return true;  // the user chose Qt's platform
     arguments << QString::fromLocal8Bit(argv[i]);
   }
   QByteArray line = QorJoinCommandLine(arguments).toLocal8Bit();
