@@ -95,7 +95,8 @@ void CQorKVHRectNode::RunScatteringPhase(int k) {
 
 void CQorKVHRectNode::BeginStepThreads(unsigned threads) {
   EndStepThreads();
-  m_pPool = new CQorSweepPool(threads ? threads : QorSweepThreads());
+  // Without room for the pool the step simply stays on the calculation thread.
+  m_pPool = new (std::nothrow) CQorSweepPool(threads ? threads : QorSweepThreads());
   m_dSweepSmall = QorSweepSmall();
 }
 
