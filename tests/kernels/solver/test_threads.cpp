@@ -5,7 +5,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,22 @@ TEST(SweepPool, OneThreadRunsOnTheCaller) {
   };
   pool.Run(body);
   EXPECT_EQ(who, std::this_thread::get_id());
+}
+
+// An exception on the calculation thread's band leaves the run only after the other bands.
+TEST(SweepPool, AnExceptionOfTheCallersBandWaitsForTheOthers) {
+  CQorSweepPool pool(3);
+  std::atomic<int> done{0};
+  auto body = [&](unsigned band, unsigned) {
+    if (band == 0) throw std::bad_alloc();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++done;
+  };
+  EXPECT_THROW(pool.Run(body), std::bad_alloc);
+  EXPECT_EQ(done.load(), 2);
+  auto quiet = [&](unsigned, unsigned) { ++done; };
+  pool.Run(quiet);  // the pool is still whole
+  EXPECT_EQ(done.load(), 5);
 }
 
 // The thread count follows QOR_EPS_THREADS and never exceeds the processors this thread may use.

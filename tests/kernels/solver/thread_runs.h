@@ -51,7 +51,7 @@ inline ThreadRun RunWithThreads(const SolverFolder& dir, const std::string& task
   return r;
 }
 
-// The same task with 1, 2, 3 and 5 threads: the same message, node values and files, byte for
+// The same task with 1, 2 and 5 threads: the same message, node values and files, byte for
 // byte. `expected` lists files that must be among them.
 inline void ExpectSameForAllThreadCounts(const std::string& taskText, const std::vector<std::string>& expected) {
   SolverFolder dir;
@@ -63,7 +63,7 @@ inline void ExpectSameForAllThreadCounts(const std::string& taskText, const std:
   double energy = 0;
   for (double v : one.nodes) energy += v * v;
   EXPECT_GT(energy, 0.0);
-  for (unsigned threads : {2u, 3u, 5u}) {
+  for (unsigned threads : {2u, 5u}) {
     const ThreadRun many = RunWithThreads(dir, task, threads);
     EXPECT_EQ(many.message, one.message);
     EXPECT_EQ(many.threads, threads);

@@ -114,7 +114,17 @@ void CQorSweepPool::RunRaw(Body body, void* data) {
     m_nGeneration.fetch_add(1, std::memory_order_release);
   }
   m_cvStart.notify_all();
-  body(data, 0, m_nThreads);
+  try {
+    body(data, 0, m_nThreads);
+  } catch (...) {
+    // The workers still use the caller's data: wait for them before it goes out of scope.
+    WaitForBands();
+    throw;
+  }
+  WaitForBands();
+}
+
+void CQorSweepPool::WaitForBands() {
   // The barrier: no word of this run is read by the caller before every band is written.
   int spin = 0;
   while (m_nPending.load(std::memory_order_acquire) != 0 && spin < kSpinRounds) {

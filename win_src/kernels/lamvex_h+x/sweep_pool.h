@@ -24,7 +24,8 @@ class CQorSweepPool {
   unsigned GetThreads() const { return m_nThreads; }
 
   // Calls body(band, bands) once for every band 0 ... bands - 1, band 0 on the calling thread;
-  // returns when all bands are done. Bodies must not throw.
+  // returns when all bands are done. Bodies on the workers must not throw; an exception of
+  // band 0 leaves Run once the other bands are done.
   template <class F>
   void Run(F& body) {
     RunRaw([](void* data, unsigned band, unsigned bands) { (*static_cast<F*>(data))(band, bands); }, &body);
@@ -37,6 +38,7 @@ class CQorSweepPool {
   using Body = void (*)(void* data, unsigned band, unsigned bands);
   void RunRaw(Body body, void* data);
   void StartWorkers();
+  void WaitForBands();
   void Work(unsigned band);
 
   unsigned m_nThreads;
