@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "compute_settings.h"
@@ -105,7 +108,39 @@ void QorSeedEditorDefault(const QString& programFolder) {
   if (!candidate.isEmpty() && IsFile(candidate) && RoundTrips(candidate)) WriteProfile("ExternEditorName", candidate);
 }
 
+bool QorPrepareDisplay(int argc, char** argv, std::string& message) {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return true;
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+      return true;  // the user chose Qt's platform
+    arguments << QString::fromLocal8Bit(argv[i]);
+  }
+  QByteArray line = QorJoinCommandLine(arguments).toLocal8Bit();
+  Set_CommandLine_Flags(line.data());
+  if (IsAutoRun()) {
+    // A batch run needs no screen: its windows are drawn nowhere.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+  }
+  const char* slash = argc > 0 && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
+  const std::string program = slash ? slash + 1 : (argc > 0 && argv[0] ? argv[0] : "lamvex");
+  message = program +
+            ": no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); to calculate without "
+            "windows start with the task and the key -Arb";
+  return false;
+}
+
 int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installResources)()) {
+  std::string noDisplay;
+  if (!QorPrepareDisplay(argc, argv, noDisplay)) {
+    std::fprintf(stderr, "%s\n", noDisplay.c_str());
+    return 1;
+  }
   QorSetAppInfo(info);
   QorSetResourceInstaller(installResources);
   QorLamvexInstallPostMessage();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 struct QorAppInfo {
   const char* name;
   const char* title;
@@ -23,6 +25,11 @@ const QorAppInfo* QorLamvexApp();
 // before any dialog can open.
 void QorSetResourceInstaller(void (*installer)());
 void QorInstallProgramResources();
+
+// Before the application object is made: without a display (no DISPLAY, no WAYLAND_DISPLAY and
+// no platform chosen by QT_QPA_PLATFORM or "-platform"), an automatic run takes Qt's "offscreen"
+// platform; a windowed start is refused with the one line of `message` (false).
+bool QorPrepareDisplay(int argc, char** argv, std::string& message);
 
 // The whole start-up; returns the process exit code.
 int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installResources)());

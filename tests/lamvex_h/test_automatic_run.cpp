@@ -31,10 +31,11 @@ std::string GuideStep(double freqGHz) {
 struct ProgramRun {
   int exitCode = -1;
   std::string out;
+  std::string err;
 };
 
 ProgramRun RunH(const QStringList& arguments, const std::string& folder,
-               const std::vector<std::pair<QString, QString>>& extraEnv = {}) {
+               const std::vector<std::pair<QString, QString>>& extraEnv = {}, bool display = true) {
   QProcess p;
   p.setProgram(QStringLiteral(QOR_BIN_DIR "/lamvex_h"));
   p.setArguments(arguments);
@@ -42,6 +43,8 @@ ProgramRun RunH(const QStringList& arguments, const std::string& folder,
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("QOR_NO_PLACEMENT"), QStringLiteral("1"));
+  if (!display)  // a server: no screen and no platform chosen
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
   for (const auto& e : extraEnv) env.insert(e.first, e.second);
   p.setProcessEnvironment(env);
   p.start();
@@ -53,6 +56,7 @@ ProgramRun RunH(const QStringList& arguments, const std::string& folder,
     return r;
   }
   r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   return r;
 }
@@ -93,6 +97,25 @@ TEST(HAutomaticRun, AFailedStepGetsZerosAndExitsWithTwo) {
                               cutoff,
                           "RESULT 2: ERROR during calculation"}));
   EXPECT_FALSE(SolverFolder::Read(dir.Path("g.t")).empty());
+}
+
+// Without a display an automatic run calculates all the same; a windowed start says in one line
+// why it cannot open its window.
+TEST(HAutomaticRun, WithoutADisplayBatchRunsWorkAndWindowedStartsAreRefused) {
+  SolverFolder dir;
+  dir.Write("guide.quz", GuideStep(22) + "#EOF\n");
+  ProgramRun r = RunH({"guide.quz", "-Arb"}, dir.Path(""), {}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, Lines({"File: guide.quz", "Steps: 1", "Step 1 of 1: start", "Step 1 of 1: done",
+                          "RESULT 0: OK - all steps are calculated"}));
+  EXPECT_EQ(ReadS(dir.Path("g.s")).n, 2);
+
+  r = RunH({"guide.quz"}, dir.Path(""), {}, false);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "lamvex_h: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); to calculate "
+            "without windows start with the task and the key -Arb\n");
 }
 
 // On PoCL, with the threshold at 0, the card run writes the processor's files byte for byte.

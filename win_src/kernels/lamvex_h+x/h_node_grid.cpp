@@ -68,23 +68,24 @@ void CQorKVHRectNode::SetDielInNodeList() {
   PutTrace("Set node admitance");
   const double k = 2 * kPi * freq * cParam.dGetDelta() / 299792458;
   const double a = k * k * 0.5;
-  for (int64_t n = 0; n < nNumNode; ++n) {
-    if (n % 100000 == 0 && n > 0) {
-      PutStatistics(QorFormat("n:%.0f", (double)n));
-      if (!bRun) return;
+  double* const coef = pdCoef;
+  // Each node's coefficients come from its own permittivity addition only: any order, any thread.
+  auto convert = [&](int64_t first, int64_t last) {
+    for (int64_t n = first; n < last; ++n) {
+      double* c = coef + 2 * n;
+      const double e = c[0];
+      double y;
+      if (e < 0)
+        y = e * a;
+      else if (std::fabs(e - 4) < 0.004)
+        y = e < 4 ? 15.984 : 16.016;
+      else
+        y = 4 * e;
+      c[0] = y;
+      c[1] = 2 / (std::fabs(y) + 4);
     }
-    double* c = pdCoef + 2 * n;
-    const double e = c[0];
-    double y;
-    if (e < 0)
-      y = e * a;
-    else if (std::fabs(e - 4) < 0.004)
-      y = e < 4 ? 15.984 : 16.016;
-    else
-      y = 4 * e;
-    c[0] = y;
-    c[1] = 2 / (std::fabs(y) + 4);
-  }
+  };
+  if (!ForNodeParts(nNumNode, true, convert)) return;
   PutStatistics(" ");
 }
 

@@ -1,6 +1,7 @@
 // The grid of a step: node state and coefficient arrays, node coefficients from the media,
 // the interior sweep of a phase and the time loop on the processor (a pass of four time
 // steps in the X mode, two in the H mode).
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "rect_node.h"
 #include "run_state.h"
 #include "status_panes.h"
+#include "sweep_pool.h"
 #include "task_values.h"
 
 namespace {
@@ -56,6 +58,13 @@ void CQorKVHRectNode::RunScatteringNode1line3(double* s, const double* c, int co
 
 #endif
 
+// The interior sweep of phase k. Within a phase no word that is read is also written: the
+// update of a node reads the other time levels and the other sum slot of itself and of its four
+// neighbours and writes only its oldest level and the sum slot of this phase. The rows may
+// therefore be swept in any order and by several threads at once, each its own band of rows,
+// and the result is the same to the bit as one thread sweeping row after row (and as the card's
+// update, which computes each node with the same formula). The barrier at the end of the run
+// makes every band's words visible before the block nodes of the phase read them.
 void CQorKVHRectNode::RunScatteringPhase(int k) {
   if (cError.IsError() || nY < 3 || nX < 3) return;
 #if QOR_KERNEL_H
@@ -67,10 +76,73 @@ void CQorKVHRectNode::RunScatteringPhase(int k) {
                                                             : RunScatteringNode1line3;
 #endif
   const int stride = kQorNodeWords * nX;
-  for (int j = 1; j <= nY - 2; ++j) {
-    int64_t first = (int64_t)j * nX + 1;
-    row(pdNode + kQorNodeWords * first, pdCoef + kQorNodeWords * first, nX - 2, stride);
+  double* const node = pdNode;
+  const double* const coef = pdCoef;
+  const int columns = nX, rows = nY;
+  auto sweep = [&](unsigned band, unsigned bands) {
+    int64_t from, to;
+    CQorSweepPool::Band(1, rows - 1, band, bands, from, to);
+    for (int64_t j = from; j < to; ++j) {
+      int64_t first = j * columns + 1;
+      row(node + kQorNodeWords * first, coef + kQorNodeWords * first, columns - 2, stride);
+    }
+  };
+  if (m_pPool && m_pPool->GetThreads() > 1 && (double)(nX - 2) * (nY - 2) >= m_dSweepSmall)
+    m_pPool->Run(sweep);
+  else
+    sweep(0, 1);
+}
+
+void CQorKVHRectNode::BeginStepThreads(unsigned threads) {
+  EndStepThreads();
+  // Without room for the pool the step simply stays on the calculation thread.
+  m_pPool = new (std::nothrow) CQorSweepPool(threads ? threads : QorSweepThreads());
+  m_dSweepSmall = QorSweepSmall();
+}
+
+void CQorKVHRectNode::EndStepThreads() {
+  delete m_pPool;
+  m_pPool = nullptr;
+}
+
+unsigned CQorKVHRectNode::GetStepThreads() const { return m_pPool ? m_pPool->GetThreads() : 1; }
+
+namespace {
+constexpr int64_t kNodePart = 100000;
+}
+
+bool CQorKVHRectNode::RunNodeParts(int64_t count, bool report, void (*body)(void*, int64_t, int64_t), void* data) {
+  const int64_t parts = (count + kNodePart - 1) / kNodePart;
+  if (!m_pPool || m_pPool->GetThreads() <= 1 || parts < 2) {
+    for (int64_t p = 0; p < parts; ++p) {
+      const int64_t first = p * kNodePart, last = first + kNodePart < count ? first + kNodePart : count;
+      if (report && p > 0) {
+        PutStatistics(QorFormat("n:%.0f", (double)first));
+        if (!bRun) return false;
+      }
+      body(data, first, last);
+    }
+    return true;
   }
+  // The parts go to whichever thread is free; a stop seen by any thread ends every thread's
+  // loop at its next part.
+  std::atomic<int64_t> next{0}, done{0};
+  std::atomic<int> stopped{0};
+  auto work = [&](unsigned band, unsigned) {
+    for (;;) {
+      if (stopped.load(std::memory_order_relaxed)) return;
+      const int64_t p = next.fetch_add(1);
+      if (p >= parts) return;
+      const int64_t first = p * kNodePart, last = first + kNodePart < count ? first + kNodePart : count;
+      body(data, first, last);
+      const int64_t finished = done.fetch_add(1) + 1;
+      if (!report) continue;
+      if (band == 0 && finished < parts) PutStatistics(QorFormat("n:%.0f", (double)(finished * kNodePart)));
+      if (!bRun) stopped.store(1);
+    }
+  };
+  m_pPool->Run(work);
+  return !stopped.load();
 }
 
 void CQorKVHRectNode::InitKernel() {
@@ -198,16 +270,22 @@ void CQorKVHRectNode::InitNodeArray() {
   };
   pdNode = align(m_pdNodeRaw);
   pdCoef = align(m_pdCoefRaw);
-  std::memset(pdNode, 0, sizeof(double) * kQorNodeWords * nNumNode);
+  // The first write of each page is the costly part of a large grid: the step's threads share it.
+  double* const node = pdNode;
+  double* const coef = pdCoef;
+  auto clear = [&](int64_t first, int64_t last) {
+    std::memset(node + kQorNodeWords * first, 0, sizeof(double) * kQorNodeWords * (last - first));
 #if QOR_KERNEL_H
-  // The vacuum's coefficients: no stub, 2 / (|Y| + 4).
-  for (int64_t n = 0; n < nNumNode; ++n) {
-    pdCoef[2 * n] = 0;
-    pdCoef[2 * n + 1] = 0.5;
-  }
+    // The vacuum's coefficients: no stub, 2 / (|Y| + 4).
+    for (int64_t n = first; n < last; ++n) {
+      coef[2 * n] = 0;
+      coef[2 * n + 1] = 0.5;
+    }
 #else
-  std::memset(pdCoef, 0, sizeof(double) * 6 * nNumNode);
+    std::memset(coef + 6 * first, 0, sizeof(double) * 6 * (last - first));
 #endif
+  };
+  ForNodeParts(nNumNode, false, clear);
 }
 
 void CQorKVHRectNode::DeleteNodeArray() {
@@ -334,17 +412,26 @@ void CQorKVHRectNode::SetDielInNodeList() {
   }
   PutTrace("Set node admitance");
   double a = 3182.6071277994392 / (omega * omega);
-  double e = 0, g = 0, f = 0;
-  for (int64_t n = 0; n < nNumNode; ++n) {
-    const double* in = pdCoef + 6 * n;
-    if (!(in[0] > 0)) continue;
-    if (std::fabs(in[1]) > kMinNormal) {
-      ++e;
-      if (in[0] > in[1] * a) ++g;
-    } else if (std::fabs(in[4]) > kMinNormal) {
-      ++f;
+  std::atomic<int64_t> countE{0}, countG{0}, countF{0};
+  double* const coef = pdCoef;
+  auto count = [&](int64_t first, int64_t last) {
+    int64_t e = 0, g = 0, f = 0;
+    for (int64_t n = first; n < last; ++n) {
+      const double* in = coef + 6 * n;
+      if (!(in[0] > 0)) continue;
+      if (std::fabs(in[1]) > kMinNormal) {
+        ++e;
+        if (in[0] > in[1] * a) ++g;
+      } else if (std::fabs(in[4]) > kMinNormal) {
+        ++f;
+      }
     }
-  }
+    countE += e;
+    countG += g;
+    countF += f;
+  };
+  ForNodeParts(nNumNode, false, count);
+  const double e = (double)countE.load(), g = (double)countG.load(), f = (double)countF.load();
   if (e > 0)
     Warning(QorFormat("WARNING: %.0f nodes have a positive addition of epsilon and the plasma N at once - such a node is "
                       "calculated as a plasma, the addition of epsilon is right only at FREQ%s; put the dielectric and "
@@ -357,45 +444,45 @@ void CQorKVHRectNode::SetDielInNodeList() {
     Warning(QorFormat("WARNING: %.0f nodes have a positive addition of epsilon and the magnetic field B - B is not used "
                       "in a dielectric node (only in a plasma)",
                       f));
-  const double dt2 = dT * dT, w2 = omega * omega;
-  for (int64_t n = 0; n < nNumNode; ++n) {
-    if (n % 100000 == 0 && n > 0) {
-      PutStatistics(QorFormat("n:%.0f", (double)n));
-      if (!bRun) return;
+  const double dt2 = dT * dT, w2 = omega * omega, dt = dT;
+  // Each node's coefficients come from its own input words only: any order, any thread.
+  auto convert = [&](int64_t first, int64_t last) {
+    for (int64_t n = first; n < last; ++n) {
+      double* c = coef + 6 * n;
+      double u = c[0], nn = c[1], y = c[2], sigma = c[3], b = c[4];
+      double gl = y;
+      if (sigma != 0) gl = y + 2 * dt * sigma / 8.854187817e-12;
+      bool nZero = !(std::fabs(nn) > kMinNormal);
+      double x = nZero ? u : u - nn * a;
+      if ((nZero && u >= 0) || (!nZero && x == 0)) {
+        if (!nZero) u = 0;
+        double c1 = 4 * u;
+        if (std::fabs(u - 4) < 0.004) c1 = u < 4 ? 15.984 : 16.016;
+        c[0] = 2 / (std::fabs(c1) + 4 + gl);
+        c[1] = c1;
+        c[2] = gl;
+        c[3] = 0;
+        c[4] = -2;
+        c[5] = 0;
+      } else {
+        double wpe2 = -x * w2;
+        double wc2 = 3.09344765994892e22 * b * b;
+        double wuh2 = wpe2 + wc2;
+        double c1 = -dt2 * wpe2 * wpe2 / wuh2;
+        double c3 = 8 * dt2 * wc2 * wpe2 / ((dt2 * wuh2 + 4) * wuh2);
+        if (std::fabs(4 * wc2 * wpe2 / (wuh2 * wuh2) + dt2 * wc2 * wpe2 / wuh2) < kMinNormal) c3 = 0;
+        double c4 = 2 * (4 - dt2 * wuh2) / (dt2 * wuh2 + 4);
+        double c5 = c4 * c3 / 4;
+        c[0] = 2 / (std::fabs(c1) + 4 + gl + c3 / 2);
+        c[1] = c1;
+        c[2] = gl;
+        c[3] = c3;
+        c[4] = c4;
+        c[5] = c5;
+      }
     }
-    double* c = pdCoef + 6 * n;
-    double u = c[0], nn = c[1], y = c[2], sigma = c[3], b = c[4];
-    double gl = y;
-    if (sigma != 0) gl = y + 2 * dT * sigma / 8.854187817e-12;
-    bool nZero = !(std::fabs(nn) > kMinNormal);
-    double x = nZero ? u : u - nn * a;
-    if ((nZero && u >= 0) || (!nZero && x == 0)) {
-      if (!nZero) u = 0;
-      double c1 = 4 * u;
-      if (std::fabs(u - 4) < 0.004) c1 = u < 4 ? 15.984 : 16.016;
-      c[0] = 2 / (std::fabs(c1) + 4 + gl);
-      c[1] = c1;
-      c[2] = gl;
-      c[3] = 0;
-      c[4] = -2;
-      c[5] = 0;
-    } else {
-      double wpe2 = -x * w2;
-      double wc2 = 3.09344765994892e22 * b * b;
-      double wuh2 = wpe2 + wc2;
-      double c1 = -dt2 * wpe2 * wpe2 / wuh2;
-      double c3 = 8 * dt2 * wc2 * wpe2 / ((dt2 * wuh2 + 4) * wuh2);
-      if (std::fabs(4 * wc2 * wpe2 / (wuh2 * wuh2) + dt2 * wc2 * wpe2 / wuh2) < kMinNormal) c3 = 0;
-      double c4 = 2 * (4 - dt2 * wuh2) / (dt2 * wuh2 + 4);
-      double c5 = c4 * c3 / 4;
-      c[0] = 2 / (std::fabs(c1) + 4 + gl + c3 / 2);
-      c[1] = c1;
-      c[2] = gl;
-      c[3] = c3;
-      c[4] = c4;
-      c[5] = c5;
-    }
-  }
+  };
+  if (!ForNodeParts(nNumNode, true, convert)) return;
   PutStatistics(" ");
 }
 

@@ -9,6 +9,7 @@
 
 #include "run_state.h"
 #include "status_panes.h"
+#include "sweep_pool.h"
 #include "task_values.h"
 #include "tfile.h"
 
@@ -59,6 +60,8 @@ CQorKVHRectNode::CQorKVHRectNode()
       nNumNode(0),
       bWindowIn(0),
       bWindowOut(0),
+      m_pPool(nullptr),
+      m_dSweepSmall(0),
       m_pdNodeRaw(nullptr),
       m_pdCoefRaw(nullptr),
       ltime_start(0),
@@ -76,6 +79,7 @@ CQorKVHRectNode::CQorKVHRectNode()
 }
 
 CQorKVHRectNode::~CQorKVHRectNode() {
+  EndStepThreads();
   DeleteData();
   DeleteCriticalSection(&cTiming.cs);
 }
@@ -206,6 +210,8 @@ void CQorKVHRectNode::ReadOutputSection() { ReadSection(&CQorKVH_Indan::ReadOutp
 void CQorKVHRectNode::RunStep() {
   if (bRunStep.exchange(1)) return;  // already inside RunStep
   int64_t t0 = QorPerfCounter();
+  const bool ownThreads = m_pPool == nullptr;
+  if (ownThreads) BeginStepThreads();
   {
     QorTimingLock lock(cTiming);
     if (!cTiming.running) {
@@ -250,6 +256,8 @@ void CQorKVHRectNode::RunStep() {
     nNumNode = 0;
     nBlock = 0;
   }
+  // The sweep threads end with their step, whether it finished, stopped or failed.
+  if (ownThreads) EndStepThreads();
   QorOutTClose(GetOutput()->csFileT);
   int state;
   if (cError.IsError() || cIndan.IsError())

@@ -15,6 +15,8 @@
 #include "timing_step.h"
 #include "wnd.h"
 
+class CQorSweepPool;
+
 class CQorKVHRectNode : public CWnd {
  public:
   CQorKVHRectNode();
@@ -90,6 +92,12 @@ class CQorKVHRectNode : public CWnd {
   void RunScatteringNode2() { RunScatteringPhase(2); }
   void RunScatteringNode3() { RunScatteringPhase(3); }
   void RunScatteringPhase(int k);
+  // The threads that share the grid sweeps of a step (sweep_pool.h). RunStep makes them at its
+  // start (`threads` 0: QorSweepThreads()) and ends them before it returns, unless a caller
+  // made them first; they hold no pointer to the grid between sweeps.
+  void BeginStepThreads(unsigned threads = 0);
+  void EndStepThreads();
+  unsigned GetStepThreads() const;
   void RunBlockNode() { RunBlockPhase(0); }
   void RunBlockNode1() { RunBlockPhase(1); }
   void RunBlockNode2() { RunBlockPhase(2); }
@@ -152,12 +160,24 @@ class CQorKVHRectNode : public CWnd {
   // Adds the counts since t0 to a phase counter of the current record, under the timing lock.
   void AddCounts(int64_t QorTimingStep::*field, int64_t t0);
   void Warning(const char* text);
+  // Calls body(data, first, last) over the nodes 0 ... count - 1 in parts of 100000, on the
+  // step's threads when there are several. With `report` the calculation thread shows
+  // "n:%.0f" and reads the run flag between parts, as a one-thread loop over the nodes does;
+  // false when the run flag was found cleared (parts may then be left undone).
+  bool RunNodeParts(int64_t count, bool report, void (*body)(void* data, int64_t first, int64_t last), void* data);
+  template <class F>
+  bool ForNodeParts(int64_t count, bool report, F& body) {
+    return RunNodeParts(count, report,
+                        [](void* d, int64_t first, int64_t last) { (*static_cast<F*>(d))(first, last); }, &body);
+  }
   // The coefficients are final: the topology frame may be taken from them (also from the GUI
   // thread's menu command, under m_mxArrays, which the worker holds while it frees the arrays).
   void SetTopologyReady();
   // The field-distribution window did not end within the run: the pattern files are missing.
   void CheckDistributionWindow();
 
+  CQorSweepPool* m_pPool;
+  double m_dSweepSmall;
   double* m_pdNodeRaw;
   double* m_pdCoefRaw;
   std::mutex m_mxArrays;
