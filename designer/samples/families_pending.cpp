@@ -8,6 +8,5 @@ namespace quz::samples {
 void addWaveguides(QList<Sample>*) {}
 void addAntennas(QList<Sample>*) {}
 void addMicrostrip(QList<Sample>*) {}
-void addMedia(QList<Sample>*) {}
 
 }  // namespace quz::samples
