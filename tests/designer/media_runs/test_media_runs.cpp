@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
@@ -52,8 +53,9 @@ QMap<double, Matrix> readS(const QString& path)
 }
 
 // Writes the task with its side files, runs the kernel on every task file and reads the named
-// S-matrix files back.
-QMap<QString, QMap<double, Matrix>> compute(const QString& kernel, const Build& b, const QStringList& sFiles)
+// S-matrix files back; `folder` receives the names of the files the run left.
+QMap<QString, QMap<double, Matrix>> compute(const QString& kernel, const Build& b, const QStringList& sFiles,
+                                            QStringList* folder = nullptr)
 {
     QMap<QString, QMap<double, Matrix>> out;
     QTemporaryDir dir;
@@ -78,6 +80,8 @@ QMap<QString, QMap<double, Matrix>> compute(const QString& kernel, const Build& 
     }
     for (const QString& f : sFiles)
         out.insert(f, readS(dir.filePath(f + ".s")));
+    if (folder)
+        *folder = QDir(dir.path()).entryList(QDir::Files);
     return out;
 }
 
@@ -198,4 +202,24 @@ TEST(MediaRuns, CylinderBackscatterMatchesTheMieSeries)
     ASSERT_NEAR(sigma, rf::cylinderEchoWidth(20, f, true), 0.01 * sigma);
     std::cout << "[ estimate ] " << estimate << " mm, Mie " << sigma << " mm" << std::endl;
     EXPECT_NEAR(10 * std::log10(estimate / sigma), 0, 1.5) << estimate << " vs " << sigma;
+}
+
+// The permittivity files the two profile samples promise: the one the builder returns is read by
+// the kernel's FILE block, and the gradient's formula profile is saved by the kernel as grad.eps.
+// One frequency of each is enough for the files.
+TEST(MediaRuns, PermittivityFilesAreReadAndWrittenAsTheTextsSay)
+{
+    if (!built("lamvex_h"))
+        GTEST_SKIP() << "lamvex_h is not built";
+    const Language en(true);
+    Build file = sample("med_eps_file");
+    QStringList left;
+    const auto read = compute("lamvex_h", file, {"epsfile"}, &left);
+    EXPECT_EQ(read.value("epsfile").size(), 1);
+    EXPECT_TRUE(left.contains("lens.eps"));
+    Build grad = sample("med_grad");
+    grad.project.freqs = {5};
+    const auto written = compute("lamvex_h", grad, {"grad_step", "grad_taper"}, &left);
+    EXPECT_EQ(written.value("grad_taper").size(), 1);
+    EXPECT_TRUE(left.contains("grad.eps")) << left.join(' ').toStdString();
 }
