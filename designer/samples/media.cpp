@@ -6,6 +6,7 @@
 #include "standards.h"
 
 #include "epsfile.h"
+#include "geometry.h"
 #include "numberformat.h"
 
 #include <algorithm>
@@ -633,12 +634,13 @@ Row anglesRow(const Builder& b, double step)
 }
 
 // What the writer makes of a rotation sweep: one S-matrix file per angle and one for the reference.
-QString sweepFilesText(const QString& task)
+QString sweepFilesText(const quz::Project& p)
 {
-    return quz::tr("Каждый угол пишет свой файл S-матрицы (%1_a0.s, %1_a5.s, ...), шаг без объекта — %1_ref.s.",
-                   "Each angle writes its own S-matrix file (%1_a0.s, %1_a5.s, ...), the step without the object "
+    const QString second = p.sweepAngles.size() > 1 ? quz::sweepFileTag(p.sweepAngles[1]) : quz::sweepFileTag(0);
+    return quz::tr("Каждый угол пишет свой файл S-матрицы (%1_%2.s, %1_%3.s, ...), шаг без объекта — %1_ref.s.",
+                   "Each angle writes its own S-matrix file (%1_%2.s, %1_%3.s, ...), the step without the object "
                    "%1_ref.s.")
-        .arg(task);
+        .arg(p.sFile, quz::sweepFileTag(p.sweepAngles.value(0)), second);
 }
 
 Build buildStrip(const Values& v)
@@ -665,7 +667,7 @@ Build buildStrip(const Values& v)
     return b.done(rows, {quz::tr("При повороте 0° полоса стоит поперёк волны: зеркальное отражение, максимум ЭПР k w². ",
                                  "At 0 deg rotation the strip stands across the wave: specular reflection, maximum RCS "
                                  "k w^2. ") +
-                             sweepFilesText(b.project.sFile)});
+                             sweepFilesText(b.project)});
 }
 
 Build buildAirfoil(const Values& v)
@@ -708,7 +710,7 @@ Build buildAirfoil(const Values& v)
                                  "«лесенка», поэтому шаг сетки λ/30. ",
                                  "There is no exact formula for an airfoil; the kernel gives the result. On the grid a "
                                  "rotated airfoil is a \"staircase\", so the grid step is lambda/30. ") +
-                             sweepFilesText(b.project.sFile)});
+                             sweepFilesText(b.project)});
 }
 
 Sample record(const char* id, int kernel, const char* titleRu, const char* titleEn, const char* summaryRu,
@@ -888,13 +890,13 @@ void addMedia(QList<Sample>* list)
              "каждом шаге полоса повёрнута на следующий угол: язык не позволяет поворачивать сам источник, а для "
              "рассеяния важен только угол между волной и телом.\n\n"
              "Шаг описан ОДИН раз макросом с углом в параметре; первый шаг — без объекта (опора). Каждый угол пишет "
-             "свой файл S-матрицы с углом в имени (strip_a0.s, strip_a5.s, ...), опора — strip_ref.s.",
+             "свой файл S-матрицы с углом в имени (strip_a0.s, strip_a5.s, ... при шаге 5°), опора — strip_ref.s.",
              "Monostatic RCS of a metal strip versus angle. The plane wave always comes from the left, and at each step "
              "the strip is rotated to the next angle: the language does not allow rotating the source itself, and for "
              "scattering only the angle between the wave and the body matters.\n\n"
              "The step is described ONCE by a macro with the angle as a parameter; the first step is without the object "
-             "(reference). Each angle writes its own S-matrix file named by the angle (strip_a0.s, strip_a5.s, ...), "
-             "the reference strip_ref.s.",
+             "(reference). Each angle writes its own S-matrix file named by the angle (strip_a0.s, strip_a5.s, ... for "
+             "a step of 5 deg), the reference strip_ref.s.",
              Tail::OpenSweep),
         {number("w", "Ширина полосы", "Strip width", kLambdaRu, "lambda", 2, 0.5, 10, 0.5, 1),
          freq("Частота", "Frequency", 5, 0.5), angleStep()},

@@ -391,7 +391,9 @@ TEST(Media, StripTurnsThroughItsAnglesWithAReferenceStep)
         double last;
     };
     for (const Steps& s : {Steps{7, 26, 175}, Steps{45, 5, 180}, Steps{2, 91, 180}}) {
-        const quz::Project q = build("rcs_strip", {{"step", s.step}}).project;
+        const Build made = build("rcs_strip", {{"step", s.step}});
+        const quz::Project& q = made.project;
+        EXPECT_TRUE(made.notes.last().contains(QStringLiteral("strip_a0.s, strip_a%1.s, ...").arg(s.step)));
         EXPECT_EQ(q.sweepAngles.size(), s.angles) << s.step;
         EXPECT_EQ(q.sweepAngles.last(), s.last) << s.step;
         EXPECT_EQ(q.stepCount(), s.angles + 1) << s.step;
