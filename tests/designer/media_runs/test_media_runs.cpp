@@ -114,10 +114,10 @@ QString rowValue(const Build& b, const QString& label)
 }  // namespace
 
 // The layer at its defaults against its exact rows, and transparent where its row says it is.
-// The full sweep has 33 points; the run takes the band's ends and the transparency point, each
-// also without the layer: the kernel's plane-wave port itself reflects a little (most at the low
-// end of the band, where the channel is narrow against the wavelength), and a measured level can
-// be off the exact one by no more than that residual.
+// The full sweep has 33 points; the run takes the band's ends and the transparency point. At the
+// low end the channel is narrow against the wavelength and the kernel's plane-wave port itself
+// reflects up to about -15 dB: there the empty channel is run too, and the layer's level may be
+// off the exact one by no more than that residual.
 TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
 {
     if (!built("lamvex_h"))
@@ -127,27 +127,23 @@ TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
     const double transparent = rowValue(b, "Layer is transparent at").section(' ', 0, 0).toDouble();
     const double f1 = std::round(transparent * 1000) / 1000;
     b.project.freqs = {2, f1, 12};
-    int layer = 0;
-    for (const quz::Shape& s : b.project.shapes)
-        if (s.name == "layer")
-            layer = s.id;
-    b.project.variants = {{"empty", "empty", {layer}}, {"layer", "layer", {}}};
-    const auto runs = compute("lamvex_h", b, {"slab_empty", "slab_layer"});
-    const auto empty = runs.value("slab_empty"), s = runs.value("slab_layer");
+    const auto s = compute("lamvex_h", b, {"slab"}).value("slab");
     ASSERT_EQ(s.size(), 3);
-    ASSERT_EQ(empty.size(), 3);
+    Build empty = b;
+    empty.project.freqs = {2};
+    empty.project.shapes.removeIf([](const quz::Shape& sh) { return sh.name == "layer"; });
+    const auto channel = compute("lamvex_h", empty, {"slab"}).value("slab");
+    ASSERT_EQ(channel.size(), 1);
+    const double residual = std::abs(channel.value(2).at(0));
+    EXPECT_LT(residual, 0.2);
     for (double f : {2.0, 12.0}) {
         const QString exact = rowValue(b, QStringLiteral("Exact, %1 GHz").arg(kit::num(f, 4)));
         const Matrix& m = s.value(f);
         ASSERT_EQ(m.size(), 4u) << f;
-        const double residual = std::abs(empty.value(f).at(0));
-        EXPECT_LT(residual, 0.2) << f;
-        EXPECT_NEAR(std::abs(m[0]), magnitudeIn(exact, "|S11| = "), 0.03 + residual) << f;
-        EXPECT_NEAR(std::abs(m[2]), magnitudeIn(exact, "|S21| = "), 0.03 + residual) << f;
+        const double tolerance = f == 2 ? 0.03 + residual : 0.03;
+        EXPECT_NEAR(std::abs(m[0]), magnitudeIn(exact, "|S11| = "), tolerance) << f;
+        EXPECT_NEAR(std::abs(m[2]), magnitudeIn(exact, "|S21| = "), tolerance) << f;
     }
-    // Where the empty channel is nearly matched the layer's level is the exact one.
-    EXPECT_LT(std::abs(empty.value(12).at(0)), 0.1);
-    EXPECT_NEAR(std::abs(s.value(12).at(0)), magnitudeIn(rowValue(b, "Exact, 12 GHz"), "|S11| = "), 0.03);
     const Matrix& t = s.value(f1);
     ASSERT_EQ(t.size(), 4u);
     EXPECT_LT(std::abs(t[0]), 0.05);
