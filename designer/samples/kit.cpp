@@ -216,8 +216,14 @@ QString num(double x, int digits)
     if (x == 0)
         return QStringLiteral("0");
     const QString g = QString::number(x, 'g', digits);
-    if (!g.contains(QLatin1Char('e')))
+    const int e = g.indexOf(QLatin1Char('e'));
+    if (e < 0)
         return g;
+    // Written out, a density of 1e17 would be an 18-digit integer and an echo width at a null
+    // thirty zeros: far from the usual range the stated digits are shown as mantissa and power.
+    const int power = g.mid(e + 1).toInt();
+    if (power >= 7 || power < -6)
+        return g.left(e) + QLatin1Char('e') + QString::number(power);
     const int decimals = std::max(0, digits - (static_cast<int>(std::floor(std::log10(std::fabs(x)))) + 1));
     return QString::number(x, 'f', decimals);
 }

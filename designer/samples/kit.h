@@ -63,7 +63,8 @@ double snap(double x, double step);
 double settleTime(double length, double f, double fc, double extra);
 
 QString db(double ratio);
-// Number with `digits` significant digits, never in exponent form.
+// Number with `digits` significant digits, in plain decimals from 1e-6 up to 1e7 and as
+// mantissa and power ("1.116e17") beyond.
 QString num(double x, int digits);
 QString ghz(double f);
 QString mm(double x);

@@ -96,6 +96,12 @@ std::complex<double> slabReflection(double a, std::complex<double> eps, double d
 {
     const std::complex<double> k1 = kz(a, 1.0, f);
     const std::complex<double> k2 = kz(a, eps, f);
+    // At the layer's own cut-off (eps = 0 for a plane wave, a plasma at sqrt(fp^2 + fc^2) in a
+    // guide) the formula is 0/0; its limit k2 -> 0 is j k1 d / (2 + j k1 d).
+    if (std::abs(k2) * d < 1e-9 && std::abs(k1) > 0) {
+        const std::complex<double> jkd = std::complex<double>(0, 1) * k1 * d;
+        return jkd / (2.0 + jkd);
+    }
     const std::complex<double> g = (k1 - k2) / (k1 + k2);
     const std::complex<double> p = std::exp(std::complex<double>(0, -2) * k2 * d);
     return g * (1.0 - p) / (1.0 - g * g * p);

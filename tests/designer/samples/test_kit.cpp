@@ -229,6 +229,12 @@ TEST(KitText, LevelsNumbersAndUnits)
     EXPECT_EQ(num(0.00001234, 4), "0.00001234");
     EXPECT_EQ(num(-1234567, 3), "-1234567");
     EXPECT_EQ(num(2.5, 4), "2.5");
+    // A plasma density and an echo width at a null keep their stated digits, not 18 of them.
+    EXPECT_EQ(num(111632040185170000.0, 4), "1.116e17");
+    EXPECT_EQ(num(-2.5e9, 3), "-2.5e9");
+    EXPECT_EQ(num(3.21e-28, 4), "3.21e-28");
+    EXPECT_EQ(num(9999999, 4), "1e7");
+    EXPECT_EQ(num(1.5e-6, 2), "0.0000015");
 }
 
 TEST(KitBand, EvenlySpacedAndRounded)

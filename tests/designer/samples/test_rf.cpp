@@ -107,6 +107,27 @@ TEST(RfSlab, QuarterWaveSlabInFreeSpaceReflectsMost)
     }
 }
 
+// A plane wave (a = 0) and a layer at its own cut-off: the closed form is 0/0 there, and the
+// result is the limit of its neighbours, never NaN.
+TEST(RfSlab, LayerAtItsCutoffIsTheLimitOfItsNeighbours)
+{
+    const double d = 19.8385;
+    const auto limitOf = [](double a, double eps0, double f) {
+        return 0.5 * (slabReflection(a, eps0 + 1e-7, 19.8385, f) + slabReflection(a, eps0 - 1e-7, 19.8385, f));
+    };
+    const std::complex<double> plane = slabReflection(0, 0.0, d, 3);
+    ASSERT_TRUE(std::isfinite(plane.real()) && std::isfinite(plane.imag()));
+    EXPECT_NEAR(std::abs(plane - limitOf(0, 0, 3)), 0, 1e-5);
+    // In WR-284 a plasma of eps = (fc/f)^2 leaves no longitudinal wave number.
+    const double a = 72.14, f = 3.5, fc = lambda0(1) / (2 * a);
+    const double eps = (fc / f) * (fc / f);
+    const std::complex<double> guide = slabReflection(a, eps, d, f);
+    ASSERT_TRUE(std::isfinite(guide.real()) && std::isfinite(guide.imag()));
+    EXPECT_NEAR(std::abs(guide - limitOf(a, eps, f)), 0, 1e-5);
+    EXPECT_GT(std::abs(guide), 0.1);
+    EXPECT_LT(std::abs(guide), 1);
+}
+
 TEST(RfSlab, ThickLossySlabReflectsLikeAHalfSpace)
 {
     // Fresnel at normal incidence; loss written ε' − jε''.
