@@ -1,9 +1,14 @@
 // The wizard's geometry page: canvas edits as undo steps, the object list in step with the
 // canvas selection, the palette, the join button of the property panel and the join command.
+#include "designer_app.h"
 #include "geometry_view.h"
+#include "import3ddialog.h"
 #include "ui_fixtures.h"
 
 #include <QListWidget>
+#include <QTemporaryDir>
+
+#include <array>
 #include <QTest>
 #include <QToolButton>
 
@@ -153,6 +158,58 @@ TEST_F(GeometryPage, ToolKeysActOnlyOnTheCanvas)
     EXPECT_EQ(view->currentTool(), Tool::Circle);
     w->findChild<QToolButton*>("tool2")->click();
     EXPECT_EQ(view->currentTool(), Tool::Line);
+}
+
+// ASCII STL of one closed box.
+QByteArray boxStl(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    QByteArray out = "solid FR4\n";
+    auto corner = [&](int k) {
+        return QByteArray::number(k & 1 ? x1 : x0) + " " + QByteArray::number(k & 2 ? y1 : y0) + " " +
+               QByteArray::number(k & 4 ? z1 : z0);
+    };
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces)
+        for (const std::array<int, 3>& t : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}})
+            out += "facet normal 0 0 0\nouter loop\nvertex " + corner(t[0]) + "\nvertex " + corner(t[1]) + "\nvertex " +
+                   corner(t[2]) + "\nendloop\nendfacet\n";
+    return out + "endsolid FR4\n";
+}
+
+// The dialog is not shown: its OpenGL model view needs a real display.
+TEST_F(GeometryPage, TheImportSeamPreviewsTheTaskOnTheCanvas)
+{
+    registerImport3D();
+    QTemporaryDir dir;
+    QFile f(dir.filePath("board.stl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(boxStl(20, 20, 0, 60, 50, 1));
+    f.close();
+    MainWindow wizard;
+    auto* import = wizard.findChild<QPushButton*>("import3d");
+    ASSERT_NE(import, nullptr);
+    EXPECT_FALSE(import->isHidden());
+
+    Import3DDialog dialog(wizard.currentProject());
+    ASSERT_TRUE(dialog.loadFile(f.fileName(), nullptr));
+    dialog.choosePlane(quz::XY);
+    auto* preview = qobject_cast<GeometryView*>(dialog.findChild<QWidget*>("import3dPreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->currentProject(), &dialog.preview);
+    EXPECT_EQ(preview->focusPolicy(), Qt::NoFocus);  // read-only
+    EXPECT_EQ(dialog.preview.shapes.size(), 1);
+
+    // A model that cannot be read is reported by the wizard and changes nothing.
+    {
+        uitest::Script s;
+        s.click("OK");
+        wizard.onImport3D(dir.filePath("missing.stl"));
+        ASSERT_EQ(s.seen.size(), 1);
+        EXPECT_EQ(s.seen[0].title, "Model not read");
+    }
+    EXPECT_EQ(wizard.undoCount(), 0);
+    quz::seams::hooks().import3D = nullptr;
+    quz::seams::hooks().meshFileFilter = nullptr;
 }
 
 }  // namespace
