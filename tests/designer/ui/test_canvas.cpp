@@ -266,6 +266,14 @@ TEST_F(Canvas, HandleDragsNormaliseAndStop)
     // inside the outer radius.
     drag({145, 40}, {120, 40});
     EXPECT_DOUBLE_EQ(p.shapes[1].r1, 19);
+
+    // A ring thinner than one grid step: the inner radius pulled in stops at 0, never below,
+    // which the kernels would refuse.
+    p.shapes << ring(3, {120, 40}, 0.3, 0.8, quz::Dielectric);
+    zoom(40);
+    view->setSelection({1, 3, -1});
+    drag({119.7, 40}, {120, 40});
+    EXPECT_DOUBLE_EQ(p.shapes[2].r1, 0);
 }
 
 TEST_F(Canvas, SnapAndPickTables)
