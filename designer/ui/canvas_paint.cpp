@@ -683,6 +683,8 @@ void GeometryView::drawEpsColorBar(QPainter* painter) const
     painter->setBrush(bg);
     painter->drawRoundedRect(QRectF(xl - 8, yt - 22, lw + 30, yb - yt + 35), 8, 8);
     const settings::Palette pal = settings::values().palette;
+    // One crisp pixel row per colour: smoothing would blend each row with its neighbours.
+    painter->setRenderHint(QPainter::Antialiasing, false);
     for (int i = 0; i <= yb - yt; ++i) {
         painter->setPen(settings::paletteColor(pal, 1.0 - double(i) / std::max(1, yb - yt)));
         painter->drawLine(xl, yt + i, xr, yt + i);

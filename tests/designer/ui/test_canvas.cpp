@@ -492,6 +492,30 @@ TEST_F(Canvas, EpsFieldSamplingAndValue)
     EXPECT_EQ(view->epsField(p.shapes[0]), nullptr);
 }
 
+// The colour bar needs more than 107 px of height for its ramp.
+TEST_F(Canvas, EpsColorBarOnlyInATallEnoughView)
+{
+    quz::Shape a = rect(1, 100, 30, 140, 50, quz::Dielectric);
+    a.epsProfile.on = true;
+    a.epsProfile.formula = QStringLiteral("1 + x");
+    p.shapes << a;
+    view->setMinimumSize(0, 0);
+    for (const int height : {134, 133}) {
+        view->resize(800, height);
+        QImage img(view->viewport()->size(), QImage::Format_ARGB32);
+        view->viewport()->render(&img);
+        const int H = img.height() - 1, yt = 48, yb = H - 26;
+        const QColor ramp = settings::paletteColor(settings::values().palette, 1.0 - 10.0 / std::max(1, yb - yt));
+        bool found = false;
+        for (int x = img.width() / 2; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, yt + 10);
+            found = found || (std::abs(c.red() - ramp.red()) <= 4 && std::abs(c.green() - ramp.green()) <= 4 &&
+                              std::abs(c.blue() - ramp.blue()) <= 4);
+        }
+        EXPECT_EQ(found, height == 134) << height;
+    }
+}
+
 TEST_F(Canvas, DrawingShowsPortsShapesAndThumbnail)
 {
     p.shapes << rect(1, 20, 20, 60, 60, quz::Dielectric);
