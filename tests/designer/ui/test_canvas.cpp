@@ -492,6 +492,24 @@ TEST_F(Canvas, EpsFieldSamplingAndValue)
     EXPECT_EQ(view->epsField(p.shapes[0]), nullptr);
 }
 
+TEST_F(Canvas, APortTurnsOnlyByQuarters)
+{
+    p.ports << port(1, quz::Left, 20, 40, true);
+    p.ports[0].ownPlane = true;
+    p.ports[0].plane = 100;
+    view->setSelection({4, 1, -1});
+    const QPointF h = view->rotateHandlePos();
+    EXPECT_NEAR(h.x(), 100 - 34 / 3.0, 0.4);  // 34 px outward, on the wave's side
+    drag(h, {100, 60});  // mostly up: stays along Y
+    EXPECT_EQ(p.ports[0].side, quz::Left);
+    drag(view->rotateHandlePos(), {125, 32});  // mostly sideways: along X
+    const quz::Port& q = p.ports[0];
+    EXPECT_EQ(q.side, quz::Bottom);
+    EXPECT_DOUBLE_EQ(q.plane, 30);
+    EXPECT_DOUBLE_EQ(q.from, 90);
+    EXPECT_DOUBLE_EQ(q.to, 110);
+}
+
 // The colour bar needs more than 107 px of height for its ramp.
 TEST_F(Canvas, EpsColorBarOnlyInATallEnoughView)
 {
