@@ -162,6 +162,7 @@ int qMain(int argc, char** argv)
     WheelGuard::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/resources/app.ico")));
 
+    registerImport3D();
     static Pages pages;
     QMainWindow* window = createMainWindow(&pages);
     openCommandLineTask(QCoreApplication::arguments(), static_cast<QStackedWidget*>(window->centralWidget()), &pages);

@@ -29,4 +29,7 @@ bool openCommandLineTask(const QStringList& args, QStackedWidget* stack, Pages* 
 // The main window with its menu bar and page stack (the application exists already).
 QMainWindow* createMainWindow(Pages* pages);
 
+// Puts the 3-D model import behind the wizard's import seam (start-up).
+void registerImport3D();
+
 int qMain(int argc, char** argv);

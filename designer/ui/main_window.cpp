@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "geometry_view.h"
+
 #include "geometry.h"
 #include "issue_dialog.h"
 #include "prompts.h"
@@ -142,8 +144,10 @@ void MainWindow::onSectionChanged(int index)
     pageTitle->setText(QStringLiteral("%1. %2").arg(index + 1).arg(quz::tr(kSections[index].ru, kSections[index].en)));
     backButton->setEnabled(index > 0);
     nextButton->setEnabled(index < 4);
-    if (index == 1 && legendList)
-        legendList->setFocus();
+    if (index == 1 && view) {
+        view->zoomToFit();
+        view->setFocus();
+    }
     else if (index == 2 && runPlanPage)
         runPlanPage->refresh();
     else if (index == 4)
@@ -152,6 +156,10 @@ void MainWindow::onSectionChanged(int index)
 
 void MainWindow::giveProjectToPages()
 {
+    if (view)
+        view->setProject(&project);
+    if (propertyPanel)
+        propertyPanel->setProject(&project);
     if (runPlanPage)
         runPlanPage->setProject(&project);
 }
@@ -174,6 +182,8 @@ void MainWindow::setProject(const quz::Project& p)
     pushToForm();
     giveProjectToPages();
     refreshAll();
+    if (view)
+        view->zoomToFit();
 }
 
 void MainWindow::resetProject()
@@ -259,6 +269,12 @@ void MainWindow::refreshAll()
 {
     updateEnabledStates();
     refreshNotes();
+    if (view) {
+        view->setProject(&project);
+        view->setDisplayUnit(project.lengthUnit);
+    }
+    if (propertyPanel && view)
+        propertyPanel->showSelection(view->currentSelection());
     refreshLegend();
     refreshSummary();
     updateDiagnostics();
@@ -281,90 +297,6 @@ void MainWindow::updateDiagnostics()
         add(quz::tr("Замечаний нет.", "No issues."), "#5ce08a");
     if (generateButton)
         generateButton->setEnabled(d.errors.isEmpty());
-}
-
-// The geometry page holds the task's objects; the drawing canvas takes its place in the page
-// when the canvas library joins the designer.
-QWidget* MainWindow::buildGeometryPage()
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto* bar = new QToolBar(page);
-    undoAction = bar->addAction(quz::tr("Отменить", "Undo"));
-    undoAction->setShortcut(QKeySequence::Undo);
-    redoAction = bar->addAction(quz::tr("Вернуть", "Redo"));
-    redoAction->setShortcut(QKeySequence::Redo);
-    undoAction->setObjectName(QStringLiteral("undo"));
-    redoAction->setObjectName(QStringLiteral("redo"));
-    connect(undoAction, &QAction::triggered, this, &MainWindow::undo);
-    connect(redoAction, &QAction::triggered, this, &MainWindow::redo);
-    bar->addSeparator();
-    QAction* settingsAction = bar->addAction(quz::tr("Настройки…", "Settings…"));
-    settingsAction->setObjectName(QStringLiteral("settings"));
-    connect(settingsAction, &QAction::triggered, this, [this] {
-        SettingsDialog dialog(this);
-        prompt::runModal(&dialog);
-    });
-    layout->addWidget(bar, 0, Qt::AlignLeft);
-    auto* title = new QLabel(quz::tr("Объекты задания", "Task objects"), page);
-    title->setProperty("dim", true);
-    layout->addWidget(title);
-    legendList = new QListWidget(page);
-    legendList->setObjectName(QStringLiteral("legend"));
-    connect(legendList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { onEditRequested(item->data(Qt::UserRole).toInt()); });
-    layout->addWidget(legendList, 1);
-    hintLabel = new QLabel(page);
-    hintLabel->setObjectName(QStringLiteral("hint"));
-    hintLabel->setProperty("mute", true);
-    hintLabel->setWordWrap(true);
-    layout->addWidget(hintLabel);
-    updateHistoryButtons();
-    return page;
-}
-
-void MainWindow::refreshLegend()
-{
-    if (!legendList)
-        return;
-    const QSignalBlocker block(legendList);
-    legendList->clear();
-    for (const quz::Shape& s : project.shapes) {
-        QString what;
-        const quz::Plasma& pl = s.plasma;
-        QStringList given;
-        if (pl.nOn)
-            given << QStringLiteral("N");
-        if (pl.bOn)
-            given << QStringLiteral("B");
-        if (pl.sigmaOn)
-            given << QStringLiteral("σ");
-        if (pl.yOn)
-            given << QStringLiteral("Y");
-        if (!given.isEmpty())
-            what = quz::tr("плазма: %1", "plasma: %1").arg(given.join(QLatin1Char('+')));
-        else if (s.epsProfile.on && s.epsProfile.fromFile && !s.epsProfile.file.trimmed().isEmpty())
-            what = quz::tr("eps из файла %1.eps", "eps from file %1.eps").arg(quz::epsProfileFile(s));
-        else if (s.hasEpsProfile())
-            what = quz::tr("eps по формуле", "eps by formula");
-        else if (s.material == quz::Dielectric)
-            what = QStringLiteral("eps = %1").arg(s.eps);
-        else
-            what = quz::materialName(s.material);
-        if (s.kind == quz::Rect && !s.hasUniformEdges())
-            what += quz::tr(", стороны разные", ", sides differ");
-        auto* item = new QListWidgetItem(QStringLiteral("%1 — %2").arg(s.name, what), legendList);
-        item->setData(Qt::UserRole, s.id);
-    }
-    for (const quz::Port& p : project.ports) {
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1 — %2").arg(p.name, p.active ? quz::tr("активный", "active") : quz::tr("пассивный", "passive")),
-            legendList);
-        item->setData(Qt::UserRole, p.id);
-        item->setForeground(QColor(p.active ? "#5ce08a" : "#ff6b6b"));
-    }
 }
 
 void MainWindow::onEditRequested(int id)
@@ -392,6 +324,7 @@ void MainWindow::onEditRequested(int id)
             return;
         quz::Port edited = project.ports[i];
         double f = 0;
+        QString notice;
         if (!hooks.editPort(this, &edited, project, &f))
             return;
         snapshot();
@@ -400,11 +333,14 @@ void MainWindow::onEditRequested(int id)
             (project.freqs.isEmpty() || std::abs(project.freqs.first() - f) > 1e-9)) {
             project.freqs = {f};
             pushToForm();
-            hintLabel->setText(quz::tr("Частота задания поставлена в %1 ГГц — на ней ядро согласует этот порт.",
-                                  "The task frequency is set to %1 GHz — the kernel matches this port at it.")
-                                   .arg(QString::number(f, 'f', 4)));
+            notice = quz::tr("Частота задания поставлена в %1 ГГц — на ней ядро согласует этот порт.",
+                             "The task frequency is set to %1 GHz — the kernel matches this port at it.")
+                         .arg(QString::number(f, 'f', 4));
         }
         refreshAll();
+        // After the refresh, which shows the canvas's own hint again.
+        if (!notice.isEmpty())
+            hintLabel->setText(notice);
         return;
     }
 }
@@ -439,10 +375,17 @@ void MainWindow::insertImport(const quz::seams::Import& imported, const QString&
     if (imported.boxChanged)
         project.box = imported.box;
     project.shapes << imported.shapes;
+    QList<int> ids;
+    for (const quz::Shape& s : imported.shapes)
+        ids << s.id;
     if (!provenance.isEmpty() && !project.description.contains(provenance))
         project.description =
             project.description.isEmpty() ? provenance : project.description + QStringLiteral(". ") + provenance;
     pushToForm();
     giveProjectToPages();
     refreshAll();
+    if (view) {
+        view->setSelectedIds(ids);
+        view->zoomToFit();
+    }
 }

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class GeometryView;
 class MemoryDonut;
 class QAction;
 class QCheckBox;
@@ -26,6 +27,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
+class QToolButton;
 class QTimer;
 class QTreeWidget;
 
@@ -72,6 +74,13 @@ public:
     void updateHistoryButtons();
     void insertImport(const quz::seams::Import& imported, const QString& provenance);
 
+    // The geometry page: object list <-> canvas selection, and the join of selected lines.
+    void syncLegendSelection();
+    QList<int> selectedShapeIds() const;
+    void updateMergeButton();
+    void mergeSelectedShapes();
+    GeometryView* canvas() const { return view; }
+
     QList<double> collectFreqs(bool* cut = nullptr) const;
     double stepForMaxFreqs() const;
     void followTimeWindow();
@@ -93,6 +102,7 @@ public slots:
 private:
     QWidget* buildSetupPage();
     QWidget* buildGeometryPage();
+    QWidget* buildToolPalette();
     QWidget* buildRunPlanPage();
     QWidget* buildOutputPage();
     QWidget* buildSummaryPage();
@@ -146,7 +156,12 @@ private:
     QSpinBox* freqsPerTaskSpin = nullptr;
     QLabel* splitInfoLabel = nullptr;
 
+    GeometryView* view = nullptr;
+    quz::seams::PropertyPanelBase* propertyPanel = nullptr;
+    bool syncingLegend = false;
+    QLabel* cursorLabel = nullptr;
     QLabel* hintLabel = nullptr;
+    QList<QToolButton*> toolButtons;
     QListWidget* legendList = nullptr;
     QAction* undoAction = nullptr;
     QAction* redoAction = nullptr;

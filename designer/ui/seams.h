@@ -3,6 +3,7 @@
 // only what is registered, so a build without one of them shows no button that does nothing.
 #pragma once
 
+#include "canvas_types.h"
 #include "emit.h"
 #include "project.h"
 
@@ -31,6 +32,27 @@ signals:
     void edited();
 };
 
+// The side panel of the geometry page: the editor of the element selected on the canvas. It
+// edits the project in place through a pointer it does not own.
+class PropertyPanelBase : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void setProject(Project* project) = 0;
+    virtual void showSelection(const Selection& selection) = 0;
+    // The join button; an empty reason leaves the panel's own explanation as its tool tip.
+    virtual void setMergeEnabled(bool enabled, const QString& reason) = 0;
+
+signals:
+    void aboutToEdit();
+    void edited();
+    void fullPropertiesRequested(int id);
+    void duplicateRequested();
+    void deleteRequested();
+    void filletRequested(double radius);
+    void mergeRequested();
+};
+
 // The sample library page of the page stack.
 class SamplesPageBase : public QWidget {
     Q_OBJECT
@@ -54,6 +76,7 @@ enum class ImportOutcome { NotRead, Rejected, Accepted };
 
 struct Hooks {
     std::function<ProjectPage*()> runPlanPage;
+    std::function<PropertyPanelBase*()> propertyPanel;
     // Modal editors of one element; true when accepted, the element then holds the edited copy.
     std::function<bool(QWidget* parent, Shape* shape, Kernel kernel)> editShape;
     std::function<bool(QWidget* parent, Port* port, const Project& project, double* wantedFreq)> editPort;

@@ -2,6 +2,7 @@
 // QOR_RENDER_DIR names a folder (under xvfb-run: the real platform with the real fonts).
 #include "designer_app.h"
 #include "dtheme.h"
+#include "geometry_view.h"
 #include "issue_dialog.h"
 #include "start_window.h"
 #include "theme.h"
@@ -51,6 +52,16 @@ TEST(Render, EveryWindowInBothLanguages)
         for (int i = 0; i < 5; ++i) {
             pages.wizard->onSectionChanged(i);
             save(window.get(), QStringLiteral("%1_wizard_%2").arg(lang).arg(i + 1));
+        }
+        {
+            // A drawn task on the canvas: walls, a profiled dielectric, a sector, a line, ports,
+            // and a selection with its handles and dimensions.
+            const quz::Project before = pages.wizard->currentProject();
+            pages.wizard->setProject(uitest::drawnProject());
+            pages.wizard->onSectionChanged(1);
+            pages.wizard->canvas()->setSelection({1, 2, -1});
+            save(window.get(), lang + "_geometry_drawn");
+            pages.wizard->setProject(before);
         }
         {
             uitest::Script s;

@@ -132,6 +132,63 @@ inline QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A small drawn task: a metal wall with one side off, a dielectric with an eps formula, a
+// sector, a line and two ports.
+inline quz::Project drawnProject()
+{
+    quz::Project p;
+    p.name = QStringLiteral("drawn");
+    p.box = {0, 200, 0, 100};
+    quz::Shape wall;
+    wall.id = 1;
+    wall.name = QStringLiteral("Wall");
+    wall.x1 = 10;
+    wall.y1 = 10;
+    wall.x2 = 190;
+    wall.y2 = 90;
+    wall.edges[1].present = false;
+    quz::Shape slab = wall;
+    slab.id = 2;
+    slab.name = QStringLiteral("Slab");
+    slab.material = quz::Dielectric;
+    slab.edges[1].present = true;
+    slab.x1 = 60;
+    slab.x2 = 110;
+    slab.y1 = 30;
+    slab.y2 = 70;
+    slab.epsProfile.on = true;
+    slab.epsProfile.formula = QStringLiteral("2 + 0.05*x");
+    quz::Shape sector;
+    sector.id = 3;
+    sector.name = QStringLiteral("Sector 1");
+    sector.kind = quz::Circle;
+    sector.center = {150, 50};
+    sector.r1 = 8;
+    sector.r2 = 20;
+    sector.a1 = 0.5;
+    sector.a2 = 3.5;
+    quz::Shape line;
+    line.id = 4;
+    line.name = QStringLiteral("Line 1");
+    line.kind = quz::Polyline;
+    line.points = {{30, 20}, {40, 50}, {30, 80}};
+    p.shapes = {wall, slab, sector, line};
+    quz::Port in;
+    in.id = 5;
+    in.name = QStringLiteral("Port 1");
+    in.side = quz::Left;
+    in.from = 30;
+    in.to = 70;
+    in.active = true;
+    quz::Port out = in;
+    out.id = 6;
+    out.name = QStringLiteral("Port 2");
+    out.side = quz::Right;
+    out.active = false;
+    p.ports = {in, out};
+    return p;
+}
+
 inline bool runLabgen(const QString& folder)
 {
     QProcess p;

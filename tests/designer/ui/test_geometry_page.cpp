@@ -1,0 +1,215 @@
+// The wizard's geometry page: canvas edits as undo steps, the object list in step with the
+// canvas selection, the palette, the join button of the property panel and the join command.
+#include "designer_app.h"
+#include "geometry_view.h"
+#include "import3ddialog.h"
+#include "ui_fixtures.h"
+
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <array>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A property panel of the test that records what the page tells it.
+class FakePanel : public quz::seams::PropertyPanelBase {
+public:
+    static inline FakePanel* last = nullptr;
+    FakePanel() { last = this; }
+    void setProject(quz::Project* p) override { project = p; }
+    void showSelection(const Selection& s) override { shown = s; }
+    void setMergeEnabled(bool enabled, const QString& reason) override
+    {
+        mergeEnabled = enabled;
+        mergeReason = reason;
+    }
+    quz::Project* project = nullptr;
+    Selection shown;
+    bool mergeEnabled = false;
+    QString mergeReason;
+};
+
+quz::Shape line(int id, const QList<QPointF>& pts)
+{
+    quz::Shape s;
+    s.id = id;
+    s.name = QStringLiteral("Line %1").arg(id);
+    s.kind = quz::Polyline;
+    s.points = pts;
+    return s;
+}
+
+class GeometryPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        uitest::app();
+        quz::setEnglish(true);
+        quz::seams::hooks().propertyPanel = [] { return new FakePanel; };
+        w = std::make_unique<MainWindow>();
+        panel = FakePanel::last;
+        w->resize(1280, 820);
+        w->show();
+        w->onSectionChanged(1);
+        view = w->canvas();
+        legend = w->findChild<QListWidget*>("legend");
+    }
+    void TearDown() override { quz::seams::hooks().propertyPanel = nullptr; }
+    void selectRows(const QList<int>& rows)
+    {
+        legend->clearSelection();
+        for (int r : rows)
+            legend->item(r)->setSelected(true);
+    }
+
+    std::unique_ptr<MainWindow> w;
+    FakePanel* panel = nullptr;
+    GeometryView* view = nullptr;
+    QListWidget* legend = nullptr;
+};
+
+TEST_F(GeometryPage, ACanvasDrawingIsOneUndoStepAndAppearsInTheList)
+{
+    ASSERT_EQ(panel->project, &w->currentProject());
+    view->setTool(Tool::Rectangle);
+    const QPoint a = view->mapFromScene(QPointF(20, 20)), b = view->mapFromScene(QPointF(60, 50));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, a);
+    QTest::mouseMove(view->viewport(), b);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, b);
+    ASSERT_EQ(w->currentProject().shapes.size(), 1);
+    EXPECT_EQ(w->undoCount(), 1);
+    ASSERT_EQ(legend->count(), 1);
+    EXPECT_EQ(legend->item(0)->text(), "Rectangle 1 — metal");
+    EXPECT_TRUE(legend->item(0)->isSelected());
+    EXPECT_EQ(panel->shown, (Selection{1, 1, -1}));
+    EXPECT_EQ(w->findChild<QLabel*>("cursor")->text(), "X 60.00   Y 50.00 mm");
+
+    w->undo();
+    EXPECT_TRUE(w->currentProject().shapes.isEmpty());
+    EXPECT_EQ(legend->count(), 0);
+}
+
+TEST_F(GeometryPage, ListAndCanvasSelectionFollowEachOtherAndTheJoinButton)
+{
+    quz::Project p;
+    p.shapes << line(1, {{0, 0}, {10, 0}}) << line(2, {{10, 0}, {10, 10}});
+    quz::Shape r;
+    r.id = 3;
+    r.name = QStringLiteral("Box");
+    r.x2 = r.y2 = 5;
+    p.shapes << r;
+    quz::Port port;
+    port.id = 4;
+    port.name = QStringLiteral("In");
+    port.from = 10;
+    port.to = 20;
+    p.ports << port;
+    w->setProject(p);
+
+    selectRows({0, 1});
+    EXPECT_EQ(view->selectedShapeIds(), (QList<int>{1, 2}));
+    EXPECT_TRUE(panel->mergeEnabled);
+    selectRows({0, 1, 2});
+    EXPECT_FALSE(panel->mergeEnabled);
+    EXPECT_TRUE(panel->mergeReason.startsWith("Only lines, arcs and polygons can be merged."));
+    selectRows({0});
+    EXPECT_FALSE(panel->mergeEnabled);
+    EXPECT_TRUE(panel->mergeReason.isEmpty());
+
+    selectRows({3});  // a port alone in the list clears the canvas selection
+    EXPECT_EQ(view->currentSelection().kind, 0);
+    view->setSelection({4, 4, -1});  // a port picked on the canvas is shown in the list
+    EXPECT_TRUE(legend->item(3)->isSelected());
+    EXPECT_EQ(legend->currentRow(), 3);
+
+    selectRows({0, 1});
+    {
+        uitest::Script s;  // no gap: no box
+        emit panel->mergeRequested();
+        EXPECT_TRUE(s.seen.isEmpty());
+    }
+    EXPECT_EQ(w->currentProject().shapes.size(), 2);
+    EXPECT_EQ(w->findChild<QLabel*>("hint")->text(), "Joined into one shape: 3 vertices.");
+    EXPECT_EQ(w->undoCount(), 1);
+    selectRows({0, 1});
+    {
+        uitest::Script s;
+        s.click("OK");
+        emit panel->mergeRequested();
+        ASSERT_EQ(s.seen.size(), 1);
+        EXPECT_EQ(s.seen[0].title, "Could not merge");
+    }
+}
+
+TEST_F(GeometryPage, ToolKeysActOnlyOnTheCanvas)
+{
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_O);
+    EXPECT_EQ(view->currentTool(), Tool::Circle);
+    EXPECT_TRUE(w->findChild<QToolButton*>("tool4")->isChecked());
+    EXPECT_FALSE(w->findChild<QToolButton*>("tool0")->isChecked());
+    legend->setFocus();
+    QTest::keyClick(legend, Qt::Key_L);
+    EXPECT_EQ(view->currentTool(), Tool::Circle);
+    w->findChild<QToolButton*>("tool2")->click();
+    EXPECT_EQ(view->currentTool(), Tool::Line);
+}
+
+// ASCII STL of one closed box.
+QByteArray boxStl(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    QByteArray out = "solid FR4\n";
+    auto corner = [&](int k) {
+        return QByteArray::number(k & 1 ? x1 : x0) + " " + QByteArray::number(k & 2 ? y1 : y0) + " " +
+               QByteArray::number(k & 4 ? z1 : z0);
+    };
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces)
+        for (const std::array<int, 3>& t : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}})
+            out += "facet normal 0 0 0\nouter loop\nvertex " + corner(t[0]) + "\nvertex " + corner(t[1]) + "\nvertex " +
+                   corner(t[2]) + "\nendloop\nendfacet\n";
+    return out + "endsolid FR4\n";
+}
+
+// The dialog is not shown: its OpenGL model view needs a real display.
+TEST_F(GeometryPage, TheImportSeamPreviewsTheTaskOnTheCanvas)
+{
+    registerImport3D();
+    QTemporaryDir dir;
+    QFile f(dir.filePath("board.stl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(boxStl(20, 20, 0, 60, 50, 1));
+    f.close();
+    MainWindow wizard;
+    auto* import = wizard.findChild<QPushButton*>("import3d");
+    ASSERT_NE(import, nullptr);
+    EXPECT_FALSE(import->isHidden());
+
+    Import3DDialog dialog(wizard.currentProject());
+    ASSERT_TRUE(dialog.loadFile(f.fileName(), nullptr));
+    dialog.choosePlane(quz::XY);
+    auto* preview = qobject_cast<GeometryView*>(dialog.findChild<QWidget*>("import3dPreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->currentProject(), &dialog.preview);
+    EXPECT_EQ(preview->focusPolicy(), Qt::NoFocus);  // read-only
+    EXPECT_EQ(dialog.preview.shapes.size(), 1);
+
+    // A model that cannot be read is reported by the wizard and changes nothing.
+    {
+        uitest::Script s;
+        s.click("OK");
+        wizard.onImport3D(dir.filePath("missing.stl"));
+        ASSERT_EQ(s.seen.size(), 1);
+        EXPECT_EQ(s.seen[0].title, "Model not read");
+    }
+    EXPECT_EQ(wizard.undoCount(), 0);
+    quz::seams::hooks().import3D = nullptr;
+    quz::seams::hooks().meshFileFilter = nullptr;
+}
+
+}  // namespace
