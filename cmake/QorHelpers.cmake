@@ -47,6 +47,11 @@ endfunction()
 # windows do not multiply the cold build time. Without WIDGETS only Qt Core and Gui are taken.
 function(qor_qt_pch target)
   cmake_parse_arguments(P "WIDGETS" "" "" ${ARGN})
+  # Test programs already reuse the tests' shared set; a target takes one set only.
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(reused)
+    return()
+  endif()
   set(headers <QtCore/QString> <QtCore/QStringList> <QtCore/QVector> <QtCore/QList> <QtCore/QHash>
               <QtCore/QMap> <QtCore/QObject> <QtCore/QFile> <QtCore/QDir> <QtCore/QFileInfo>
               <QtCore/QTextStream> <QtCore/QSettings> <QtCore/QTimer> <QtCore/QDebug>
