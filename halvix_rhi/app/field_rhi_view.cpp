@@ -219,6 +219,11 @@ void FieldRhiView::setScene(const SceneData* scene) {
   update();
 }
 
+void FieldRhiView::setSprites(const PaneSprites* sprites) {
+  sprites_ = sprites;
+  update();
+}
+
 QMatrix4x4 FieldRhiView::viewProjection() const {
   return halvix::viewProjection(scene_, camera, double(std::max(width(), 1)) / std::max(height(), 1));
 }
@@ -362,6 +367,13 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
                readback.pixelSize.height(), QImage::Format_RGBA8888_Premultiplied);
   image = rhi->isYUpInFramebuffer() ? image.mirrored() : image.copy();
   image.setDevicePixelRatio(double(pixels.width()) / std::max(width(), 1));
+  if (sprites_) {
+    // The HUD goes into the frame itself, so that grabs and exports show it as the screen does.
+    QPainter painter(&image);
+    for (const Sprite& sprite : *sprites_)
+      if (sprite.visible && !sprite.image.isNull() && sprite.w > 0 && sprite.h > 0)
+        painter.drawImage(QRectF(sprite.x, sprite.y, sprite.w, sprite.h), sprite.image);
+  }
 
   ++frames_;
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
