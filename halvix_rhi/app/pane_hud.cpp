@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qori18n.h"
 #include "theme.h"
 
 namespace halvix {
@@ -32,6 +33,14 @@ QColor panelFill(double alpha) {
 }
 
 double positive(double v) { return v > 0 ? v : 1; }
+
+// The texts are built in Russian; what the dictionary knows is shown in the interface language,
+// line by line, since the dictionary holds single lines.
+QString shown(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) line = qori18n::translate(line);
+  return lines.join(QLatin1Char('\n'));
+}
 QString num(double v) { return QString::number(v, 'g', 6); }
 
 void paintPanel(QPainter& p, double w, double h, double radius, const QColor& fill) {
@@ -206,7 +215,11 @@ void paintInfoBox(Sprite* sprite, const HudInfo& info, qreal dpr) {
   const QFont titleFont = hudUiFont(14, 600), lineFont = hudMonoFont(12, 400);
   const QFontMetricsF tm(titleFont), lm(lineFont);
   double tw = tm.horizontalAdvance(info.title);
-  for (const QString& line : info.lines) tw = std::max(tw, lm.horizontalAdvance(line));
+  QStringList lines;
+  for (const QString& line : info.lines) {
+    lines << shown(line);
+    tw = std::max(tw, lm.horizontalAdvance(lines.last()));
+  }
   const double w = tw + 28, h = (lm.height() + 2) * info.lines.size() + tm.height() + 20;
   QImage image = spriteImage(w, h, dpr);
   QPainter p(&image);
@@ -219,7 +232,7 @@ void paintInfoBox(Sprite* sprite, const HudInfo& info, qreal dpr) {
   double y0 = 10 + tm.ascent() + tm.descent() + 4;
   for (int i = 0; i < info.lines.size(); ++i) {
     p.setPen(hudLineColor(i, info.lines[i]));
-    p.drawText(QPointF(14, y0 + lm.ascent()), info.lines[i]);
+    p.drawText(QPointF(14, y0 + lm.ascent()), lines[i]);
     y0 += lm.height() + 2;
   }
   p.end();
@@ -275,9 +288,10 @@ void paintCard(Sprite* sprite, const HudCard& card, double viewWidth, double vie
   if (card.title.isEmpty() || viewWidth <= 0 || viewHeight <= 0) return;
   const QFont titleFont = hudUiFont(18, 700), bodyFont = hudUiFont(13, 400);
   const QFontMetricsF tm(titleFont), bm(bodyFont);
+  const QString title = shown(card.title), body = shown(card.body);
   const double cw = std::min(640.0, viewWidth - 40), tw = cw - 40;
   const double bh =
-      bm.boundingRect(QRectF(0, 0, tw, 1000), Qt::TextWordWrap | Qt::AlignHCenter, card.body).height();
+      bm.boundingRect(QRectF(0, 0, tw, 1000), Qt::TextWordWrap | Qt::AlignHCenter, body).height();
   const double ch = tm.height() + bh + 44;
   QImage image = spriteImage(cw, ch, dpr);
   QPainter p(&image);
@@ -285,10 +299,10 @@ void paintCard(Sprite* sprite, const HudCard& card, double viewWidth, double vie
   paintPanel(p, cw, ch, 14, panelFill(0.92));
   p.setFont(titleFont);
   p.setPen(card.warning ? kWarning : kText);
-  p.drawText(QRectF(20, 16, tw, tm.height()), Qt::AlignHCenter, card.title);
+  p.drawText(QRectF(20, 16, tw, tm.height()), Qt::AlignHCenter, title);
   p.setFont(bodyFont);
   p.setPen(kSecondary);
-  p.drawText(QRectF(20, tm.height() + 22, tw, bh + 4), Qt::TextWordWrap | Qt::AlignHCenter, card.body);
+  p.drawText(QRectF(20, tm.height() + 22, tw, bh + 4), Qt::TextWordWrap | Qt::AlignHCenter, body);
   p.end();
   assign(sprite, image, (viewWidth - cw) / 2, (viewHeight - ch) / 2, cw, ch);
 }
