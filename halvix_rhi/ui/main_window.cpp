@@ -76,6 +76,7 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() {
   // The panes go with the area after this object's members: they must not call back into it.
   disconnect(mdi, nullptr, this, nullptr);
+  disconnect(levelsDock, nullptr, this, nullptr);
   if (connectedPane) disconnect(connectedPane, nullptr, this, nullptr);
 }
 
