@@ -369,10 +369,12 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
   image.setDevicePixelRatio(double(pixels.width()) / std::max(width(), 1));
   if (sprites_) {
     // The HUD goes into the frame itself, so that grabs and exports show it as the screen does.
+    // Each image is drawn at its own size (it carries the pixel ratio): squeezing it into the
+    // fractional logical size dropped its last text line.
     QPainter painter(&image);
     for (const Sprite& sprite : *sprites_)
       if (sprite.visible && !sprite.image.isNull() && sprite.w > 0 && sprite.h > 0)
-        painter.drawImage(QRectF(sprite.x, sprite.y, sprite.w, sprite.h), sprite.image);
+        painter.drawImage(QPointF(sprite.x, sprite.y), sprite.image);
   }
 
   ++frames_;

@@ -121,7 +121,6 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
     EXPECT_TRUE(pane->sprites[FieldScaleSprite].visible);
     const QString name = lang == qori18n::LangRussian ? "/main_window_ru.png" : "/main_window_en.png";
     EXPECT_TRUE(window.grab().save(folder + name));
-    pane->sprites[InfoSprite].image.save(folder + "/info" + name.mid(12));
   }
   qori18n::setSetting(qori18n::LangSystem);
 }
