@@ -235,6 +235,9 @@ void MainWindow::buildLevelsDock() {
   levelsTable = new QTableWidget(20, 2, levelsDock);
   levelsTable->setHorizontalHeaderLabels({QStringLiteral("Цвет"), QStringLiteral("Значение от")});
   levelsTable->verticalHeader()->hide();
+  // All 20 rows fit beside the view on a laptop screen without scrolling.
+  levelsTable->verticalHeader()->setMinimumSectionSize(18);
+  levelsTable->verticalHeader()->setDefaultSectionSize(24);
   levelsTable->horizontalHeader()->setStretchLastSection(true);
   levelsTable->setColumnWidth(0, 54);
   levelsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
