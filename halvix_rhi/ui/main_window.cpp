@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QDir>
@@ -77,7 +78,10 @@ MainWindow::~MainWindow() {
   // The panes go with the area after this object's members: they must not call back into it.
   disconnect(mdi, nullptr, this, nullptr);
   disconnect(levelsDock, nullptr, this, nullptr);
-  if (connectedPane) disconnect(connectedPane, nullptr, this, nullptr);
+  if (connectedPane) {
+    disconnect(connectedPane, nullptr, this, nullptr);
+    disconnect(connectedPane->view, nullptr, this, nullptr);
+  }
 }
 
 QAction* MainWindow::newCommand(const QString& id, const QString& text, const QString& tip,
@@ -443,7 +447,10 @@ void MainWindow::newWindow() {
 
 void MainWindow::connectPane(FieldPane* pane) {
   if (pane == connectedPane) return;
-  if (connectedPane) disconnect(connectedPane, nullptr, this, nullptr);
+  if (connectedPane) {
+    disconnect(connectedPane, nullptr, this, nullptr);
+    disconnect(connectedPane->view, nullptr, this, nullptr);
+  }
   connectedPane = pane;
   if (!pane) return;
   connect(pane, &FieldPane::statusChanged, this, [this] {
@@ -455,6 +462,14 @@ void MainWindow::connectPane(FieldPane* pane) {
     updateStatus();
   });
   connect(pane, &FieldPane::requestParameters, this, [this] { showParameters(); });
+  connect(pane->view, &FieldRhiView::frameRendered, this, [this] {
+    // The frame rate in the status bar: refreshed at most twice a second, however fast frames come.
+    static qint64 last = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - last <= 500) return;
+    last = now;
+    updateStatus();
+  });
 }
 
 void MainWindow::addRecent(const QString& path) {
