@@ -122,6 +122,17 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
     const QString name = lang == qori18n::LangRussian ? "/main_window_ru.png" : "/main_window_en.png";
     EXPECT_TRUE(window.grab().save(folder + name));
   }
+  // A file the kernel has not written yet: the card says so over the empty view.
+  qori18n::setSetting(qori18n::LangRussian);
+  MainWindow window;
+  window.resize(1366, 740);
+  window.show();
+  FieldPane* waiting = window.openFile(dir.filePath("run.ex"));
+  ASSERT_TRUE(waiting);
+  for (int k = 0; k < 5; ++k) QApplication::processEvents();
+  EXPECT_TRUE(waiting->sprites[CardSprite].visible);
+  EXPECT_FALSE(waiting->sprites[InfoSprite].visible);
+  EXPECT_TRUE(window.grab().save(folder + "/main_window_card.png"));
   qori18n::setSetting(qori18n::LangSystem);
 }
 
