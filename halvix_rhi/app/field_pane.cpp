@@ -21,6 +21,7 @@ FieldPane::FieldPane(std::shared_ptr<FieldDocument> doc, const ViewSettings& set
   view = new FieldRhiView(this);
   layout->addWidget(view);
   view->setScene(&model.scene);
+  view->setSprites(&sprites);
   playTimer.setTimerType(Qt::PreciseTimer);
   playTimer.setInterval(intervalFor(model.settings.speed));
 
@@ -35,15 +36,15 @@ FieldPane::FieldPane(std::shared_ptr<FieldDocument> doc, const ViewSettings& set
     model.updateEps();
     model.updateGeometry();
     view->update();
-    Q_EMIT statusChanged();
+    refreshHud();
   });
-  connect(d, &FieldDocument::errorChanged, this, [this] { Q_EMIT statusChanged(); });
+  connect(d, &FieldDocument::errorChanged, this, [this] { refreshHud(); });
   connect(d, &FieldDocument::syncChanged, this, [this] { Q_EMIT stateChanged(); });
   connect(d, &FieldDocument::statsChanged, this, [this] {
     model.updateFieldRange();
     model.updateGeometry();
     view->update();
-    Q_EMIT statusChanged();
+    refreshHud();
   });
   connect(view, &FieldRhiView::rotateRequested, this, [this](double dx, double dy) {
     model.settings.rotZ = std::remainder(model.settings.rotZ + 0.4 * dx, 360.0);
@@ -53,7 +54,7 @@ FieldPane::FieldPane(std::shared_ptr<FieldDocument> doc, const ViewSettings& set
   connect(view, &FieldRhiView::panRequested, this, [this](double dx, double dy) {
     view->camera.panX += dx;
     view->camera.panY += dy;
-    view->update();
+    drawLabelsSprite();
   });
   connect(view, &FieldRhiView::zoomRequested, this, [this](double factor) {
     model.settings.zoom = std::clamp(model.settings.zoom * factor, 0.05, 50.0);
@@ -73,7 +74,7 @@ FieldPane::FieldPane(std::shared_ptr<FieldDocument> doc, const ViewSettings& set
     model.settings.probeY = (p.y() / (2.5 * model.aspectY) + 0.5) * (model.yTo - model.yFrom) + model.yFrom;
     settingsChanged(true);
   });
-  connect(view, &FieldRhiView::backendChanged, this, [this] { Q_EMIT statusChanged(); });
+  connect(view, &FieldRhiView::backendChanged, this, [this] { updateStatus(); });
 
   model.frameIndex = frameCount() > 0 ? frameCount() - 1 : 0;
   pushCamera();
@@ -87,7 +88,7 @@ int FieldPane::frameCount() const { return (int)model.doc->frameSlots.size(); }
 void FieldPane::rebuildAll() {
   model.rebuildScene();
   view->update();
-  Q_EMIT statusChanged();
+  refreshHud();
 }
 
 void FieldPane::pushCamera() {
@@ -99,13 +100,13 @@ void FieldPane::pushCamera() {
   view->camera.shiftY = s.shiftY;
   view->camera.shiftZ = s.shiftZ;
   view->camera.zoom = s.zoom;
-  view->update();
+  drawLabelsSprite();
 }
 
 void FieldPane::settingsChanged(bool full) {
   pushCamera();
   if (full) model.rebuildScene();
-  Q_EMIT statusChanged();
+  refreshHud();
   model.settings.save();
   Q_EMIT stateChanged();
 }
@@ -137,9 +138,9 @@ void FieldPane::showFrame(int n) {
   const double lo = model.zMin, hi = model.zMax;
   model.updateFieldValues();
   // A frame that keeps the range keeps the geometry too, unless the probe follows the values.
-  if (!(model.zMin == lo && model.zMax == hi) || model.settings.probe) model.updateGeometry();
-  view->update();
-  Q_EMIT statusChanged();
+  const bool sameRange = model.zMin == lo && model.zMax == hi;
+  if (!sameRange || model.settings.probe) model.updateGeometry();
+  refreshHud(sameRange && !model.settings.probe);
   Q_EMIT stateChanged();
 }
 
@@ -334,7 +335,7 @@ void FieldPane::translate(int axis, double d) {
   double* v[3] = {&model.settings.shiftX, &model.settings.shiftY, &model.settings.shiftZ};
   *v[std::clamp(axis, 0, 2)] += d;
   pushCamera();
-  Q_EMIT statusChanged();
+  refreshHud();
   model.settings.save();
   Q_EMIT stateChanged();
 }
@@ -343,9 +344,42 @@ void FieldPane::rotate(int axis, double degrees) {
   double* v[3] = {&model.settings.rotX, &model.settings.rotY, &model.settings.rotZ};
   *v[std::clamp(axis, 0, 2)] += degrees;
   pushCamera();
-  Q_EMIT statusChanged();
+  refreshHud();
   model.settings.save();
   Q_EMIT stateChanged();
+}
+
+void FieldPane::refreshHud(bool infoOnly) {
+  updateHud(infoOnly);
+  if (!infoOnly) drawLabelsSprite();
+  updateStatus();
+}
+
+void FieldPane::updateHud(bool infoOnly) {
+  paintHud(&sprites, model, infoOnly, view->width(), view->height(), view->devicePixelRatioF());
+  view->update();
+}
+
+void FieldPane::drawLabelsSprite() {
+  paintLabels(
+      &sprites[LabelsSprite], model.scene.labels, model.settings.axisFont,
+      [this](const QVector3D& anchor, QPointF* out) { return view->project(anchor, out); }, view->width(),
+      view->height(), view->devicePixelRatioF());
+  view->update();
+}
+
+void FieldPane::updateStatus() {
+  paneStatusTexts(model, &statusText, &timeText);
+  Q_EMIT statusChanged();
+}
+
+std::vector<LevelInfo> FieldPane::fieldLevels() const { return paneFieldLevels(model); }
+
+void FieldPane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The layout has sized the view by now: bars, card and labels follow the new size.
+  updateHud(false);
+  drawLabelsSprite();
 }
 
 }  // namespace halvix

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "field_rhi_view.h"
+#include "pane_hud.h"
 #include "pane_model.h"
 
 namespace halvix {
@@ -44,18 +45,31 @@ class FieldPane : public QWidget {
   void reread();
   void translate(int axis, double d);
   void rotate(int axis, double degrees);
+  // Information box, and unless infoOnly the scale bars and the message card; then a repaint.
+  void updateHud(bool infoOnly);
+  void drawLabelsSprite();
+  // Rebuilds statusText and timeText and announces them.
+  void updateStatus();
+  std::vector<LevelInfo> fieldLevels() const;
 
   PaneModel model;
   FieldRhiView* view = nullptr;
   bool playing = false;
   QTimer playTimer;
+  PaneSprites sprites;
+  QString statusText;
+  QString timeText;
 
  Q_SIGNALS:
   void statusChanged();
   void stateChanged();
   void requestParameters(const QPoint& globalPos);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void refreshHud(bool infoOnly = false);
   void pushCamera();
   void onFramesChanged();
   void onFrameArrived(int n);

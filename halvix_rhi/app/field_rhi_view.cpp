@@ -219,6 +219,11 @@ void FieldRhiView::setScene(const SceneData* scene) {
   update();
 }
 
+void FieldRhiView::setSprites(const PaneSprites* sprites) {
+  sprites_ = sprites;
+  update();
+}
+
 QMatrix4x4 FieldRhiView::viewProjection() const {
   return halvix::viewProjection(scene_, camera, double(std::max(width(), 1)) / std::max(height(), 1));
 }
@@ -362,6 +367,15 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
                readback.pixelSize.height(), QImage::Format_RGBA8888_Premultiplied);
   image = rhi->isYUpInFramebuffer() ? image.mirrored() : image.copy();
   image.setDevicePixelRatio(double(pixels.width()) / std::max(width(), 1));
+  if (sprites_) {
+    // The HUD goes into the frame itself, so that grabs and exports show it as the screen does.
+    // Each image is drawn at its own size (it carries the pixel ratio): squeezing it into the
+    // fractional logical size dropped its last text line.
+    QPainter painter(&image);
+    for (const Sprite& sprite : *sprites_)
+      if (sprite.visible && !sprite.image.isNull() && sprite.w > 0 && sprite.h > 0)
+        painter.drawImage(QPointF(sprite.x, sprite.y), sprite.image);
+  }
 
   ++frames_;
   const qint64 now = QDateTime::currentMSecsSinceEpoch();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "camera.h"
+#include "pane_hud.h"
 
 namespace halvix {
 
@@ -27,6 +28,8 @@ class FieldRhiView : public QWidget {
   ~FieldRhiView() override;
 
   void setScene(const SceneData* scene);
+  // Screen-space images laid over the picture in their order; the pane owns them.
+  void setSprites(const PaneSprites* sprites);
   QMatrix4x4 viewProjection() const;
   bool project(const QVector3D& point, QPointF* out) const;
   bool pickGround(const QPointF& px, QVector3D* out) const;
@@ -59,6 +62,7 @@ class FieldRhiView : public QWidget {
  private:
   QImage renderFrame(const QSize& pixels);
   const SceneData* scene_ = nullptr;
+  const PaneSprites* sprites_ = nullptr;
   std::unique_ptr<FieldRhiViewGpu> gpu_;
   int frames_ = 0;
   qint64 lastTick_ = 0;

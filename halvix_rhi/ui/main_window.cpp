@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDockWidget>
 #include <QDir>
 #include <QUrl>
 #include <QFileDialog>
@@ -55,13 +57,13 @@ MainWindow::MainWindow() {
     if (pane != connectedPane) connectPane(pane);
     updateActions();
     updateStatus();
+    updateLevels();
   });
   buildActions();
   buildMenus();
-  messageLabel = new QLabel(this);
-  backendLabel = new QLabel(this);
-  statusBar()->addWidget(messageLabel, 1);
-  statusBar()->addPermanentWidget(backendLabel);
+  buildToolbars();
+  buildStatusBar();
+  buildLevelsDock();
   QSettings settings;
   if (settings.contains(QStringLiteral("QOR_GraphicsOutputFieldFile/INIWND")))
     restoreGeometry(settings.value(QStringLiteral("QOR_GraphicsOutputFieldFile/INIWND")).toByteArray());
@@ -75,19 +77,33 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() {
   // The panes go with the area after this object's members: they must not call back into it.
   disconnect(mdi, nullptr, this, nullptr);
-  if (connectedPane) disconnect(connectedPane, nullptr, this, nullptr);
+  disconnect(levelsDock, nullptr, this, nullptr);
+  if (connectedPane) {
+    disconnect(connectedPane, nullptr, this, nullptr);
+    disconnect(connectedPane->view, nullptr, this, nullptr);
+  }
+}
+
+QAction* MainWindow::newCommand(const QString& id, const QString& text, const QString& tip,
+                                const QList<QKeySequence>& keys) {
+  auto* action = new QAction(commandIcon(id), text, this);
+  action->setObjectName(id);
+  const QString base = tip.isEmpty() ? text : tip;
+  action->setStatusTip(base);
+  action->setToolTip(keys.isEmpty() ? base
+                                    : base + QStringLiteral("  (") + keys.first().toString(QKeySequence::NativeText) +
+                                          QLatin1Char(')'));
+  action->setShortcuts(keys);
+  actionsById.insert(id, action);
+  // Held by the window, the shortcuts work wherever the focus is in it.
+  addAction(action);
+  return action;
 }
 
 QAction* MainWindow::cmd(const QString& id, const QString& text, const QString& tip, const QList<QKeySequence>& keys,
                          std::function<void(FieldPane*)> run, std::function<bool(FieldPane*)> checked,
                          std::function<bool(FieldPane*)> enabled) {
-  auto* action = new QAction(commandIcon(id), text, this);
-  action->setObjectName(id);
-  action->setStatusTip(tip.isEmpty() ? text : tip);
-  action->setToolTip(keys.isEmpty() ? action->statusTip()
-                                    : action->statusTip() + QStringLiteral(" (") +
-                                          keys.first().toString(QKeySequence::NativeText) + QLatin1Char(')'));
-  action->setShortcuts(keys);
+  QAction* action = newCommand(id, text, tip, keys);
   if (checked) {
     action->setCheckable(true);
     checkedPredicates.insert(action, checked);
@@ -98,20 +114,14 @@ QAction* MainWindow::cmd(const QString& id, const QString& text, const QString& 
     if (FieldPane* pane = activePane()) run(pane);
     updateActions();
   });
-  actionsById.insert(id, action);
   paneActions << action;
   return action;
 }
 
 QAction* MainWindow::appCmd(const QString& id, const QString& text, const QString& tip,
                             const QList<QKeySequence>& keys, std::function<void()> run) {
-  auto* action = new QAction(commandIcon(id), text, this);
-  action->setObjectName(id);
-  action->setStatusTip(tip.isEmpty() ? text : tip);
-  action->setToolTip(action->statusTip());
-  action->setShortcuts(keys);
+  QAction* action = newCommand(id, text, tip, keys);
   connect(action, &QAction::triggered, this, [run] { run(); });
-  actionsById.insert(id, action);
   return action;
 }
 
@@ -207,6 +217,9 @@ void MainWindow::buildActions() {
             &LayerSettings::relief, fieldDrawn);
   layerFlag("ID_VIEW_FIELD_SIZE", "Шкала &Z", "Поле: шкала по оси Z в сцене (Field → Size)", "J", true,
             &LayerSettings::zScale);
+  cmd("ID_FIELD_L", "&Уровни цвета (значения)", "Окно значений для уровней цвета (Field → Level)",
+      {QKeySequence("Alt+E")}, [this](FieldPane*) { levelsDock->setVisible(levelsDock->isHidden()); },
+      [this](FieldPane*) { return !levelsDock->isHidden(); });
   flag("ID_FIELD_VALUE", "&Значение в точке",
        "Метка и значение поля в точке; стрелки двигают точку, Shift+щелчок ставит её (Field → Value)", "Alt+A",
        &ViewSettings::probe);
@@ -342,6 +355,7 @@ void MainWindow::buildActions() {
       "Синхронизация с работающим ядром: читать каждый новый кадр поля (зелёный — включено)", {},
       [](FieldPane* p) { p->model.doc->setSyncEnabled(!p->model.doc->syncEnabled); },
       [](FieldPane* p) { return p->model.doc->syncEnabled; });
+  actionsById.value(QStringLiteral("ID_SYNC_KERNEL"))->setIcon(syncIcon(true));
   cmd("ID_SYNC_RECORD", "Запоминать такты", "Сохранять в памяти каждый кадр от ядра, чтобы потом проиграть", {},
       [](FieldPane* p) { p->model.doc->setRecordHistory(!p->model.doc->recordHistory); },
       [](FieldPane* p) { return p->model.doc->recordHistory; });
@@ -360,117 +374,6 @@ void MainWindow::buildActions() {
          [this] { openManual(); });
   appCmd("ID_APP_ABOUT", "&О программе Halvix…", "Версия и сведения о программе (Help → About)", {},
          [this] { about(); });
-}
-
-void MainWindow::buildMenus() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
-  file->addAction(actionsById.value("ID_FILE_OPEN"));
-  file->addAction(actionsById.value("ID_FILE_CLOSE"));
-  file->addSeparator();
-  for (const char* id : {"ID_FILE_SAVE_IMAGE", "ID_FILE_SAVE_AS", "ID_EXPORT_ANIMATION"}) file->addAction(actionsById.value(id));
-  file->addSeparator();
-  for (const char* id : {"ID_FILE_PRINT", "ID_FILE_PRINT_PREVIEW", "ID_FILE_PRINT_SETUP"}) file->addAction(actionsById.value(id));
-  file->addSeparator();
-  recentMenu = file->addMenu(QStringLiteral("Последние файлы"));
-  file->addSeparator();
-  file->addAction(actionsById.value("ID_APP_EXIT"));
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
-  edit->addAction(actionsById.value("ID_EDIT_COPY"));
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
-  view->addAction(actionsById.value("ID_VIEW_PARAMETERS"));
-  for (const char* id : {"ID_VIEW_DEFAULT12", "ID_VIEW_TOP", "ID_VIEW_RESET_CAMERA", "ID_VIEW_PROPORTIONALLY", "ID_VIEW_REREAD"})
-    view->addAction(actionsById.value(id));
-  view->addSeparator();
-  QMenu* zoomMenu = view->addMenu(QStringLiteral("Масштаб"));
-  for (const char* id : {"ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_PX", "ID_VIEW_ZOOM_PY", "ID_VIEW_ZOOM_M", "ID_VIEW_ZOOM_MX",
-                         "ID_VIEW_ZOOM_MY", "ID_STRELKLEFT", "ID_STRELKRIGHT", "ID_STRELKDOWN", "ID_STRELKUP"})
-    zoomMenu->addAction(actionsById.value(id));
-  QMenu* rotateMenu = view->addMenu(QStringLiteral("Поворот"));
-  for (const char* id : {"ID_ROTATE_LEFT", "ID_ROTATE_RIGHT", "ID_ROTATE_TOP", "ID_ROTATE_BOTTOM", "ID_ROTATE_LEFTY",
-                         "ID_ROTATE_RIGHTY"})
-    rotateMenu->addAction(actionsById.value(id));
-  QMenu* shiftMenu = view->addMenu(QStringLiteral("Сдвиг"));
-  for (const char* id : {"ID_TRANSLATE_XT", "ID_TRANSLATE_XB", "ID_TRANSLATE_YT", "ID_TRANSLATE_YB", "ID_TRANSLATE_ZT",
-                         "ID_TRANSLATE_ZB"})
-    shiftMenu->addAction(actionsById.value(id));
-  QMenu* topology = menuBar()->addMenu(QStringLiteral("Т&опология"));
-  for (const char* id : {"ID_FLAGDRAWLINETOP", "ID_FLAGDRAWSURFACETOP", "ID_DIMENSION23SWITCHTOP",
-                         "ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANXAXIES", "ID_VIEW_TOPOLOGY_DIMENSIONS_ALONGANYAXIES",
-                         "ID_VIEW_TOPOLOGY_SIZE_BLOCK", "ID_VIEW_TOPOLOGY_SIZE_LINKLIST", "ID_VIEW_TOPOLOGY_BOUNDARY_EPS",
-                         "ID_VIEW_TOPOLOGY_BOUNDARY_METAL", "ID_VIEW_TOPOLOGY_BOUNDARY_MAGNETIC",
-                         "ID_VIEW_TOPOLOGY_BOUNDARY_ABSORBER", "ID_VIEW_TOPOLOGY_BOUNDARY_INPUT",
-                         "ID_VIEW_TOPOLOGY_BOUNDARY_PLASMA"})
-    topology->addAction(actionsById.value(id));
-  QMenu* eps = menuBar()->addMenu(QStringLiteral("&ε"));
-  for (const char* id : {"ID_FLAGDRAWLINEEPS", "ID_FLAGDRAWSURFACEEPS", "ID_DIMENSION23SWITCHEPS", "ID_VIEW_EPS_SIZE",
-                         "ID_EPS_TYPE_EPS", "ID_EPS_TYPE_N", "ID_EPS_TYPE_Y", "ID_EPS_TYPE_B"})
-    eps->addAction(actionsById.value(id));
-  QMenu* field = menuBar()->addMenu(QStringLiteral("По&ле"));
-  for (const char* id : {"ID_FLAGDRAWLINE", "ID_FLAGDRAWSURFACE", "ID_DIMENSION23SWITCH", "ID_VIEW_FIELD_SIZE",
-                         "ID_FIELD_VALUE", "ID_FIELD_MODUL", "ID_FIELD_SCALE_AUTO", "ID_FIELD_SCALE_WAVE",
-                         "ID_FIELD_SCALE_GLOW", "ID_FIELD_SCALE_CUSTOM", "ID_FIELD_SMOOTH", "ID_FIELD_ZPERFRAME"})
-    field->addAction(actionsById.value(id));
-  QMenu* frames = menuBar()->addMenu(QStringLiteral("&Такты"));
-  for (const char* id : {"ID_ANIM_PLAY", "ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_NEXT", "ID_ANIM_LAST"})
-    frames->addAction(actionsById.value(id));
-  frames->addSeparator();
-  for (const char* id : {"ID_SYNC_KERNEL", "ID_SYNC_RECORD", "ID_SYNC_CLEAR"}) frames->addAction(actionsById.value(id));
-  QMenu* window = menuBar()->addMenu(QStringLiteral("&Окно"));
-  for (const char* id : {"ID_WINDOW_NEW", "ID_WINDOW_CASCADE", "ID_WINDOW_TILE_HORZ", "ID_WINDOW_NEXT", "ID_WINDOW_PREV"}) window->addAction(actionsById.value(id));
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
-  help->addAction(actionsById.value("ID_HELP_MANUAL"));
-  help->addAction(actionsById.value("ID_APP_ABOUT"));
-  mainToolbar = addToolBar(QStringLiteral("Главная"));
-  mainToolbar->setObjectName(QStringLiteral("mainToolbar"));
-  for (const char* id : {"ID_FILE_OPEN", "ID_FILE_SAVE_IMAGE", "ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_M", "ID_FLAGDRAWSURFACE",
-                         "ID_FLAGDRAWLINE", "ID_DIMENSION23SWITCH", "ID_FLAGDRAWSURFACEEPS", "ID_FLAGDRAWSURFACETOP",
-                         "ID_VIEW_DEFAULT12", "ID_APP_ABOUT"})
-    mainToolbar->addAction(actionsById.value(id));
-  addToolBarBreak();
-  framesToolbar = addToolBar(QStringLiteral("Такты"));
-  framesToolbar->setObjectName(QStringLiteral("animToolBar"));
-  framesToolbar->setIconSize(QSize(20, 20));
-  framesToolbar->addAction(actionsById.value("ID_SYNC_KERNEL"));
-  framesToolbar->addSeparator();
-  for (const char* id : {"ID_ANIM_FIRST", "ID_ANIM_PREV", "ID_ANIM_PLAY", "ID_ANIM_NEXT", "ID_ANIM_LAST"})
-    framesToolbar->addAction(actionsById.value(id));
-  frameSlider = new QSlider(Qt::Horizontal, framesToolbar);
-  frameSlider->setMinimumWidth(260);
-  frameSlider->setFocusPolicy(Qt::NoFocus);
-  frameSlider->setToolTip(QStringLiteral("Такт"));
-  connect(frameSlider, &QSlider::valueChanged, this, [this](int v) {
-    if (updatingActions) return;
-    if (FieldPane* pane = activePane()) {
-      pane->setPlaying(false);
-      pane->setFrame(v);
-    }
-  });
-  framesToolbar->addWidget(frameSlider);
-  frameLabel = new QLabel(QStringLiteral("—"), framesToolbar);
-  frameLabel->setProperty("mono", true);
-  frameLabel->setMinimumWidth(110);
-  frameLabel->setAlignment(Qt::AlignCenter);
-  framesToolbar->addWidget(frameLabel);
-  framesToolbar->addSeparator();
-  auto* contrast = new QLabel(QStringLiteral("контраст "), framesToolbar);
-  contrast->setProperty("dim", true);
-  framesToolbar->addWidget(contrast);
-  contrastBox = new QSpinBox(framesToolbar);
-  contrastBox->setRange(1, 100);
-  contrastBox->setFocusPolicy(Qt::ClickFocus);
-  contrastBox->setToolTip(QStringLiteral("Контраст раскраски и высоты: авто-пределы шкалы делятся на это число "
-                                         "(значения за пределами — крайним цветом)"));
-  connect(contrastBox, &QSpinBox::valueChanged, this, [this](int v) {
-    if (updatingActions) return;
-    if (FieldPane* pane = activePane()) pane->setGain(double(v));
-  });
-  framesToolbar->addWidget(contrastBox);
-  framesToolbar->addSeparator();
-  for (const char* id : {"ID_VIEW_PARAMETERS", "ID_FIELD_MODUL", "ID_FIELD_VALUE"})
-    framesToolbar->addAction(actionsById.value(id));
-  framesToolbar->addSeparator();
-  for (const char* id : {"ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION"}) framesToolbar->addAction(actionsById.value(id));
-  updateRecentMenu();
 }
 
 FieldPane* MainWindow::activePane() const {
@@ -544,15 +447,29 @@ void MainWindow::newWindow() {
 
 void MainWindow::connectPane(FieldPane* pane) {
   if (pane == connectedPane) return;
-  if (connectedPane) disconnect(connectedPane, nullptr, this, nullptr);
+  if (connectedPane) {
+    disconnect(connectedPane, nullptr, this, nullptr);
+    disconnect(connectedPane->view, nullptr, this, nullptr);
+  }
   connectedPane = pane;
   if (!pane) return;
-  connect(pane, &FieldPane::statusChanged, this, &MainWindow::updateStatus);
+  connect(pane, &FieldPane::statusChanged, this, [this] {
+    updateStatus();
+    updateLevels();
+  });
   connect(pane, &FieldPane::stateChanged, this, [this] {
     updateActions();
     updateStatus();
   });
   connect(pane, &FieldPane::requestParameters, this, [this] { showParameters(); });
+  connect(pane->view, &FieldRhiView::frameRendered, this, [this] {
+    // The frame rate in the status bar: refreshed at most twice a second, however fast frames come.
+    static qint64 last = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - last <= 500) return;
+    last = now;
+    updateStatus();
+  });
 }
 
 void MainWindow::addRecent(const QString& path) {
@@ -638,6 +555,8 @@ void MainWindow::updateActions() {
     const auto checked = checkedPredicates.constFind(a);
     if (checked != checkedPredicates.constEnd()) a->setChecked(pane && checked.value()(pane));
   }
+  if (QAction* sync = actionsById.value(QStringLiteral("ID_SYNC_KERNEL")))
+    sync->setIcon(syncIcon(pane && pane->model.doc->syncEnabled));
   if (QAction* play = actionsById.value(QStringLiteral("ID_ANIM_PLAY")))
     play->setIcon(commandIcon(pane && pane->playing ? QStringLiteral("ID_ANIM_PAUSE") : QStringLiteral("ID_ANIM_PLAY")));
   const int n = pane ? pane->frameCount() : 0;
@@ -645,26 +564,11 @@ void MainWindow::updateActions() {
   frameSlider->setRange(0, std::max(n - 1, 0));
   frameSlider->setValue(pane ? pane->model.frameIndex : 0);
   frameLabel->setText(n > 0 ? QStringLiteral("%1 / %2").arg(pane->model.frameIndex + 1).arg(n) : QStringLiteral("—"));
+  if (pane && speedBox->value() != pane->model.settings.speed) speedBox->setValue(pane->model.settings.speed);
   if (pane) contrastBox->setValue(int(std::lround(pane->model.settings.gain)));
   contrastBox->setEnabled(pane != nullptr);
-  setWindowTitle(pane ? pane->title() + QStringLiteral(" — Halvix") : QStringLiteral("Halvix — просмотр полей"));
   updatingActions = false;
-}
-
-void MainWindow::updateStatus() {
-  FieldPane* pane = activePane();
-  if (!pane) {
-    messageLabel->setText(QString());
-    backendLabel->setText(QString());
-    return;
-  }
-  const FieldDocument& doc = *pane->model.doc;
-  QString text = doc.error;
-  if (text.isEmpty()) text = frameLine(pane);
-  if (!pane->model.windowError.isEmpty()) text = pane->model.windowError;
-  messageLabel->setText(qori18n::translate(text));
-  backendLabel->setText(pane->view->backendName);
-  backendLabel->setMinimumWidth(backendLabel->fontMetrics().horizontalAdvance(pane->view->backendName) + 24);
+  setWindowTitle(QStringLiteral("Halvix"));
 }
 
 QString MainWindow::frameLine(const FieldPane* pane) {

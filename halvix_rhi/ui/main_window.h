@@ -12,6 +12,8 @@
 #include <memory>
 
 class QAction;
+class QDockWidget;
+class QTableWidget;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -44,6 +46,10 @@ class MainWindow : public QMainWindow {
   void openManual();
   void updateActions();
   void updateStatus();
+  void updateLevels();
+  void updateWindowMenu();
+  // The sync command's icon with a green (on) or red (off) badge.
+  QIcon syncIcon(bool on) const;
   void saveImage();
   void copyImage();
   void saveSeries();
@@ -70,13 +76,19 @@ class MainWindow : public QMainWindow {
   QHash<QAction*, std::function<bool(FieldPane*)>> enabledPredicates;
   QList<QAction*> paneActions;
   QMenu* recentMenu = nullptr;
+  QMenu* windowMenu = nullptr;
   QToolBar* mainToolbar = nullptr;
   QToolBar* framesToolbar = nullptr;
   QSlider* frameSlider = nullptr;
   QLabel* frameLabel = nullptr;
+  QSpinBox* speedBox = nullptr;
   QSpinBox* contrastBox = nullptr;
   QLabel* messageLabel = nullptr;
+  QLabel* timeLabel = nullptr;
+  QLabel* syncLabel = nullptr;
   QLabel* backendLabel = nullptr;
+  QDockWidget* levelsDock = nullptr;
+  QTableWidget* levelsTable = nullptr;
   QPointer<FieldPane> connectedPane;
   std::unique_ptr<QPrinter> printer;
   bool updatingActions = false;
@@ -88,7 +100,11 @@ class MainWindow : public QMainWindow {
 
  private:
   void buildActions();
+  QAction* newCommand(const QString& id, const QString& text, const QString& tip, const QList<QKeySequence>& keys);
   void buildMenus();
+  void buildToolbars();
+  void buildStatusBar();
+  void buildLevelsDock();
   void addPaneWindow(FieldPane* pane, const QString& title, bool maximise);
 };
 

@@ -18,6 +18,7 @@
 #include "field_rhi_view.h"
 #include "main_window.h"
 #include "pane_model.h"
+#include "qori18n.h"
 #include "startup.h"
 
 using namespace halvix;
@@ -105,14 +106,34 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(frame);
   f.close();
+  qori18n::install();
+  for (const auto lang : {qori18n::LangRussian, qori18n::LangEnglish}) {
+    qori18n::setSetting(lang);
+    MainWindow window;
+    window.resize(1366, 740);  // a laptop screen less the task bar
+    window.show();
+    FieldPane* pane = window.openFile(dir.filePath("wave.ex"));
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->frameCount(), 1);
+    window.actionsById.value("ID_FIELD_L")->trigger();  // the levels dock beside the view
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    EXPECT_TRUE(pane->sprites[InfoSprite].visible);
+    EXPECT_TRUE(pane->sprites[FieldScaleSprite].visible);
+    const QString name = lang == qori18n::LangRussian ? "/main_window_ru.png" : "/main_window_en.png";
+    EXPECT_TRUE(window.grab().save(folder + name));
+  }
+  // A file the kernel has not written yet: the card says so over the empty view.
+  qori18n::setSetting(qori18n::LangRussian);
   MainWindow window;
-  window.resize(1200, 760);
+  window.resize(1366, 740);
   window.show();
-  FieldPane* pane = window.openFile(dir.filePath("wave.ex"));
-  ASSERT_TRUE(pane);
-  EXPECT_EQ(pane->frameCount(), 1);
-  QApplication::processEvents();
-  EXPECT_TRUE(window.grab().save(folder + "/main_window.png"));
+  FieldPane* waiting = window.openFile(dir.filePath("run.ex"));
+  ASSERT_TRUE(waiting);
+  for (int k = 0; k < 5; ++k) QApplication::processEvents();
+  EXPECT_TRUE(waiting->sprites[CardSprite].visible);
+  EXPECT_FALSE(waiting->sprites[InfoSprite].visible);
+  EXPECT_TRUE(window.grab().save(folder + "/main_window_card.png"));
+  qori18n::setSetting(qori18n::LangSystem);
 }
 
 // Frames of a series exported through the pane's real pictures: a GIF that Qt reads back frame by
