@@ -63,8 +63,11 @@ int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* M
   complex* values = nullptr;
   double* x = nullptr;
   int count = 0;
+  QorSMatrixClearLastError();
   read_S_matrix_element(&sel[0], &sel[1], &sel[2], &sel[3], CString(file.c_str()), &values, &x, &count);
   if (count < 1) {
+    // The library's reason names the damaged block or value; none for a file it never opened.
+    m_sCurveReadError = QorSMatrixLastError();
     Free_S_matrix_element(&values, &x);
     return 0;
   }

@@ -174,6 +174,7 @@ void CQORMARVODoc::ReadGraph1(int n, char* fileToken, int* pnPoint, double** ppX
   }
   copyBounded(g.sPathName, full.c_str());
   m_nCurGraph = n;
+  m_sCurveReadError.clear();
   ReadCurveData(n, &g.Input1, &g.Mod1, &g.Input2, &g.Mod2, g.sPathName, ppS, ppX, pnPoint, &g.dFreq);
   if (*pnPoint > 0) return;
 #if QOR_GRAPH_PATTERN
@@ -183,6 +184,10 @@ void CQORMARVODoc::ReadGraph1(int n, char* fileToken, int* pnPoint, double** ppX
     return;
   }
 #endif
+  if (!m_sCurveReadError.empty()) {
+    std::snprintf(g.GraphicsName, kTextSize, "Error_when_read_%s:_%s", fileToken, m_sCurveReadError.c_str());
+    return;
+  }
   std::snprintf(g.GraphicsName, kTextSize, "Error_when_read_%s", fileToken);
 }
 

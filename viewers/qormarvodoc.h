@@ -53,6 +53,9 @@ class CQORMARVODoc : public CDocument {
   // selector numbers in place. Each viewer defines it.
   int ReadCurveData(int n, int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** ppS,
                     double** ppX, int* pnPoint, double* pdFreq);
+  // Why the viewer's curve reader got no points, when it can tell; the failed curve's name then
+  // carries it. Cleared before each curve is read.
+  std::string m_sCurveReadError;
 
   // Document paths and live refresh.
   void MakeDocFileName();
