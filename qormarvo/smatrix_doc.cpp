@@ -66,7 +66,7 @@ int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* M
   QorSMatrixClearLastError();
   read_S_matrix_element(&sel[0], &sel[1], &sel[2], &sel[3], CString(file.c_str()), &values, &x, &count);
   if (count < 1) {
-    // The library's reason names the damaged block or value; none for a file it never opened.
+    // The library's reason names the file and, in a damaged one, the block or value at fault.
     m_sCurveReadError = QorSMatrixLastError();
     Free_S_matrix_element(&values, &x);
     return 0;

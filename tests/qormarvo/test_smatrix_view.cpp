@@ -106,7 +106,8 @@ TEST_F(SmatrixDoc, OpeningAnSFileAndSelectorPrefixes) {
   ASSERT_EQ(g[1].nPoint, 2);
   EXPECT_EQ(g[1].pS[0].x, 12);  // the line's selectors: row 1, column 2
   EXPECT_EQ(g[2].nPoint, 0);
-  EXPECT_STREQ(g[2].GraphicsName, "Error_when_read_*filter.s");
+  EXPECT_EQ(std::string(g[2].GraphicsName).rfind("Error_when_read_*filter.s:_Can't open S-matrix file ", 0), 0u)
+      << g[2].GraphicsName;
   // A prefixed file reads its own element and leaves its selectors in the record, which the
   // next file without a prefix then uses: both read (1, 2) here.
   ASSERT_EQ(g[3].nPoint, 2);

@@ -17,6 +17,7 @@
 #include "common_dialogs.h"
 #include "dialog.h"
 #include "graph_dialog_ids.h"
+#include "graph_forms.h"
 #include "qt_app.h"
 #include "signal_view.h"
 #include "smatrix_fixture.h"
@@ -70,6 +71,8 @@ class TtoSDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     qorTestApp();
+    QorRegisterGraphForms();
+    QorRegisterGraphControlNames();
     g_messages.clear();
     saved = qor_message_handler_slot();
     qor_message_handler_slot() = collect;
