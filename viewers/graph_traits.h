@@ -8,6 +8,7 @@
 //                          the last two comment lines ahead of the curve lines
 //   QOR_GRAPH_REFUSE_TOS   1 in the pattern viewer: a signal document (".tos") is refused
 //   QOR_GRAPH_PATTERN      1 in the pattern viewer: one c2DArray pattern object per curve
+//   QOR_GRAPH_X_AXIS_KEYS  1 in the S-matrix viewer: the document keeps a user X axis
 //                          (declared by the viewer's "c2darray.h")
 #pragma once
 

@@ -84,6 +84,12 @@ class CQORMARVODoc : public CDocument {
 #if QOR_GRAPH_PATTERN
   c2DArray* m_pPatterns = nullptr;
 #endif
+#if QOR_GRAPH_X_AXIS_KEYS
+  // A user X axis kept in the document ("#dXAxiesUnit", "#dXAxiesName"): the factor from the
+  // curves' X values to the plotted ones, and its caption (its leading blank included).
+  double dXAxiesUnit = 0.0;
+  std::string dXAxiesName;
+#endif
   int m_nPointReduceFlag = 1;
   int m_sDrawBckgrdColor = 0xffffff;
   int m_sDrawGridColor = 0;

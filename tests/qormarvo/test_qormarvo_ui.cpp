@@ -150,11 +150,11 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
   // |S21| in dB on the user axis: the caption and factor go into the document file.
   view->m_nYType = kSmYLossDb;
   view->m_nXType = kSmXUser;
-  view->m_xAxis.dXAxiesUnit = 1e-6;
-  view->m_xAxis.dXAxiesName = " F, MHz";
+  doc->dXAxiesUnit = 1e-6;
+  doc->dXAxiesName = " F, MHz";
   view->SetUserCaption();
   doc->m_pGraph[0].Input1 = 2;
-  ASSERT_EQ(QorMarvoWriteDocFile(*doc, view->m_xAxis), 0);
+  ASSERT_EQ(QorMarvoWriteDocFile(*doc), 0);
   window.dispatch(32773);  // Redraw data
   window.dispatch(32779);  // Resize window: the framework writes the document
   EXPECT_NE(slurp(doc->GetPathName()).find("#dXAxiesName  F, MHz\n"), std::string::npos);
