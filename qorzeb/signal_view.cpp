@@ -18,7 +18,6 @@ void CQorZebView::QorBuildMessageMap(MfcMessageMap& map) {
 void CQorZebView::PrepareSignalGraph() {
   CQORMARVODoc* doc = GetDocument();
   if (!m_bDataReady || !m_pGraphValues || !doc) return;
-  QorSignalFillExpressionValues(*doc);
   PutStatistics1();
   std::vector<QorPlotCurve> curves;
   QorPlotWindow w = Window();

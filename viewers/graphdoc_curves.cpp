@@ -225,4 +225,10 @@ void CQORMARVODoc::ReadGraph1Expession(int n, char* expression) {
   g.pX = new double[count];
   std::memcpy(g.pX, *e->GetFreqArray(last), sizeof(double) * count);
   g.nPoint = count;
+#ifdef QOR_GRAPH_EXPRESSION_VALUE
+  // A viewer that plots expressions by its own rule takes their values once, here.
+  delete[] g.pS;
+  g.pS = new complex[count];
+  for (int j = 0; j < count; ++j) g.pS[j] = complex{QOR_GRAPH_EXPRESSION_VALUE(*e, j), 0.0};
+#endif
 }
