@@ -19,6 +19,7 @@
 #include "graph_dialog_ids.h"
 #include "graph_forms.h"
 #include "qt_app.h"
+#include "shot.h"
 #include "signal_view.h"
 #include "smatrix_fixture.h"
 #include "ttos_export.h"
@@ -71,6 +72,7 @@ class TtoSDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     qorTestApp();
+    qorShotTheme("qorzeb");
     QorRegisterGraphForms();
     QorRegisterGraphControlNames();
     g_messages.clear();
@@ -118,6 +120,8 @@ TEST_F(TtoSDialog, ToSMatrixOfTheViewConvertsAKernelRun) {
   view->m_dXmax = 0.3;
   std::string shown;
   qorSetDialogAnswerer([&](QDialog* d) {
+    click(d, kExportToS);
+    qorShot(d, "qorzeb_tosmatrix");
     click(d, IDOK);
     shown = messageLine(d);
   });
