@@ -11,8 +11,6 @@
 #include "win_app.h"
 
 namespace {
-const char kUnitKey[] = "#dXAxiesUnit";
-const char kNameKey[] = "#dXAxiesName";
 const double kDegree = 57.29577951309679;
 
 std::string docFolder(const CQORMARVODoc& doc) {
@@ -63,8 +61,11 @@ int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* M
   complex* values = nullptr;
   double* x = nullptr;
   int count = 0;
+  QorSMatrixClearLastError();
   read_S_matrix_element(&sel[0], &sel[1], &sel[2], &sel[3], CString(file.c_str()), &values, &x, &count);
   if (count < 1) {
+    // The library's reason names the file and, in a damaged one, the block or value at fault.
+    m_sCurveReadError = QorSMatrixLastError();
     Free_S_matrix_element(&values, &x);
     return 0;
   }
@@ -80,65 +81,9 @@ int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* M
   return 1;
 }
 
-bool QorMarvoReadXAxisLine(char* line, QorMarvoXAxis* axis) {
-  CQORMARVODoc::del_bl2(line);
-  if (std::strncmp(line, kNameKey, sizeof kNameKey - 1) == 0) {
-    axis->dXAxiesName = line + sizeof kNameKey - 1;
-    return true;
-  }
-  if (std::strncmp(line, kUnitKey, sizeof kUnitKey - 1) == 0) {
-    double v;
-    if (std::sscanf(line + sizeof kUnitKey - 1, "%lg", &v) == 1) axis->dXAxiesUnit = v;
-    return true;
-  }
-  return false;
-}
-
-void QorMarvoReadXAxis(const CQORMARVODoc& doc, QorMarvoXAxis* axis) {
-  std::string line(CQORMARVODoc::kTextSize, '\0');
-  const std::string stored = AfxGetApp()->GetProfileStringA(QOR_GRAPH_PROFILE_KEY, QOR_GRAPH_PROFILE_KEY, "").GetString();
-  std::istringstream block(stored);
-  std::string piece;
-  while (std::getline(block, piece, '\x01')) {
-    std::snprintf(&line[0], line.size(), "%s", piece.c_str());
-    QorMarvoReadXAxisLine(&line[0], axis);
-  }
-  FILE* f = std::fopen(QorGraphNativePath(doc.GetPathName().c_str()).c_str(), "r");
-  if (!f) return;
-  while (QorGraphReadLine(f, &line[0])) QorMarvoReadXAxisLine(&line[0], axis);
-  std::fclose(f);
-}
-
-int QorMarvoWriteDocFile(CQORMARVODoc& doc, const QorMarvoXAxis& axis) {
-  // Curve records made at the next read start with the document's point colour.
+int QorMarvoWriteDocFile(CQORMARVODoc& doc) {
   for (QOR_GR_DOC1& slot : doc.m_GrDefault) slot.nPointColor = doc.m_sDrawPointColor;
-  if (doc.WriteDocFile() != 0) return 1;
-  char unit[128];
-  std::snprintf(unit, sizeof unit, "%s %lg", kUnitKey, axis.dXAxiesUnit);
-  const std::string name = std::string(kNameKey) + " " + axis.dXAxiesName.substr(0, CQORMARVODoc::kTextSize - 20);
-  const std::string path = QorGraphNativePath(doc.GetPathName().c_str());
-  std::string text;
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-  }
-  const std::string anchor = "!Graphics parameters\n";
-  const size_t at = text.find(anchor);
-  if (at != std::string::npos) text.insert(at + anchor.size(), std::string(unit) + "\n" + name + "\n");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
-    char error[300];
-    std::snprintf(error, sizeof error, "when write data file %s", doc.GetPathName().c_str());
-    doc.put_error_messege(error);
-    return 1;
-  }
-  CWinApp* app = AfxGetApp();
-  const std::string block = app->GetProfileStringA(QOR_GRAPH_PROFILE_KEY, QOR_GRAPH_PROFILE_KEY, "").GetString();
-  app->WriteProfileStringA(QOR_GRAPH_PROFILE_KEY, QOR_GRAPH_PROFILE_KEY,
-                           (std::string(unit) + "\x01" + name + "\x01" + block).c_str());
-  return 0;
+  return doc.WriteDocFile();
 }
 
 double QorExpressionValueSFR_User(CQORGrExpression& e, int j) {

@@ -8,18 +8,6 @@
 #include "smatrix_dialogs.h"
 #include "smatrix_prep.h"
 
-namespace {
-bool fileHasXAxis(const std::string& path) {
-  FILE* f = std::fopen(QorGraphNativePath(path.c_str()).c_str(), "r");
-  if (!f) return true;  // nothing to mend
-  std::string line(CQORMARVODoc::kTextSize, '\0');
-  bool found = false;
-  while (!found && QorGraphReadLine(f, &line[0])) found = std::strncmp(line.c_str(), "#dXAxiesUnit", 12) == 0;
-  std::fclose(f);
-  return found;
-}
-}  // namespace
-
 CQorMarvoView::CQorMarvoView() {
   m_sAddPattern = "*.s;*.s2p;*.s4p;*.s6p;*.s8p;*.tab";
   m_sAddFilter = "Borix S-matrix";
@@ -27,8 +15,13 @@ CQorMarvoView::CQorMarvoView() {
   SetUserCaption();
 }
 
+std::string CQorMarvoView::UserAxisName() const {
+  const CQORMARVODoc* doc = GetDocument();
+  return doc ? doc->dXAxiesName.substr(0, 99) : std::string();
+}
+
 void CQorMarvoView::SetUserCaption() {
-  SetCaptions(QorSmatrixXCaptions(m_xAxis.dXAxiesName.substr(0, 99).c_str()), QorSmatrixYCaptions());
+  SetCaptions(QorSmatrixXCaptions(UserAxisName().c_str()), QorSmatrixYCaptions());
 }
 
 void CQorMarvoView::QorBuildMessageMap(MfcMessageMap& map) {
@@ -38,37 +31,11 @@ void CQorMarvoView::QorBuildMessageMap(MfcMessageMap& map) {
   map.commands.erase(ID_VIEW_TRANSLATE_CHANGEXMAXXMIN_END);
   map.commands[ID_VIEW_TRANSLATE_HOME] = [this] { OnTranslateHomeSmatrix(); };
   map.commands[ID_VIEW_TRANSLATE_END] = [this] { OnTranslateEndSmatrix(); };
-  for (auto& entry : map.commands) {
-    std::function<void()> handler = entry.second;
-    entry.second = [this, handler] {
-      handler();
-      KeepXAxisInFile();
-    };
-  }
-}
-
-void CQorMarvoView::KeepXAxisInFile() {
-  CQORMARVODoc* doc = GetDocument();
-  if (!doc || doc->GetPathName().empty() || fileHasXAxis(doc->GetPathName())) return;
-  QorMarvoWriteDocFile(*doc, m_xAxis);
 }
 
 void CQorMarvoView::OnInitialUpdate() {
-  if (CQORMARVODoc* doc = GetDocument()) QorMarvoReadXAxis(*doc, &m_xAxis);
-  SetUserCaption();
   CQorGraphViewerView::OnInitialUpdate();
-  if (CQORMARVODoc* doc = GetDocument()) QorMarvoReadXAxis(*doc, &m_xAxis);  // the document made at the first read
   SetUserCaption();
-}
-
-void CQorMarvoView::OnLButtonUp(unsigned flags, CPoint point) {
-  CQorGraphViewerView::OnLButtonUp(flags, point);
-  KeepXAxisInFile();
-}
-
-void CQorMarvoView::OnLButtonDblClk(unsigned flags, CPoint point) {
-  CQorGraphViewerView::OnLButtonDblClk(flags, point);
-  KeepXAxisInFile();
 }
 
 void CQorMarvoView::PrepareSignalGraph() {
@@ -77,7 +44,7 @@ void CQorMarvoView::PrepareSignalGraph() {
   PutStatistics(YAxisName());
   std::vector<QorPlotCurve> curves;
   QorPlotWindow w = Window();
-  QorSmatrixPrepare(*doc, m_nXType, m_nYType, m_xAxis.dXAxiesUnit, &w, &curves);
+  QorSmatrixPrepare(*doc, m_nXType, m_nYType, doc->dXAxiesUnit, &w, &curves);
   SetWindow(w);
   StorePlotted(curves);
   PrepareLogGraph();
@@ -108,18 +75,16 @@ void CQorMarvoView::DrawLegend(CDC* dc, int n) {
 void CQorMarvoView::OnEditGraphicsparametersSignal() {
   qormarvo::CQORMARVODIALOGView dlg(nullptr);
   FillParameters(dlg);
-  dlg.m_dXAxiesUnit = m_xAxis.dXAxiesUnit;
-  dlg.m_sXAxiesName = m_xAxis.dXAxiesName.c_str();
+  dlg.m_dXAxiesUnit = GetDocument()->dXAxiesUnit;
+  dlg.m_sXAxiesName = GetDocument()->dXAxiesName.c_str();
   if (dlg.DoModal() != IDOK) return;
   TakeParameters(dlg);
-  m_xAxis.dXAxiesUnit = dlg.m_dXAxiesUnit;
-  m_xAxis.dXAxiesName = dlg.m_sXAxiesName.GetString();
+  GetDocument()->dXAxiesUnit = dlg.m_dXAxiesUnit;
+  GetDocument()->dXAxiesName = dlg.m_sXAxiesName.GetString();
   SetUserCaption();
-  QorMarvoWriteDocFile(*GetDocument(), m_xAxis);
+  QorMarvoWriteDocFile(*GetDocument());
   Redraw();
-  if (!RunFollowUp(dlg)) return;
-  KeepXAxisInFile();
-  OnEditGraphicsparametersSignal();
+  if (RunFollowUp(dlg)) OnEditGraphicsparametersSignal();
 }
 
 void CQorMarvoView::OnEditDocumentSignal() {
@@ -144,7 +109,7 @@ void CQorMarvoView::OnEditDocumentSignal() {
         rows.push_back(QorCurveRow{dlg.m_sSFileName[k].GetString(), dlg.m_sGraphName[k].GetString(), dlg.m_nOutFlag[k],
                                    dlg.m_nInp1[k], dlg.m_nMod1[k], dlg.m_nInp2[k], dlg.m_nMod2[k]});
     ReplaceCurves(rows);
-    QorMarvoWriteDocFile(*doc, m_xAxis);
+    QorMarvoWriteDocFile(*doc);
     ReadDocFileW();
     Redraw();
   }
@@ -154,7 +119,7 @@ void CQorMarvoView::OnEditDocumentSignal() {
 void CQorMarvoView::OnTranslateHomeSmatrix() {
   double start = 0;
   CQORMARVODoc* doc = GetDocument();
-  if (m_nAFlagX || doc->m_nGraph < 1 || !QorSmatrixHome(*doc, QorSmatrixXUnit(m_nXType, m_xAxis.dXAxiesUnit), &start))
+  if (m_nAFlagX || doc->m_nGraph < 1 || !QorSmatrixHome(*doc, QorSmatrixXUnit(m_nXType, doc->dXAxiesUnit), &start))
     return;
   TranslateTo(start, true);
 }
@@ -162,7 +127,7 @@ void CQorMarvoView::OnTranslateHomeSmatrix() {
 void CQorMarvoView::OnTranslateEndSmatrix() {
   double end = 0;
   CQORMARVODoc* doc = GetDocument();
-  if (m_nAFlagX || doc->m_nGraph < 1 || !QorSmatrixEnd(*doc, QorSmatrixXUnit(m_nXType, m_xAxis.dXAxiesUnit), &end))
+  if (m_nAFlagX || doc->m_nGraph < 1 || !QorSmatrixEnd(*doc, QorSmatrixXUnit(m_nXType, doc->dXAxiesUnit), &end))
     return;
   TranslateTo(end, false);
 }

@@ -14,8 +14,6 @@ class CQorMarvoView : public CQorGraphViewerView {
 
   void QorBuildMessageMap(MfcMessageMap& map) override;
   void OnInitialUpdate() override;
-  void OnLButtonUp(unsigned flags, CPoint point) override;
-  void OnLButtonDblClk(unsigned flags, CPoint point) override;
   void PrepareSignalGraph() override;
   void DrawLegend(CDC* dc, int n) override;
 
@@ -24,12 +22,7 @@ class CQorMarvoView : public CQorGraphViewerView {
   void OnTranslateHomeSmatrix();
   void OnTranslateEndSmatrix();
 
-  // The user X axis of the document; its caption reaches the X caption table through
-  // SetUserCaption.
-  QorMarvoXAxis m_xAxis;
+  // The caption of the document's user X axis reaches the X caption table.
   void SetUserCaption();
-
- private:
-  // The framework's commands write the document without the user axis: put it back.
-  void KeepXAxisInFile();
+  std::string UserAxisName() const;
 };

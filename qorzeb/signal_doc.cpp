@@ -94,18 +94,3 @@ int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* M
 double QorExpressionValueRe(CQORGrExpression& e, int j) {
   return QorExpressionValueWith(e, j, [](const complex& s) { return s.x; });
 }
-
-void QorSignalFillExpressionValues(CQORMARVODoc& doc) {
-  for (int i = 0; i < doc.m_nGraph && doc.m_pGraph; ++i) {
-    QOR_GR_DOC1& g = doc.m_pGraph[i];
-    if (!g.pExpression || g.nPoint < 1 || !g.pX) continue;
-    delete[] g.pS;
-    g.pS = new complex[g.nPoint];
-    for (int j = 0; j < g.nPoint; ++j) g.pS[j] = complex{QorExpressionValueRe(*g.pExpression, j), 0.0};
-  }
-}
-
-void QorSignalReadDocument(CQORMARVODoc& doc) {
-  doc.ReadDocFile();
-  QorSignalFillExpressionValues(doc);
-}

@@ -17,12 +17,5 @@ void read_KV_output_signal(int* Input1, int* Mod1, int* Input2, int* Mod2, const
                            double** X, int* count, double* curveFreq, double* docFreq);
 
 // Value of an expression curve at point j, every file variable written as the real part of its
-// sample.
+// sample: the values the signal viewer's expression curves get when the document is read.
 double QorExpressionValueRe(CQORGrExpression& e, int j);
-
-// Gives each expression curve read without values its values from the real parts of its files'
-// samples (imaginary part 0), as the signal viewer plots them. Run after every document read.
-void QorSignalFillExpressionValues(CQORMARVODoc& doc);
-
-// Reads the document (ReadDocFile) and completes its expression curves.
-void QorSignalReadDocument(CQORMARVODoc& doc);

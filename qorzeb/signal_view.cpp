@@ -5,6 +5,7 @@
 
 #include "signal_doc.h"
 #include "signal_prep.h"
+#include "ttos_export.h"
 
 CQorZebView::CQorZebView() { SetCaptions(QorSignalXCaptions(), QorSignalYCaptions()); }
 
@@ -17,7 +18,6 @@ void CQorZebView::QorBuildMessageMap(MfcMessageMap& map) {
 void CQorZebView::PrepareSignalGraph() {
   CQORMARVODoc* doc = GetDocument();
   if (!m_bDataReady || !m_pGraphValues || !doc) return;
-  QorSignalFillExpressionValues(*doc);
   PutStatistics1();
   std::vector<QorPlotCurve> curves;
   QorPlotWindow w = Window();
@@ -97,4 +97,19 @@ void CQorZebView::OnTranslateEnd() {
   double end = 0;
   if (m_nAFlagX || !QorSignalEnd(*GetDocument(), m_nXType, &end)) return;
   TranslateTo(end, false);
+}
+
+std::unique_ptr<CDialogTtoS> CQorZebView::NewTimeSignalDialog() { return std::make_unique<CQorZebDialogTtoS>(nullptr); }
+
+void CQorZebDialogTtoS::ConvertOne(const CString& tName, double frequency) {
+  QorTtoSConvertOne(tName, m_sSMatrixFileName, m_dTmin * m_dTimeUnit, m_dTmax * m_dTimeUnit, frequency, &m_sMessage,
+                    &m_nLastError);
+}
+
+void CQorZebDialogTtoS::OnOK() {
+  m_nLastError = 0;
+  g_csTtoSWarning = "";
+  if (!OnExportCharacteristics()) return;
+  QorTtoSShowWarning();
+  CDialog::OnOK();
 }

@@ -2,6 +2,7 @@
 // envelope, VSWR, loss or phase, with its legend, dialogs, Home and End.
 #pragma once
 
+#include "graph_dialogs.h"
 #include "graph_viewer_view.h"
 
 class CQorZebView : public CQorGraphViewerView {
@@ -15,4 +16,15 @@ class CQorZebView : public CQorGraphViewerView {
   void OnEditDocumentSignal() override;
   void OnTranslateHome();
   void OnTranslateEnd();
+  std::unique_ptr<CDialogTtoS> NewTimeSignalDialog() override;
+};
+
+// The signal viewer's time-signal export: a row marked wideband is converted over all its
+// frequencies, the library's warnings reach the message line, and "OK" stays open after a
+// failed row and otherwise shows the last warning before closing.
+class CQorZebDialogTtoS : public CDialogTtoS {
+ public:
+  using CDialogTtoS::CDialogTtoS;
+  void ConvertOne(const CString& tName, double frequency) override;
+  void OnOK() override;
 };

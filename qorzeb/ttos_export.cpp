@@ -36,26 +36,10 @@ void QorTtoSConvertOne(const char* tName, const char* sName, double tmin, double
   if (!*lastError) takeWarning(converter.matrix.warningMessage, message);
 }
 
-void QorTtoSExportRows(const QorTtoSRows& rows, const char* sName, double tmin, double tmax, CString* message,
-                       int* lastError) {
-  for (int k = 0; k < 20; ++k) {
-    if (!rows.nExportFlag[k] || rows.sFileName[k].IsEmpty()) continue;
-    QorTtoSConvertOne(rows.sFileName[k], sName, tmin, tmax, rows.dXValue[k], message, lastError);
-    if (*lastError) return;
-  }
-}
-
-bool QorTtoSExportOk(const QorTtoSRows& rows, const char* sName, double tmin, double tmax, CString* message,
-                     int* lastError) {
-  *lastError = 0;
-  g_csTtoSWarning = "";
-  QorTtoSExportRows(rows, sName, tmin, tmax, message, lastError);
-  if (*lastError) return false;
-  if (!g_csTtoSWarning.IsEmpty()) {
-    if (QorMessageHandler handler = qor_message_handler_slot())
-      handler(g_csTtoSWarning);
-    else
-      std::fprintf(stderr, "%s\n", g_csTtoSWarning.GetString());
-  }
-  return true;
+void QorTtoSShowWarning() {
+  if (g_csTtoSWarning.IsEmpty()) return;
+  if (QorMessageHandler handler = qor_message_handler_slot())
+    handler(g_csTtoSWarning);
+  else
+    std::fprintf(stderr, "%s\n", g_csTtoSWarning.GetString());
 }

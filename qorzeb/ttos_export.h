@@ -15,19 +15,6 @@ extern CString g_csTtoSWarning;
 void QorTtoSConvertOne(const char* tName, const char* sName, double tmin, double tmax, double frequency,
                        CString* message, int* lastError);
 
-// The rows of an export: file name, frequency in Hz, export flag.
-struct QorTtoSRows {
-  CString sFileName[20];
-  double dXValue[20] = {0};
-  int nExportFlag[20] = {0};
-};
-
-// Converts the flagged rows with a file name, in order, stopping after the first that fails.
-void QorTtoSExportRows(const QorTtoSRows& rows, const char* sName, double tmin, double tmax, CString* message,
-                       int* lastError);
-
-// "OK" of the export: clears the warning, exports, and returns false (the dialog stays open)
-// when a row failed; otherwise shows the last warning through the plain-message function and
-// returns true.
-bool QorTtoSExportOk(const QorTtoSRows& rows, const char* sName, double tmin, double tmax, CString* message,
-                     int* lastError);
+// After a successful "OK" of the export: passes the last warning of its run, if any, to the
+// plain-message function (standard error when none is set).
+void QorTtoSShowWarning();

@@ -159,6 +159,8 @@ std::recursive_mutex& QorSMatrixMutex() {
 
 std::string QorSMatrixLastError() { return t_lastError; }
 
+void QorSMatrixClearLastError() { t_lastError.clear(); }
+
 // ---- memory and hooks ----
 
 void* alloc_mem_err(long size) {

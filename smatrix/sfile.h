@@ -121,3 +121,5 @@ std::recursive_mutex& QorSMatrixMutex();
 
 // Text of the last error this thread reported through put_error_messege ("" after none).
 std::string QorSMatrixLastError();
+// Forgets it, so that a caller can tell whether the next read failed with a reason.
+void QorSMatrixClearLastError();

@@ -86,19 +86,25 @@ void CDialogTtoS::DoDataExchange(CDataExchange* dx) {
 
 bool CDialogTtoS::OnExportCharacteristics() {
   if (!UpdateData(TRUE)) return false;
-  CQorTtoS converter;
+  m_nLastError = 0;
   for (int k = 0; k < kRows; ++k) {
     if (!m_nOutFlag[k] || m_sSFileName[k].IsEmpty()) continue;
-    converter.TtoS(m_sSFileName[k], m_sSMatrixFileName, m_dTmin * m_dTimeUnit, m_dTmax * m_dTimeUnit, m_dXValue[k]);
-    m_sMessage = converter.GetErrorMessage();
+    ConvertOne(m_sSFileName[k], m_dXValue[k]);
     UpdateData(FALSE);
-    if (converter.IsError()) {
+    if (m_nLastError) {
       m_bExported = false;
       return false;
     }
   }
   m_bExported = true;
   return true;
+}
+
+void CDialogTtoS::ConvertOne(const CString& tName, double frequency) {
+  CQorTtoS converter;
+  converter.TtoS(tName, m_sSMatrixFileName, m_dTmin * m_dTimeUnit, m_dTmax * m_dTimeUnit, frequency);
+  m_sMessage = converter.GetErrorMessage();
+  m_nLastError = converter.IsError();
 }
 
 void CDialogTtoS::OnOK() {

@@ -140,11 +140,17 @@ class CDialogTtoS : public CDialog {
   void OnExportFillxvalue();
   // Converts the checked rows; false when a row failed (its message is shown).
   bool OnExportCharacteristics();
+  // Converts one port-signal file into m_sSMatrixFileName over the dialog's time window; sets
+  // m_sMessage and m_nLastError. The library's single-frequency converter here; a viewer with
+  // other conversions overrides it.
+  virtual void ConvertOne(const CString& tName, double frequency);
   // The document's folder and the S-matrix name derived from the document's file name.
   static CString DocumentFolder(const CString& docPath);
   static CString SMatrixNameFor(const CString& docPath);
 
   double m_dTimeUnit = 1.0;
+  // Nonzero when the last conversion failed.
+  int m_nLastError = 0;
   CString m_sDocFileName;
   int m_nOutFlag[kRows];
   CString m_sSMatrixFileName;

@@ -8,6 +8,9 @@
 //                          the last two comment lines ahead of the curve lines
 //   QOR_GRAPH_REFUSE_TOS   1 in the pattern viewer: a signal document (".tos") is refused
 //   QOR_GRAPH_PATTERN      1 in the pattern viewer: one c2DArray pattern object per curve
+//   QOR_GRAPH_X_AXIS_KEYS  1 in the S-matrix viewer: the document keeps a user X axis
+//   QOR_GRAPH_EXPRESSION_VALUE  a function double(CQORGrExpression&, int point) giving an
+//                          expression curve's values when it is read (the signal viewer's)
 //                          (declared by the viewer's "c2darray.h")
 #pragma once
 
@@ -38,3 +41,7 @@
 
 // The profile section and key of the last parameter block are the same in every build.
 #define QOR_GRAPH_PROFILE_KEY "#DADIRUDU"
+#ifdef QOR_GRAPH_EXPRESSION_VALUE
+class CQORGrExpression;
+double QOR_GRAPH_EXPRESSION_VALUE(CQORGrExpression& e, int j);
+#endif

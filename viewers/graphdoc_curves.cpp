@@ -174,6 +174,7 @@ void CQORMARVODoc::ReadGraph1(int n, char* fileToken, int* pnPoint, double** ppX
   }
   copyBounded(g.sPathName, full.c_str());
   m_nCurGraph = n;
+  m_sCurveReadError.clear();
   ReadCurveData(n, &g.Input1, &g.Mod1, &g.Input2, &g.Mod2, g.sPathName, ppS, ppX, pnPoint, &g.dFreq);
   if (*pnPoint > 0) return;
 #if QOR_GRAPH_PATTERN
@@ -183,6 +184,10 @@ void CQORMARVODoc::ReadGraph1(int n, char* fileToken, int* pnPoint, double** ppX
     return;
   }
 #endif
+  if (!m_sCurveReadError.empty()) {
+    std::snprintf(g.GraphicsName, kTextSize, "Error_when_read_%s:_%s", fileToken, m_sCurveReadError.c_str());
+    return;
+  }
   std::snprintf(g.GraphicsName, kTextSize, "Error_when_read_%s", fileToken);
 }
 
@@ -220,4 +225,10 @@ void CQORMARVODoc::ReadGraph1Expession(int n, char* expression) {
   g.pX = new double[count];
   std::memcpy(g.pX, *e->GetFreqArray(last), sizeof(double) * count);
   g.nPoint = count;
+#ifdef QOR_GRAPH_EXPRESSION_VALUE
+  // A viewer that plots expressions by its own rule takes their values once, here.
+  delete[] g.pS;
+  g.pS = new complex[count];
+  for (int j = 0; j < count; ++j) g.pS[j] = complex{QOR_GRAPH_EXPRESSION_VALUE(*e, j), 0.0};
+#endif
 }

@@ -215,6 +215,11 @@ bool CQORMARVODoc::FormatParameterBlock(char eol, std::string* block) const {
     return true;
   };
   const LOGFONT& f = m_sDrawTextFont;
+#if QOR_GRAPH_X_AXIS_KEYS
+  if (!add(std::snprintf(line, sizeof line, "%s %lg", "#dXAxiesUnit", dXAxiesUnit)) ||
+      !add(std::snprintf(line, sizeof line, "%s %s", "#dXAxiesName", dXAxiesName.c_str())))
+    return false;
+#endif
   bool ok = add(std::snprintf(line, sizeof line, "%s %d; %d;", "#PointDrawFlag", m_nPointDrawFlag, m_nPointReduceFlag)) &&
             add(std::snprintf(line, sizeof line, "%s %d", "#nXType", m_nXType)) &&
             add(std::snprintf(line, sizeof line, "%s %d", "#nYType", m_nYType)) &&
@@ -264,6 +269,10 @@ int CQORMARVODoc::SetOneReadGraphParameters(char* line) {
     if (n >= 1) m_nPointDrawFlag = a;
     if (n >= 2) m_nPointReduceFlag = b;
   }
+#if QOR_GRAPH_X_AXIS_KEYS
+  if ((v = key("#dXAxiesUnit"))) readDouble(v, &dXAxiesUnit);
+  if ((v = key("#dXAxiesName"))) dXAxiesName = v;  // the separating blank belongs to the caption
+#endif
   if ((v = key("#nXType"))) readInt(v, &m_nXType);
   if ((v = key("#nYType"))) readInt(v, &m_nYType);
   if ((v = key("#Xmin"))) readDouble(v, &m_Xmin);

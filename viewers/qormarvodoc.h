@@ -53,6 +53,9 @@ class CQORMARVODoc : public CDocument {
   // selector numbers in place. Each viewer defines it.
   int ReadCurveData(int n, int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** ppS,
                     double** ppX, int* pnPoint, double* pdFreq);
+  // Why the viewer's curve reader got no points, when it can tell; the failed curve's name then
+  // carries it. Cleared before each curve is read.
+  std::string m_sCurveReadError;
 
   // Document paths and live refresh.
   void MakeDocFileName();
@@ -80,6 +83,12 @@ class CQORMARVODoc : public CDocument {
 
 #if QOR_GRAPH_PATTERN
   c2DArray* m_pPatterns = nullptr;
+#endif
+#if QOR_GRAPH_X_AXIS_KEYS
+  // A user X axis kept in the document ("#dXAxiesUnit", "#dXAxiesName"): the factor from the
+  // curves' X values to the plotted ones, and its caption (its leading blank included).
+  double dXAxiesUnit = 0.0;
+  std::string dXAxiesName;
 #endif
   int m_nPointReduceFlag = 1;
   int m_sDrawBckgrdColor = 0xffffff;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <memory>
 
 #include "message_map.h"
 #include "qormarvodoc.h"
@@ -72,6 +73,8 @@ struct QorAxisName {
 
 // Profile key of the editor program the user chose (Edit > Editor starts it).
 #define QOR_GRAPH_EDITOR_KEY "#DADIRUDU_EDITOR"
+
+class CDialogTtoS;
 
 class CQORMARVOView : public CScrollView {
  public:
@@ -154,6 +157,8 @@ class CQORMARVOView : public CScrollView {
   void OnConfigColorGrid();
   void OnConfigColorBackground();
   void OnEditTosmatrix();
+  // The time-signal export dialog this viewer runs.
+  virtual std::unique_ptr<CDialogTtoS> NewTimeSignalDialog();
   void OnViewChangexmaxxminDecriment();
   void OnViewChangexmaxxminIncrement();
   void OnViewChangeymaxyminDecrement();

@@ -586,6 +586,8 @@ void CQORMARVOView::OnFileSaveAs() {
   RedrawViewGr();
 }
 
+std::unique_ptr<CDialogTtoS> CQORMARVOView::NewTimeSignalDialog() { return std::make_unique<CDialogTtoS>(nullptr); }
+
 void CQORMARVOView::OnEditTosmatrix() {
   CQORMARVODoc* doc = GetDocument();
   QorTimeSignalExport request;
@@ -610,7 +612,8 @@ void CQORMARVOView::OnEditTosmatrix() {
     hook(request);
     return;
   }
-  CDialogTtoS dlg(nullptr);
+  std::unique_ptr<CDialogTtoS> made = NewTimeSignalDialog();
+  CDialogTtoS& dlg = *made;
   dlg.m_sDocFileName = request.docPath;
   dlg.m_dTmin = request.tMin;
   dlg.m_dTmax = request.tMax;

@@ -16,9 +16,11 @@
 #include <string>
 
 #include "marvo_identity.h"
+#include "qor_smatrix.h"
 #include "qt_app.h"
 #include "shot.h"
 #include "smatrix_dialogs.h"
+#include "smatrix_fixture.h"
 #include "smatrix_prep.h"
 #include "smatrix_view.h"
 #include "view_host.h"
@@ -148,11 +150,11 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
   // |S21| in dB on the user axis: the caption and factor go into the document file.
   view->m_nYType = kSmYLossDb;
   view->m_nXType = kSmXUser;
-  view->m_xAxis.dXAxiesUnit = 1e-6;
-  view->m_xAxis.dXAxiesName = " F, MHz";
+  doc->dXAxiesUnit = 1e-6;
+  doc->dXAxiesName = " F, MHz";
   view->SetUserCaption();
   doc->m_pGraph[0].Input1 = 2;
-  ASSERT_EQ(QorMarvoWriteDocFile(*doc, view->m_xAxis), 0);
+  ASSERT_EQ(QorMarvoWriteDocFile(*doc), 0);
   window.dispatch(32773);  // Redraw data
   window.dispatch(32779);  // Resize window: the framework writes the document
   EXPECT_NE(slurp(doc->GetPathName()).find("#dXAxiesName  F, MHz\n"), std::string::npos);
@@ -173,4 +175,50 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
   window.documents()[0]->widget->viewport()->update();
   qorWaitUntil([] { return false; }, 100);
   qorShot(&window, "qormarvo_main");
+}
+
+// A cut ".s" file and a graph document without curves: the window shows why, and goes on working.
+TEST(MarvoWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  TFileLayout tone;
+  tone.freq = 1e9;
+  tone.dt = 1e-11;
+  tone.rows = 400;
+  tone.ports = {TPort{[](double t) { return std::sin(2 * M_PI * 1e9 * t); },
+                      [](double t) { return 0.5 * std::sin(2 * M_PI * 1e9 * t); }}};
+  writeTFile(path("a.t"), tone);
+  {
+    CQorTtoS converter;
+    converter.TtoS(path("a.t").c_str(), path("good.s").c_str(), 0, 3.99e-9, 1e9);
+    ASSERT_FALSE(converter.IsError()) << converter.GetErrorMessage();
+  }
+  const std::string whole = readBytes(path("good.s"));
+  writeBytes(path("cut.s"), whole.substr(0, whole.size() / 2));
+  writeBytes(path("empty.soc"), "#QORMARVO\n!Graphics data\n");
+
+  QorViewerMainWindow window(QorMarvoIdentity());
+  window.resize(900, 600);
+  window.show();
+  window.openPath(QString::fromStdString(path("cut.s")));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* cut = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
+  ASSERT_EQ(cut->m_nGraph, 1);
+  EXPECT_EQ(cut->m_pGraph[0].nPoint, 0);
+  const std::string name = cut->m_pGraph[0].GraphicsName;
+  EXPECT_EQ(name.rfind("Error_when_read_cut.s:_", 0), 0u) << name;
+  EXPECT_NE(name.find("S-matrix file " + path("cut.s")), std::string::npos) << name;
+
+  window.openPath(QString::fromStdString(path("empty.soc")));
+  ASSERT_EQ(window.documents().size(), 2);
+  EXPECT_STREQ(static_cast<CQORMARVODoc*>(window.documents()[1]->doc)->m_sError, "number of graphic = 0");
+
+  // Painting and commands go on; a sound file opens after them.
+  window.dispatch(32773);
+  qorWaitUntil([] { return false; }, 150);
+  window.openPath(QString::fromStdString(path("good.s")));
+  ASSERT_EQ(window.documents().size(), 3);
+  EXPECT_EQ(static_cast<CQORMARVODoc*>(window.documents()[2]->doc)->m_pGraph[0].nPoint, 1);
 }

@@ -106,7 +106,8 @@ TEST_F(SmatrixDoc, OpeningAnSFileAndSelectorPrefixes) {
   ASSERT_EQ(g[1].nPoint, 2);
   EXPECT_EQ(g[1].pS[0].x, 12);  // the line's selectors: row 1, column 2
   EXPECT_EQ(g[2].nPoint, 0);
-  EXPECT_STREQ(g[2].GraphicsName, "Error_when_read_*filter.s");
+  EXPECT_EQ(std::string(g[2].GraphicsName).rfind("Error_when_read_*filter.s:_Can't open S-matrix file ", 0), 0u)
+      << g[2].GraphicsName;
   // A prefixed file reads its own element and leaves its selectors in the record, which the
   // next file without a prefix then uses: both read (1, 2) here.
   ASSERT_EQ(g[3].nPoint, 2);
@@ -122,23 +123,23 @@ TEST_F(SmatrixDoc, UserAxisIsKeptInTheDocumentFile) {
   CQORMARVODoc doc;
   doc.SetPathName(d.c_str());
   doc.ReadGraphParameters();
-  QorMarvoXAxis axis;
-  QorMarvoReadXAxis(doc, &axis);
-  EXPECT_EQ(axis.dXAxiesName, " GHz");  // the separating blank belongs to the caption
-  EXPECT_EQ(axis.dXAxiesUnit, 0.001);
+  EXPECT_EQ(doc.dXAxiesName, " GHz");  // the separating blank belongs to the caption
+  EXPECT_EQ(doc.dXAxiesUnit, 0.001);
   doc.ReadDocFile();
-  ASSERT_EQ(QorMarvoWriteDocFile(doc, axis), 0);
+  ASSERT_EQ(QorMarvoWriteDocFile(doc), 0);
   const std::string text = slurp(d);
   EXPECT_EQ(text.find("#QORMARVO\n!Graphics parameters\n#dXAxiesUnit 0.001\n#dXAxiesName  GHz\n#PointDrawFlag"), 0u);
-  QorMarvoXAxis back;
-  QorMarvoReadXAxis(doc, &back);
-  EXPECT_EQ(back.dXAxiesName, " GHz");
-  EXPECT_EQ(back.dXAxiesUnit, 0.001);
-  // The framework's parser ignores the two keys; the rest of the block still reads.
+  // Read back, from the file and from the profile's copy of the block.
   CQORMARVODoc reread;
   reread.SetPathName(d.c_str());
   reread.ReadGraphParameters();
+  EXPECT_EQ(reread.dXAxiesName, " GHz");
+  EXPECT_EQ(reread.dXAxiesUnit, 0.001);
   EXPECT_EQ(reread.m_nPointDrawFlag, doc.m_nPointDrawFlag);
+  CQORMARVODoc fresh;
+  fresh.ReadGraphParametersDefault();
+  EXPECT_EQ(fresh.dXAxiesName, " GHz");
+  EXPECT_EQ(fresh.dXAxiesUnit, 0.001);
 }
 
 TEST(SmatrixPlot, ElementPresentations) {

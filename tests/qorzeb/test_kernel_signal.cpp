@@ -48,7 +48,7 @@ TEST(KernelSignal, IncidentWaveOfTheExcitedPort) {
   }
   CQORMARVODoc d;
   d.SetPathName(doc.c_str());
-  QorSignalReadDocument(d);
+  d.ReadDocFile();
   ASSERT_STREQ(d.m_sError, "");
   ASSERT_EQ(d.m_nGraph, 2);
   const QOR_GR_DOC1& up = d.m_pGraph[0];

@@ -128,7 +128,7 @@ TEST_F(SignalFiles, OpeningATFileMakesASignalDocumentBesideIt) {
   const std::string t = write("run.t", kTwoPorts);
   CQORMARVODoc doc;
   doc.SetPathName(t.c_str());
-  QorSignalReadDocument(doc);
+  doc.ReadDocFile();
   ASSERT_STREQ(doc.m_sError, "");
   EXPECT_EQ(doc.GetPathName(), dir.filePath("run.tos").toStdString());
   EXPECT_NE(slurp(doc.GetPathName()).find("\nrun.t run.t 1 1 1 1 1\n"), std::string::npos);
@@ -140,21 +140,21 @@ TEST_F(SignalFiles, OpeningATFileMakesASignalDocumentBesideIt) {
   // Opened again while run.tos exists: the new document is run.$os; a document opens as itself.
   CQORMARVODoc again;
   again.SetPathName(t.c_str());
-  QorSignalReadDocument(again);
+  again.ReadDocFile();
   EXPECT_EQ(again.GetPathName(), dir.filePath("run.$os").toStdString());
   // A third opening reopens run.$os as it stands: an existing document is never overwritten.
   {
     std::ofstream(again.GetPathName(), std::ios::app) << "run.t edited 1 2 0 1 1\n";
     CQORMARVODoc third;
     third.SetPathName(t.c_str());
-    QorSignalReadDocument(third);
+    third.ReadDocFile();
     EXPECT_EQ(third.GetPathName(), again.GetPathName());
     EXPECT_EQ(third.m_nGraph, 2);
   }
   const std::string before = slurp(doc.GetPathName());
   CQORMARVODoc itself;
   itself.SetPathName(doc.GetPathName().c_str());
-  QorSignalReadDocument(itself);
+  itself.ReadDocFile();
   EXPECT_EQ(itself.GetPathName(), doc.GetPathName());
   EXPECT_EQ(slurp(doc.GetPathName()), before);
 }
@@ -164,7 +164,7 @@ TEST_F(SignalFiles, SavedSelectorsAreTheNormalisedOnes) {
   const std::string d = write("d.tos", "#DADIRUDU\n!Graphics parameters\n!Graphics data\ntwo.t s 1 0 9 7 -4\n");
   CQORMARVODoc doc;
   doc.SetPathName(d.c_str());
-  QorSignalReadDocument(doc);
+  doc.ReadDocFile();
   ASSERT_EQ(doc.m_nGraph, 1);
   EXPECT_EQ(doc.m_pGraph[0].nPoint, 4);
   ASSERT_EQ(doc.WriteDocFile(), 0);
@@ -180,7 +180,7 @@ TEST_F(SignalFiles, ExpressionCurvesCombineRealPartsAtEachTime) {
                               "{[a.t]*0+f*1e9} time 1 1 0 1 1\n{[a.t]-[c.t]} bad 1 1 0 1 1\n");
   CQORMARVODoc doc;
   doc.SetPathName(d.c_str());
-  QorSignalReadDocument(doc);
+  doc.ReadDocFile();
   ASSERT_EQ(doc.m_nGraph, 3);
   const QOR_GR_DOC1& diff = doc.m_pGraph[0];
   ASSERT_EQ(diff.nPoint, 3);

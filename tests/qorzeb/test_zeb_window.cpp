@@ -114,3 +114,40 @@ TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
   unwrap->setChecked(false);
   EXPECT_EQ(g_nQorPhaseUnwrap, 0);
 }
+
+// A port-signal file without one readable data line and a graph document without curves: the
+// window shows why, and goes on working.
+TEST(ZebWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  writeBytes(path("bad.t"), "#QOR_GraphicsOutputSignalFile FormVer2.0 2000 \r\n!nT\tnBlock\tUp\tUo\r\n 1 x y z\r\n 2 \r\n");
+  writeBytes(path("empty.tos"), "#DADIRUDU\n!Graphics data\n");
+  TFileLayout layout;
+  layout.freq = 1e9;
+  layout.dt = 2e-11;
+  layout.rows = 50;
+  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
+  writeTFile(path("good.t"), layout);
+
+  QorViewerMainWindow window(QorZebIdentity());
+  window.resize(900, 600);
+  window.show();
+  window.openPath(QString::fromStdString(path("bad.t")));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* bad = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
+  ASSERT_EQ(bad->m_nGraph, 1);
+  EXPECT_EQ(bad->m_pGraph[0].nPoint, 0);
+  EXPECT_STREQ(bad->m_pGraph[0].GraphicsName, "Error_when_read_bad.t");
+
+  window.openPath(QString::fromStdString(path("empty.tos")));
+  ASSERT_EQ(window.documents().size(), 2);
+  EXPECT_STREQ(static_cast<CQORMARVODoc*>(window.documents()[1]->doc)->m_sError, "number of graphic = 0");
+
+  window.dispatch(32773);
+  qorWaitUntil([] { return false; }, 150);
+  window.openPath(QString::fromStdString(path("good.t")));
+  ASSERT_EQ(window.documents().size(), 3);
+  EXPECT_EQ(static_cast<CQORMARVODoc*>(window.documents()[2]->doc)->m_pGraph[0].nPoint, 50);
+}
