@@ -1,3 +1,9 @@
 #include "designer_app.h"
+#include "editors.h"
 
-int main(int argc, char** argv) { return qMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    // The editors join the shell through its hooks.
+    quz::editors::registerEditors();
+    return qMain(argc, argv);
+}
