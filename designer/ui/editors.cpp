@@ -3,6 +3,7 @@
 #include "calculator_dialog.h"
 #include "port_dialog.h"
 #include "prompts.h"
+#include "run_plan_page.h"
 #include "seams.h"
 #include "shape_dialog.h"
 
@@ -15,6 +16,7 @@ void registerEditors()
         CalculatorDialog dialog(parent);
         prompt::runModal(&dialog);
     };
+    h.runPlanPage = [] { return new RunPlanPage; };
     h.editShape = [](QWidget* parent, Shape* shape, Kernel kernel) {
         ShapeDialog dialog(*shape, kernel, parent);
         if (prompt::runModal(&dialog) != QDialog::Accepted)
