@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,6 +104,8 @@ CalculatorDialog::CalculatorDialog(QWidget* parent) : QDialog(parent)
     column->addStretch(1);
 
     scroll->setWidget(body);
+    // The scroll area alone would ask for a sliver: let it ask for its contents, the screen fit caps it.
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 560));
     outer->addWidget(scroll, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->button(QDialogButtonBox::Close)->setText(quz::tr("Закрыть", "Close"));

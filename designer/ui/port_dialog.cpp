@@ -98,6 +98,8 @@ PortDialog::PortDialog(const quz::Port& port, const quz::Project& p, QWidget* pa
     buildPreview(contents);
     column->addStretch(1);
     scroll->setWidget(contents);
+    // The scroll area alone would ask for a sliver: let it ask for its contents, the screen fit caps it.
+    scroll->setMinimumHeight(std::min(contents->sizeHint().height(), 560));
     outer->addWidget(scroll, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);

@@ -298,6 +298,8 @@ ShapeDialog::ShapeDialog(const quz::Shape& shape, quz::Kernel k, QWidget* parent
     column->addWidget(motion);
     column->addStretch(1);
     scroll->setWidget(body);
+    // The scroll area alone would ask for a sliver: let it ask for its contents, the screen fit caps it.
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 560));
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
