@@ -1,6 +1,7 @@
 #include "editors.h"
 
 #include "calculator_dialog.h"
+#include "file_maker.h"
 #include "port_dialog.h"
 #include "prompts.h"
 #include "run_plan_page.h"
@@ -14,6 +15,10 @@ void registerEditors()
     seams::Hooks& h = seams::hooks();
     h.calculator = [](QWidget* parent) {
         CalculatorDialog dialog(parent);
+        prompt::runModal(&dialog);
+    };
+    h.fileMaker = [](QWidget* parent, const Project& project) {
+        FileMakerDialog dialog(project, parent);
         prompt::runModal(&dialog);
     };
     h.runPlanPage = [] { return new RunPlanPage; };
