@@ -2,6 +2,7 @@
 // names a folder (under xvfb-run: the real platform with the real fonts).
 #include "calculator_dialog.h"
 #include "dtheme.h"
+#include "file_maker.h"
 #include "port_dialog.h"
 #include "run_plan_page.h"
 #include "shape_dialog.h"
@@ -40,6 +41,10 @@ TEST(EditorPictures, EveryEditorInBothLanguages)
         const QString lang = english ? "en" : "ru";
         qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
         quz::setEnglish(english);
+        {
+            FileMakerDialog d(p, nullptr);
+            save(&d, lang + "_editor_file_maker");
+        }
         {
             CalculatorDialog d(nullptr);
             save(&d, lang + "_editor_calculator");
