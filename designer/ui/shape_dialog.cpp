@@ -580,8 +580,8 @@ quz::Shape ShapeDialog::shape() const
     s.epsProfile.formula = formulaEdit->text().trimmed();
     s.epsProfile.file = fileNameEdit->text().trimmed();
     s.epsProfile.ownOrigin = originBox->isChecked() && s.kind != quz::Circle;
-    const QPointF loadedOrigin = original.epsProfile.ownOrigin ? original.epsProfile.origin : original.epsOrigin();
-    s.epsProfile.origin = QPointF(value(originX, loadedOrigin.x()), value(originY, loadedOrigin.y()));
+    // Untouched boxes keep the stored origin, also when they show the centre the formula uses.
+    s.epsProfile.origin = QPointF(value(originX, original.epsProfile.origin.x()), value(originY, original.epsProfile.origin.y()));
     const bool rectangle = s.kind == quz::Rect;
     s.plasma.nOn = nBox->isChecked();
     quz::setPlasmaField(nEdit->text(), &s.plasma.n, &s.nText);

@@ -1,6 +1,9 @@
 // The permittivity tab of the file maker: the formula over its grid, the written file read back
 // node for node, the refusals, and the bound on the grid it evaluates.
 #include "file_maker.h"
+#include "project_diff.h"
+#include "editors.h"
+#include "seams.h"
 #include "ui_fixtures.h"
 
 #include <QDoubleSpinBox>
@@ -59,6 +62,22 @@ TEST_F(EpsMaker, AConstantFileReadsBackWithItsWeightsAndRewritesIdentically)
     uitest::child<QPushButton>(&d, "backToFormula")->click();
     EXPECT_TRUE(text(&d, "epsSummary").startsWith("Grid 5 x 81 = 405 nodes"));
     EXPECT_TRUE(text(&d, "epsSummary").contains("eps from 7 to 7"));
+}
+
+TEST_F(EpsMaker, TheWizardsCommandsLeaveTheTaskAsItWas)
+{
+    quz::editors::registerEditors();
+    const quz::Project p = uitest::drawnProject();
+    quz::Project copy = p;
+    {
+        uitest::Script script;
+        script.click("Close").click("Close");
+        quz::seams::hooks().fileMaker(nullptr, copy);
+        quz::seams::hooks().calculator(nullptr);
+        EXPECT_EQ(script.seen.size(), 2);
+    }
+    EXPECT_EQ(roundtrip::projectDiff(p, copy), QStringList());
+    quz::seams::hooks() = quz::seams::Hooks();
 }
 
 TEST_F(EpsMaker, RefusalsAndTheGridBound)

@@ -2,6 +2,7 @@
 // loading, the side change, and the wizard's frequency write-back.
 #include "editors.h"
 #include "port_dialog.h"
+#include "project_diff.h"
 #include "seams.h"
 #include "signal_preview.h"
 #include "ui_fixtures.h"
@@ -265,6 +266,7 @@ TEST_F(PortDialogTest, TheWizardSetsTheFrequencyTheSignalFileNeeds)
     project.freqs = {10};
     MainWindow w;
     w.setProject(project);
+    const quz::Project before = w.currentProject();
     {
         uitest::Script script;
         script.click("Apply");
@@ -273,6 +275,9 @@ TEST_F(PortDialogTest, TheWizardSetsTheFrequencyTheSignalFileNeeds)
     ASSERT_EQ(w.currentProject().freqs.size(), 1);
     EXPECT_NEAR(w.currentProject().freqs[0], 3.9, 1e-12);
     expectSamePort(w.currentProject().ports[0], project.ports[0]);
+    quz::Project expected = before;
+    expected.freqs = w.currentProject().freqs;
+    EXPECT_EQ(roundtrip::projectDiff(expected, w.currentProject()), QStringList());
 }
 
 }  // namespace

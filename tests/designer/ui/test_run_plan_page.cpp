@@ -1,5 +1,6 @@
 // The run plan page: excitation queue, rotation sweep and variants written into the project,
 // with the step count and estimate; every change bracketed for the wizard's undo.
+#include "project_diff.h"
 #include "run_plan_page.h"
 #include "ui_fixtures.h"
 
@@ -46,8 +47,9 @@ TEST_F(RunPlan, TheQueueFollowsThePortListAndNamesItsColumns)
     QSignalSpy before(&page, &RunPlanPage::aboutToEdit);
     QSignalSpy after(&page, &RunPlanPage::edited);
     page.setProject(&p);
+    page.refresh();
     EXPECT_EQ(before.count(), 0);  // showing the plan changes nothing
-    EXPECT_EQ(p.excitation, original.excitation);
+    EXPECT_EQ(roundtrip::projectDiff(original, p), QStringList());
     auto* ports = uitest::child<QListWidget>(&page, "portList");
     EXPECT_EQ(ports->item(0)->text(), "S11, S21   —   excite port 1 \"Port 1\"");
     EXPECT_EQ(ports->item(1)->text(), "S12, S22   —   excite port 2 \"Port 2\"");

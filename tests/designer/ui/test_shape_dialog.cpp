@@ -1,6 +1,7 @@
 // The shape dialog: what it gives back untouched and edited, its enabled states and hints, and
 // the wizard's write-back through the editor hook.
 #include "editors.h"
+#include "project_diff.h"
 #include "seams.h"
 #include "shape_dialog.h"
 #include "ui_fixtures.h"
@@ -39,9 +40,7 @@ void expectSameShape(const quz::Shape& a, const quz::Shape& b)
     EXPECT_EQ(a.epsProfile.formula, b.epsProfile.formula);
     EXPECT_EQ(a.epsProfile.file, b.epsProfile.file);
     EXPECT_EQ(a.epsProfile.ownOrigin, b.epsProfile.ownOrigin);
-    if (a.epsProfile.ownOrigin) {
-        EXPECT_EQ(a.epsProfile.origin, b.epsProfile.origin);
-    }
+    EXPECT_EQ(a.epsProfile.origin, b.epsProfile.origin);
     EXPECT_EQ(a.plasma.n, b.plasma.n);
     EXPECT_EQ(a.plasma.nOn, b.plasma.nOn);
     EXPECT_EQ(a.plasma.nFile, b.plasma.nFile);
@@ -193,6 +192,7 @@ TEST_F(ShapeDialogTest, TheWizardWritesTheAcceptedShapeBack)
     quz::editors::registerEditors();
     MainWindow w;
     w.setProject(uitest::drawnProject());
+    const quz::Project before = w.currentProject();
     {
         uitest::Script script;
         script.click("Apply");
@@ -200,6 +200,7 @@ TEST_F(ShapeDialogTest, TheWizardWritesTheAcceptedShapeBack)
     }
     EXPECT_EQ(w.undoCount(), 1);
     expectSameShape(w.currentProject().shapes[2], uitest::drawnProject().shapes[2]);
+    EXPECT_EQ(roundtrip::projectDiff(before, w.currentProject()), QStringList());
     {
         uitest::Script script;
         script.onDialog = [](QDialog* d) { d->findChild<QLineEdit*>("name")->setText("Renamed"); };
