@@ -1,8 +1,10 @@
 #include "designer_app.h"
+#include "editors.h"
 #include "samples_page.h"
 
 int main(int argc, char** argv) {
-  // The library page lives in the catalogue's own library; it joins the shell through its hooks.
+  // The editors and the library page join the shell through its hooks.
+  quz::editors::registerEditors();
   registerSamplesPage();
   return qMain(argc, argv);
 }

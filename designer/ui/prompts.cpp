@@ -80,4 +80,11 @@ QString directory(QWidget* parent, const QString& title, const QString& dir)
     return QFileDialog::getExistingDirectory(parent, title, dir, QFileDialog::ShowDirsOnly);
 }
 
+QString saveFile(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+{
+    if (g_fileAnswerer)
+        return g_fileAnswerer(FileKind::Save, title, dir, filter);
+    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+}
+
 }  // namespace prompt

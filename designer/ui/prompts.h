@@ -17,7 +17,7 @@ namespace prompt {
 using Answerer = std::function<void(QDialog*)>;
 void setAnswerer(Answerer answerer);
 
-enum class FileKind { Open, Directory };
+enum class FileKind { Open, Directory, Save };
 // Answers file and folder dialogs (title, start folder, filter) with a path; empty: cancelled.
 using FileAnswerer = std::function<QString(FileKind kind, const QString& title, const QString& dir,
                                            const QString& filter)>;
@@ -39,5 +39,7 @@ void tell(QWidget* parent, QMessageBox::Icon icon, const QString& title, const Q
 
 QString openFile(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
 QString directory(QWidget* parent, const QString& title, const QString& dir);
+// The file to write; dir may name a proposed file.
+QString saveFile(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
 
 }  // namespace prompt

@@ -1,0 +1,66 @@
+// The wizard step "What to compute": the excitation queue, the object rotation sweep and the
+// geometry variants, with the step count and a rough run time. Edits the wizard's project in place.
+#pragma once
+
+#include "seams.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class RunPlanPage : public quz::seams::ProjectPage {
+    Q_OBJECT
+public:
+    explicit RunPlanPage(QWidget* parent = nullptr);
+    void setProject(quz::Project* project) override;
+    void refresh() override;
+    int currentVariant() const;
+
+private:
+    void rebuildPorts();
+    void rebuildVariants();
+    void rebuildShapes();
+    void rebuildSweep();
+    void updateSummary();
+    void pullPorts();
+    void pullVariantShapes();
+    void pullSweep();
+    void addVariant();
+    void deleteVariant();
+    void presetVariants();
+    void renameVariant();
+    void switchSweep(bool on);
+    void selectVariant(int row);
+
+    quz::Project* project = nullptr;
+    bool rebuilding = false;
+    // The range the angle fields showed after the last rebuild: a pull keeps an angle list it did
+    // not make unless the user changed the range.
+    double shownFrom = 0, shownTo = 0, shownStep = 0;
+
+    QListWidget* portList = nullptr;
+    QLabel* portResult = nullptr;
+    QGroupBox* sweepGroup = nullptr;
+    QCheckBox* sweepOn = nullptr;
+    QListWidget* sweepShapes = nullptr;
+    QCheckBox* pivotAuto = nullptr;
+    QDoubleSpinBox* pivotX = nullptr;
+    QDoubleSpinBox* pivotY = nullptr;
+    QDoubleSpinBox* angleFrom = nullptr;
+    QDoubleSpinBox* angleTo = nullptr;
+    QDoubleSpinBox* angleStep = nullptr;
+    QCheckBox* reference = nullptr;
+    QLabel* sweepStatus = nullptr;
+    QGroupBox* variantsGroup = nullptr;
+    QListWidget* variantList = nullptr;
+    QLineEdit* variantName = nullptr;
+    QLineEdit* variantTag = nullptr;
+    QListWidget* variantShapes = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QLabel* variantHint = nullptr;
+    QLabel* summary = nullptr;
+};
