@@ -168,7 +168,8 @@ def bake(record, build, scratch, reuse=False):
             tag = "ref" if (note == "no object" and "ref" in levels) else str(notes.index(note) if note else 0)
             table = levels[tag]
             row = min(table, key=lambda r: abs(r[0] - float(at)))
-            if abs(row[0] - float(at)) > 1e-6:
+            # Row labels carry the frequency rounded to the GHz digits shown.
+            if abs(row[0] - float(at)) > 6e-3:
                 print("%s: no frequency %s GHz in %s" % (rid, at, tag), file=sys.stderr)
                 return None
         values.append(value_text(row[1:], terms))
