@@ -22,6 +22,8 @@ function(qor_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qor_test_main GTest::gtest Threads::Threads)
   # GoogleTest and Qt Core headers are parsed once for all test programs.
   target_precompile_headers(${T_NAME} REUSE_FROM qor_test_pch)
+  # Test code is mostly assertion macros: -O1 compiles it much faster; the libraries keep -O2.
+  target_compile_options(${T_NAME} PRIVATE -O1)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     QOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
