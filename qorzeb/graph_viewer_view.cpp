@@ -136,7 +136,6 @@ void CQorGraphViewerView::FillParameters(qorzeb::CQORMARVODIALOGView& dlg) {
 }
 
 void CQorGraphViewerView::TakeParameters(const qorzeb::CQORMARVODIALOGView& dlg) {
-  CQORMARVODoc* doc = GetDocument();
   m_nAFlagX = dlg.m_nAFlagX;
   m_nAFlagY = dlg.m_nAFlagY;
   m_dXmax = dlg.m_dXmax;
@@ -150,22 +149,7 @@ void CQorGraphViewerView::TakeParameters(const qorzeb::CQORMARVODIALOGView& dlg)
   m_sYFormat = dlg.m_sYFormat;
   m_dPointSize = dlg.m_dPointSize;
   m_nPointReduct = dlg.m_nPointReduct;
-  CWinApp* app = AfxGetApp();
-  app->WriteProfileStringA(kSection, "#DADIRUDU_X_AXIES_FORMAT", m_sXFormat);
-  app->WriteProfileStringA(kSection, "#DADIRUDU_Y_AXIES_FORMAT", m_sYFormat);
-  CString size;
-  size.Format("%lg", m_dPointSize);
-  app->WriteProfileStringA(kSection, "#DADIRUDU_POINTSIZE", size);
-  doc->m_nPointDrawFlag = m_nPointDrawFlag;
-  doc->m_nXType = m_nXType;
-  doc->m_nYType = m_nYType;
-  doc->m_Xmin = m_dXmin;
-  doc->m_Xmax = m_dXmax;
-  doc->m_Ymin = m_dYmin;
-  doc->m_Ymax = m_dYmax;
-  doc->m_nAFlagX = m_nAFlagX;
-  doc->m_nAFlagY = m_nAFlagY;
-  doc->m_nPointReduceFlag = m_nPointReduct;
+  StoreViewParameters();
 }
 
 bool CQorGraphViewerView::RunFollowUp(const qorzeb::CQORMARVODIALOGView& dlg) {

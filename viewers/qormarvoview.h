@@ -104,6 +104,8 @@ class CQORMARVOView : public CScrollView {
   void PrepareDoubleGraph();
   void PrepareLogGraph();
   void RedrawViewGr();
+  // Keeps the parameters the graphics dialog set: profile defaults and the document's fields.
+  void StoreViewParameters();
   int DoublXCordToLX(double x);
   int DoublYCordToLY(double y);
   double LXCordToDoublX(int lx);

@@ -350,6 +350,28 @@ void CQORMARVOView::OnRButtonDown(unsigned, CPoint point) {
 
 // ---- dialogs ----
 
+// The axis formats and point size are the user's defaults for every document; the ranges,
+// types and flags belong to this document.
+void CQORMARVOView::StoreViewParameters() {
+  CQORMARVODoc* doc = GetDocument();
+  CWinApp* app = AfxGetApp();
+  app->WriteProfileStringA(kSection, "#DADIRUDU_X_AXIES_FORMAT", m_sXFormat);
+  app->WriteProfileStringA(kSection, "#DADIRUDU_Y_AXIES_FORMAT", m_sYFormat);
+  CString size;
+  size.Format("%lg", m_dPointSize);
+  app->WriteProfileStringA(kSection, "#DADIRUDU_POINTSIZE", size);
+  doc->m_nPointDrawFlag = m_nPointDrawFlag;
+  doc->m_nXType = m_nXType;
+  doc->m_nYType = m_nYType;
+  doc->m_Xmin = m_dXmin;
+  doc->m_Xmax = m_dXmax;
+  doc->m_Ymin = m_dYmin;
+  doc->m_Ymax = m_dYmax;
+  doc->m_nAFlagX = m_nAFlagX;
+  doc->m_nAFlagY = m_nAFlagY;
+  doc->m_nPointReduceFlag = m_nPointReduct;
+}
+
 void CQORMARVOView::OnEditGraphicsparameters() {
   CQORMARVODoc* doc = GetDocument();
   CQORMARVODIALOGView dlg(nullptr);
@@ -387,22 +409,7 @@ void CQORMARVOView::OnEditGraphicsparameters() {
   m_nPointReduct = dlg.m_nPointReduct;
   m_nXType = dlg.m_nXType;
   m_nYType = dlg.m_nYType + (dlg.m_nNormirovka ? 2 : 0);
-  CWinApp* app = AfxGetApp();
-  app->WriteProfileStringA(kSection, "#DADIRUDU_X_AXIES_FORMAT", m_sXFormat);
-  app->WriteProfileStringA(kSection, "#DADIRUDU_Y_AXIES_FORMAT", m_sYFormat);
-  CString size;
-  size.Format("%lg", m_dPointSize);
-  app->WriteProfileStringA(kSection, "#DADIRUDU_POINTSIZE", size);
-  doc->m_nPointDrawFlag = m_nPointDrawFlag;
-  doc->m_nXType = m_nXType;
-  doc->m_nYType = m_nYType;
-  doc->m_Xmin = m_dXmin;
-  doc->m_Xmax = m_dXmax;
-  doc->m_Ymin = m_dYmin;
-  doc->m_Ymax = m_dYmax;
-  doc->m_nAFlagX = m_nAFlagX;
-  doc->m_nAFlagY = m_nAFlagY;
-  doc->m_nPointReduceFlag = m_nPointReduct;
+  StoreViewParameters();
   WriteDoc();
   RedrawViewGr();
   if (dlg.m_nAskFont)
