@@ -4,6 +4,7 @@
 #include "file_maker.h"
 #include "port_dialog.h"
 #include "prompts.h"
+#include "property_panel.h"
 #include "run_plan_page.h"
 #include "seams.h"
 #include "shape_dialog.h"
@@ -22,6 +23,7 @@ void registerEditors()
         prompt::runModal(&dialog);
     };
     h.runPlanPage = [] { return new RunPlanPage; };
+    h.propertyPanel = [] { return new PropertyPanel; };
     h.editShape = [](QWidget* parent, Shape* shape, Kernel kernel) {
         ShapeDialog dialog(*shape, kernel, parent);
         if (prompt::runModal(&dialog) != QDialog::Accepted)

@@ -3,6 +3,7 @@
 #include "cp1251.h"
 #include "dtheme.h"
 #include "emit.h"
+#include "editor_kit.h"
 #include "geometry.h"
 #include "prompts.h"
 #include "sigfile.h"
@@ -55,13 +56,6 @@ QLabel* note(const char* name, bool muted)
     return l;
 }
 
-void selectData(QComboBox* combo, int value)
-{
-    const int row = combo->findData(value);
-    if (row >= 0)
-        combo->setCurrentIndex(row);
-}
-
 // The shortest decimal that reads back as the same double.
 QString shortest(double v)
 {
@@ -79,6 +73,8 @@ QString pointsText(int n)
 }
 
 }  // namespace
+
+using editorkit::selectData;
 
 PortDialog::PortDialog(const quz::Port& port, const quz::Project& p, QWidget* parent)
     : QDialog(parent), original(port), project(&p), tablePoints(port.wave.table), tones(port.wave.tones)

@@ -2,6 +2,7 @@
 
 #include "dtheme.h"
 #include "expression.h"
+#include "editor_kit.h"
 #include "geometry.h"
 
 #include <QCheckBox>
@@ -27,24 +28,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-QDoubleSpinBox* mmSpin(double initial)
-{
-    auto* b = new QDoubleSpinBox;
-    b->setRange(-100000, 100000);
-    b->setDecimals(3);
-    b->setSuffix(quz::tr(" мм", " mm"));
-    b->setValue(initial);
-    return b;
-}
-
-QLabel* muteLabel(const QString& text = QString())
-{
-    auto* l = new QLabel(text);
-    l->setWordWrap(true);
-    l->setProperty("mute", true);
-    return l;
-}
-
 QString polygonText()
 {
     return quz::tr("Замкнутый контур. Для заливки диэлектриком нужно больше трёх вершин и выпуклая область — обход по "
@@ -53,14 +36,11 @@ QString polygonText()
                    "program sets the clockwise order itself.");
 }
 
-void selectData(QComboBox* combo, int value)
-{
-    const int row = combo->findData(value);
-    if (row >= 0)
-        combo->setCurrentIndex(row);
-}
-
 }  // namespace
+
+using editorkit::mmSpin;
+using editorkit::muteLabel;
+using editorkit::selectData;
 
 ShapeDialog::ShapeDialog(const quz::Shape& shape, quz::Kernel k, QWidget* parent)
     : QDialog(parent), original(shape), kernel(k)
