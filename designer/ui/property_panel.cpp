@@ -170,6 +170,8 @@ void PropertyPanel::build()
     form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // A long check-box label puts its field on the next line rather than widening the column.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     column->addLayout(form);
 
     nameEdit = lineEdit("shapeName");
@@ -187,7 +189,7 @@ void PropertyPanel::build()
     form->addRow(quz::tr("Проницаемость eps:", "Permittivity eps:"), epsBox);
     epsHint = muteLabel();
     epsHint->setObjectName(QStringLiteral("epsHint"));
-    form->addRow(QString(), epsHint);
+    form->addRow(epsHint);  // the full width: hints run to several lines
 
     nBox = check("nBox", quz::tr("Концентрация N, м^-3", "Density N, m^-3"));
     nEdit = lineEdit("nEdit");
@@ -227,7 +229,7 @@ void PropertyPanel::build()
     form->addRow(quz::tr("Y из файла:", "Y from file:"), yFile.row);
     plasmaHint = muteLabel();
     plasmaHint->setObjectName(QStringLiteral("plasmaHint"));
-    form->addRow(QString(), plasmaHint);
+    form->addRow(plasmaHint);  // the full width: hints run to several lines
 
     const char* rectNames[4] = {"shapeXMin", "shapeXMax", "shapeYMin", "shapeYMax"};
     const QString rectLabels[4] = {quz::tr("X от:", "X from:"), quz::tr("X до:", "X to:"), quz::tr("Y от:", "Y from:"),
@@ -280,7 +282,7 @@ void PropertyPanel::build()
     form->addRow(quz::tr("Тип волны:", "Wave type:"), modeCombo);
     portHint = muteLabel();
     portHint->setObjectName(QStringLiteral("portHint"));
-    form->addRow(QString(), portHint);
+    form->addRow(portHint);  // the full width: hints run to several lines
 
     roundRow = new QWidget;
     auto* roundLayout = new QHBoxLayout(roundRow);

@@ -449,6 +449,9 @@ TEST(PanelPictures, TheGeometryPageInBothLanguages)
             pages.wizard->canvas()->setSelection(v.sel);
             QCoreApplication::processEvents();
             window->grab().save(QStringLiteral("%1/%2_panel_%3.png").arg(out, lang, QLatin1String(v.name)));
+            // The whole panel as it scrolls, at the width the page gives it.
+            window->findChild<PropertyPanel*>()->grab().save(
+                QStringLiteral("%1/%2_panel_%3_whole.png").arg(out, lang, QLatin1String(v.name)));
         }
     }
     quz::seams::hooks() = quz::seams::Hooks();
