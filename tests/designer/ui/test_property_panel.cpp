@@ -380,6 +380,9 @@ TEST(PanelInWizard, OneEditIsOneUndoStep)
     uitest::app();
     quz::setEnglish(true);
     quz::editors::registerEditors();
+    const struct Unhook {
+        ~Unhook() { quz::seams::hooks() = quz::seams::Hooks(); }
+    } unhook;
     MainWindow w;
     w.setProject(uitest::drawnProject());
     auto* panel = w.findChild<PropertyPanel*>();
@@ -399,7 +402,6 @@ TEST(PanelInWizard, OneEditIsOneUndoStep)
     // The canvas's selection of a port reaches the panel as well.
     w.canvas()->setSelection({4, 6, -1});
     EXPECT_EQ(uitest::child<QLabel>(panel, "title")->text(), "Port 2 — port");
-    quz::seams::hooks() = quz::seams::Hooks();
 }
 
 // The geometry page with the panel on a shape, a side, a port and a plasma shape, for a look by
@@ -415,6 +417,9 @@ TEST(PanelPictures, TheGeometryPageInBothLanguages)
     qApp->setStyleSheet(dtheme::styleSheet());
     QDir().mkpath(out);
     quz::editors::registerEditors();
+    const struct Unhook {
+        ~Unhook() { quz::seams::hooks() = quz::seams::Hooks(); }
+    } unhook;
     quz::Project p = uitest::drawnProject();
     p.kernel = quz::X;
     quz::Shape plasma = p.shapes[0];
@@ -454,7 +459,6 @@ TEST(PanelPictures, TheGeometryPageInBothLanguages)
                 QStringLiteral("%1/%2_panel_%3_whole.png").arg(out, lang, QLatin1String(v.name)));
         }
     }
-    quz::seams::hooks() = quz::seams::Hooks();
     qori18n::setSetting(qori18n::LangEnglish);
     quz::setEnglish(true);
     qApp->setStyleSheet(QString());
