@@ -519,7 +519,7 @@ void PropertyPanel::pushToProject()
         return;
     pushing = true;
     emit aboutToEdit();
-    const quz::Port* movedPort = nullptr;
+    bool portEdited = false;
     bool turned = false;
     if (quz::Shape* s = shape()) {
         if (sideMode()) {
@@ -617,13 +617,13 @@ void PropertyPanel::pushToProject()
         p->active = roleCombo->currentData().toInt() == 1;
         if (changed(modeCombo))
             p->mode = quz::PortMode(modeCombo->currentData().toInt());
-        movedPort = p;
+        portEdited = true;
     }
     emit edited();
     pushing = false;
     // The controls must show what the model now holds, or the next edit would write a stale
     // placement back: the derived side, and after a turn the new plane and aperture.
-    if (movedPort) {
+    if (portEdited) {
         if (const quz::Port* p = port()) {
             loading = true;
             showPortPlacement(*p, turned);
