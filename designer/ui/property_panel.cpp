@@ -587,11 +587,12 @@ void PropertyPanel::pushToProject()
         const bool alongY = quz::portAlongY(chosen);
         double plane = quz::portPlane(*p, box);
         if (alongY == quz::portAlongY(p->side)) {
-            if (changed(planeBox)) {
+            // The plane is always written as the port's own; an untouched box gives the exact
+            // plane, not its rounded display.
+            if (changed(planeBox))
                 plane = planeBox->value();
-                p->ownPlane = true;
-                p->plane = plane;
-            }
+            p->ownPlane = true;
+            p->plane = plane;
             if (changed(fromBox))
                 p->from = fromBox->value();
             if (changed(toBox))
@@ -609,10 +610,6 @@ void PropertyPanel::pushToProject()
         }
         // The kernel derives the direction from the half of the domain the plane lies in.
         const quz::PortSide side = quz::directionForPlane(alongY, plane, box);
-        if (side != p->side && !p->ownPlane) {
-            p->ownPlane = true;  // the plane stays where it was, not at the new side's edge
-            p->plane = plane;
-        }
         p->side = side;
         p->active = roleCombo->currentData().toInt() == 1;
         if (changed(modeCombo))

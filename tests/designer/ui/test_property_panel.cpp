@@ -3,6 +3,7 @@
 #include "designer_app.h"
 #include "dtheme.h"
 #include "editors.h"
+#include "geometry.h"
 #include "geometry_view.h"
 #include "project_diff.h"
 #include "property_panel.h"
@@ -147,7 +148,8 @@ TEST_F(Panel, AnEditWritesOnlyWhatTheUserChanged)
     setText("shapeName", "in");
     EXPECT_EQ(p.ports[0].from, 30.00001);
     EXPECT_EQ(p.ports[0].to, 69.99999);
-    EXPECT_FALSE(p.ports[0].ownPlane);  // still at the domain edge, not pinned there
+    EXPECT_TRUE(p.ports[0].ownPlane);  // written as its own plane, at the exact edge
+    EXPECT_EQ(p.ports[0].plane, quz::portPlane(original.ports[0], original.box));
     select(4, 6);
     c<QComboBox>("role")->setCurrentIndex(0);
     EXPECT_TRUE(p.ports[1].active);
