@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -311,13 +312,24 @@ void FileMakerDialog::pullTable()
 
 void FileMakerDialog::pushTable()
 {
+    // A file may bring 400000 rows, a matter of seconds: the view hears of them once, not cell by
+    // cell, and the cursor says the dialog is busy.
+    const bool busy = points.size() > 20000;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     filling = true;
     table->setRowCount(int(points.size()));
-    for (int r = 0; r < points.size(); ++r) {
-        table->setItem(r, 0, new QTableWidgetItem(QString::number(points[r].x(), 'g', 10)));
-        table->setItem(r, 1, new QTableWidgetItem(QString::number(points[r].y(), 'g', 10)));
+    {
+        const QSignalBlocker quiet(table->model());
+        for (int r = 0; r < points.size(); ++r) {
+            table->setItem(r, 0, new QTableWidgetItem(QString::number(points[r].x(), 'g', 10)));
+            table->setItem(r, 1, new QTableWidgetItem(QString::number(points[r].y(), 'g', 10)));
+        }
     }
+    table->viewport()->update();
     filling = false;
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void FileMakerDialog::takePoints(QList<QPointF> newPoints, const QList<double>& newTones)
@@ -582,12 +594,17 @@ void FileMakerDialog::openSignalFile(const QString& chosen)
     // The service line stands in the comment head; below the first data line it is not looked for.
     quz::Waveshape w;
     bool ours = false;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String("@QUZD-SIG")) && quz::parseSigMarker(line, &w)) {
+    for (qsizetype from = 0; from <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = QStringView(text).mid(from, end - from);
+        from = end + 1;
+        if (line.contains(QLatin1String("@QUZD-SIG")) && quz::parseSigMarker(line.toString(), &w)) {
             ours = true;
             break;
         }
-        const QString t = line.trimmed();
+        const QStringView t = line.trimmed();
         if (!t.isEmpty() && !t.startsWith(QLatin1Char('!')) && !t.startsWith(QLatin1Char('#')))
             break;
     }
