@@ -56,6 +56,7 @@ QAbstractSpinBox::down-arrow { image: url(:/icons/resources/arrow_down.svg); wid
 QComboBox::drop-down { border: none; width: 22px; }
 QComboBox::down-arrow { image: url(:/icons/resources/arrow_down.svg); width: 9px; height: 6px; }
 QComboBox QAbstractItemView { background: #131a28; border: 1px solid #243049; selection-background-color: #1b2436; selection-color: #34e3c4; }
+QTableWidget { alternate-background-color: #111827; gridline-color: #1b2436; }
 QHeaderView::section { background: #131a28; color: #9fb0c8; border: none; border-right: 1px solid #243049; border-bottom: 1px solid #243049; padding: 4px 6px; }
 
 QPushButton { background: #1b2436; border: 1px solid #243049; border-radius: 8px; padding: 6px 14px; min-width: 76px; }

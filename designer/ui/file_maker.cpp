@@ -1,7 +1,9 @@
 #include "file_maker.h"
 
 #include "dtheme.h"
+#include "file_maker_parts.h"
 #include "prompts.h"
+#include "signal_preview.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -15,13 +17,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace filemaker {
 
 QDoubleSpinBox* spin(double value, double min, double max, const QString& suffix, int decimals, double step)
 {
@@ -53,6 +56,27 @@ QLabel* wrapped(const QString& text, bool muted)
         l->setProperty("mute", true);
     return l;
 }
+
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace filemaker
+
+namespace {
+
+using namespace filemaker;
 
 // Weight of node (i, j) in the file: halves on the edges, quarters at the corners.
 double nodeWeight(const quz::EpsGrid& g, int i, int j)
@@ -152,6 +176,7 @@ FileMakerDialog::FileMakerDialog(const quz::Project& p, QWidget* parent) : QDial
     setMinimumSize(880, 660);
     setSizeGripEnabled(true);
     tabs = new QTabWidget;
+    tabs->addTab(buildSignalTab(), quz::tr("Файл сигнала (.sig)", "Signal file (.sig)"));
     tabs->addTab(buildEpsTab(), quz::tr("Файл распределения (.eps)", "Distribution file (.eps)"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->button(QDialogButtonBox::Close)->setText(quz::tr("Закрыть", "Close"));
@@ -159,6 +184,7 @@ FileMakerDialog::FileMakerDialog(const quz::Project& p, QWidget* parent) : QDial
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs, 1);
     layout->addWidget(buttons);
+    refreshSignal();
     refreshEps();
     dtheme::fitToScreen(this);
 }
@@ -407,12 +433,11 @@ void FileMakerDialog::saveEps()
         if (path.isEmpty())
             return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        prompt::tell(this, QMessageBox::Warning, quz::tr("Не записалось", "Write failed"), file.errorString());
+    QString error;
+    if (!writeWhole(path, bytes, &error)) {
+        prompt::tell(this, QMessageBox::Warning, quz::tr("Не записалось", "Write failed"), error);
         return;
     }
-    file.close();
     const QString written = quz::tr("Файл %1 записан (%2).", "File %1 written (%2).")
                                 .arg(QFileInfo(path).fileName(), sizeText(bytes.size()));
     prompt::tell(this, QMessageBox::Information, quz::tr("Готово", "Done"),
