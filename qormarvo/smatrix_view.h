@@ -14,8 +14,6 @@ class CQorMarvoView : public CQorGraphViewerView {
 
   void QorBuildMessageMap(MfcMessageMap& map) override;
   void OnInitialUpdate() override;
-  void PrepareSignalGraph() override;
-  void DrawLegend(CDC* dc, int n) override;
 
   void OnEditGraphicsparametersSignal() override;
   void OnEditDocumentSignal() override;

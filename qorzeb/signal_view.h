@@ -10,8 +10,6 @@ class CQorZebView : public CQorGraphViewerView {
   CQorZebView();
 
   void QorBuildMessageMap(MfcMessageMap& map) override;
-  void PrepareSignalGraph() override;
-  void DrawLegend(CDC* dc, int n) override;
   void OnEditGraphicsparametersSignal() override;
   void OnEditDocumentSignal() override;
   void OnTranslateHome();

@@ -403,6 +403,20 @@ void CQORMARVOView::OnDrawGraph2(CDC* dc, int n) {
   for (int k = 0; k < d.nKept; k += step) OnDrawPoint(dc, n, d.pKept[k].x, d.pKept[k].y);
 }
 
+void CQORMARVOView::DrawLegendSample(CDC* dc, int n, int x1, int x2, int y) {
+  dc->MoveTo(x1, y);
+  if (!m_pGraphDrawn) return;
+  const QOR_GR_DOC1& g = GetDocument()->m_pGraph[n];
+  CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
+  CPen* old = dc->SelectObject(&pen);
+  dc->LineTo(x2, y);
+  dc->SelectObject(old);
+  if (m_nPointDrawFlag) {
+    OnDrawPoint(dc, n, x1, y);
+    OnDrawPoint(dc, n, x2, y);
+  }
+}
+
 void CQORMARVOView::OnDrawGraph(CDC* dc) {
   const int n = m_nGraphDrawn < GetDocument()->m_nGraph ? m_nGraphDrawn : GetDocument()->m_nGraph;
   for (int i = 0; i < n; ++i) OnDrawGraph1(dc, i);
@@ -441,6 +455,14 @@ void CQORMARVOView::IvalidateRectView(const tagRECT& rect) {
 }
 
 // ---- status texts ----
+
+void CQORMARVOView::PutTrace1() {
+  CString x, y, text;
+  x.Format("%s=%lg", XAxisName(), m_dMouseX);
+  y.Format("%s=%lg", YAxisName(), m_dMouseY);
+  text.Format("%s; %s", x.GetString(), y.GetString());
+  PutTrace(text);
+}
 
 void PutTrace(const char* text) {
   if (CWnd* frame = AfxGetApp()->m_pMainWnd) frame->SetStatusText(0, text ? text : "");
