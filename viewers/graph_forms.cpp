@@ -244,8 +244,9 @@ void Ui_IDD_DIALOGBARCOLORH_setupUi(QDialog* d) {
 }
 
 void Ui_IDD_DIALOGGRPARALL_setupUi(QDialog* d) {
-  frame(d, "IDD_DIALOGGRPARALL", "Graphics parameters", 390, 141);
-  group(d, "IDC_STATIC", "Style", 2, 5, 159, 125);
+  // The line types stand in a column wide enough for their longest Russian name.
+  frame(d, "IDD_DIALOGGRPARALL", "Graphics parameters", 480, 141);
+  group(d, "IDC_STATIC", "Style", 2, 5, 250, 125);
   static const int kSampleY[5] = {26, 47, 68, 89, 112};
   static const int kRadioY[5] = {24, 44, 65, 88, 111};
   static const char* const kStyleNames[5] = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot"};
@@ -253,17 +254,17 @@ void Ui_IDD_DIALOGGRPARALL_setupUi(QDialog* d) {
   std::vector<QAbstractButton*> styles, widths;
   for (int s = 0; s < 5; ++s) {
     label(d, named(qorgraphids::kStyleSampleIds[s]), "", 8, kSampleY[s], 26, 13);
-    styles.push_back(radio(d, named(form.styleIds[s]), kStyleNames[s], 72, kRadioY[s], 86, 16));
+    styles.push_back(radio(d, named(form.styleIds[s]), kStyleNames[s], 42, kRadioY[s], 206, 16));
   }
-  group(d, "IDC_STATIC_2", "Width", 168, 5, 129, 125);
+  group(d, "IDC_STATIC_2", "Width", 258, 5, 129, 125);
   for (int w = 0; w < 5; ++w) {
-    label(d, named(qorgraphids::kWidthSampleIds[w]), "", 174, kSampleY[w], 26, 13);
-    widths.push_back(radio(d, named(qorgraphids::kWidthIds[w]), "", 239, kRadioY[w], 50, 16));
+    label(d, named(qorgraphids::kWidthSampleIds[w]), "", 264, kSampleY[w], 26, 13);
+    widths.push_back(radio(d, named(qorgraphids::kWidthIds[w]), "", 329, kRadioY[w], 50, 16));
   }
-  auto* colour = button(d, named(1049), "Color", 305, 27, 75, 22);
-  auto* ok = button(d, "IDOK", "OK", 305, 57, 75, 23);
+  auto* colour = button(d, named(1049), "Color", 395, 27, 75, 22);
+  auto* ok = button(d, "IDOK", "OK", 395, 57, 75, 23);
   ok->setDefault(true);
-  auto* cancel = button(d, "IDCANCEL", "Cancel", 305, 83, 75, 23);
+  auto* cancel = button(d, "IDCANCEL", "Cancel", 395, 83, 75, 23);
   buttonGroup(d, "buttonGroup_4", styles);
   buttonGroup(d, "buttonGroup_6", widths);
   std::vector<QWidget*> order{ok, cancel, colour};

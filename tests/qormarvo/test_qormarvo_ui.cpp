@@ -324,6 +324,7 @@ TEST(SmatrixStyleDialogs, EachChangeButtonEditsItsOwnLevelAndCancelKeepsIt) {
 TEST(SmatrixDialogPictures, EveryDialog) {
   if (!qorShooting()) GTEST_SKIP() << "pictures only under QOR_SHOT_DIR";
   qorTestApp();
+  qorShotTheme("qormarvo");
   QorInstallDialogs_qormarvo();
   const std::string lang = qori18n::russian() ? "_ru" : "_en";
   auto picture = [&](CDialog& dialog) {
