@@ -208,4 +208,15 @@ TEST(ZebWindow, TimerFollowsAKernelThatAppendsSamples) {
   EXPECT_EQ(view->m_pGraphValues[0].nPoint, 250);
   EXPECT_NEAR(view->m_pGraphValues[0].pXY[249].x, 249 * 1e-11 * 1e9, 1e-9);
   EXPECT_NEAR(view->m_dXmax, 2.49, 1e-9);
+
+  // Home and End move a manual window, keeping its width, to the ends of the new data.
+  window.dispatch(32806);  // automatic X off
+  window.dispatch(32822);  // zoom in
+  const double width = view->m_dXmax - view->m_dXmin;
+  window.dispatch(32826);  // End
+  EXPECT_NEAR(view->m_dXmax, 2.49, 1e-9);
+  EXPECT_NEAR(view->m_dXmax - view->m_dXmin, width, 1e-9);
+  window.dispatch(32825);  // Home
+  EXPECT_NEAR(view->m_dXmin, 0, 1e-12);
+  EXPECT_NEAR(view->m_dXmax, width, 1e-9);
 }
