@@ -137,13 +137,14 @@ const int kRowTop[20] = {68, 85, 101, 117, 133, 150, 166, 182, 198, 215, 231, 24
 }  // namespace
 
 void Ui_IDD_DIALOG2_setupUi(QDialog* d) {
-  frame(d, "IDD_DIALOG2", "Characteristics", 363, 419);
+  // The "Reduce" column is a little wider than the template's, for its Russian title.
+  frame(d, "IDD_DIALOG2", "Characteristics", 372, 419);
   group(d, "IDC_STATIC_4", "File name for draw Pattern", 8, 0, 290, 41);
   edit(d, "IDC_GREDIT_DOCFILENAME", 15, 16, 276, 20)->setEnabled(false);
   group(d, "IDC_STATIC_2", "Data FileName", 8, 52, 89, 346);
   group(d, "IDC_STATIC", "GraphName", 107, 52, 74, 346);
   group(d, "IDC_STATIC_3", "Visible", 182, 52, 51, 346);
-  group(d, "IDC_STATIC_5", "Reduce", 236, 52, 51, 346);
+  group(d, "IDC_STATIC_5", "Reduce", 236, 52, 60, 346);
   std::vector<QWidget*> order;
   for (int k = 1; k <= 20; ++k) {
     const int y = kRowTop[k - 1];
@@ -157,12 +158,12 @@ void Ui_IDD_DIALOG2_setupUi(QDialog* d) {
     order.push_back(check(d, visible.constData(), "", 189, y, 15, 16));
     order.push_back(check(d, reduce.constData(), "", 242, reduceY, 15, 16));
   }
-  auto* ok = button(d, "IDOK", "OK", 297, 59, 59, 23);
+  auto* ok = button(d, "IDOK", "OK", 306, 59, 59, 23);
   ok->setDefault(true);
-  button(d, "IDCANCEL", "Cancel", 297, 88, 59, 23);
-  button(d, "IDC_ADD_CHARACTERISTICS", "Add", 297, 117, 59, 23);
-  button(d, "IDC_GRPAR_XINKHZ", "Make\nDistribution\nDeviation", 291, 174, 65, 50);
-  button(d, "IDC_GRPAR_XINHZ", "Calculate\nDirectional\nPattern\nDeviation", 291, 258, 65, 65);
+  button(d, "IDCANCEL", "Cancel", 306, 88, 59, 23);
+  button(d, "IDC_ADD_CHARACTERISTICS", "Add", 306, 117, 59, 23);
+  button(d, "IDC_GRPAR_XINKHZ", "Make\nDistribution\nDeviation", 300, 174, 65, 50);
+  button(d, "IDC_GRPAR_XINHZ", "Calculate\nDirectional\nPattern\nDeviation", 300, 258, 65, 65);
   chain(order);
 }
 
