@@ -166,6 +166,10 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
   EXPECT_NEAR(view->m_pGraphValues[0].pXY[50].x, 2000, 1e-6);
   EXPECT_NEAR(view->m_pGraphValues[0].pXY[50].y, 0, 1e-9);
   EXPECT_NEAR(view->m_pGraphValues[0].pXY[100].y, -20 * std::log10(1 / std::sqrt(1 + std::pow(1 / 0.3, 6))), 1e-6);
+  // Every point is drawn, the flat pass band's too, and all 101 lie inside the X window.
+  ASSERT_GE(view->m_nGraphDrawn, 1);
+  EXPECT_EQ(view->m_pGraphDrawn[0].nKept, 101);
+  EXPECT_EQ(view->m_pGraphDrawn[0].nStride, 101);
   EXPECT_NEAR(view->m_dXmin, 1000, 1e-6);
   EXPECT_NEAR(view->m_dXmax, 3000, 1e-6);
   EXPECT_NEAR(view->m_dYmin, 0, 1e-9);  // the pass band
