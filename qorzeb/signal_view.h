@@ -1,5 +1,6 @@
-// The signal viewer's build of the graph view: port signals over time or step number as signal,
-// envelope, VSWR, loss or phase, with its legend, dialogs, Home and End.
+// The signal viewer's build of the graph view: its dialogs, Home and End and the export to
+// S-matrix files. Its plotted values (port signals over time or step number as signal, envelope,
+// VSWR, loss or phase) and legend are the view's values file (signal_values.cpp).
 #pragma once
 
 #include "graph_dialogs.h"
