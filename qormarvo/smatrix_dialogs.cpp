@@ -229,8 +229,7 @@ void QorRegisterSmatrixDialogs() {
                 {1041, "IDC_GRPAR_XINKHZ"},
                 {1042, "IDC_GRPAR_XINHZ"},
                 {1043, "IDC_GRPAR_XINHZ2"},
-                {1048, "IDC_GRPAR_YSKSV1"},
-                {1109, "ID_ColorLevelAutoSet8"}};
+                {1048, "IDC_GRPAR_YSKSV1"}};
   for (const auto& n : kNames) MfcDialogRegistry::registerControlName(n.id, n.name);
   for (int k = 1; k <= 20; ++k) {
     MfcDialogRegistry::registerControlName(qorzeb::QorDocSourceId(k), number("IDC_GREDIT_SFILENAME", k).c_str());
@@ -249,7 +248,15 @@ void QorInstallDialogs_qormarvo() {
   static bool done = false;
   if (done) return;
   done = true;
-  QorRegisterGraphForms();
+  // No time-signal export here: its template 132 is this viewer's curve style form.
+  MfcDialogRegistry::registerDialog(107, [](void* d) { Ui_IDD_DIALOGBARCOLORH_setupUi(static_cast<QDialog*>(d)); });
+  QorRegisterCurveStyleForm(CQorGrParColTypWid::Form{132, {1052, 1053, 1054, 1055, 1056}});
   QorRegisterGraphControlNames();
   qormarvo::QorRegisterSmatrixDialogs();
+  static const struct {
+    unsigned id;
+    const char* name;
+  } kLevelNames[] = {{1036, "IDC_STATICLEVEL6"},  {1037, "IDC_STATICLEVEL7"},  {1038, "IDC_STATICLEVEL8"},
+                     {1044, "IDC_STATICLEVEL13"}, {1046, "IDC_STATICLEVEL14"}, {1109, "ID_ColorLevelAutoSet8"}};
+  for (const auto& n : kLevelNames) MfcDialogRegistry::registerControlName(n.id, n.name);
 }

@@ -38,40 +38,6 @@ void CQorMarvoView::OnInitialUpdate() {
   SetUserCaption();
 }
 
-void CQorMarvoView::PrepareSignalGraph() {
-  CQORMARVODoc* doc = GetDocument();
-  if (!m_bDataReady || !m_pGraphValues || !doc) return;
-  PutStatistics(YAxisName());
-  std::vector<QorPlotCurve> curves;
-  QorPlotWindow w = Window();
-  QorSmatrixPrepare(*doc, m_nXType, m_nYType, doc->dXAxiesUnit, &w, &curves);
-  SetWindow(w);
-  StorePlotted(curves);
-  PrepareLogGraph();
-}
-
-void CQorMarvoView::DrawLegend(CDC* dc, int n) {
-  CQORMARVODoc* doc = GetDocument();
-  if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
-  const QOR_GR_DOC1& g = doc->m_pGraph[n];
-  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
-  const int lineY = -(n + 1) * 700, textY = (int)(-700 * (n + 0.5));
-  if (m_pGraphDrawn) {
-    CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
-    CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(x1, lineY);
-    dc->LineTo(x2, lineY);
-    dc->SelectObject(old);
-    if (m_nPointDrawFlag) {
-      OnDrawPoint(dc, n, x1, lineY);
-      OnDrawPoint(dc, n, x2, lineY);
-    }
-  }
-  CString text;
-  text.Format("- %s - %d %d %d %d", g.GraphicsName, g.Input1, g.Mod1, g.Input2, g.Mod2);
-  VTextOut(dc, x2 + 400, textY, text);
-}
-
 void CQorMarvoView::OnEditGraphicsparametersSignal() {
   qormarvo::CQORMARVODIALOGView dlg(nullptr);
   FillParameters(dlg);
@@ -83,7 +49,7 @@ void CQorMarvoView::OnEditGraphicsparametersSignal() {
   GetDocument()->dXAxiesName = dlg.m_sXAxiesName.GetString();
   SetUserCaption();
   QorMarvoWriteDocFile(*GetDocument());
-  Redraw();
+  RedrawViewGr();
   if (RunFollowUp(dlg)) OnEditGraphicsparametersSignal();
 }
 
@@ -111,7 +77,7 @@ void CQorMarvoView::OnEditDocumentSignal() {
     ReplaceCurves(rows);
     QorMarvoWriteDocFile(*doc);
     ReadDocFileW();
-    Redraw();
+    RedrawViewGr();
   }
   if (dlg.m_bAddCharacteristics) OnEditAddcharacteristicsSignal();
 }

@@ -1,5 +1,6 @@
-// The S-matrix viewer's build of the graph view: elements over frequency as VSWR, loss, |S| or
-// phase on GHz, MHz, kHz, Hz or a user axis, whose factor and caption the document keeps.
+// The S-matrix viewer's build of the graph view: its dialogs, Home and End, and the caption of the
+// user X axis, whose factor and caption the document keeps. Its plotted values (elements over
+// frequency as VSWR, loss, |S| or phase) and legend are the view's values file (smatrix_values.cpp).
 #pragma once
 
 #include "graph_viewer_view.h"
@@ -14,8 +15,6 @@ class CQorMarvoView : public CQorGraphViewerView {
 
   void QorBuildMessageMap(MfcMessageMap& map) override;
   void OnInitialUpdate() override;
-  void PrepareSignalGraph() override;
-  void DrawLegend(CDC* dc, int n) override;
 
   void OnEditGraphicsparametersSignal() override;
   void OnEditDocumentSignal() override;

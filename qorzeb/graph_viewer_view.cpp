@@ -1,8 +1,6 @@
 #include "graph_viewer_view.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QObject>
 
 #include <cstdio>
 #include <string>
@@ -10,55 +8,37 @@
 #include "common_dialogs.h"
 #include "win_app.h"
 
-namespace {
-const char kSection[] = QOR_GRAPH_PROFILE_KEY;
+QorAxisName* QorNewCaptionTable(const std::vector<QorCaption>& from) {
+  QorAxisName* t = new QorAxisName[from.size()];
+  for (size_t k = 0; k < from.size(); ++k) {
+    t[k].nId = from[k].nType;
+    std::snprintf(t[k].szName, sizeof t[k].szName, "%s", from[k].sName);
+  }
+  return t;
 }
 
-void CQorGraphViewerView::SetCaptions(const std::vector<QorCaption>& x, const std::vector<QorCaption>& y) {
-  auto table = [](const std::vector<QorCaption>& from) {
-    QorAxisName* t = new QorAxisName[from.size()];
-    for (size_t k = 0; k < from.size(); ++k) {
-      t[k].nId = from[k].nType;
-      std::snprintf(t[k].szName, sizeof t[k].szName, "%s", from[k].sName);
-    }
-    return t;
-  };
-  delete[] m_pXAxisNames;
-  delete[] m_pYAxisNames;
-  m_pXAxisNames = table(x);
-  m_pYAxisNames = table(y);
-}
-
-void CQorGraphViewerView::QorBuildMessageMap(MfcMessageMap& map) {
-  CQORMARVOView::QorBuildMessageMap(map);
-  map.commands[ID_EDIT_GRAPHICSPARAMETERS] = [this] { OnEditGraphicsparametersSignal(); };
-  map.commands[ID_EDIT_DOCUMENT] = [this] { OnEditDocumentSignal(); };
-  map.commands[ID_EDIT_ADDCHARACTERISTICS] = [this] { OnEditAddcharacteristicsSignal(); };
-  map.commands[ID_FILE_SAVE_AS] = [this] { OnFileSaveAsSignal(); };
-}
-
-QorPlotWindow CQorGraphViewerView::Window() const {
+QorPlotWindow QorViewWindow(const CQORMARVOView& view) {
   QorPlotWindow w;
-  w.Xmin = m_dXmin;
-  w.Xmax = m_dXmax;
-  w.Ymin = m_dYmin;
-  w.Ymax = m_dYmax;
-  w.nAFlagX = m_nAFlagX;
-  w.nAFlagY = m_nAFlagY;
+  w.Xmin = view.m_dXmin;
+  w.Xmax = view.m_dXmax;
+  w.Ymin = view.m_dYmin;
+  w.Ymax = view.m_dYmax;
+  w.nAFlagX = view.m_nAFlagX;
+  w.nAFlagY = view.m_nAFlagY;
   return w;
 }
 
-void CQorGraphViewerView::SetWindow(const QorPlotWindow& w) {
-  m_dXmin = w.Xmin;
-  m_dXmax = w.Xmax;
-  m_dYmin = w.Ymin;
-  m_dYmax = w.Ymax;
+void QorSetViewWindow(CQORMARVOView& view, const QorPlotWindow& w) {
+  view.m_dXmin = w.Xmin;
+  view.m_dXmax = w.Xmax;
+  view.m_dYmin = w.Ymin;
+  view.m_dYmax = w.Ymax;
 }
 
-void CQorGraphViewerView::StorePlotted(const std::vector<QorPlotCurve>& curves) {
-  CQORMARVODoc* doc = GetDocument();
-  for (int i = 0; i < m_nGraphValues && i < (int)curves.size(); ++i) {
-    QorGraphValues& v = m_pGraphValues[i];
+void QorStorePlotted(CQORMARVOView& view, const std::vector<QorPlotCurve>& curves) {
+  CQORMARVODoc* doc = view.GetDocument();
+  for (int i = 0; i < view.m_nGraphValues && i < (int)curves.size(); ++i) {
+    QorGraphValues& v = view.m_pGraphValues[i];
     const QorPlotCurve& c = curves[i];
     if (!doc->m_pGraph[i].DrawFlag) continue;
     for (int k = 0; k < v.nPoint && k < (int)c.x.size(); ++k) {
@@ -68,42 +48,19 @@ void CQorGraphViewerView::StorePlotted(const std::vector<QorPlotCurve>& curves) 
   }
 }
 
-void CQorGraphViewerView::Redraw() {
-  PrepareSignalGraph();
-  UpdateWindow();
+void CQorGraphViewerView::SetCaptions(const std::vector<QorCaption>& x, const std::vector<QorCaption>& y) {
+  delete[] m_pXAxisNames;
+  delete[] m_pYAxisNames;
+  m_pXAxisNames = QorNewCaptionTable(x);
+  m_pYAxisNames = QorNewCaptionTable(y);
 }
 
-void CQorGraphViewerView::OnDraw(CDC* dc) {
-  CQORMARVODoc* doc = GetDocument();
-  if (!doc || !dc) return;
-  if (!m_bDataReady || doc->m_sError[0] || g_lQorWqCalcRunning) {
-    CQORMARVOView::OnDraw(dc);  // the error text, or the reading still running
-    return;
-  }
-  if (m_bViewportDefault && !m_bFitQueuedSignal && m_pQtHost) {
-    // The plot is fitted to the window right after this paint, never inside it.
-    if (QObject* host = dynamic_cast<QObject*>(m_pQtHost)) {
-      m_bFitQueuedSignal = true;
-      QMetaObject::invokeMethod(
-          host,
-          [this] {
-            m_bFitQueuedSignal = false;
-            if (!m_bViewportDefault) return;
-            m_bViewportDefault = 0;
-            OnViewResizectrlr();
-          },
-          Qt::QueuedConnection);
-    }
-  }
-  PrepareSignalGraph();
-  if (m_bMouseResize) OnDrawMouseResize(dc);
-  onDrawGrid(dc);
-  onDrowAxies(dc);
-  if (!m_pGraphValues || m_nGraphDrawn < 1) return;
-  const int n = m_nGraphDrawn < doc->m_nGraph ? m_nGraphDrawn : doc->m_nGraph;
-  for (int i = 0; i < n; ++i) OnDrawGraph1(dc, i);
-  for (int i = 0; i < n; ++i) OnDrawGraph2(dc, i);
-  for (int i = 0; i < n; ++i) DrawLegend(dc, i);
+void CQorGraphViewerView::QorBuildMessageMap(MfcMessageMap& map) {
+  CQORMARVOView::QorBuildMessageMap(map);
+  map.commands[ID_EDIT_GRAPHICSPARAMETERS] = [this] { OnEditGraphicsparametersSignal(); };
+  map.commands[ID_EDIT_DOCUMENT] = [this] { OnEditDocumentSignal(); };
+  map.commands[ID_EDIT_ADDCHARACTERISTICS] = [this] { OnEditAddcharacteristicsSignal(); };
+  map.commands[ID_FILE_SAVE_AS] = [this] { OnFileSaveAsSignal(); };
 }
 
 void CQorGraphViewerView::OnRButtonDown(unsigned, CPoint point) {
@@ -196,7 +153,7 @@ void CQorGraphViewerView::OnFileSaveAsSignal() {
   doc->SetPathName(QFileInfo(chosen).absoluteFilePath().toLocal8Bit().constData());
   doc->RebaseGraphPaths(old.c_str());
   doc->WriteDocFile();
-  Redraw();
+  RedrawViewGr();
 }
 
 void CQorGraphViewerView::TranslateTo(double value, bool isStart) {
@@ -208,7 +165,7 @@ void CQorGraphViewerView::TranslateTo(double value, bool isStart) {
   doc->m_Xmax = m_dXmax;
   doc->m_nAFlagX = 0;
   doc->WriteDocFile();
-  Redraw();
+  RedrawViewGr();
 }
 
 void CQorGraphViewerView::ReplaceCurves(std::vector<QorCurveRow> rows) {

@@ -1,7 +1,8 @@
 // The common part of the signal and S-matrix viewers' builds of the graph view. The framework's
-// commands, mouse tools and live refresh are kept; every paint prepares the plotted values by
-// the viewer's own rules, and the viewer's legend, dialogs and file patterns replace the
-// framework's. Compiled into each viewer with its document traits.
+// painting, commands, mouse tools and live refresh are kept; each viewer compiles its own values
+// file (plotted values, legend, captions and statistics text of the framework view), and its
+// dialogs and file patterns replace the framework's. Compiled into each viewer with its document
+// traits.
 #pragma once
 
 #include <string>
@@ -20,13 +21,8 @@ struct QorCurveRow {
 class CQorGraphViewerView : public CQORMARVOView {
  public:
   void QorBuildMessageMap(MfcMessageMap& map) override;
-  void OnDraw(CDC* dc) override;
   void OnRButtonDown(unsigned flags, CPoint point) override;
 
-  // Plotted values, data ranges and limits of every drawn curve, then their logical points.
-  virtual void PrepareSignalGraph() = 0;
-  // The legend line of curve n.
-  virtual void DrawLegend(CDC* dc, int n) = 0;
   // The viewer's graphics parameters and document editor.
   virtual void OnEditGraphicsparametersSignal() = 0;
   virtual void OnEditDocumentSignal() = 0;
@@ -37,14 +33,8 @@ class CQorGraphViewerView : public CQORMARVOView {
  protected:
   // Replaces the view's caption tables.
   void SetCaptions(const std::vector<QorCaption>& x, const std::vector<QorCaption>& y);
-  // Copies prepared curves into the view's value records.
-  void StorePlotted(const std::vector<QorPlotCurve>& curves);
-  // The window of the view, and back.
-  QorPlotWindow Window() const;
-  void SetWindow(const QorPlotWindow& w);
   // Moves the X window to start (Home) or end (End), keeping its width; stores it.
   void TranslateTo(double value, bool isStart);
-  void Redraw();
   // The document editor's new curve list: the rows, then every curve beyond the twentieth as it
   // was; the document takes the view's window and types.
   void ReplaceCurves(std::vector<QorCurveRow> rows);
@@ -59,7 +49,11 @@ class CQorGraphViewerView : public CQORMARVOView {
   const char* m_sAddPattern = "*.t";
   const char* m_sAddFilter = "Borix Kv-Signal";
   const char* m_sSaveExt = "tos";
-
- private:
-  bool m_bFitQueuedSignal = false;
 };
+
+// Shared by the viewers' values files: a caption table as the view keeps it; the view's axis
+// window, and back; prepared curves copied into the view's value records of the drawn curves.
+QorAxisName* QorNewCaptionTable(const std::vector<QorCaption>& from);
+QorPlotWindow QorViewWindow(const CQORMARVOView& view);
+void QorSetViewWindow(CQORMARVOView& view, const QorPlotWindow& w);
+void QorStorePlotted(CQORMARVOView& view, const std::vector<QorPlotCurve>& curves);

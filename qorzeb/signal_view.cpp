@@ -7,46 +7,12 @@
 #include "signal_prep.h"
 #include "ttos_export.h"
 
-CQorZebView::CQorZebView() { SetCaptions(QorSignalXCaptions(), QorSignalYCaptions()); }
+CQorZebView::CQorZebView() {}
 
 void CQorZebView::QorBuildMessageMap(MfcMessageMap& map) {
   CQorGraphViewerView::QorBuildMessageMap(map);
   map.commands[ID_VIEW_TRANSLATE_CHANGEXMAXXMIN_HOME] = [this] { OnTranslateHome(); };
   map.commands[ID_VIEW_TRANSLATE_CHANGEXMAXXMIN_END] = [this] { OnTranslateEnd(); };
-}
-
-void CQorZebView::PrepareSignalGraph() {
-  CQORMARVODoc* doc = GetDocument();
-  if (!m_bDataReady || !m_pGraphValues || !doc) return;
-  PutStatistics1();
-  std::vector<QorPlotCurve> curves;
-  QorPlotWindow w = Window();
-  QorSignalPrepare(*doc, m_nXType, m_nYType, &w, &curves);
-  SetWindow(w);
-  StorePlotted(curves);
-  PrepareLogGraph();
-}
-
-void CQorZebView::DrawLegend(CDC* dc, int n) {
-  CQORMARVODoc* doc = GetDocument();
-  if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
-  const QOR_GR_DOC1& g = doc->m_pGraph[n];
-  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
-  const int lineY = -(n + 1) * 700, textY = (int)(-700 * (n + 0.5));
-  dc->MoveTo(x1, lineY);
-  if (m_pGraphDrawn) {
-    CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
-    CPen* old = dc->SelectObject(&pen);
-    dc->LineTo(x2, lineY);
-    dc->SelectObject(old);
-    if (m_nPointDrawFlag) {
-      OnDrawPoint(dc, n, x1, lineY);
-      OnDrawPoint(dc, n, x2, lineY);
-    }
-  }
-  CString text;
-  text.Format(g.Mod1 == 0 ? "- %s - %d falling" : "- %s - %d scattering", g.GraphicsName, g.Input1);
-  VTextOut(dc, x2 + 400, textY, text);
 }
 
 void CQorZebView::OnEditGraphicsparametersSignal() {
@@ -55,7 +21,7 @@ void CQorZebView::OnEditGraphicsparametersSignal() {
   if (dlg.DoModal() != IDOK) return;
   TakeParameters(dlg);
   GetDocument()->WriteDocFile();
-  Redraw();
+  RedrawViewGr();
   if (RunFollowUp(dlg)) OnEditGraphicsparametersSignal();
 }
 
@@ -82,7 +48,7 @@ void CQorZebView::OnEditDocumentSignal() {
     ReplaceCurves(rows);
     doc->WriteDocFile();
     ReadDocFileW();
-    Redraw();
+    RedrawViewGr();
   }
   if (dlg.m_bAddCharacteristics) OnEditAddcharacteristicsSignal();
 }

@@ -1,5 +1,6 @@
-// The signal viewer's build of the graph view: port signals over time or step number as signal,
-// envelope, VSWR, loss or phase, with its legend, dialogs, Home and End.
+// The signal viewer's build of the graph view: its dialogs, Home and End and the export to
+// S-matrix files. Its plotted values (port signals over time or step number as signal, envelope,
+// VSWR, loss or phase) and legend are the view's values file (signal_values.cpp).
 #pragma once
 
 #include "graph_dialogs.h"
@@ -10,8 +11,6 @@ class CQorZebView : public CQorGraphViewerView {
   CQorZebView();
 
   void QorBuildMessageMap(MfcMessageMap& map) override;
-  void PrepareSignalGraph() override;
-  void DrawLegend(CDC* dc, int n) override;
   void OnEditGraphicsparametersSignal() override;
   void OnEditDocumentSignal() override;
   void OnTranslateHome();

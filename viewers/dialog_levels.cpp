@@ -26,12 +26,24 @@ void QorDrawLineSample(CDialog* dialog, int controlId, int style, int width, COL
   label->ReleaseDC(dc);
 }
 
-CQorGrParColTypWid::CQorGrParColTypWid(CWnd* parent) : CDialog(IDD, parent) {}
+namespace {
+CQorGrParColTypWid::Form& programForm() {
+  static CQorGrParColTypWid::Form form = CQorGrParColTypWid::kFrameworkForm;
+  return form;
+}
+}  // namespace
+
+const CQorGrParColTypWid::Form CQorGrParColTypWid::kFrameworkForm = {IDD, {1129, 1130, 1131, 1132, 1056}};
+void CQorGrParColTypWid::UseForm(const Form& form) { programForm() = form; }
+const CQorGrParColTypWid::Form& CQorGrParColTypWid::CurrentForm() { return programForm(); }
+
+CQorGrParColTypWid::CQorGrParColTypWid(CWnd* parent)
+    : CDialog(programForm().templateId, parent), m_form(programForm()) {}
 
 void CQorGrParColTypWid::QorBuildMessageMap(MfcMessageMap& map) {
   map.commands[1049] = [this] { OnGrParamColor(); };
-  map.commands[1129] = [this] { OnRadio1(); };
-  for (uint32_t id : {1130u, 1131u, 1132u, 1056u}) map.commands[id] = [this] { OnRadio2(); };
+  map.commands[(uint32_t)m_form.styleIds[0]] = [this] { OnRadio1(); };
+  for (int s = 1; s < 5; ++s) map.commands[(uint32_t)m_form.styleIds[s]] = [this] { OnRadio2(); };
 }
 
 int CQorGrParColTypWid::DoModal() {
@@ -41,7 +53,7 @@ int CQorGrParColTypWid::DoModal() {
 }
 
 void CQorGrParColTypWid::EnableWidths() {
-  for (int id = 1058; id <= 1061; ++id) enable(this, id, m_nStyleChoice == 0);
+  for (int w = 1; w < 5; ++w) enable(this, kWidthIds[w], m_nStyleChoice == 0);
 }
 
 BOOL CQorGrParColTypWid::OnInitDialog() {
@@ -54,7 +66,7 @@ BOOL CQorGrParColTypWid::OnInitDialog() {
 
 void CQorGrParColTypWid::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Radio(dx, 1129, m_nStyleChoice);
+  DDX_Radio(dx, m_form.styleIds[0], m_nStyleChoice);
   DDX_Radio(dx, 1057, m_nWidthChoice);
 }
 
@@ -66,9 +78,8 @@ void CQorGrParColTypWid::OnOK() {
 }
 
 void CQorGrParColTypWid::OnPaint() {
-  const int styleIds[5] = {1032, 1033, 1034, 1035, 1036};
-  for (int s = 0; s < 5; ++s) QorDrawLineSample(this, styleIds[s], s, s == 0 ? m_nWidth : 1, m_nColor);
-  for (int w = 1; w <= 5; ++w) QorDrawLineSample(this, 1036 + w, PS_SOLID, w, m_nColor);
+  for (int s = 0; s < 5; ++s) QorDrawLineSample(this, kStyleSampleIds[s], s, s == 0 ? m_nWidth : 1, m_nColor);
+  for (int w = 0; w < 5; ++w) QorDrawLineSample(this, kWidthSampleIds[w], PS_SOLID, w + 1, m_nColor);
 }
 
 void CQorGrParColTypWid::OnGrParamColor() {
@@ -116,8 +127,6 @@ const Level kBuiltIn[16] = {
     {0xC0C000, {{-100, -100}, {0, 100}, {100, -100}, {-100, -100}}, 4},
     {0x00C0C0, {{0, 100}, {100, 0}, {-100, -100}, {0, 100}}, 4},
 };
-const int kSampleIds[16] = {1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1041, 1042, 1044, 1046, 1048, 1050};
-const int kChangeIds[16] = {1101, 1102, 1103, 1105, 1106, 1107, 1108, 1109, 1110, 1111, 1112, 1113, 1114, 1115, 1116, 1117};
 
 // The style fields a level carries between the dialog and the caller's records.
 void copyStyle(QOR_GR_DOC1& to, const QOR_GR_DOC1& from) {
@@ -187,7 +196,7 @@ void CQorMarvoColorGraphDialog::GetGraphParam(QOR_GR_DOC1* records) {
 }
 
 void CQorMarvoColorGraphDialog::QorBuildMessageMap(MfcMessageMap& map) {
-  for (int n = 0; n < kLevels; ++n) map.commands[(uint32_t)kChangeIds[n]] = [this, n] { ChangeGraphicsPar(n); };
+  for (int n = 0; n < kLevels; ++n) map.commands[(uint32_t)kLevelChangeIds[n]] = [this, n] { ChangeGraphicsPar(n); };
   map.commands[3] = [this] { OnGrapparcordefault(); };
 }
 
@@ -218,7 +227,7 @@ void CQorMarvoColorGraphDialog::OnGrapparcordefault() {
 void CQorMarvoColorGraphDialog::OnPaint() {
   for (int n = 0; n < kLevels; ++n) {
     const QOR_GR_DOC1& g = m_Graph[n];
-    QorDrawLineSample(this, kSampleIds[n], g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
+    QorDrawLineSample(this, kLevelSampleIds[n], g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
   }
 }
 

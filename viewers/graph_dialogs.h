@@ -78,6 +78,17 @@ class CQORMARVODIALOGView : public CDialog {
 class CQorGrParColTypWid : public CDialog {
  public:
   enum { IDD = 137 };
+  // The curve style form of a program: its template id and its five line-type buttons, Solid
+  // first, in tab order. The viewers differ in both; a program that has another form says so at
+  // start (UseForm), before the first dialog runs.
+  struct Form {
+    UINT templateId;
+    int styleIds[5];
+  };
+  static const Form kFrameworkForm;
+  static void UseForm(const Form& form);
+  static const Form& CurrentForm();
+
   explicit CQorGrParColTypWid(CWnd* parent = nullptr);
 
   void QorBuildMessageMap(MfcMessageMap& map) override;
@@ -98,6 +109,7 @@ class CQorGrParColTypWid : public CDialog {
 
  private:
   void EnableWidths();
+  const Form m_form;
 };
 
 class CQorMarvoColorGraphDialog : public CDialog {

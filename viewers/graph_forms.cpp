@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "dialog.h"
+#include "graph_dialog_ids.h"
+#include "graph_dialogs.h"
 
 namespace qorform {
 namespace {
@@ -135,13 +137,14 @@ const int kRowTop[20] = {68, 85, 101, 117, 133, 150, 166, 182, 198, 215, 231, 24
 }  // namespace
 
 void Ui_IDD_DIALOG2_setupUi(QDialog* d) {
-  frame(d, "IDD_DIALOG2", "Characteristics", 363, 419);
+  // The "Reduce" column is a little wider than the template's, for its Russian title.
+  frame(d, "IDD_DIALOG2", "Characteristics", 372, 419);
   group(d, "IDC_STATIC_4", "File name for draw Pattern", 8, 0, 290, 41);
   edit(d, "IDC_GREDIT_DOCFILENAME", 15, 16, 276, 20)->setEnabled(false);
   group(d, "IDC_STATIC_2", "Data FileName", 8, 52, 89, 346);
   group(d, "IDC_STATIC", "GraphName", 107, 52, 74, 346);
   group(d, "IDC_STATIC_3", "Visible", 182, 52, 51, 346);
-  group(d, "IDC_STATIC_5", "Reduce", 236, 52, 51, 346);
+  group(d, "IDC_STATIC_5", "Reduce", 236, 52, 60, 346);
   std::vector<QWidget*> order;
   for (int k = 1; k <= 20; ++k) {
     const int y = kRowTop[k - 1];
@@ -155,12 +158,12 @@ void Ui_IDD_DIALOG2_setupUi(QDialog* d) {
     order.push_back(check(d, visible.constData(), "", 189, y, 15, 16));
     order.push_back(check(d, reduce.constData(), "", 242, reduceY, 15, 16));
   }
-  auto* ok = button(d, "IDOK", "OK", 297, 59, 59, 23);
+  auto* ok = button(d, "IDOK", "OK", 306, 59, 59, 23);
   ok->setDefault(true);
-  button(d, "IDCANCEL", "Cancel", 297, 88, 59, 23);
-  button(d, "IDC_ADD_CHARACTERISTICS", "Add", 297, 117, 59, 23);
-  button(d, "IDC_GRPAR_XINKHZ", "Make\nDistribution\nDeviation", 291, 174, 65, 50);
-  button(d, "IDC_GRPAR_XINHZ", "Calculate\nDirectional\nPattern\nDeviation", 291, 258, 65, 65);
+  button(d, "IDCANCEL", "Cancel", 306, 88, 59, 23);
+  button(d, "IDC_ADD_CHARACTERISTICS", "Add", 306, 117, 59, 23);
+  button(d, "IDC_GRPAR_XINKHZ", "Make\nDistribution\nDeviation", 300, 174, 65, 50);
+  button(d, "IDC_GRPAR_XINHZ", "Calculate\nDirectional\nPattern\nDeviation", 300, 258, 65, 65);
   chain(order);
 }
 
@@ -214,23 +217,22 @@ void Ui_IDD_DIALOG3_setupUi(QDialog* d) {
   chain(order);
 }
 
+namespace {
+// The object name this program's registry gives a control id: the two style forms serve viewers
+// whose registries name the same ids differently.
+const char* named(int id) {
+  const char* name = MfcDialogRegistry::controlName((UINT)id);
+  return name ? name : "";
+}
+}  // namespace
+
 void Ui_IDD_DIALOGBARCOLORH_setupUi(QDialog* d) {
   frame(d, "IDD_DIALOGBARCOLORH", "Graphics parameters", 123, 449);
-  static const char* const kSamples[16] = {
-      "IDC_STATICLEVEL1", "IDC_GREDIT_SFILENAME1", "IDC_GREDIT_OUTFLAG1", "IDC_GREDIT_DOCFILENAME",
-      "IDC_ADD_CHARACTERISTICS", "IDC_EXPORT_CHARACTERISTICS", "IDC_GREDIT_XVALUE2", "IDC_GREDIT_XVALUE3",
-      "IDC_GRPAR_XINGHZ", "IDC_GRPAR_XINMHZ", "IDC_GRPAR_XINKHZ", "IDC_GRPAR_XINHZ", "IDC_GRPAR_XINHZ3",
-      "IDC_GREDIT_XVALUE11", "IDC_GRPAR_YSKSV1", "IDC_GREDIT_SFILENAME3"};
-  static const char* const kChanges[16] = {
-      "IDC_GREDIT_MOD1_13", "IDC_GREDIT_MOD1_14", "IDC_GREDIT_MOD1_15", "IDC_GREDIT_MOD1_17",
-      "IDC_GREDIT_MOD1_18", "IDC_GREDIT_MOD1_19", "IDC_GREDIT_MOD1_20", "IDC_OUT11",
-      "IDC_GREDIT_INP2_1",  "IDC_GREDIT_INP2_2",  "IDC_GREDIT_INP2_3",  "IDC_GREDIT_INP2_4",
-      "IDC_GREDIT_INP2_5",  "IDC_GREDIT_INP2_6",  "IDC_GREDIT_INP2_7",  "IDC_GREDIT_INP2_8"};
   std::vector<QWidget*> changes;
   for (int n = 0; n < 16; ++n) {
     const int y = 16 + n * 21;
-    label(d, kSamples[n], "", 8, y, 26, 13);
-    changes.push_back(button(d, kChanges[n], "Change", 57, y - 3, 58, 20));
+    label(d, named(qorgraphids::kLevelSampleIds[n]), "", 8, y, 26, 13);
+    changes.push_back(button(d, named(qorgraphids::kLevelChangeIds[n]), "Change", 57, y - 3, 58, 20));
   }
   auto* def = button(d, "IDOK2", "Default", 30, 362, 65, 22);
   auto* ok = button(d, "IDOK", "OK", 24, 392, 75, 23);
@@ -243,37 +245,39 @@ void Ui_IDD_DIALOGBARCOLORH_setupUi(QDialog* d) {
 }
 
 void Ui_IDD_DIALOGGRPARALL_setupUi(QDialog* d) {
-  frame(d, "IDD_DIALOGGRPARALL", "Graphics parameters", 390, 141);
-  group(d, "IDC_STATIC", "Style", 2, 5, 159, 125);
-  static const char* const kStyleSamples[5] = {"IDC_GREDIT_SFILENAME1", "IDC_GREDIT_OUTFLAG1", "IDC_GREDIT_DOCFILENAME",
-                                               "IDC_ADD_CHARACTERISTICS", "IDC_EXPORT_CHARACTERISTICS"};
+  // The line types stand in a column wide enough for their longest Russian name.
+  frame(d, "IDD_DIALOGGRPARALL", "Graphics parameters", 480, 141);
+  group(d, "IDC_STATIC", "Style", 2, 5, 250, 125);
   static const int kSampleY[5] = {26, 47, 68, 89, 112};
-  for (int s = 0; s < 5; ++s) label(d, kStyleSamples[s], "", 8, kSampleY[s], 26, 13);
-  auto* solid = radio(d, "IDC_GREDIT_INP2_20", "Solid", 72, 24, 84, 16);
-  auto* dash = radio(d, "IDC_RADIO2", "Dash", 72, 44, 84, 16);
-  auto* dot = radio(d, "IDC_GREDIT_MOD2_1", "Dot", 72, 65, 84, 16);
-  auto* dashDot = radio(d, "IDC_GREDIT_MOD2_2", "DashDot", 72, 88, 84, 16);
-  auto* dashDotDot = radio(d, "IDC_GREDIT_SFILENAME9", "DashDotDot", 72, 111, 86, 16);
-  group(d, "IDC_STATIC_2", "Width", 168, 5, 129, 125);
-  static const char* const kWidthSamples[5] = {"IDC_GREDIT_XVALUE2", "IDC_GREDIT_XVALUE3", "IDC_GRPAR_XINGHZ",
-                                               "IDC_GRPAR_XINMHZ", "IDC_GRPAR_XINKHZ"};
-  static const char* const kWidths[5] = {"IDC_GREDIT_SFILENAME10", "IDC_GREDIT_SFILENAME11", "IDC_GREDIT_SFILENAME12",
-                                         "IDC_GREDIT_SFILENAME13", "IDC_GREDIT_SFILENAME14"};
   static const int kRadioY[5] = {24, 44, 65, 88, 111};
-  std::vector<QAbstractButton*> widths;
-  for (int w = 0; w < 5; ++w) {
-    label(d, kWidthSamples[w], "", 174, kSampleY[w], 26, 13);
-    widths.push_back(radio(d, kWidths[w], "", 239, kRadioY[w], 50, 16));
+  static const char* const kStyleNames[5] = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot"};
+  const CQorGrParColTypWid::Form& form = CQorGrParColTypWid::CurrentForm();
+  std::vector<QAbstractButton*> styles, widths;
+  for (int s = 0; s < 5; ++s) {
+    label(d, named(qorgraphids::kStyleSampleIds[s]), "", 8, kSampleY[s], 26, 13);
+    styles.push_back(radio(d, named(form.styleIds[s]), kStyleNames[s], 42, kRadioY[s], 206, 16));
   }
-  auto* colour = button(d, "IDC_GREDIT_SFILENAME2", "Color", 305, 27, 75, 22);
-  auto* ok = button(d, "IDOK", "OK", 305, 57, 75, 23);
+  group(d, "IDC_STATIC_2", "Width", 258, 5, 129, 125);
+  for (int w = 0; w < 5; ++w) {
+    label(d, named(qorgraphids::kWidthSampleIds[w]), "", 264, kSampleY[w], 26, 13);
+    widths.push_back(radio(d, named(qorgraphids::kWidthIds[w]), "", 329, kRadioY[w], 50, 16));
+  }
+  auto* colour = button(d, named(1049), "Color", 395, 27, 75, 22);
+  auto* ok = button(d, "IDOK", "OK", 395, 57, 75, 23);
   ok->setDefault(true);
-  auto* cancel = button(d, "IDCANCEL", "Cancel", 305, 83, 75, 23);
-  buttonGroup(d, "buttonGroup_4", {solid, dash, dot, dashDot, dashDotDot});
+  auto* cancel = button(d, "IDCANCEL", "Cancel", 395, 83, 75, 23);
+  buttonGroup(d, "buttonGroup_4", styles);
   buttonGroup(d, "buttonGroup_6", widths);
-  std::vector<QWidget*> order{ok, cancel, colour, solid, dash, dot, dashDot, dashDotDot};
+  std::vector<QWidget*> order{ok, cancel, colour};
+  order.insert(order.end(), styles.begin(), styles.end());
   order.insert(order.end(), widths.begin(), widths.end());
   chain(order);
+}
+
+void QorRegisterCurveStyleForm(const CQorGrParColTypWid::Form& form) {
+  CQorGrParColTypWid::UseForm(form);
+  MfcDialogRegistry::registerDialog(form.templateId,
+                                    [](void* d) { Ui_IDD_DIALOGGRPARALL_setupUi(static_cast<QDialog*>(d)); });
 }
 
 void QorRegisterGraphForms() {
@@ -281,7 +285,7 @@ void QorRegisterGraphForms() {
   MfcDialogRegistry::registerDialog(131, [](void* d) { Ui_IDD_DIALOG2_setupUi(static_cast<QDialog*>(d)); });
   MfcDialogRegistry::registerDialog(132, [](void* d) { Ui_IDD_DIALOG3_setupUi(static_cast<QDialog*>(d)); });
   MfcDialogRegistry::registerDialog(107, [](void* d) { Ui_IDD_DIALOGBARCOLORH_setupUi(static_cast<QDialog*>(d)); });
-  MfcDialogRegistry::registerDialog(137, [](void* d) { Ui_IDD_DIALOGGRPARALL_setupUi(static_cast<QDialog*>(d)); });
+  QorRegisterCurveStyleForm(CQorGrParColTypWid::kFrameworkForm);
 }
 
 void QorRegisterGraphControlNames() {

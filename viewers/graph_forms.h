@@ -2,16 +2,23 @@
 // forms it uses under their template ids, and the control names, once at start.
 #pragma once
 
+#include "graph_dialogs.h"
+
 class QDialog;
 
 void Ui_IDD_DIALOG1_setupUi(QDialog* dialog);         // 130 graphics parameters
 void Ui_IDD_DIALOG2_setupUi(QDialog* dialog);         // 131 document editor
 void Ui_IDD_DIALOG3_setupUi(QDialog* dialog);         // 132 time signal export to S-matrix
 void Ui_IDD_DIALOGBARCOLORH_setupUi(QDialog* dialog); // 107 colour levels
-void Ui_IDD_DIALOGGRPARALL_setupUi(QDialog* dialog);  // 137 line style of one level
+// 137 line style of one level: the form of CQorGrParColTypWid::CurrentForm(). Both style forms
+// name their controls as the program's registry names their ids.
+void Ui_IDD_DIALOGGRPARALL_setupUi(QDialog* dialog);
 
 // Registers the five forms above under their template ids.
 void QorRegisterGraphForms();
+// Registers the curve style form under the form's template id and makes it the curve style
+// dialog's form.
+void QorRegisterCurveStyleForm(const CQorGrParColTypWid::Form& form);
 // Registers the control names of the five forms and the view's command ids.
 void QorRegisterGraphControlNames();
 

@@ -9,6 +9,10 @@
 //   QOR_GRAPH_REFUSE_TOS   1 in the pattern viewer: a signal document (".tos") is refused
 //   QOR_GRAPH_PATTERN      1 in the pattern viewer: one c2DArray pattern object per curve
 //   QOR_GRAPH_X_AXIS_KEYS  1 in the S-matrix viewer: the document keeps a user X axis
+//   QOR_GRAPH_NEW_DOC_PARAMETERS 1 in the S-matrix viewer: a document made beside a data file
+//                          starts with nine parameter lines of the document's current values
+//   QOR_GRAPH_REFUSE_DOUBLE_BRACES 1 in the S-matrix viewer: an expression curve beginning with
+//                          "{{" is refused with an error in its name
 //   QOR_GRAPH_EXPRESSION_VALUE  a function double(CQORGrExpression&, int point) giving an
 //                          expression curve's values when it is read (the signal viewer's)
 //                          (declared by the viewer's "c2darray.h")
@@ -37,6 +41,12 @@
 #endif
 #ifndef QOR_GRAPH_PATTERN
 #define QOR_GRAPH_PATTERN 0
+#endif
+#ifndef QOR_GRAPH_NEW_DOC_PARAMETERS
+#define QOR_GRAPH_NEW_DOC_PARAMETERS 0
+#endif
+#ifndef QOR_GRAPH_REFUSE_DOUBLE_BRACES
+#define QOR_GRAPH_REFUSE_DOUBLE_BRACES 0
 #endif
 
 // The profile section and key of the last parameter block are the same in every build.

@@ -194,6 +194,13 @@ void CQORMARVODoc::ReadGraph1(int n, char* fileToken, int* pnPoint, double** ppX
 void CQORMARVODoc::ReadGraph1Expession(int n, char* expression) {
   QOR_GR_DOC1& g = m_pGraph[n];
   delete g.pExpression;
+  g.pExpression = nullptr;
+#if QOR_GRAPH_REFUSE_DOUBLE_BRACES
+  if (std::strncmp(expression, "{{", 2) == 0) {
+    std::snprintf(g.GraphicsName, kTextSize, "Error_expression_double_braces_write_one_pair_{...}_%s", expression);
+    return;
+  }
+#endif
   g.pExpression = new CQORGrExpression(expression);
   CQORGrExpression* e = g.pExpression;
   if (e->InitData()) {

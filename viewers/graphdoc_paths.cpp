@@ -95,9 +95,17 @@ void CQORMARVODoc::MakeDocFileName() {
     SetErrorPath("when open file for write %s", docPath.c_str());
     return;
   }
-  if (std::fprintf(out, "%s\n!Graphics parameters\n!Graphics data\n!file name : %s\n" QOR_GRAPH_DATA_COMMENT
-                        "\n" QOR_GRAPH_COLUMNS_COMMENT "\n",
-                   QOR_GRAPH_MAGIC, docPath.c_str()) < 0) {
+  bool written = std::fprintf(out, "%s\n!Graphics parameters\n", QOR_GRAPH_MAGIC) >= 0;
+#if QOR_GRAPH_NEW_DOC_PARAMETERS
+  written = written && std::fprintf(out, "#PointDrawFlag %d\n#nXType %d\n#nYType %d\n#Xmin %lg\n#Xmax %lg\n#Ymin %lg\n"
+                                         "#Ymax %lg\n#nAFlagX %d\n#nAFlagY %d\n",
+                                    m_nPointDrawFlag, m_nXType, m_nYType, m_Xmin, m_Xmax, m_Ymin, m_Ymax, m_nAFlagX,
+                                    m_nAFlagY) >= 0;
+#endif
+  written = written && std::fprintf(out, "!Graphics data\n!file name : %s\n" QOR_GRAPH_DATA_COMMENT
+                                         "\n" QOR_GRAPH_COLUMNS_COMMENT "\n",
+                                    docPath.c_str()) >= 0;
+  if (!written) {
     std::fclose(out);
     std::snprintf(text, sizeof text, "when write line number %d in data file %s", 0, docPath.c_str());
     put_error_messege(text);

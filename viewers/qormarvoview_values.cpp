@@ -1,5 +1,5 @@
 // The graph view's plotted values of the pattern viewer: axis names, the X and Y transforms with
-// automatic ranges, the legend with the pattern figures and the status texts. A viewer with other
+// automatic ranges, the legend with the pattern figures and the statistics text. A viewer with other
 // values compiles its own file in place of this one (target qor_graphview_values).
 #include <cmath>
 #include <cstring>
@@ -114,17 +114,7 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   const QOR_GR_DOC1& g = doc->m_pGraph[n];
   const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
   const int lineY = -(n + 1) * 700, textY = (int)(-700 * (n + 0.5));
-  if (m_pGraphDrawn) {
-    CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
-    CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(x1, lineY);
-    dc->LineTo(x2, lineY);
-    dc->SelectObject(old);
-    if (m_nPointDrawFlag) {
-      OnDrawPoint(dc, n, x1, lineY);
-      OnDrawPoint(dc, n, x2, lineY);
-    }
-  }
+  DrawLegendSample(dc, n, x1, x2, lineY);
   CString text, figures(" ");
   text.Format(g.Mod1 ? "-%s;" : "- %s", g.GraphicsName);
 #if QOR_GRAPH_PATTERN
@@ -137,14 +127,6 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   }
 #endif
   VTextOut(dc, x2 + 400, textY, text + figures);
-}
-
-void CQORMARVOView::PutTrace1() {
-  CString x, y, text;
-  x.Format("%s=%lg", XAxisName(), m_dMouseX);
-  y.Format("%s=%lg", YAxisName(), m_dMouseY);
-  text.Format("%s; %s", x.GetString(), y.GetString());
-  PutTrace(text);
 }
 
 void CQORMARVOView::PutStatistics1() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -15,8 +16,10 @@
 #include <sstream>
 #include <string>
 
+#include "graph_dialogs.h"
 #include "marvo_identity.h"
 #include "qor_smatrix.h"
+#include "qori18n.h"
 #include "qt_app.h"
 #include "shot.h"
 #include "smatrix_dialogs.h"
@@ -158,7 +161,15 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
   window.dispatch(32773);  // Redraw data
   window.dispatch(32779);  // Resize window: the framework writes the document
   EXPECT_NE(slurp(doc->GetPathName()).find("#dXAxiesName  F, MHz\n"), std::string::npos);
-  view->PrepareSignalGraph();
+  // The framework's commands plotted the S-matrix build's values: loss in dB over the user axis.
+  ASSERT_GE(view->m_nGraphValues, 1);
+  EXPECT_NEAR(view->m_pGraphValues[0].pXY[50].x, 2000, 1e-6);
+  EXPECT_NEAR(view->m_pGraphValues[0].pXY[50].y, 0, 1e-9);
+  EXPECT_NEAR(view->m_pGraphValues[0].pXY[100].y, -20 * std::log10(1 / std::sqrt(1 + std::pow(1 / 0.3, 6))), 1e-6);
+  // Every point is drawn, the flat pass band's too, and all 101 lie inside the X window.
+  ASSERT_GE(view->m_nGraphDrawn, 1);
+  EXPECT_EQ(view->m_pGraphDrawn[0].nKept, 101);
+  EXPECT_EQ(view->m_pGraphDrawn[0].nStride, 101);
   EXPECT_NEAR(view->m_dXmin, 1000, 1e-6);
   EXPECT_NEAR(view->m_dXmax, 3000, 1e-6);
   EXPECT_NEAR(view->m_dYmin, 0, 1e-9);  // the pass band
@@ -221,4 +232,121 @@ TEST(MarvoWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   window.openPath(QString::fromStdString(path("good.s")));
   ASSERT_EQ(window.documents().size(), 3);
   EXPECT_EQ(static_cast<CQORMARVODoc*>(window.documents()[2]->doc)->m_pGraph[0].nPoint, 1);
+}
+
+// The colour levels and the curve style dialog on this viewer's forms: template 132 is the
+// curve style, 137 does not exist, and each "Change" edits its own level.
+TEST(SmatrixStyleDialogs, RegistryHasTheCurveStyleOn132AndNo137) {
+  qorTestApp();
+  QorInstallDialogs_qormarvo();
+  EXPECT_NE(MfcDialogRegistry::setupFor(132), nullptr);
+  EXPECT_EQ(MfcDialogRegistry::setupFor(137), nullptr);
+  CQorGrParColTypWid dlg(nullptr);
+  EXPECT_EQ(dlg.qorTemplateId(), 132u);
+  ASSERT_EQ(run(dlg, [](QDialog* d) {
+              EXPECT_EQ(d->objectName(), "IDD_DIALOGGRPARALL");
+              const char* const styles[5] = {"IDC_GREDIT_SFILENAME5", "IDC_GREDIT_SFILENAME6", "IDC_GREDIT_SFILENAME7",
+                                             "IDC_GREDIT_SFILENAME8", "IDC_GREDIT_SFILENAME9"};
+              for (int s = 0; s < 5; ++s) {
+                QWidget* b = findControl(d, 1052 + s);
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->objectName(), styles[s]);
+              }
+              EXPECT_EQ(findControl(d, 1057)->objectName(), "IDC_GREDIT_SFILENAME10");
+              EXPECT_EQ(findControl(d, 1049)->objectName(), "IDC_GREDIT_SFILENAME2");
+              EXPECT_EQ(findControl(d, 1036)->objectName(), "IDC_STATICLEVEL6");
+              click(d, IDCANCEL);
+            }),
+            IDCANCEL);
+}
+
+TEST(SmatrixStyleDialogs, NonSolidTypesDisableWidthsAndSelectTheFirst) {
+  qorTestApp();
+  QorInstallDialogs_qormarvo();  // before the first dialog: the program's curve style form
+  // Types 1 to 4 in turn, each from a solid line of width 4; then Solid again.
+  for (int type = 1; type <= 4; ++type) {
+    CQorGrParColTypWid dlg(nullptr);
+    dlg.m_nStyle = 0;
+    dlg.m_nWidth = 4;
+    ASSERT_EQ(run(dlg, [type](QDialog* d) {
+                EXPECT_TRUE(control<QAbstractButton>(d, 1060)->isChecked());
+                click(d, 1052 + type);
+                for (int id = 1058; id <= 1061; ++id) EXPECT_FALSE(enabled(d, id)) << type << " " << id;
+                EXPECT_TRUE(enabled(d, 1057));
+                EXPECT_TRUE(control<QAbstractButton>(d, 1057)->isChecked());
+                if (type == 4) {
+                  click(d, 1052);
+                  for (int id = 1058; id <= 1061; ++id) EXPECT_TRUE(enabled(d, id)) << id;
+                  click(d, 1059);
+                }
+                click(d, IDOK);
+              }),
+              IDOK);
+    EXPECT_EQ(dlg.m_nStyle, type == 4 ? 0 : type);
+    EXPECT_EQ(dlg.m_nWidth, type == 4 ? 3 : 1);
+  }
+}
+
+TEST(SmatrixStyleDialogs, EachChangeButtonEditsItsOwnLevelAndCancelKeepsIt) {
+  const int changeIds[16] = {1101, 1102, 1103, 1105, 1106, 1107, 1108, 1109,
+                             1110, 1111, 1112, 1113, 1114, 1115, 1116, 1117};
+  qorTestApp();
+  QorInstallDialogs_qormarvo();
+  CQorMarvoColorGraphDialog levels(nullptr);
+  ASSERT_EQ(run(levels, [&](QDialog* d) {
+              EXPECT_EQ(findControl(d, 1104), nullptr);
+              EXPECT_EQ(findControl(d, 1109)->objectName(), "ID_ColorLevelAutoSet8");
+              for (int id : {1036, 1037, 1038, 1044, 1046}) ASSERT_NE(findControl(d, id), nullptr) << id;
+              EXPECT_EQ(findControl(d, 1044)->objectName(), "IDC_STATICLEVEL13");
+              int edited = -1;
+              for (int level = 0; level < 16; ++level) {
+                // The style dialog answers Dash for the level, then the level is checked alone.
+                qorSetDialogAnswerer([](QDialog* style) {
+                  EXPECT_EQ(style->objectName(), "IDD_DIALOGGRPARALL");
+                  click(style, 1053);
+                  click(style, IDOK);
+                });
+                click(d, changeIds[level]);
+                edited = level;
+                for (int n = 0; n < 16; ++n) EXPECT_EQ(levels.m_Graph[n].nType, n <= edited ? 1 : 0) << level << " " << n;
+              }
+              // Cancel leaves level 4 as it is.
+              qorSetDialogAnswerer([](QDialog* style) {
+                click(style, 1052);
+                click(style, IDCANCEL);
+              });
+              click(d, 1105);
+              EXPECT_EQ(levels.m_Graph[3].nType, 1);
+              EXPECT_EQ(levels.m_Graph[3].nWidth, 1);
+              click(d, IDOK);
+            }),
+            IDOK);
+}
+
+// Pictures of every dialog of this viewer in the current interface language, for looking at
+// them (only under QOR_SHOT_DIR).
+TEST(SmatrixDialogPictures, EveryDialog) {
+  if (!qorShooting()) GTEST_SKIP() << "pictures only under QOR_SHOT_DIR";
+  qorTestApp();
+  qorShotTheme("qormarvo");
+  QorInstallDialogs_qormarvo();
+  const std::string lang = qori18n::russian() ? "_ru" : "_en";
+  auto picture = [&](CDialog& dialog) {
+    ASSERT_EQ(run(dialog, [&](QDialog* d) {
+                QApplication::processEvents();
+                qorShot(d, ("qormarvo_" + d->objectName().toStdString() + lang).c_str());
+                EXPECT_LE(d->frameGeometry().width(), 1366);
+                EXPECT_LE(d->frameGeometry().height(), 768);
+                click(d, IDCANCEL);
+              }),
+              IDCANCEL);
+  };
+  qormarvo::CQORMARVODIALOGView parameters;
+  picture(parameters);
+  qormarvo::CDialogDoc editor;
+  picture(editor);
+  CQorMarvoColorGraphDialog levels(nullptr);
+  picture(levels);
+  CQorGrParColTypWid style(nullptr);
+  picture(style);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -12,9 +13,12 @@
 #include <functional>
 #include <string>
 
+#include "graph_dialogs.h"
+#include "qori18n.h"
 #include "qt_app.h"
 #include "shot.h"
 #include "signal_dialogs.h"
+#include "signal_view.h"
 
 namespace {
 template <class T>
@@ -160,4 +164,56 @@ TEST(SignalDocumentDialog, RowsExchangeAndSourcesAreNeverCut) {
   EXPECT_STREQ(dlg.m_sSFileName[19], "c.t");
   EXPECT_EQ(dlg.m_nMod1[19], 1);
   EXPECT_EQ(dlg.m_nOutFlag[19], 1);
+}
+
+// The colour levels in this viewer, whose registry gives the ids of the level buttons to its
+// editor's wave choices: the forms take the registry's names, so each button still works.
+TEST(SignalColourLevels, ChangeButtonsReachTheirLevels) {
+  qorTestApp();
+  QorInstallDialogs_qorzeb();
+  CQorMarvoColorGraphDialog levels(nullptr);
+  ASSERT_EQ(run(levels, [&](QDialog* d) {
+              qorShot(d, "qorzeb_levels");
+              qorSetDialogAnswerer([](QDialog* style) {
+                qorShot(style, "qorzeb_curve_style");
+                click(style, 1131);  // Dot
+                click(style, IDOK);
+              });
+              click(d, 1109);  // level 8
+              click(d, IDOK);
+            }),
+            IDOK);
+  for (int n = 0; n < 16; ++n) EXPECT_EQ(levels.m_Graph[n].nType, n == 7 ? 2 : 0) << n;
+}
+
+// Pictures of every dialog of this viewer in the current interface language, for looking at
+// them (only under QOR_SHOT_DIR).
+TEST(SignalDialogPictures, EveryDialog) {
+  if (!qorShooting()) GTEST_SKIP() << "pictures only under QOR_SHOT_DIR";
+  qorTestApp();
+  qorShotTheme("qorzeb");
+  QorInstallDialogs_qorzeb();
+  const std::string lang = qori18n::russian() ? "_ru" : "_en";
+  auto picture = [&](CDialog& dialog) {
+    ASSERT_EQ(run(dialog, [&](QDialog* d) {
+                QApplication::processEvents();
+                qorShot(d, ("qorzeb_" + d->objectName().toStdString() + lang).c_str());
+                EXPECT_LE(d->frameGeometry().width(), 1366);
+                EXPECT_LE(d->frameGeometry().height(), 768);
+                click(d, IDCANCEL);
+              }),
+              IDCANCEL);
+  };
+  qorzeb::CQORMARVODIALOGView parameters;
+  picture(parameters);
+  qorzeb::CDialogDoc editor;
+  picture(editor);
+  CQorZebDialogTtoS export_(nullptr);
+  export_.m_sSFileName[0] = "run_port1.t";
+  export_.m_sTimeUnit = "ns";
+  picture(export_);
+  CQorMarvoColorGraphDialog levels(nullptr);
+  picture(levels);
+  CQorGrParColTypWid style(nullptr);
+  picture(style);
 }

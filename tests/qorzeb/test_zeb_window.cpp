@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDateTime>
+#include <QFile>
 #include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -63,13 +65,21 @@ TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
   EXPECT_EQ(window.recentFiles()->files().value(0), QString::fromStdString(t));
   qorWaitUntil([] { return false; }, 200);  // the first paint and the fit to the window
 
-  // The scattered wave's envelope: 0.4, so the automatic Y window ends there.
+  // The scattered wave's envelope: 0.4, so the automatic Y window ends there; its loss, 7.96 dB.
+  // The framework's own commands ("Redraw data", automatic Y) prepare the signal build's values.
   view->m_nYType = kSigYAmplitude;
-  view->PrepareSignalGraph();
+  window.dispatch(32773);
   EXPECT_NEAR(view->m_dYmax, 0.4, 1e-3);
   EXPECT_STREQ(view->YAxisName(), "Amplitude");
+  view->m_nYType = kSigYLossDb;
+  window.dispatch(32809);
+  window.dispatch(32809);
+  EXPECT_EQ(view->m_nAFlagY, 1);
+  ASSERT_EQ(view->m_nGraphValues, 1);
+  EXPECT_NEAR(view->m_pGraphValues[0].pXY[200].y, -20 * std::log10(0.4), 0.05);
+  EXPECT_STREQ(view->YAxisName(), "L dB");
   view->m_nYType = kSigYSignal;
-  view->PrepareSignalGraph();
+  window.dispatch(32773);
   record->widget->viewport()->update();
   qorWaitUntil([] { return false; }, 100);
   qorShot(&window, "qorzeb_main");
@@ -150,4 +160,63 @@ TEST(ZebWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   window.openPath(QString::fromStdString(path("good.t")));
   ASSERT_EQ(window.documents().size(), 3);
   EXPECT_EQ(static_cast<CQORMARVODoc*>(window.documents()[2]->doc)->m_pGraph[0].nPoint, 50);
+}
+
+// A kernel that goes on writing its port signals: the view's timer rereads the file and plots
+// the new samples; without a change it reads nothing.
+TEST(ZebWindow, TimerFollowsAKernelThatAppendsSamples) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  TFileLayout layout;
+  layout.freq = 1e9;
+  layout.dt = 1e-11;
+  layout.rows = 250;
+  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
+  writeTFile(path("whole.t"), layout);
+  const std::string whole = readBytes(path("whole.t"));
+  size_t cut = 0;
+  for (int lines = 0; lines < 5 + 100; ++lines) cut = whole.find('\n', cut) + 1;  // head and 100 rows
+  writeBytes(path("grow.t"), whole.substr(0, cut));
+
+  QorViewerMainWindow window(QorZebIdentity());
+  window.resize(900, 600);
+  window.show();
+  window.openPath(QString::fromStdString(path("grow.t")));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* doc = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
+  auto* view = static_cast<CQorZebView*>(window.documents()[0]->view);
+  ASSERT_EQ(doc->m_nGraph, 1);
+  ASSERT_EQ(doc->m_pGraph[0].nPoint, 100);
+  view->m_nXType = kSigXNs;
+  view->m_nAFlagX = 1;
+  view->OnTimer(1);  // nothing changed since the reading
+  EXPECT_EQ(doc->m_pGraph[0].nPoint, 100);
+
+  {
+    std::ofstream out(path("grow.t"), std::ios::binary | std::ios::app);
+    out << whole.substr(cut);
+  }
+  QFile grown(QString::fromStdString(path("grow.t")));
+  ASSERT_TRUE(grown.open(QIODevice::ReadWrite));
+  grown.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+  grown.close();
+  view->OnTimer(1);
+  EXPECT_EQ(doc->m_pGraph[0].nPoint, 250);
+  ASSERT_EQ(view->m_nGraphValues, 1);
+  EXPECT_EQ(view->m_pGraphValues[0].nPoint, 250);
+  EXPECT_NEAR(view->m_pGraphValues[0].pXY[249].x, 249 * 1e-11 * 1e9, 1e-9);
+  EXPECT_NEAR(view->m_dXmax, 2.49, 1e-9);
+
+  // Home and End move a manual window, keeping its width, to the ends of the new data.
+  window.dispatch(32806);  // automatic X off
+  window.dispatch(32822);  // zoom in
+  const double width = view->m_dXmax - view->m_dXmin;
+  window.dispatch(32826);  // End
+  EXPECT_NEAR(view->m_dXmax, 2.49, 1e-9);
+  EXPECT_NEAR(view->m_dXmax - view->m_dXmin, width, 1e-9);
+  window.dispatch(32825);  // Home
+  EXPECT_NEAR(view->m_dXmin, 0, 1e-12);
+  EXPECT_NEAR(view->m_dXmax, width, 1e-9);
 }
