@@ -383,9 +383,13 @@ TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
         const double s11 = w[1].toDouble(), s21 = w[2].toDouble();
         SCOPED_TRACE(lines[i].toStdString());
         if (i == 0) {
-            // At half the design frequency the kernel's junctions reflect more than the line
-            // formula (about -6.7 dB against -12.3 dB, the same with a longer run): only the
-            // order of the levels is held here.
+            // At half the design frequency the ports themselves reflect. A wall line marks
+            // its own grid row and the row above, so the lower end of an aperture drawn from
+            // wall to wall lies on the outer row of the lower wall, where the port meets the
+            // empty margin and the border nodes held at zero: an inductive shunt whose
+            // reflection grows as Z0 / f (0.34 for the 100 Ohm line alone at 1.5 GHz, under
+            // 0.005 with the aperture one row higher). Here that gives about -6.7 dB against
+            // the line formula's -12.3 dB, so only the order of the levels is held.
             EXPECT_GT(s11, theory[i]);
             EXPECT_LT(s11, -3);
         } else if (theory[i] > -20) {
