@@ -91,7 +91,8 @@ double lambdaG(const Line& line, double f)
 quz::Port& port(kit::Builder& b, const QString& name, quz::PortSide side, double from, double to, bool active,
                 const Line& line)
 {
-    quz::Port& p = b.port(name, side, from, to, active, quz::PlaneWave);
+    // A wall also fills the grid row above (column right of) its line: the channel starts one step past `from`.
+    quz::Port& p = b.port(name, side, from + b.project.delta, to, active, quz::PlaneWave);
     p.eps = line.epsEff;
     p.epsAuto = false;
     return p;

@@ -39,7 +39,8 @@ QList<QPointF> seg(QPointF a, QPointF b);
 Line line(const Board& board, double z0);
 // Guide wavelength of the strip at f.
 double lambdaG(const Line& line, double f);
-// A plane-wave port fed by the line: the port's permittivity is the line's own.
+// A plane-wave port fed by the line between the wall lines `from` and `to`: its aperture spans
+// the channel the grid makes between the two walls, its permittivity is the line's own.
 quz::Port& port(kit::Builder& b, const QString& name, quz::PortSide side, double from, double to,
                 bool active, const Line& line);
 

@@ -1,6 +1,7 @@
 // The microstrip family: the planar model's shared functions, each builder at its defaults
 // against the figures of its design, an invariant sweep over every parameter's extremes,
-// and two tasks computed by the kernel against their own summary rows.
+// and three tasks computed by the kernel: a uniform line, which must be matched, and two
+// against their own summary rows.
 #include "catalogue.h"
 #include "emit.h"
 #include "kit.h"
@@ -353,15 +354,69 @@ double numberAfter(const QString& text, const QString& marker)
     return at < 0 ? NAN : text.mid(at + marker.size()).section(' ', 0, 0).toDouble();
 }
 
+// Runs the task of `b` and reads back its first S-matrix column: per frequency, the
+// frequency and the levels in dB. Empty, with a failure recorded, when the run fails.
+QList<QList<double>> computedLevels(const Build& b)
+{
+    QTemporaryDir dir;
+    QString log;
+    if (!runKernel(b, dir, &log)) {
+        ADD_FAILURE() << log.toStdString();
+        return {};
+    }
+    QProcess levels;
+    levels.start(QStringLiteral(QOR_BIN_DIR "/qor_samples_task"), {"levels", dir.filePath(b.project.sFile + ".s")});
+    levels.waitForFinished(30000);
+    QList<QList<double>> rows;
+    for (const QString& line : QString::fromLocal8Bit(levels.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        QList<double> row;
+        for (const QString& w : line.split(' ', Qt::SkipEmptyParts))
+            row << w.toDouble();
+        rows << row;
+    }
+    return rows;
+}
+
+bool kernelBuilt()
+{
+    return QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable()
+        && QFileInfo(QStringLiteral(QOR_BIN_DIR "/qor_samples_task")).isExecutable();
+}
+
+// |S11|^2 + |S21|^2 from the levels in dB: 1 for a two-port without losses.
+double powerSum(double s11, double s21)
+{
+    return std::pow(10, s11 / 10) + std::pow(10, s21 / 10);
+}
+
 }  // namespace
 
+// A uniform line between two ports of its own impedance is matched: whatever it reflects is
+// the ports' own residual, at the low end of the sweep (where an aperture that strays from
+// the channel would show as a shunt inductance) as well as at the high end.
+TEST(MicrostripKernel, UniformLineReflectsOnlyThePortResidual)
+{
+    if (!kernelBuilt())
+        GTEST_SKIP() << "the kernel is not built";
+    Build b = buildOf("ms_line");
+    ASSERT_GE(b.project.freqs.size(), 2);
+    b.project.freqs = {b.project.freqs.first(), b.project.freqs.last()};
+    const QList<QList<double>> rows = computedLevels(b);
+    ASSERT_EQ(rows.size(), 2);
+    for (const QList<double>& r : rows) {
+        ASSERT_EQ(r.size(), 3);
+        SCOPED_TRACE(r[0]);
+        EXPECT_LT(r[1], -35);
+        EXPECT_NEAR(powerSum(r[1], r[2]), 1, 0.002);
+    }
+}
+
 // The transformer at its default geometry, computed at the three frequencies of its theory
-// rows (the full sweep of 25 steps takes half a minute): matched at f0 down to the residual
-// of the plane-wave port, and at 1.5 f0 on the transmission-line value.
+// rows (the full sweep of 25 steps takes half a minute): on the transmission-line value at
+// 0.5 f0 and 1.5 f0, and matched at f0 down to the residual of the plane-wave port.
 TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
 {
-    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable()
-        || !QFileInfo(QStringLiteral(QOR_BIN_DIR "/qor_samples_task")).isExecutable())
+    if (!kernelBuilt())
         GTEST_SKIP() << "the kernel is not built";
     const Language en(true);
     Build b = buildOf("ms_qwt");
@@ -369,31 +424,20 @@ TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
     for (double f : {1.5, 3.0, 4.5})
         theory << numberAfter(rowValue(b, QString("Transmission-line theory, %1 GHz").arg(f)), "|S11| = ");
     b.project.freqs = {1.5, 3.0, 4.5};
-    QTemporaryDir dir;
-    QString log;
-    ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
-    QProcess levels;
-    levels.start(QStringLiteral(QOR_BIN_DIR "/qor_samples_task"), {"levels", dir.filePath(b.project.sFile + ".s")});
-    ASSERT_TRUE(levels.waitForFinished(30000));
-    const QStringList lines = QString::fromLocal8Bit(levels.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << log.toStdString();
+    const QList<QList<double>> rows = computedLevels(b);
+    ASSERT_EQ(rows.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        const QStringList w = lines[i].split(' ', Qt::SkipEmptyParts);
-        ASSERT_EQ(w.size(), 3) << lines[i].toStdString();
-        const double s11 = w[1].toDouble(), s21 = w[2].toDouble();
-        SCOPED_TRACE(lines[i].toStdString());
-        if (i == 0) {
-            // At half the design frequency the kernel's junctions reflect more than the line
-            // formula (about -6.7 dB against -12.3 dB, the same with a longer run): only the
-            // order of the levels is held here.
-            EXPECT_GT(s11, theory[i]);
-            EXPECT_LT(s11, -3);
-        } else if (theory[i] > -20) {
+        ASSERT_EQ(rows[i].size(), 3);
+        const double s11 = rows[i][1], s21 = rows[i][2];
+        SCOPED_TRACE(rows[i][0]);
+        if (theory[i] > -20)
             EXPECT_NEAR(s11, theory[i], 1.5);
-        } else {
-            EXPECT_LT(s11, -18);  // matched at f0: only the port's own residual remains
-        }
-        EXPECT_NEAR(std::pow(10, s11 / 10) + std::pow(10, s21 / 10), 1, 0.05);  // lossless
+        else
+            EXPECT_LT(s11, -30);  // matched at f0: only the port's own residual remains
+        // The port's power scaling counts the half-cell nodes at the two ends of its aperture
+        // as whole ones. Equal ports cancel it (the uniform line above); here the apertures
+        // hold 20 and 10 nodes, which adds (10 / 9) * (19 / 20) - 1 = 5.6 % to |S21|^2.
+        EXPECT_NEAR(powerSum(s11, s21), 1, 0.06);
     }
 }
 
