@@ -17,6 +17,7 @@
 #include "field_pane.h"
 #include "field_rhi_view.h"
 #include "main_window.h"
+#include "pane_hud.h"
 #include "pane_model.h"
 #include "qori18n.h"
 #include "startup.h"
@@ -70,8 +71,33 @@ TEST(FieldView, RendersTheFieldOverTheBackground) {
   for (int y = 0; y < rgb.height(); ++y)
     for (int x = 0; x < rgb.width(); ++x) drawn += rgb.pixel(x, y) != background;
   EXPECT_GT(drawn, rgb.width() * rgb.height() / 10);
+
+  // The HUD is drawn by the view itself, over the field: the middle of the field colour bar shows
+  // the bar image's own colour at its place.
+  PaneSprites sprites;
+  paintHud(&sprites, pane, false, 320, 240, view.devicePixelRatioF());
+  const Sprite& bar = sprites[FieldScaleSprite];
+  ASSERT_TRUE(bar.visible);
+  view.setSprites(&sprites);
+  const QImage hud = view.grabFramebuffer();
+  ASSERT_FALSE(hud.isNull());
+  const qreal dpr = view.devicePixelRatioF();
+  const QPointF inBar(bar.w - 17, bar.h / 2);  // the middle of the 14-pixel strip, 24 from the right
+  const QPoint at = ((QPointF(bar.x, bar.y) + inBar) * dpr).toPoint();
+  const QColor strip = bar.image.pixelColor((inBar * dpr).toPoint());
+  const QColor under = image.pixelColor(at), onScreen = hud.pixelColor(at);
+  EXPECT_GT(strip.alpha(), 200);
+  // Premultiplied blending over the field: strip + (1 - its alpha) x what lies under it.
+  auto over = [&](int s, int u) { return (s * strip.alpha() + u * (255 - strip.alpha())) / 255; };
+  EXPECT_NEAR(onScreen.red(), over(strip.red(), under.red()), 8);
+  EXPECT_NEAR(onScreen.green(), over(strip.green(), under.green()), 8);
+  EXPECT_NEAR(onScreen.blue(), over(strip.blue(), under.blue()), 8);
+  EXPECT_NE(under, onScreen);
   const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
-  if (!folder.isEmpty()) image.save(folder + "/field_view.png");
+  if (!folder.isEmpty()) {
+    image.save(folder + "/field_view.png");
+    hud.save(folder + "/field_view_hud.png");
+  }
 }
 
 }  // namespace
