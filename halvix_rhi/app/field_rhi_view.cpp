@@ -165,11 +165,11 @@ struct FieldRhiViewGpu {
     return b;
   }
 
-  // Uploads what changed of the visible sprites and appends one quad each; returns the slots
-  // to draw, in list order.
-  std::vector<SpriteGpu*> prepareSprites(QRhiResourceUpdateBatch* u, const PaneSprites& sprites,
-                                         std::vector<float>* quads) {
-    std::vector<SpriteGpu*> drawn;
+  // Uploads what changed of the visible sprites and appends one quad each; returns the indices
+  // of the slots to draw, in list order.
+  std::vector<size_t> prepareSprites(QRhiResourceUpdateBatch* u, const PaneSprites& sprites,
+                                     std::vector<float>* quads) {
+    std::vector<size_t> drawn;
     for (int k = 0; k < int(sprites.size()) && k < kMaxSprites; ++k) {
       if (int(spriteSlots.size()) <= k) spriteSlots.emplace_back();
       const Sprite& sp = sprites[size_t(k)];
@@ -193,7 +193,7 @@ struct FieldRhiViewGpu {
       }
       const float x0 = float(sp.x), y0 = float(sp.y), x1 = float(sp.x + sp.w), y1 = float(sp.y + sp.h);
       quads->insert(quads->end(), {x0, y0, 0, 0, x1, y0, 1, 0, x1, y1, 1, 1, x0, y0, 0, 0, x1, y1, 1, 1, x0, y1, 0, 1});
-      drawn.push_back(&slot);
+      drawn.push_back(size_t(k));
     }
     return drawn;
   }
@@ -393,7 +393,7 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
     }
   }
   u->updateDynamicBuffer(g.colourUniforms.get(), 0, 64, vp.constData());
-  std::vector<FieldRhiViewGpu::SpriteGpu*> sprites;
+  std::vector<size_t> sprites;
   if (sprites_) {
     QMatrix4x4 ortho;
     ortho.ortho(0, float(std::max(width(), 1)), float(std::max(height(), 1)), 0, -1, 1);
@@ -444,7 +444,7 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
   if (g.spritePipeline) {
     for (size_t k = 0; k < sprites.size(); ++k) {
       cb->setGraphicsPipeline(g.spritePipeline.get());
-      cb->setShaderResources(sprites[k]->bindings.get());
+      cb->setShaderResources(g.spriteSlots[sprites[k]].bindings.get());
       const QRhiCommandBuffer::VertexInput input(g.spriteVertices.get(), quint32(k * kSpriteQuadBytes));
       cb->setVertexInput(0, 1, &input);
       cb->draw(6);
