@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 #include <QTableWidget>
@@ -61,6 +62,8 @@ QStringList CyrillicTexts(QWidget* root) {
     if (auto* l = qobject_cast<QLabel*>(w)) Check(&found, "label", l->text());
     if (auto* b = qobject_cast<QAbstractButton*>(w)) Check(&found, "button", b->text());
     if (auto* g = qobject_cast<QGroupBox*>(w)) Check(&found, "group", g->title());
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+      if (e->isReadOnly()) Check(&found, "field", e->text());
     if (auto* c = qobject_cast<QComboBox*>(w))
       for (int i = 0; i < c->count(); ++i) Check(&found, "choice", c->itemText(i));
     if (auto* t = qobject_cast<QTabBar*>(w))
