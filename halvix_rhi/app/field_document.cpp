@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "file_attributes.h"
+#include "qori18n.h"
 
 namespace halvix {
 
@@ -58,7 +59,11 @@ FieldDocument::FieldDocument(QObject* parent) : QObject(parent) {
 
 QString FieldDocument::fileName() const { return QFileInfo(path).fileName(); }
 
-void FieldDocument::setError(const QString& text) {
+// The document's texts reach the user as they are, so they are kept in the interface language.
+static QString shown(const QString& text) { return qori18n::translate(text); }
+
+void FieldDocument::setError(const QString& reason) {
+  const QString text = shown(reason);
   if (text == error) return;
   error = text;
   Q_EMIT errorChanged();
@@ -290,7 +295,7 @@ void FieldDocument::readTopology(bool force) {
     topology = TopologyFile();
     boundaries.clear();
     topologyLoaded = false;
-    topologyError = QStringLiteral("нет файла топологии %1").arg(QFileInfo(found).fileName());
+    topologyError = shown(QStringLiteral("нет файла топологии %1")).arg(QFileInfo(found).fileName());
     if (force || was) Q_EMIT topologyChanged();
     return;
   }
@@ -310,7 +315,7 @@ void FieldDocument::readTopology(bool force) {
     topology = TopologyFile();
     boundaries.clear();
     topologyLoaded = false;
-    topologyError = text;
+    topologyError = shown(text);
   }
   Q_EMIT topologyChanged();
 }
@@ -322,16 +327,16 @@ QString FieldDocument::topologyMismatch() const {
   auto num = [](double v) { return QString::number(v, 'g', 6); };
   QStringList parts;
   if (t.nX != s.nX || t.nY != s.nY)
-    parts << QStringLiteral("сетка %1×%2 вместо %3×%4").arg(t.nX).arg(t.nY).arg(s.nX).arg(s.nY);
+    parts << shown(QStringLiteral("сетка %1×%2 вместо %3×%4")).arg(t.nX).arg(t.nY).arg(s.nX).arg(s.nY);
   const double tolerance = 1e-6 * qMax(std::fabs(t.Delta), std::fabs(s.Delta));
   // Written as "not within" so that NaN counts as a difference.
   auto differs = [tolerance](double a, double b) { return !(std::fabs(a - b) <= tolerance); };
-  if (differs(t.Delta, s.Delta)) parts << QStringLiteral("Delta %1 вместо %2").arg(num(t.Delta), num(s.Delta));
+  if (differs(t.Delta, s.Delta)) parts << shown(QStringLiteral("Delta %1 вместо %2")).arg(num(t.Delta), num(s.Delta));
   if (differs(t.Xmin, s.Xmin) || differs(t.Ymin, s.Ymin))
-    parts << QStringLiteral("начало сетки (%1; %2) вместо (%3; %4)")
+    parts << shown(QStringLiteral("начало сетки (%1; %2) вместо (%3; %4)"))
                  .arg(num(t.Xmin), num(t.Ymin), num(s.Xmin), num(s.Ymin));
   if (parts.isEmpty()) return QString();
-  return QStringLiteral("файл топологии %1 от другого расчёта: %2 — не используется")
+  return shown(QStringLiteral("файл топологии %1 от другого расчёта: %2 — не используется"))
       .arg(QFileInfo(topologyPath).fileName(), parts.join(QStringLiteral(", ")));
 }
 

@@ -30,6 +30,9 @@ QShader loadShader(const char* name) {
 }
 
 const int kGridBlock = 144;
+// Room for eight screen-space quads of six vertices (x, y, u, v).
+const int kMaxSprites = 8;
+const int kSpriteQuadBytes = 6 * 4 * 4;
 
 }  // namespace
 
@@ -56,6 +59,18 @@ struct FieldRhiViewGpu {
   std::unique_ptr<QRhiGraphicsPipeline> gridSurface, gridLines, colourTriangles, colourLines;
   std::unique_ptr<QRhiBuffer> triangleVertices, lineVertices;
   int triangleVertexCount = 0, lineVertexCount = 0;
+  // The HUD images: one texture and binding set per sprite index reached so far.
+  struct SpriteGpu {
+    std::unique_ptr<QRhiTexture> texture;
+    std::unique_ptr<QRhiShaderResourceBindings> bindings;
+    qint64 version = -1;
+    QSize size{-1, -1};
+  };
+  std::unique_ptr<QRhiBuffer> spriteUniforms, spriteVertices;
+  std::unique_ptr<QRhiSampler> spriteSampler;
+  std::unique_ptr<QRhiShaderResourceBindings> spriteTemplate;
+  std::unique_ptr<QRhiGraphicsPipeline> spritePipeline;
+  std::vector<SpriteGpu> spriteSlots;
   quint64 fieldVersion = ~0ull, epsVersion = ~0ull, fieldScale = ~0ull, epsScale = ~0ull, geometry = ~0ull;
 
   bool start(QString* name) {
@@ -111,9 +126,16 @@ struct FieldRhiViewGpu {
       s.reset(rhi->newTexture(QRhiTexture::RGBA8, QSize(256, 1)));
       s->create();
     }
-    sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
-                                  QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-    sampler->create();
+    auto newSampler = [&] {
+      std::unique_ptr<QRhiSampler> s(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                                     QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+      s->create();
+      return s;
+    };
+    sampler = newSampler();
+    spriteSampler = newSampler();
+    spriteUniforms = buffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, 64);
+    spriteVertices = buffer(QRhiBuffer::Dynamic, QRhiBuffer::VertexBuffer, kMaxSprites * kSpriteQuadBytes);
     for (int k = 0; k < 4; ++k) {
       gridBindings[k].reset(rhi->newShaderResourceBindings());
       gridBindings[k]->setBindings(
@@ -128,12 +150,58 @@ struct FieldRhiViewGpu {
     colourBindings->setBindings({QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::VertexStage,
                                                                           colourUniforms.get())});
     colourBindings->create();
+    // Only the layout counts for the pipeline; each sprite binds its own texture.
+    spriteTemplate.reset(spriteBindings(scales[0].get()));
+    for (SpriteGpu& slot : spriteSlots) slot.bindings.reset();
+  }
+
+  QRhiShaderResourceBindings* spriteBindings(QRhiTexture* texture) {
+    QRhiShaderResourceBindings* b = rhi->newShaderResourceBindings();
+    b->setBindings({QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::VertexStage,
+                                                             spriteUniforms.get()),
+                    QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, texture,
+                                                              spriteSampler.get())});
+    b->create();
+    return b;
+  }
+
+  // Uploads what changed of the visible sprites and appends one quad each; returns the indices
+  // of the slots to draw, in list order.
+  std::vector<size_t> prepareSprites(QRhiResourceUpdateBatch* u, const PaneSprites& sprites,
+                                     std::vector<float>* quads) {
+    std::vector<size_t> drawn;
+    for (int k = 0; k < int(sprites.size()) && k < kMaxSprites; ++k) {
+      if (int(spriteSlots.size()) <= k) spriteSlots.emplace_back();
+      const Sprite& sp = sprites[size_t(k)];
+      if (!sp.visible || sp.image.isNull() || !(sp.w > 0) || !(sp.h > 0)) continue;
+      SpriteGpu& slot = spriteSlots[size_t(k)];
+      bool fresh = false;
+      if (!slot.texture || slot.size != sp.image.size()) {
+        slot.texture.reset(rhi->newTexture(QRhiTexture::RGBA8, sp.image.size()));
+        slot.texture->create();
+        slot.size = sp.image.size();
+        slot.bindings.reset();
+        fresh = true;
+      }
+      if (!slot.bindings) {
+        slot.bindings.reset(spriteBindings(slot.texture.get()));
+        fresh = true;
+      }
+      if (fresh || slot.version != sp.version) {
+        u->uploadTexture(slot.texture.get(), sp.image.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+        slot.version = sp.version;
+      }
+      const float x0 = float(sp.x), y0 = float(sp.y), x1 = float(sp.x + sp.w), y1 = float(sp.y + sp.h);
+      quads->insert(quads->end(), {x0, y0, 0, 0, x1, y0, 1, 0, x1, y1, 1, 1, x0, y0, 0, 0, x1, y1, 1, 1, x0, y1, 0, 1});
+      drawn.push_back(size_t(k));
+    }
+    return drawn;
   }
 
   std::unique_ptr<QRhiGraphicsPipeline> pipeline(const QShader& vs, const QShader& fs, const QRhiVertexInputLayout& layout,
                                                  QRhiShaderResourceBindings* bindings,
-                                                 QRhiGraphicsPipeline::Topology topology, bool depthWrite,
-                                                 QRhiRenderPassDescriptor* rp) {
+                                                 QRhiGraphicsPipeline::Topology topology, bool depthTest,
+                                                 bool depthWrite, QRhiRenderPassDescriptor* rp) {
     std::unique_ptr<QRhiGraphicsPipeline> ps(rhi->newGraphicsPipeline());
     ps->setShaderStages({{QRhiShaderStage::Vertex, vs}, {QRhiShaderStage::Fragment, fs}});
     ps->setVertexInputLayout(layout);
@@ -141,7 +209,7 @@ struct FieldRhiViewGpu {
     ps->setRenderPassDescriptor(rp);
     ps->setSampleCount(sampleCount);
     ps->setTopology(topology);
-    ps->setDepthTest(true);
+    ps->setDepthTest(depthTest);
     ps->setDepthWrite(depthWrite);
     ps->setDepthOp(QRhiGraphicsPipeline::LessOrEqual);
     QRhiGraphicsPipeline::TargetBlend blend;  // premultiplied alpha
@@ -164,11 +232,17 @@ struct FieldRhiViewGpu {
     QRhiVertexInputLayout coloured;
     coloured.setBindings({{28}});
     coloured.setAttributes({{0, 0, QRhiVertexInputAttribute::Float3, 0}, {0, 1, QRhiVertexInputAttribute::Float4, 12}});
-    gridSurface = pipeline(gridV, gridF, grid, gridBindings[0].get(), QRhiGraphicsPipeline::Triangles, true, rp);
-    gridLines = pipeline(gridV, gridF, grid, gridBindings[1].get(), QRhiGraphicsPipeline::Lines, false, rp);
-    colourTriangles =
-        pipeline(colourV, colourF, coloured, colourBindings.get(), QRhiGraphicsPipeline::Triangles, false, rp);
-    colourLines = pipeline(colourV, colourF, coloured, colourBindings.get(), QRhiGraphicsPipeline::Lines, false, rp);
+    const QShader spriteV = loadShader("sprite.vert"), spriteF = loadShader("sprite.frag");
+    QRhiVertexInputLayout quad;
+    quad.setBindings({{16}});
+    quad.setAttributes({{0, 0, QRhiVertexInputAttribute::Float2, 0}, {0, 1, QRhiVertexInputAttribute::Float2, 8}});
+    const auto triangles = QRhiGraphicsPipeline::Triangles, lines = QRhiGraphicsPipeline::Lines;
+    gridSurface = pipeline(gridV, gridF, grid, gridBindings[0].get(), triangles, true, true, rp);
+    gridLines = pipeline(gridV, gridF, grid, gridBindings[1].get(), lines, true, false, rp);
+    colourTriangles = pipeline(colourV, colourF, coloured, colourBindings.get(), triangles, true, false, rp);
+    colourLines = pipeline(colourV, colourF, coloured, colourBindings.get(), lines, true, false, rp);
+    // The HUD lies over everything, in list order.
+    spritePipeline = pipeline(spriteV, spriteF, quad, spriteTemplate.get(), triangles, false, false, rp);
   }
 
   void rebuildGrid(QRhiResourceUpdateBatch* u, int nx, int ny) {
@@ -319,6 +393,16 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
     }
   }
   u->updateDynamicBuffer(g.colourUniforms.get(), 0, 64, vp.constData());
+  std::vector<size_t> sprites;
+  if (sprites_) {
+    QMatrix4x4 ortho;
+    ortho.ortho(0, float(std::max(width(), 1)), float(std::max(height(), 1)), 0, -1, 1);
+    const QMatrix4x4 proj = rhi->clipSpaceCorrMatrix() * ortho;
+    u->updateDynamicBuffer(g.spriteUniforms.get(), 0, 64, proj.constData());
+    std::vector<float> quads;
+    sprites = g.prepareSprites(u, *sprites_, &quads);
+    if (!quads.empty()) u->updateDynamicBuffer(g.spriteVertices.get(), 0, int(quads.size() * 4), quads.data());
+  }
 
   QRhiCommandBuffer* cb = nullptr;
   if (rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess) return QImage();
@@ -357,6 +441,15 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
     cb->setVertexInput(0, 1, &input);
     cb->draw(quint32(c.count));
   }
+  if (g.spritePipeline) {
+    for (size_t k = 0; k < sprites.size(); ++k) {
+      cb->setGraphicsPipeline(g.spritePipeline.get());
+      cb->setShaderResources(g.spriteSlots[sprites[k]].bindings.get());
+      const QRhiCommandBuffer::VertexInput input(g.spriteVertices.get(), quint32(k * kSpriteQuadBytes));
+      cb->setVertexInput(0, 1, &input);
+      cb->draw(6);
+    }
+  }
   QRhiReadbackResult readback;
   QRhiResourceUpdateBatch* after = rhi->nextResourceUpdateBatch();
   after->readBackTexture(QRhiReadbackDescription(g.colour.get()), &readback);
@@ -367,15 +460,6 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
                readback.pixelSize.height(), QImage::Format_RGBA8888_Premultiplied);
   image = rhi->isYUpInFramebuffer() ? image.mirrored() : image.copy();
   image.setDevicePixelRatio(double(pixels.width()) / std::max(width(), 1));
-  if (sprites_) {
-    // The HUD goes into the frame itself, so that grabs and exports show it as the screen does.
-    // Each image is drawn at its own size (it carries the pixel ratio): squeezing it into the
-    // fractional logical size dropped its last text line.
-    QPainter painter(&image);
-    for (const Sprite& sprite : *sprites_)
-      if (sprite.visible && !sprite.image.isNull() && sprite.w > 0 && sprite.h > 0)
-        painter.drawImage(QPointF(sprite.x, sprite.y), sprite.image);
-  }
 
   ++frames_;
   const qint64 now = QDateTime::currentMSecsSinceEpoch();

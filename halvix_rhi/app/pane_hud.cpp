@@ -34,13 +34,6 @@ QColor panelFill(double alpha) {
 
 double positive(double v) { return v > 0 ? v : 1; }
 
-// The texts are built in Russian; what the dictionary knows is shown in the interface language,
-// line by line, since the dictionary holds single lines.
-QString shown(const QString& text) {
-  QStringList lines = text.split(QLatin1Char('\n'));
-  for (QString& line : lines) line = qori18n::translate(line);
-  return lines.join(QLatin1Char('\n'));
-}
 QString num(double v) { return QString::number(v, 'g', 6); }
 
 void paintPanel(QPainter& p, double w, double h, double radius, const QColor& fill) {
@@ -67,6 +60,14 @@ const FieldHeader* headerOf(const PaneModel& m) {
 }
 
 }  // namespace
+
+// The texts are built in Russian; what the dictionary knows is shown in the interface language,
+// line by line, since the dictionary holds single lines.
+QString hudText(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) line = qori18n::translate(line);
+  return lines.join(QLatin1Char('\n'));
+}
 
 QFont hudUiFont(int pixelSize, int weight) {
   QFont f(theme::uiFontFamily());
@@ -152,7 +153,7 @@ HudCard hudCard(const PaneModel& m) {
     card.title = QStringLiteral("Ошибка чтения такта %1").arg(m.frameIndex + 1);
     card.body = QStringLiteral("Error : ") + doc.error;
   } else if (!m.windowError.isEmpty()) {
-    card.title = QStringLiteral("Ошибка: ") + m.windowError;
+    card.title = QStringLiteral("Ошибка: ") + qori18n::translate(m.windowError);
     card.body = QStringLiteral("Уменьшите масштаб (View → Zoom −) или нажмите «Вид по умолчанию» (Ctrl+D).");
   } else if (!m.settings.fieldLayer.surface && !m.settings.fieldLayer.lines && !m.scene.eps.visible &&
              (!doc.topologyLoaded || (!m.settings.topoLines && !m.settings.topoSurface))) {
@@ -217,7 +218,7 @@ void paintInfoBox(Sprite* sprite, const HudInfo& info, qreal dpr) {
   double tw = tm.horizontalAdvance(info.title);
   QStringList lines;
   for (const QString& line : info.lines) {
-    lines << shown(line);
+    lines << hudText(line);
     tw = std::max(tw, lm.horizontalAdvance(lines.last()));
   }
   const double w = tw + 28, h = (lm.height() + 2) * info.lines.size() + tm.height() + 20;
@@ -288,7 +289,7 @@ void paintCard(Sprite* sprite, const HudCard& card, double viewWidth, double vie
   if (card.title.isEmpty() || viewWidth <= 0 || viewHeight <= 0) return;
   const QFont titleFont = hudUiFont(18, 700), bodyFont = hudUiFont(13, 400);
   const QFontMetricsF tm(titleFont), bm(bodyFont);
-  const QString title = shown(card.title), body = shown(card.body);
+  const QString title = hudText(card.title), body = hudText(card.body);
   const double cw = std::min(640.0, viewWidth - 40), tw = cw - 40;
   const double bh =
       bm.boundingRect(QRectF(0, 0, tw, 1000), Qt::TextWordWrap | Qt::AlignHCenter, body).height();
@@ -346,7 +347,7 @@ void paintHud(PaneSprites* sprites, const PaneModel& m, bool infoOnly, double vi
                     modulus ? QStringLiteral("|E|") : QStringLiteral("E"), viewWidth - 12, viewHeight, dpr);
   paintScaleBar(&(*sprites)[EpsScaleSprite], m.scene.eps.visible, ScaleKind(m.epsScaleKind),
                 m.settings.epsLayer.colors, int(m.scene.eps.bands), false, m.epsMin, m.epsMax,
-                QString::fromUtf8(kEpsUnits[effectiveEpsType(m)]),
+                hudText(QString::fromUtf8(kEpsUnits[effectiveEpsType(m)])),
                 fieldWidth > 0 ? viewWidth - 12 - (fieldWidth + 8) : viewWidth - 12, viewHeight, dpr);
   paintCard(&(*sprites)[CardSprite], hudCard(m), viewWidth, viewHeight, dpr);
 }

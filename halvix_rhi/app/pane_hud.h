@@ -48,6 +48,8 @@ struct HudCard {
   bool warning = true;  // amber title
 };
 
+// A HUD text in the interface language: the dictionary translates it line by line.
+QString hudText(const QString& text);
 QFont hudUiFont(int pixelSize, int weight);
 QFont hudMonoFont(int pixelSize, int weight);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "palettes.h"
+#include "qori18n.h"
 #include "topology_file.h"
 
 namespace halvix {
@@ -528,7 +529,9 @@ void PaneModel::updateGeometry() {
       const int t = std::clamp(settings.epsType, 0, 3);
       QString prefix = fieldScale ? QStringLiteral("Eps ") : QString();
       if (t > 0 && doc && doc->topologyLoaded && doc->topology.plasmaGrids)
-        prefix = t == 1 ? QStringLiteral("N, м⁻³ ") : t == 2 ? QStringLiteral("Y ") : QStringLiteral("B, Тл ");
+        prefix = qori18n::translate(t == 1   ? QStringLiteral("N, м⁻³ ")
+                                    : t == 2 ? QStringLiteral("Y ")
+                                             : QStringLiteral("B, Тл "));
       zScale(yTo, prefix, epsMin, epsMax);
     }
 

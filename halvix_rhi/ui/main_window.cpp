@@ -41,6 +41,18 @@ const char* const kFilter =
 
 }  // namespace
 
+// A command's tips in the interface language. The tool tip names a shortcut after the tip, which
+// would hide the tip from the dictionary, so the tips are kept in Russian on the action and
+// translated here, also after every change of the language.
+void applyCommandTips(QAction* action) {
+  QString base = qori18n::translate(action->property("halvixTip").toString());
+  const QString arg = action->property("halvixTipArg").toString();
+  if (!arg.isEmpty()) base = base.arg(qori18n::translate(arg));
+  const QString keys = action->property("halvixKeys").toString();
+  action->setStatusTip(base);
+  action->setToolTip(keys.isEmpty() ? base : base + QStringLiteral("  (") + keys + QLatin1Char(')'));
+}
+
 MainWindow::MainWindow() {
   setWindowTitle(QStringLiteral("Halvix — просмотр полей"));
   setWindowIcon(appIcon());
@@ -88,11 +100,9 @@ QAction* MainWindow::newCommand(const QString& id, const QString& text, const QS
                                 const QList<QKeySequence>& keys) {
   auto* action = new QAction(commandIcon(id), text, this);
   action->setObjectName(id);
-  const QString base = tip.isEmpty() ? text : tip;
-  action->setStatusTip(base);
-  action->setToolTip(keys.isEmpty() ? base
-                                    : base + QStringLiteral("  (") + keys.first().toString(QKeySequence::NativeText) +
-                                          QLatin1Char(')'));
+  action->setProperty("halvixTip", tip.isEmpty() ? text : tip);
+  if (!keys.isEmpty()) action->setProperty("halvixKeys", keys.first().toString(QKeySequence::NativeText));
+  applyCommandTips(action);
   action->setShortcuts(keys);
   actionsById.insert(id, action);
   // Held by the window, the shortcuts work wherever the focus is in it.
@@ -206,11 +216,14 @@ void MainWindow::buildActions() {
   const char* const epsTexts[4] = {"ε — проницаемость (Eps+)", "N — концентрация электронов", "Y — потери",
                                    "B — магнитное поле"};
   const char* const epsIds[4] = {"ID_EPS_TYPE_EPS", "ID_EPS_TYPE_N", "ID_EPS_TYPE_Y", "ID_EPS_TYPE_B"};
-  for (int t = 0; t < 4; ++t)
-    cmd(epsIds[t], QString::fromUtf8(epsTexts[t]),
-        QStringLiteral("Слой ε показывает: %1 (Eps → Type)").arg(QString::fromUtf8(epsTexts[t])), {},
-        [t](FieldPane* p) { p->setEpsType(t); }, [t](FieldPane* p) { return p->model.settings.epsType == t; },
-        t == 0 ? std::function<bool(FieldPane*)>() : [](FieldPane* p) { return p->hasPlasma(); });
+  for (int t = 0; t < 4; ++t) {
+    QAction* a = cmd(epsIds[t], QString::fromUtf8(epsTexts[t]), QStringLiteral("Слой ε показывает: %1 (Eps → Type)"),
+                     {}, [t](FieldPane* p) { p->setEpsType(t); },
+                     [t](FieldPane* p) { return p->model.settings.epsType == t; },
+                     t == 0 ? std::function<bool(FieldPane*)>() : [](FieldPane* p) { return p->hasPlasma(); });
+    a->setProperty("halvixTipArg", QString::fromUtf8(epsTexts[t]));
+    applyCommandTips(a);
+  }
   layerFlag("ID_FLAGDRAWLINE", "&Сетка", "Поле: сетка (Field → Line)", "L", true, &LayerSettings::lines);
   layerFlag("ID_FLAGDRAWSURFACE", "&Заливка", "Поле: заливка (Field → Surface)", "S", true, &LayerSettings::surface);
   layerFlag("ID_DIMENSION23SWITCH", "&Рельеф (2D/3D)", "Поле: плоско или рельефом (Field → Dimension 2/3)", "D", true,
@@ -421,9 +434,12 @@ FieldPane* MainWindow::openFile(const QString& path) {
 
 void MainWindow::fileOpen() {
   QSettings settings;
-  const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Открыть файл поля"),
-                                                          settings.value(QStringLiteral("LastDir")).toString(),
-                                                          QString::fromUtf8(kFilter));
+  // The file dialog's texts are translated here: it may be the platform's own dialog.
+  QStringList filters = QString::fromUtf8(kFilter).split(QStringLiteral(";;"));
+  for (QString& filter : filters) filter = qori18n::translate(filter);
+  const QStringList files = QFileDialog::getOpenFileNames(
+      this, qori18n::translate(QStringLiteral("Открыть файл поля")), settings.value(QStringLiteral("LastDir")).toString(),
+      filters.join(QStringLiteral(";;")));
   for (const QString& file : files) {
     QSettings().setValue(QStringLiteral("LastDir"), QFileInfo(file).absolutePath());
     openFile(file);
@@ -576,7 +592,7 @@ QString MainWindow::frameLine(const FieldPane* pane) {
   if (doc.frameSlots.empty()) return QString();
   const int i = std::clamp(pane->model.frameIndex, 0, (int)doc.frameSlots.size() - 1);
   const FieldDocument::Slot& s = doc.frameSlots[(size_t)i];
-  return QStringLiteral("такт %1 из %2, nT = %3, t = %4 %5")
+  return qori18n::translate(QStringLiteral("такт %1 из %2, nT = %3, t = %4 %5"))
       .arg(i + 1)
       .arg(doc.frameSlots.size())
       .arg(s.nT)

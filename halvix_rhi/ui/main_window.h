@@ -26,6 +26,9 @@ namespace halvix {
 
 class FieldPane;
 
+// Sets a command's tool tip and status tip from its Russian tip, in the interface language.
+void applyCommandTips(QAction* action);
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
 

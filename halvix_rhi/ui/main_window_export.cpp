@@ -25,6 +25,7 @@
 #include "field_pane.h"
 #include "gif_writer.h"
 #include "main_window.h"
+#include "qori18n.h"
 #include "theme.h"
 
 namespace halvix {
@@ -32,6 +33,11 @@ namespace halvix {
 namespace {
 
 const char* const kNoPicture = "Не удалось получить изображение вида (окно свёрнуто или графика не запущена).";
+
+// Texts that are not a window's own (status messages, warnings, captions of the file dialogs,
+// errors handed back) are put in the interface language here; a text with values is translated
+// before they are filled in, so that a value never hides it from the dictionary.
+QString ui(const char* russian) { return qori18n::translate(QString::fromUtf8(russian)); }
 
 void warn(QWidget* parent, const QString& text) { QMessageBox::warning(parent, QStringLiteral("Halvix"), text); }
 
@@ -44,18 +50,18 @@ void MainWindow::saveImage() {
   FieldPane* pane = activePane();
   if (!pane) return;
   const QImage image = pane->grabImage();
-  if (image.isNull()) return warn(this, QString::fromUtf8(kNoPicture));
+  if (image.isNull()) return warn(this, ui(kNoPicture));
   QSettings settings;
   const QString folder = settings.value(QStringLiteral("ImageDir"), documentFolder(pane)).toString();
-  const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить изображение"),
+  const QString file = QFileDialog::getSaveFileName(this, ui("Сохранить изображение"),
                                                     QDir(folder).filePath(baseName(pane) + QStringLiteral(".png")),
                                                     QStringLiteral("PNG (*.png);;JPEG (*.jpg);;BMP (*.bmp)"));
   if (file.isEmpty()) return;
   settings.setValue(QStringLiteral("ImageDir"), QFileInfo(file).absolutePath());
   if (image.save(file))
-    statusBar()->showMessage(QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(file)), 4000);
+    statusBar()->showMessage(ui("Сохранено: %1").arg(QDir::toNativeSeparators(file)), 4000);
   else
-    warn(this, QStringLiteral("Не удалось записать %1").arg(file));
+    warn(this, ui("Не удалось записать %1").arg(file));
 }
 
 void MainWindow::copyImage() {
@@ -63,27 +69,27 @@ void MainWindow::copyImage() {
   if (!pane) return;
   const QImage image = pane->grabImage();
   if (image.isNull()) {
-    statusBar()->showMessage(QStringLiteral("Не удалось получить изображение вида"), 4000);
+    statusBar()->showMessage(ui("Не удалось получить изображение вида"), 4000);
     return;
   }
   QApplication::clipboard()->setImage(image);
-  statusBar()->showMessage(QStringLiteral("Изображение скопировано в буфер обмена"), 3000);
+  statusBar()->showMessage(ui("Изображение скопировано в буфер обмена"), 3000);
 }
 
 void MainWindow::saveSeries() {
   FieldPane* pane = activePane();
   if (!pane) return;
-  const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить такты серией"),
+  const QString file = QFileDialog::getSaveFileName(this, ui("Сохранить такты серией"),
                                                     proposedSeriesPath(pane->model.doc->path),
-                                                    QStringLiteral("Серия тактов (*.frames)"));
+                                                    ui("Серия тактов (*.frames)"));
   if (file.isEmpty()) return;
   QString error;
   int written = 0;
   // The count is that of the frames really in the file: unreadable frames are left out.
   if (pane->model.doc->saveSeries(file, &error, &written))
-    statusBar()->showMessage(QStringLiteral("Записано тактов: %1").arg(written), 4000);
+    statusBar()->showMessage(ui("Записано тактов: %1").arg(written), 4000);
   else
-    warn(this, QStringLiteral("Не удалось записать серию: %1").arg(error));
+    warn(this, ui("Не удалось записать серию: %1").arg(error));
 }
 
 void MainWindow::exportAnimation() {
@@ -91,10 +97,10 @@ void MainWindow::exportAnimation() {
   if (!pane) return;
   const int count = pane->frameCount();
   QDialog dialog(this);
-  dialog.setWindowTitle(QStringLiteral("Экспорт анимации"));
+  dialog.setWindowTitle(ui("Экспорт анимации"));
   auto* form = new QFormLayout(&dialog);
   auto* format = new QComboBox(&dialog);
-  format->addItems({QStringLiteral("Анимация GIF"), QStringLiteral("Кадры PNG в папку")});
+  format->addItems({ui("Анимация GIF"), ui("Кадры PNG в папку")});
   auto spin = [&](int lo, int hi, int value) {
     auto* box = new QSpinBox(&dialog);
     box->setRange(lo, hi);
@@ -106,15 +112,15 @@ void MainWindow::exportAnimation() {
   QSpinBox* step = spin(1, std::max(count, 1), proposedFrameStep(count));
   QSpinBox* fps = spin(1, 50, pane->model.settings.speed);
   QSpinBox* width = spin(160, 3840, proposedExportWidth(pane->view->width()));
-  form->addRow(QStringLiteral("Формат"), format);
-  form->addRow(QStringLiteral("С такта"), first);
-  form->addRow(QStringLiteral("По такт"), last);
-  form->addRow(QStringLiteral("Каждый k-й такт"), step);
-  form->addRow(QStringLiteral("Кадров в секунду (GIF)"), fps);
-  form->addRow(QStringLiteral("Ширина, точек"), width);
+  form->addRow(ui("Формат"), format);
+  form->addRow(ui("С такта"), first);
+  form->addRow(ui("По такт"), last);
+  form->addRow(ui("Каждый k-й такт"), step);
+  form->addRow(ui("Кадров в секунду (GIF)"), fps);
+  form->addRow(ui("Ширина, точек"), width);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Записать…"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+  buttons->button(QDialogButtonBox::Ok)->setText(ui("Записать…"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(ui("Отмена"));
   for (QAbstractButton* b : buttons->buttons()) b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 40);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -122,17 +128,17 @@ void MainWindow::exportAnimation() {
   if (dialog.exec() != QDialog::Accepted) return;
   const bool gif = format->currentIndex() == 0;
   const QString answer =
-      gif ? QFileDialog::getSaveFileName(this, QStringLiteral("Анимация GIF"),
+      gif ? QFileDialog::getSaveFileName(this, ui("Анимация GIF"),
                                          documentFolder(pane) + QLatin1Char('/') + baseName(pane) + QStringLiteral(".gif"),
                                          QStringLiteral("GIF (*.gif)"))
-          : QFileDialog::getExistingDirectory(this, QStringLiteral("Папка для кадров PNG"), documentFolder(pane));
+          : QFileDialog::getExistingDirectory(this, ui("Папка для кадров PNG"), documentFolder(pane));
   if (answer.isEmpty()) return;
   QString error;
   if (exportFrames(pane, exportFrameList(first->value(), last->value(), step->value()), answer, gif, fps->value(),
                    width->value(), &error, this))
-    statusBar()->showMessage(QStringLiteral("Записано: %1").arg(QDir::toNativeSeparators(answer)), 5000);
+    statusBar()->showMessage(ui("Записано: %1").arg(QDir::toNativeSeparators(answer)), 5000);
   else
-    warn(this, QStringLiteral("Экспорт прерван: %1").arg(error));
+    warn(this, ui("Экспорт прерван: %1").arg(error));
 }
 
 bool MainWindow::exportFrames(FieldPane* pane, const QList<int>& frames, const QString& target, bool gif, int fps,
@@ -141,7 +147,7 @@ bool MainWindow::exportFrames(FieldPane* pane, const QList<int>& frames, const Q
   pane->setPlaying(false);
   std::unique_ptr<QProgressDialog> progress;
   if (progressParent) {
-    progress = std::make_unique<QProgressDialog>(QStringLiteral("Запись тактов…"), QStringLiteral("Прервать"), 0,
+    progress = std::make_unique<QProgressDialog>(ui("Запись тактов…"), ui("Прервать"), 0,
                                                  int(frames.size()), progressParent);
     progress->setWindowModality(Qt::WindowModal);
   }
@@ -153,7 +159,7 @@ bool MainWindow::exportFrames(FieldPane* pane, const QList<int>& frames, const Q
     if (progress) {
       progress->setValue(i);
       if (progress->wasCanceled()) {
-        reason = QStringLiteral("прервано");
+        reason = ui("прервано");
         ok = false;
         break;
       }
@@ -161,7 +167,7 @@ bool MainWindow::exportFrames(FieldPane* pane, const QList<int>& frames, const Q
     pane->setFrame(frames[i]);
     QImage image = pane->grabImage();
     if (image.isNull()) {
-      reason = QStringLiteral("не удалось снять кадр");
+      reason = ui("не удалось снять кадр");
       ok = false;
       break;
     }
@@ -207,11 +213,11 @@ bool MainWindow::exportFrames(FieldPane* pane, const QList<int>& frames, const Q
 void MainWindow::print(bool preview) {
   FieldPane* pane = activePane();
   if (!pane) return;
-  if (pane->grabImage().isNull()) return warn(this, QString::fromUtf8(kNoPicture));
+  if (pane->grabImage().isNull()) return warn(this, ui(kNoPicture));
   QPointer<FieldPane> guard(pane);
   if (preview) {
     QPrintPreviewDialog dialog(printer.get(), this);
-    dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    dialog.setWindowTitle(ui("Предварительный просмотр"));
     dialog.resize(1000, 760);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [guard](QPrinter* p) {
       if (guard) printPane(p, guard, nullptr);
@@ -220,7 +226,7 @@ void MainWindow::print(bool preview) {
     return;
   }
   QPrintDialog dialog(printer.get(), this);
-  dialog.setWindowTitle(QStringLiteral("Печать"));
+  dialog.setWindowTitle(ui("Печать"));
   if (dialog.exec() == QDialog::Accepted && guard) printPane(printer.get(), guard, nullptr);
 }
 
@@ -232,7 +238,7 @@ void MainWindow::pageSetup() {
 bool MainWindow::printPane(QPrinter* printer, FieldPane* pane, QString* error) {
   const QImage image = pane->grabImage();
   if (image.isNull()) {
-    if (error) *error = QString::fromUtf8(kNoPicture);
+    if (error) *error = ui(kNoPicture);
     return false;
   }
   const QString header = pane->title() + QStringLiteral("    ") + frameLine(pane);

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 
 #include <initializer_list>
@@ -93,7 +94,13 @@ void MainWindow::buildMenus() {
              "ID_VIEW_PROPORTIONALLY", "-"});
   view->addMenu(QStringLiteral("Панели"))->setObjectName(QStringLiteral("panelsMenu"));
   view->addSeparator();
-  qori18n::addLanguageMenu(view);
+  // The language menu switches the texts of every widget; the command tips follow once it has.
+  connect(qori18n::addLanguageMenu(view), &QMenu::triggered, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      for (QAction* a : actionsById)
+        if (a->property("halvixTip").isValid()) applyCommandTips(a);
+    });
+  });
 
   add(menuBar()->addMenu(QStringLiteral("&Такты")),
       {"ID_ANIM_PLAY", "ID_ANIM_PREV", "ID_ANIM_NEXT", "ID_ANIM_FIRST", "ID_ANIM_LAST", "-", "ID_SYNC_KERNEL",

@@ -23,6 +23,7 @@
 #include "auto_color_dialog.h"
 #include "color_picker.h"
 #include "palettes.h"
+#include "qori18n.h"
 
 namespace halvix {
 
@@ -167,7 +168,9 @@ QWidget* ParametersDialog::buildPlace() {
 
   auto* units = new QGroupBox(QStringLiteral("Единицы файла"));
   auto* ug = new QGridLayout(units);
-  auto* length = new QLineEdit(QStringLiteral("%1 (%2 м)").arg(context.lengthUnit).arg(context.lengthFactor));
+  // The metre of the factor is a unit, not a word: the dictionary would turn every lone "m" into Russian.
+  auto* length = new QLineEdit(
+      QStringLiteral("%1 (%2 %3)").arg(context.lengthUnit).arg(context.lengthFactor).arg(qori18n::tr("м", "m")));
   length->setReadOnly(true);
   auto* time = new QLineEdit(context.timeUnit);
   time->setReadOnly(true);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 #include "field_frames.h"
 #include "file_attributes.h"
 #include "halvix_files.h"
+#include "qori18n.h"
 
 using namespace halvix;
 
@@ -293,6 +295,64 @@ TEST_F(Document, TopologyOfTheFieldAndWhetherItMatches) {
   EXPECT_FALSE(doc.topologyLoaded);
   EXPECT_EQ(doc.topologyError, "Bad topology file " + Path("f.TT"));
   EXPECT_EQ(doc.error, "");
+}
+
+bool HasCyrillic(const QString& s) {
+  for (const QChar c : s)
+    if (c.unicode() >= 0x400 && c.unicode() <= 0x4ff) return true;
+  return false;
+}
+
+// The document's texts reach the user as they stand, so they come in the interface language:
+// a missing field file, a missing, foreign or damaged topology and a damaged field.
+TEST_F(Document, ErrorTextsInTheInterfaceLanguage) {
+  QTemporaryDir settingsDir;  // the language setting goes here, not to the user's settings
+  const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
+  const QByteArray appData = qgetenv("APPDATA");
+  qputenv("APPDATA", settingsDir.path().toUtf8());
+  qori18n::install();
+  const std::string topology = "#QOR_TopologyOutputFile FormVer2.0 2000\r\n#BlockListBegin\n#BlockListEnd\r\n"
+                               "#QORGROFLD_nT 0\r\n#QORGROFLD_Time 0\r\n#QORGROFLD_Delta 0.002\r\n"
+                               "#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_nX 3\r\n"
+                               "#QORGROFLD_nY 3" +
+                               FrameRows(Ramp(9, 1), 3, 3);
+  for (const bool russian : {false, true}) {
+    qori18n::setSetting(russian ? qori18n::LangRussian : qori18n::LangEnglish);
+    QStringList texts;
+    FieldDocument doc;
+    EXPECT_FALSE(doc.open(Path("gone.ex")));
+    texts << doc.error << doc.topologyError;
+    EXPECT_EQ(doc.error, QString(russian ? "не удаётся открыть файл данных {%1}" : "can't open data file {%1}")
+                             .arg(QDir::toNativeSeparators(Path("gone.ex"))));
+    EXPECT_EQ(doc.topologyError, russian ? "нет файла топологии gone.tt" : "no topology file gone.tt");
+    Put("f.hz", Frame(Ramp(6, 0), 3, 2));
+    Put("f.TT", topology);
+    ASSERT_TRUE(doc.open(Path("f.hz")));
+    texts << doc.topologyMismatch();
+    EXPECT_EQ(doc.topologyMismatch(),
+              russian ? "файл топологии f.TT от другого расчёта: сетка 3×3 вместо 3×2, Delta 0.002 вместо 0.001, "
+                        "начало сетки (0; 0) вместо (-0.002; 0.003) — не используется"
+                      : "topology file f.TT from another calculation: grid 3×3 instead of 3×2, Delta 0.002 instead "
+                        "of 0.001, grid origin (0; 0) instead of (-0.002; 0.003) — not used");
+    Put("f.TT", "damaged");
+    doc.readTopology(true);
+    texts << doc.topologyError;
+    EXPECT_EQ(doc.topologyError, QString(russian ? "неверный файл топологии %1" : "Bad topology file %1").arg(Path("f.TT")));
+    Put("f.hz", Frame(Ramp(6, 0), 3, 2).substr(0, 40));
+    EXPECT_FALSE(doc.open(Path("f.hz")));
+    texts << doc.error;
+    for (const QString& text : texts) {
+      EXPECT_FALSE(text.isEmpty());
+      if (!russian) {
+        EXPECT_FALSE(HasCyrillic(text)) << text.toStdString();
+      }
+    }
+  }
+  qori18n::setSetting(qori18n::LangSystem);
+  if (hadAppData)
+    qputenv("APPDATA", appData);
+  else
+    qunsetenv("APPDATA");
 }
 
 TEST_F(Document, SeriesCacheKeepsTheRecentFramesWithinItsBudget) {

@@ -19,6 +19,7 @@
 #include "command_icons.h"
 #include "theme.h"
 #include "parameters_dialog.h"
+#include "qori18n.h"
 
 using namespace halvix;
 
@@ -238,17 +239,23 @@ TEST(DialogPictures, RenderedWhenAsked) {
   if (folder.isEmpty()) GTEST_SKIP() << "QOR_RENDER_DIR not set";
   app();
   theme::apply();
-  ParametersDialog parameters(ViewSettings(), Context(), {}, nullptr);
-  for (int page = 0; page < 4; ++page) {
-    parameters.tabs->setCurrentIndex(page);
-    parameters.show();
+  qori18n::install();
+  for (const auto lang : {qori18n::LangRussian, qori18n::LangEnglish}) {
+    qori18n::setSetting(lang);
+    const QString tag = lang == qori18n::LangRussian ? "ru" : "en";
+    ParametersDialog parameters(ViewSettings(), Context(), {}, nullptr);
+    for (int page = 0; page < 4; ++page) {
+      parameters.tabs->setCurrentIndex(page);
+      parameters.show();
+      QApplication::processEvents();
+      EXPECT_TRUE(parameters.grab().save(folder + QString("/parameters_%1_%2.png").arg(page).arg(tag)));
+    }
+    AutoColorDialog colors(classicFieldColors(), classicFieldColors(), nullptr);
+    colors.show();
     QApplication::processEvents();
-    EXPECT_TRUE(parameters.grab().save(folder + QString("/parameters_%1.png").arg(page)));
+    EXPECT_TRUE(colors.grab().save(folder + "/auto_color_" + tag + ".png"));
   }
-  AutoColorDialog colors(classicFieldColors(), classicFieldColors(), nullptr);
-  colors.show();
-  QApplication::processEvents();
-  EXPECT_TRUE(colors.grab().save(folder + "/auto_color.png"));
+  qori18n::setSetting(qori18n::LangSystem);
   const QStringList ids = {"ID_FILE_OPEN", "ID_FILE_PRINT", "ID_FILE_SAVE_IMAGE", "ID_EXPORT_ANIMATION",
                            "ID_APP_ABOUT", "ID_VIEW_PARAMETERS", "ID_VIEW_ZOOM_P", "ID_VIEW_ZOOM_MX",
                            "ID_VIEW_DEFAULT12", "ID_VIEW_PROPORTIONALLY", "ID_FLAGDRAWSURFACE", "ID_FLAGDRAWLINEEPS",

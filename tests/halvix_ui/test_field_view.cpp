@@ -17,6 +17,7 @@
 #include "field_pane.h"
 #include "field_rhi_view.h"
 #include "main_window.h"
+#include "pane_hud.h"
 #include "pane_model.h"
 #include "qori18n.h"
 #include "startup.h"
@@ -70,8 +71,41 @@ TEST(FieldView, RendersTheFieldOverTheBackground) {
   for (int y = 0; y < rgb.height(); ++y)
     for (int x = 0; x < rgb.width(); ++x) drawn += rgb.pixel(x, y) != background;
   EXPECT_GT(drawn, rgb.width() * rgb.height() / 10);
+
+  // The HUD is drawn by the view itself, over the field: a point of the field colour bar's strip
+  // shows the bar image's own colour there, blended over the field.
+  PaneSprites sprites;
+  paintHud(&sprites, pane, false, 320, 240, view.devicePixelRatioF());
+  Sprite& bar = sprites[FieldScaleSprite];
+  ASSERT_TRUE(bar.visible);
+  view.setSprites(&sprites);
+  const qreal dpr = view.devicePixelRatioF();
+  QImage hud;
+  auto expectBarAt = [&](double fraction) {
+    hud = view.grabFramebuffer();
+    ASSERT_FALSE(hud.isNull());
+    const QPointF inBar(bar.w - 17, bar.h * fraction);  // in the 14-pixel strip, 24 from the right
+    const QPoint at = ((QPointF(bar.x, bar.y) + inBar) * dpr).toPoint();
+    const QColor strip = bar.image.pixelColor((inBar * dpr).toPoint());
+    const QColor under = image.pixelColor(at), onScreen = hud.pixelColor(at);
+    EXPECT_GT(strip.alpha(), 200);
+    // Premultiplied blending: strip + (1 - its alpha) x what lies under it.
+    auto over = [&](int s, int u) { return (s * strip.alpha() + u * (255 - strip.alpha())) / 255; };
+    EXPECT_NEAR(onScreen.red(), over(strip.red(), under.red()), 8) << fraction;
+    EXPECT_NEAR(onScreen.green(), over(strip.green(), under.green()), 8) << fraction;
+    EXPECT_NEAR(onScreen.blue(), over(strip.blue(), under.blue()), 8) << fraction;
+    EXPECT_NE(under, onScreen);
+  };
+  expectBarAt(0.35);
+  // A new image of the same size is uploaded again: the bar turned upside down shows there too.
+  bar.image = bar.image.mirrored(false, true);
+  ++bar.version;
+  expectBarAt(0.35);
   const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
-  if (!folder.isEmpty()) image.save(folder + "/field_view.png");
+  if (!folder.isEmpty()) {
+    image.save(folder + "/field_view.png");
+    hud.save(folder + "/field_view_hud.png");
+  }
 }
 
 }  // namespace
