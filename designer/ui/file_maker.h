@@ -64,6 +64,7 @@ private:
     void pushTable();
     // Replaces both lists; the points are put in time order, as the kernel reads them.
     void takePoints(QList<QPointF> newPoints, const QList<double>& newTones);
+    void showTable(const QList<QPointF>& newPoints, const QList<double>& newTones);
     void addRow();
     void deleteRow();
     void clearTable();

@@ -340,6 +340,18 @@ void FileMakerDialog::takePoints(QList<QPointF> newPoints, const QList<double>& 
     tones = newTones;
 }
 
+// New points shown as the custom table they now are.
+void FileMakerDialog::showTable(const QList<QPointF>& newPoints, const QList<double>& newTones)
+{
+    takePoints(newPoints, newTones);
+    {
+        const QSignalBlocker quiet(gallery);
+        gallery->setCurrent(quz::CustomTable);
+    }
+    pushTable();
+    refreshSignal();
+}
+
 void FileMakerDialog::addRow()
 {
     const int at = table->currentRow() >= 0 ? table->currentRow() + 1 : table->rowCount();
@@ -394,13 +406,7 @@ void FileMakerDialog::loadTable()
         prompt::tell(this, QMessageBox::Warning, quz::tr("Пусто", "Empty"), twoNumbersText());
         return;
     }
-    takePoints(read, quz::parseSigTones(text));
-    {
-        const QSignalBlocker quiet(gallery);
-        gallery->setCurrent(quz::CustomTable);
-    }
-    pushTable();
-    refreshSignal();
+    showTable(read, quz::parseSigTones(text));
     warnToneCut();
 }
 
@@ -429,13 +435,7 @@ void FileMakerDialog::tableFromCurrentShape()
         const double t = start + i * span / n;
         made.append(QPointF(std::round(t * 1000000) / 1000000, quz::waveValue(w, t, &program)));
     }
-    takePoints(made, quz::waveTones(w));
-    {
-        const QSignalBlocker quiet(gallery);
-        gallery->setCurrent(quz::CustomTable);
-    }
-    pushTable();
-    refreshSignal();
+    showTable(made, quz::waveTones(w));
     if (wanted > kMaxTableRows)
         prompt::tell(this, QMessageBox::Information, quz::tr("Таблица укрупнена", "Table coarsened"),
                      quz::tr("Чтобы передать форму точно, нужно было бы %1 строк — таблица столько не вмещает, взято "
@@ -647,13 +647,7 @@ void FileMakerDialog::openSignalFile(const QString& chosen)
         prompt::tell(this, QMessageBox::Warning, quz::tr("Нечего читать", "Nothing to read"), twoNumbersText());
         return;
     }
-    takePoints(read, quz::parseSigTones(text));
-    {
-        const QSignalBlocker quiet(gallery);
-        gallery->setCurrent(quz::CustomTable);
-    }
-    pushTable();
-    refreshSignal();
+    showTable(read, quz::parseSigTones(text));
     if (!warnToneCut())
         prompt::tell(this, QMessageBox::Information, quz::tr("Открыто", "Opened"),
                      quz::tr("В файле %1 нет служебной строки — значит его писали не здесь. Прочитано %2 точек, они "

@@ -180,7 +180,15 @@ QWidget* MainWindow::buildGeometryPage()
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     layout->addLayout(row, 1);
-    row->addWidget(buildToolPalette());
+    // On a laptop's screen the tools and their help can be taller than the page: they scroll
+    // rather than squeeze into each other.
+    auto* paletteScroll = new QScrollArea(page);
+    paletteScroll->setFrameShape(QFrame::NoFrame);
+    paletteScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paletteScroll->setWidgetResizable(true);
+    paletteScroll->setWidget(buildToolPalette());
+    paletteScroll->setFixedWidth(paletteScroll->widget()->width() + paletteScroll->verticalScrollBar()->sizeHint().width());
+    row->addWidget(paletteScroll);
     auto* splitter = new QSplitter(Qt::Horizontal, page);
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(6);
@@ -193,24 +201,21 @@ QWidget* MainWindow::buildGeometryPage()
     leftLayout->setSpacing(6);
     view->setParent(left);
     leftLayout->addWidget(view, 1);
-    auto* info = new QWidget(left);
-    info->setFixedHeight(68);
-    auto* infoLayout = new QHBoxLayout(info);
-    infoLayout->setContentsMargins(0, 0, 0, 0);
-    hintLabel = new QLabel(info);
+    // The hint takes the canvas's whole width and as many lines as its text needs (a Russian
+    // hint beside the cursor readout needed more than a fixed box held).
+    hintLabel = new QLabel(left);
     hintLabel->setObjectName(QStringLiteral("hint"));
     hintLabel->setProperty("mute", true);
     hintLabel->setWordWrap(true);
-    hintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    hintLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    infoLayout->addWidget(hintLabel, 1);
-    cursorLabel = new QLabel(info);
+    hintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    hintLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hintLabel->setMinimumHeight(2 * hintLabel->fontMetrics().lineSpacing());
+    leftLayout->addWidget(hintLabel);
+    cursorLabel = new QLabel(left);
     cursorLabel->setObjectName(QStringLiteral("cursor"));
     cursorLabel->setProperty("dim", true);
     cursorLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cursorLabel->setFixedWidth(210);
-    infoLayout->addWidget(cursorLabel);
-    leftLayout->addWidget(info);
+    leftLayout->addWidget(cursorLabel);
 
     auto* right = new QWidget(splitter);
     auto* rightLayout = new QVBoxLayout(right);

@@ -544,14 +544,9 @@ TEST_F(SigMaker, EscapeAfterWorkLeavesTheTaskAsItWas)
 // tab. Runs only when QOR_RENDER_DIR names a folder (under xvfb-run, with the real fonts).
 TEST(SigMakerPictures, ThreeWaveformsInBothLanguages)
 {
-    const QString out = qEnvironmentVariable("QOR_RENDER_DIR");
+    const QString out = uitest::renderFolder();
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
-    uitest::app();
-    qori18n::install();
-    theme::uiFontFamily();
-    qApp->setStyleSheet(dtheme::styleSheet());
-    QDir().mkpath(out);
     for (const bool english : {true, false}) {
         qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
         quz::setEnglish(english);

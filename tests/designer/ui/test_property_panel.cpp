@@ -410,14 +410,9 @@ TEST(PanelInWizard, OneEditIsOneUndoStep)
 // eye at a laptop's screen size. Runs only when QOR_RENDER_DIR names a folder (under xvfb-run).
 TEST(PanelPictures, TheGeometryPageInBothLanguages)
 {
-    const QString out = qEnvironmentVariable("QOR_RENDER_DIR");
+    const QString out = uitest::renderFolder();
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
-    uitest::app();
-    qori18n::install();
-    theme::uiFontFamily();
-    qApp->setStyleSheet(dtheme::styleSheet());
-    QDir().mkpath(out);
     quz::editors::registerEditors();
     const struct Unhook {
         ~Unhook() { quz::seams::hooks() = quz::seams::Hooks(); }

@@ -16,14 +16,9 @@ namespace {
 
 TEST(Render, EveryWindowInBothLanguages)
 {
-    const QString out = qEnvironmentVariable("QOR_RENDER_DIR");
+    const QString out = uitest::renderFolder();
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
-    uitest::app();
-    qori18n::install();
-    theme::uiFontFamily();
-    qApp->setStyleSheet(dtheme::styleSheet());
-    QDir().mkpath(out);
     QTemporaryDir lab;
     ASSERT_TRUE(uitest::runLabgen(lab.path()));
     auto save = [&](QWidget* w, const QString& name) {

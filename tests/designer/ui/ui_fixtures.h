@@ -2,10 +2,12 @@
 // that records every prompt, and access to the wizard's controls by object name.
 #pragma once
 
+#include "dtheme.h"
 #include "main_window.h"
 #include "prompts.h"
 #include "qori18n.h"
 #include "settings.h"
+#include "theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,6 +44,21 @@ inline QApplication* app()
         return made;
     }();
     return a;
+}
+
+// The folder QOR_RENDER_DIR names for pictures to look at, made and with the designer's look
+// applied; empty when no pictures are wanted.
+inline QString renderFolder()
+{
+    const QString out = qEnvironmentVariable("QOR_RENDER_DIR");
+    if (out.isEmpty())
+        return out;
+    app();
+    qori18n::install();
+    theme::uiFontFamily();
+    qApp->setStyleSheet(dtheme::styleSheet());
+    QDir().mkpath(out);
+    return out;
 }
 
 struct Seen {
