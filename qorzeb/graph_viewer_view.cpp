@@ -170,23 +170,8 @@ void CQorGraphViewerView::TranslateTo(double value, bool isStart) {
 
 void CQorGraphViewerView::ReplaceCurves(std::vector<QorCurveRow> rows) {
   CQORMARVODoc* doc = GetDocument();
-  for (int k = 20; k < doc->m_nGraph; ++k) {
-    const QOR_GR_DOC1& g = doc->m_pGraph[k];
-    rows.push_back(QorCurveRow{g.TFileName, g.GraphicsName, g.DrawFlag, g.Input1, g.Mod1, g.Input2, g.Mod2});
-  }
-  doc->DocFileDelData();
+  doc->ReplaceCurves(std::move(rows));
   m_bDataReady = 0;
-  doc->DocFileNewData((int)rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    QOR_GR_DOC1& g = doc->m_pGraph[i];
-    std::snprintf(g.TFileName, CQORMARVODoc::kTextSize, "%s", rows[i].file.c_str());
-    std::snprintf(g.GraphicsName, CQORMARVODoc::kTextSize, "%s", rows[i].name.c_str());
-    g.DrawFlag = rows[i].drawFlag;
-    g.Input1 = rows[i].input1;
-    g.Mod1 = rows[i].mod1;
-    g.Input2 = rows[i].input2;
-    g.Mod2 = rows[i].mod2;
-  }
   doc->m_nPointDrawFlag = m_nPointDrawFlag;
   doc->m_nXType = m_nXType;
   doc->m_nYType = m_nYType;

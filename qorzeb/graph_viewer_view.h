@@ -12,12 +12,6 @@
 #include "signal_dialogs.h"
 #include "qormarvoview.h"
 
-// One curve line of the document editor's result.
-struct QorCurveRow {
-  std::string file, name;
-  int drawFlag, input1, mod1, input2, mod2;
-};
-
 class CQorGraphViewerView : public CQORMARVOView {
  public:
   void QorBuildMessageMap(MfcMessageMap& map) override;

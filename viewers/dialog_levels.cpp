@@ -104,30 +104,6 @@ void CQorGrParColTypWid::OnRadio2() {
 // ---- colour levels ----
 
 namespace {
-struct Level {
-  COLORREF color;
-  int points[10][2];
-  int count;
-};
-const Level kBuiltIn[16] = {
-    {0xFF0000, {{-200, -200}, {-200, 200}, {200, 200}, {200, -200}, {-200, -200}}, 5},
-    {0x00FF00, {{-200, -200}, {200, 200}, {0, 0}, {-200, 200}, {200, -200}}, 5},
-    {0xFFFF00, {{-200, -200}, {0, 200}, {200, -200}, {-200, -200}}, 4},
-    {0xFF00FF, {{-200, 200}, {0, -200}, {200, 200}, {-200, 200}}, 4},
-    {0x00FFFF, {{-200, 0}, {0, 200}, {200, 0}, {0, -200}, {-200, 0}}, 5},
-    {0x800000, {{-200, 0}, {200, 0}, {0, 0}, {0, -200}, {0, 200}}, 5},
-    {0x008000, {{0, -200}, {-200, 0}, {200, 200}, {0, -200}}, 4},
-    {0x808000, {{0, -200}, {200, 0}, {-200, 200}, {0, -200}}, 4},
-    {0x001480, {{0, 200}, {-200, 0}, {200, -200}, {0, 200}}, 4},
-    {0x800080, {{0, 200}, {200, 0}, {-200, -200}, {0, 200}}, 4},
-    {0x008080, {{-200, -200}, {-200, 200}, {200, 0}, {-200, -200}}, 4},
-    {0x808080, {{200, -200}, {200, 200}, {-200, 0}, {200, -200}}, 4},
-    {0xC00000, {{-100, -100}, {-100, 100}, {100, 100}, {100, -100}, {-100, -100}}, 5},
-    {0x00C000, {{-100, 0}, {0, 100}, {100, 0}, {0, -100}, {-100, 0}}, 5},
-    {0xC0C000, {{-100, -100}, {0, 100}, {100, -100}, {-100, -100}}, 4},
-    {0x00C0C0, {{0, 100}, {100, 0}, {-100, -100}, {0, 100}}, 4},
-};
-
 // The style fields a level carries between the dialog and the caller's records.
 void copyStyle(QOR_GR_DOC1& to, const QOR_GR_DOC1& from) {
   to.nReserved = from.nReserved;
@@ -155,28 +131,7 @@ CQorMarvoColorGraphDialog::CQorMarvoColorGraphDialog(CWnd* parent) : CDialog(IDD
 }
 
 void CQorMarvoColorGraphDialog::SetDefault() {
-  for (int n = 0; n < kLevels; ++n) {
-    QOR_GR_DOC1& g = m_Graph[n];
-    g.nReserved = 0;
-    g.pX = nullptr;
-    g.pS = nullptr;
-    g.pExpression = nullptr;
-    g.Input1 = g.Mod1 = g.Input2 = 0;
-    g.sPathName = g.TFileName = g.GraphicsName = nullptr;
-    g.ftLastWrite = FILETIME{0, 0};
-    g.nColor = (int)kBuiltIn[n].color;
-    g.nType = 0;
-    g.nWidth = 3;
-    for (int k = 0; k < 10; ++k) {
-      const int* p = kBuiltIn[n].points[k < kBuiltIn[n].count ? k : kBuiltIn[n].count - 1];
-      g.Point[k].x = p[0];
-      g.Point[k].y = p[1];
-    }
-    g.nPointColor = 0xFFFF00;
-    g.nPointType = 0;
-    g.nPointWidth = 10;
-    g.DrawFlag = 1;
-  }
+  for (int n = 0; n < kLevels; ++n) QorDefaultSlotStyle(m_Graph[n], n, 3, 0xFFFF00);
 }
 
 void CQorMarvoColorGraphDialog::SetGraphParam(QOR_GR_DOC1* records) {

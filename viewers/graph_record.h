@@ -43,3 +43,51 @@ struct QOR_GR_DOC1 {
   FILETIME ftLastWrite;
 };
 
+// Default style slot s (0 to 15): line colour, solid line and marker outline. The width and the
+// marker colour are the caller's: the document and the colour-levels dialog start them apart.
+inline void QorDefaultSlotStyle(QOR_GR_DOC1& g, int s, int width, int pointColor) {
+  struct Slot {
+    int color;
+    int points[10][2];
+    int count;
+  };
+  // Short outlines repeat their last point up to ten.
+  static const Slot kSlots[16] = {
+      {0xff0000, {{-200, -200}, {-200, 200}, {200, 200}, {200, -200}, {-200, -200}}, 5},
+      {0x00ff00, {{-200, -200}, {200, 200}, {0, 0}, {-200, 200}, {200, -200}}, 5},
+      {0xffff00, {{-200, -200}, {0, 200}, {200, -200}, {-200, -200}}, 4},
+      {0xff00ff, {{-200, 200}, {0, -200}, {200, 200}, {-200, 200}}, 4},
+      {0x00ffff, {{-200, 0}, {0, 200}, {200, 0}, {0, -200}, {-200, 0}}, 5},
+      {0x800000, {{-200, 0}, {200, 0}, {0, 0}, {0, -200}, {0, 200}}, 5},
+      {0x008000, {{0, -200}, {-200, 0}, {200, 200}, {0, -200}}, 4},
+      {0x808000, {{0, -200}, {200, 0}, {-200, 200}, {0, -200}}, 4},
+      {0x001480, {{0, 200}, {-200, 0}, {200, -200}, {0, 200}}, 4},
+      {0x800080, {{0, 200}, {200, 0}, {-200, -200}, {0, 200}}, 4},
+      {0x008080, {{-200, -200}, {-200, 200}, {200, 0}, {-200, -200}}, 4},
+      {0x808080, {{200, -200}, {200, 200}, {-200, 0}, {200, -200}}, 4},
+      {0xc00000, {{-100, -100}, {-100, 100}, {100, 100}, {100, -100}, {-100, -100}}, 5},
+      {0x00c000, {{-100, 0}, {0, 100}, {100, 0}, {0, -100}, {-100, 0}}, 5},
+      {0xc0c000, {{-100, -100}, {0, 100}, {100, -100}, {-100, -100}}, 4},
+      {0x00c0c0, {{0, 100}, {100, 0}, {-100, -100}, {0, 100}}, 4},
+  };
+  const Slot& slot = kSlots[s];
+  g.nReserved = 0;
+  g.pX = nullptr;
+  g.pS = nullptr;
+  g.pExpression = nullptr;
+  g.Input1 = g.Mod1 = g.Input2 = 0;
+  g.sPathName = g.TFileName = g.GraphicsName = nullptr;
+  g.nColor = slot.color;
+  g.nType = 0;
+  g.nWidth = width;
+  for (int k = 0; k < 10; ++k) {
+    const int* p = slot.points[k < slot.count ? k : slot.count - 1];
+    g.Point[k].x = p[0];
+    g.Point[k].y = p[1];
+  }
+  g.nPointColor = pointColor;
+  g.nPointType = 0;
+  g.nPointWidth = 10;
+  g.DrawFlag = 1;
+  g.ftLastWrite = FILETIME{0, 0};
+}

@@ -56,6 +56,25 @@ int CQORMARVODoc::DocFileNewData(int n) {
   return 1;
 }
 
+void CQORMARVODoc::ReplaceCurves(std::vector<QorCurveRow> rows) {
+  for (int k = 20; k < m_nGraph; ++k) {
+    const QOR_GR_DOC1& g = m_pGraph[k];
+    rows.push_back(QorCurveRow{g.TFileName, g.GraphicsName, g.DrawFlag, g.Input1, g.Mod1, g.Input2, g.Mod2});
+  }
+  DocFileDelData();
+  DocFileNewData((int)rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    QOR_GR_DOC1& g = m_pGraph[i];
+    std::snprintf(g.TFileName, kTextSize, "%s", rows[i].file.c_str());
+    std::snprintf(g.GraphicsName, kTextSize, "%s", rows[i].name.c_str());
+    g.DrawFlag = rows[i].drawFlag;
+    g.Input1 = rows[i].input1;
+    g.Mod1 = rows[i].mod1;
+    g.Input2 = rows[i].input2;
+    g.Mod2 = rows[i].mod2;
+  }
+}
+
 void CQORMARVODoc::DocFileDelData() {
   m_sError[0] = 0;
   m_nCurGraph = 0;

@@ -8,33 +8,6 @@
 #include "win_app.h"
 
 namespace {
-struct SlotStyle {
-  int color;
-  int points[10][2];
-  int count;
-};
-
-// Line colour and marker outline of the sixteen default slots; short outlines repeat their
-// last point up to ten.
-const SlotStyle kSlots[16] = {
-    {0xff0000, {{-200, -200}, {-200, 200}, {200, 200}, {200, -200}, {-200, -200}}, 5},
-    {0x00ff00, {{-200, -200}, {200, 200}, {0, 0}, {-200, 200}, {200, -200}}, 5},
-    {0xffff00, {{-200, -200}, {0, 200}, {200, -200}, {-200, -200}}, 4},
-    {0xff00ff, {{-200, 200}, {0, -200}, {200, 200}, {-200, 200}}, 4},
-    {0x00ffff, {{-200, 0}, {0, 200}, {200, 0}, {0, -200}, {-200, 0}}, 5},
-    {0x800000, {{-200, 0}, {200, 0}, {0, 0}, {0, -200}, {0, 200}}, 5},
-    {0x008000, {{0, -200}, {-200, 0}, {200, 200}, {0, -200}}, 4},
-    {0x808000, {{0, -200}, {200, 0}, {-200, 200}, {0, -200}}, 4},
-    {0x001480, {{0, 200}, {-200, 0}, {200, -200}, {0, 200}}, 4},
-    {0x800080, {{0, 200}, {200, 0}, {-200, -200}, {0, 200}}, 4},
-    {0x008080, {{-200, -200}, {-200, 200}, {200, 0}, {-200, -200}}, 4},
-    {0x808080, {{200, -200}, {200, 200}, {-200, 0}, {200, -200}}, 4},
-    {0xc00000, {{-100, -100}, {-100, 100}, {100, 100}, {100, -100}, {-100, -100}}, 5},
-    {0x00c000, {{-100, 0}, {0, 100}, {100, 0}, {0, -100}, {-100, 0}}, 5},
-    {0xc0c000, {{-100, -100}, {0, 100}, {100, -100}, {-100, -100}}, 4},
-    {0x00c0c0, {{0, 100}, {100, 0}, {-100, -100}, {0, 100}}, 4},
-};
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
@@ -71,32 +44,7 @@ CQORMARVODoc::CQORMARVODoc() : m_EditorFileName("winword.exe") {
 CQORMARVODoc::~CQORMARVODoc() { DocFileDelData(); }
 
 void CQORMARVODoc::SetDefaultLineColorWidthType() {
-  for (int s = 0; s < 16; ++s) {
-    QOR_GR_DOC1& g = m_GrDefault[s];
-    g.nReserved = 0;
-    g.pX = nullptr;
-    g.pS = nullptr;
-    g.pExpression = nullptr;
-    g.Input1 = 0;
-    g.Mod1 = 0;
-    g.Input2 = 0;
-    g.sPathName = nullptr;
-    g.TFileName = nullptr;
-    g.GraphicsName = nullptr;
-    g.nColor = kSlots[s].color;
-    g.nType = 0;
-    g.nWidth = 50;
-    for (int k = 0; k < 10; ++k) {
-      const int* p = kSlots[s].points[std::min(k, kSlots[s].count - 1)];
-      g.Point[k].x = p[0];
-      g.Point[k].y = p[1];
-    }
-    g.nPointColor = m_sDrawPointColor;
-    g.nPointType = 0;
-    g.nPointWidth = 10;
-    g.DrawFlag = 1;
-    g.ftLastWrite = FILETIME{0, 0};
-  }
+  for (int s = 0; s < 16; ++s) QorDefaultSlotStyle(m_GrDefault[s], s, 50, m_sDrawPointColor);
 }
 
 void CQORMARVODoc::put_error_messege(const char* text) {

@@ -19,6 +19,12 @@
 #include "c2darray.h"
 #endif
 
+// One curve line of a document editor's result.
+struct QorCurveRow {
+  std::string file, name;
+  int drawFlag, input1, mod1, input2, mod2;
+};
+
 class CQORMARVODoc : public CDocument {
  public:
   enum { kTextSize = 10000 };
@@ -44,6 +50,9 @@ class CQORMARVODoc : public CDocument {
   // Curve records and curve reading.
   int DocFileNewData(int n);
   void DocFileDelData();
+  // A document editor's new curve list: the rows, then every curve beyond the twentieth as it
+  // was. The curves' data are dropped, to be read anew.
+  void ReplaceCurves(std::vector<QorCurveRow> rows);
   void ReadGraph(int n);
   void ReadGraph1(int n, char* fileToken, int* pnPoint, double** ppX, complex** ppS);
   void ReadGraph1Expession(int n, char* expression);

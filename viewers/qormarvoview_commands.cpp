@@ -501,15 +501,11 @@ void CQORMARVOView::OnEditDocument() {
   if (dlg.DoModal() == IDOK) {
     // Every curve keeps its numbers: a row's curve by the row it was shown in, the curves beyond
     // the twentieth as they were; a row the user filled anew starts with the numbers 1.
-    struct Kept {
-      std::string file, name;
-      int drawFlag, input1, mod1, input2, mod2;
-    };
-    std::vector<Kept> rows, later;
+    std::vector<QorCurveRow> rows;
     for (int k = 0; k < 20; ++k) {
       if (dlg.m_sSFileName[k].IsEmpty()) continue;
-      Kept r{dlg.m_sSFileName[k].GetString(), dlg.m_sGraphName[k].GetString(), dlg.m_nOutFlag[k], 1,
-             dlg.m_nReduceFlag[k] ? 1 : 0, 1, 1};
+      QorCurveRow r{dlg.m_sSFileName[k].GetString(), dlg.m_sGraphName[k].GetString(), dlg.m_nOutFlag[k], 1,
+                    dlg.m_nReduceFlag[k] ? 1 : 0, 1, 1};
       if (k < shown) {
         r.input1 = doc->m_pGraph[k].Input1;
         r.input2 = doc->m_pGraph[k].Input2;
@@ -517,24 +513,8 @@ void CQORMARVOView::OnEditDocument() {
       }
       rows.push_back(r);
     }
-    for (int k = 20; k < doc->m_nGraph; ++k) {
-      const QOR_GR_DOC1& g = doc->m_pGraph[k];
-      later.push_back(Kept{g.TFileName, g.GraphicsName, g.DrawFlag, g.Input1, g.Mod1, g.Input2, g.Mod2});
-    }
-    doc->DocFileDelData();
+    doc->ReplaceCurves(std::move(rows));
     m_bDataReady = 0;
-    rows.insert(rows.end(), later.begin(), later.end());
-    doc->DocFileNewData((int)rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      QOR_GR_DOC1& g = doc->m_pGraph[i];
-      std::snprintf(g.TFileName, CQORMARVODoc::kTextSize, "%s", rows[i].file.c_str());
-      std::snprintf(g.GraphicsName, CQORMARVODoc::kTextSize, "%s", rows[i].name.c_str());
-      g.DrawFlag = rows[i].drawFlag;
-      g.Input1 = rows[i].input1;
-      g.Mod1 = rows[i].mod1;
-      g.Input2 = rows[i].input2;
-      g.Mod2 = rows[i].mod2;
-    }
     doc->m_nPointDrawFlag = m_nPointDrawFlag;
     doc->m_nXType = m_nXType;
     doc->m_nYType = m_nYType;
