@@ -78,12 +78,6 @@ bool SetArchive(const char* path, const struct stat& st, bool archive) {
   return archive ? RemoveMarker(path) : WriteMarker(path, st);
 }
 
-bool SetReadOnly(const char* path, const struct stat& st, bool readOnly) {
-  mode_t mode = st.st_mode & 07777;
-  mode_t wanted = readOnly ? (mode & ~(mode_t)(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-  return wanted == mode || chmod(path, wanted) == 0;
-}
-
 std::string Utf8(const wchar_t* text) {
   std::string out;
   for (; *text; ++text) {
@@ -133,13 +127,10 @@ BOOL SetFileAttributesA(const char* path, DWORD attributes) {
   struct stat st;
   if (!path || stat(path, &st) != 0) return FALSE;
   if (S_ISDIR(st.st_mode)) return TRUE;
-  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  const bool archive = (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
-  // User extended attributes need write permission: make the file writable first, read-only last.
-  if (!readOnly && !SetReadOnly(path, st, false)) return FALSE;
-  if (!SetArchive(path, st, archive)) return FALSE;
-  if (readOnly && !SetReadOnly(path, st, true)) return FALSE;
-  return TRUE;
+  // Only the archive attribute is kept: the handshake must never leave a file's permissions
+  // changed, so a read-only file stays read-only and, where its extended attribute cannot be
+  // written, the call simply fails.
+  return SetArchive(path, st, (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes) {

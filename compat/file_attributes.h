@@ -29,9 +29,9 @@
 // INVALID_FILE_ATTRIBUTES when the path does not exist. READONLY when the owner may not write,
 // DIRECTORY for a folder, ARCHIVE as above, NORMAL alone when none of these holds.
 DWORD GetFileAttributesA(const char* path);
-// Sets or clears the archive attribute and the read-only state (owner write permission);
-// HIDDEN and SYSTEM have no meaning here and are ignored. FALSE when the path does not exist
-// or the change is refused.
+// Sets or clears the archive attribute alone: permissions are never changed, so READONLY,
+// HIDDEN and SYSTEM are ignored. FALSE when the path does not exist or the change is refused
+// (a read-only file whose extended attribute the process may not write).
 BOOL SetFileAttributesA(const char* path, DWORD attributes);
 BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes);
 

@@ -27,6 +27,12 @@ void setFileAttributes(const QString& path, DWORD attributes) {
   SetFileAttributesA(QFile::encodeName(QDir::toNativeSeparators(path)).constData(), attributes);
 }
 
+// A read-only file is shown but takes no part in the handshake: its permissions are not the
+// viewer's to change, and no kernel rewrites a file nobody may write.
+bool handsOver(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 bool endsWith(const QString& text, const char* suffix) {
   return text.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }
@@ -116,7 +122,7 @@ bool FieldDocument::open(const QString& requested) {
   } else {
     ok = readSingle(false);
     // The frame counts as taken, read or not, so that a waiting kernel goes on.
-    if (syncEnabled && QFileInfo::exists(path)) setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
+    if (syncEnabled && handsOver(fileAttributes(path))) setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
   }
   readTopology(true);
   Q_EMIT framesChanged();
@@ -233,7 +239,7 @@ void FieldDocument::poll() {
     return;
   }
   const DWORD attributes = fileAttributes(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_ARCHIVE)) return;
+  if (!handsOver(attributes) || (attributes & FILE_ATTRIBUTE_ARCHIVE)) return;
   const bool ok = readSingle(true);
   setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
   if (ok) {
@@ -499,7 +505,7 @@ FieldDocument::~FieldDocument() {
   stopIndexing();
   // Leaving marks the last frame as taken: a kernel still running must not wait for a reader
   // that is gone.
-  if (!isSeries && !path.isEmpty() && syncEnabled && QFileInfo::exists(path))
+  if (!isSeries && !path.isEmpty() && syncEnabled && handsOver(fileAttributes(path)))
     setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
 }
 

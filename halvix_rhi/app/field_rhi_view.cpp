@@ -55,7 +55,10 @@ struct FieldRhiViewGpu {
   std::unique_ptr<QRhiBuffer> colourUniforms;
   std::unique_ptr<QRhiTexture> scales[2];
   std::unique_ptr<QRhiSampler> sampler;
-  std::unique_ptr<QRhiShaderResourceBindings> gridBindings[4], colourBindings;
+  // The coloured lines have a binding set of their own over the same uniform buffer: OpenGL keeps
+  // uniforms per program, and a backend may skip re-binding a set that did not change between
+  // two pipelines, leaving the lines with the matrix of an earlier frame.
+  std::unique_ptr<QRhiShaderResourceBindings> gridBindings[4], colourBindings, colourLineBindings;
   std::unique_ptr<QRhiGraphicsPipeline> gridSurface, gridLines, colourTriangles, colourLines;
   std::unique_ptr<QRhiBuffer> triangleVertices, lineVertices;
   int triangleVertexCount = 0, lineVertexCount = 0;
@@ -146,10 +149,12 @@ struct FieldRhiViewGpu {
                                                      scales[k / 2].get(), sampler.get())});
       gridBindings[k]->create();
     }
-    colourBindings.reset(rhi->newShaderResourceBindings());
-    colourBindings->setBindings({QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::VertexStage,
-                                                                          colourUniforms.get())});
-    colourBindings->create();
+    for (auto* b : {&colourBindings, &colourLineBindings}) {
+      b->reset(rhi->newShaderResourceBindings());
+      (*b)->setBindings({QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::VertexStage,
+                                                                   colourUniforms.get())});
+      (*b)->create();
+    }
     // Only the layout counts for the pipeline; each sprite binds its own texture.
     spriteTemplate.reset(spriteBindings(scales[0].get()));
     for (SpriteGpu& slot : spriteSlots) slot.bindings.reset();
@@ -240,7 +245,7 @@ struct FieldRhiViewGpu {
     gridSurface = pipeline(gridV, gridF, grid, gridBindings[0].get(), triangles, true, true, rp);
     gridLines = pipeline(gridV, gridF, grid, gridBindings[1].get(), lines, true, false, rp);
     colourTriangles = pipeline(colourV, colourF, coloured, colourBindings.get(), triangles, true, false, rp);
-    colourLines = pipeline(colourV, colourF, coloured, colourBindings.get(), lines, true, false, rp);
+    colourLines = pipeline(colourV, colourF, coloured, colourLineBindings.get(), lines, true, false, rp);
     // The HUD lies over everything, in list order.
     spritePipeline = pipeline(spriteV, spriteF, quad, spriteTemplate.get(), triangles, false, false, rp);
   }
@@ -429,14 +434,15 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
   }
   const struct {
     QRhiGraphicsPipeline* pipeline;
+    QRhiShaderResourceBindings* bindings;
     QRhiBuffer* vertices;
     int count;
-  } coloured[] = {{g.colourTriangles.get(), g.triangleVertices.get(), g.triangleVertexCount},
-                  {g.colourLines.get(), g.lineVertices.get(), g.lineVertexCount}};
+  } coloured[] = {{g.colourTriangles.get(), g.colourBindings.get(), g.triangleVertices.get(), g.triangleVertexCount},
+                  {g.colourLines.get(), g.colourLineBindings.get(), g.lineVertices.get(), g.lineVertexCount}};
   for (const auto& c : coloured) {
     if (!c.pipeline || !c.vertices || !c.count) continue;
     cb->setGraphicsPipeline(c.pipeline);
-    cb->setShaderResources(g.colourBindings.get());
+    cb->setShaderResources(c.bindings);
     const QRhiCommandBuffer::VertexInput input(c.vertices, 0);
     cb->setVertexInput(0, 1, &input);
     cb->draw(quint32(c.count));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_attributes.h"
@@ -91,10 +92,26 @@ TEST_P(ArchiveAttribute, MissingFilesReadOnlyAndFolders) {
   EXPECT_EQ(ProbeGet(missing), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA(dir.path().toUtf8().constData()), FILE_ATTRIBUTE_DIRECTORY);
 
+  // A read-only file keeps its permissions whatever is asked: the attribute changes where the
+  // file system lets it (a marker file, or an extended attribute the process may write), else
+  // the call fails; READONLY in the request changes nothing either.
   WriteFile(file, "x");
-  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_READONLY);
-  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  for (DWORD wanted : {FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_READONLY}) {
+    const DWORD old = GetFileAttributesA(file.c_str());
+    const bool done = SetFileAttributesA(file.c_str(), wanted);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u) << wanted;
+    const DWORD now = GetFileAttributesA(file.c_str());
+    EXPECT_TRUE(now & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ((now & FILE_ATTRIBUTE_ARCHIVE) != 0, done ? (wanted & FILE_ATTRIBUTE_ARCHIVE) != 0
+                                                        : (old & FILE_ATTRIBUTE_ARCHIVE) != 0);
+    if (GetParam()) EXPECT_TRUE(done);  // the marker lives beside the file, not in it
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
 
   // The wide form takes the same path in UTF-8.

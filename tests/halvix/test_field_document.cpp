@@ -125,6 +125,32 @@ TEST_F(Document, OpeningTakesTheFrameEvenWhenItFails) {
   EXPECT_FALSE(quiet.timer.isActive());
 }
 
+// A read-only frame file (a received result the user protected) is shown, but the viewer does
+// not hand it over: its permissions stay as they are, and a cleared attribute on it does not
+// make every poll read it again.
+TEST_F(Document, ReadOnlyFrameIsShownAndKeepsItsPermissions) {
+  const QString p = Kernel("kept.ex", FrameAt(3, 2, 7, "1e-12", 0));
+  ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  const QFile::Permissions before = QFile::permissions(p);
+  FieldDocument doc;
+  QSignalSpy arrived(&doc, &FieldDocument::frameArrived);
+  ASSERT_TRUE(doc.open(p));
+  ASSERT_EQ(doc.frameSlots.size(), 1u);
+  EXPECT_EQ(doc.frameSlots[0].nT, 7);
+  for (int k = 0; k < 3; ++k) doc.poll();
+  EXPECT_EQ(QFile::permissions(p), before);
+  EXPECT_TRUE(attributes(p) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(doc.receivedCount, 0);
+  EXPECT_EQ(arrived.count(), 0);
+  EXPECT_EQ(doc.frameSlots.size(), 1u);
+  {
+    FieldDocument leaving;
+    leaving.open(p);
+  }
+  EXPECT_EQ(QFile::permissions(p), before);
+  QFile::setPermissions(p, before | QFile::WriteOwner);  // so the folder can be removed
+}
+
 TEST_F(Document, HistoryPlacesEachFrame) {
   const QString p = Kernel("h.ex", FrameAt(3, 2, 1, "1e-12", 0));
   FieldDocument doc;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +107,99 @@ TEST(FieldView, RendersTheFieldOverTheBackground) {
     image.save(folder + "/field_view.png");
     hud.save(folder + "/field_view_hud.png");
   }
+}
+
+// Block outlines drawn over their fills follow every camera change: after Top View and after a
+// drag the picture shows each outline where the view's own matrix puts it.
+TEST(FieldView, OutlinesFollowTheCamera) {
+  if (!QApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+
+  auto doc = std::make_shared<FieldDocument>();
+  auto frame = std::make_shared<FieldFrame>();
+  frame->nX = 40;
+  frame->nY = 30;
+  frame->Delta = 0.001;
+  frame->values.assign(40 * 30, 0.5f);
+  frame->min = frame->max = frame->maxAbs = 0.5;
+  FieldDocument::Slot slot;
+  static_cast<FieldHeader&>(slot) = *frame;
+  slot.frame = frame;
+  doc->frameSlots.push_back(slot);
+  doc->topologyLoaded = true;
+  doc->topology.nX = 40;
+  doc->topology.nY = 30;
+  doc->topology.Delta = 0.001;
+  // A dielectric slab and a wall across it, as a waveguide task has them.
+  const struct {
+    int kind;
+    double x0, y0, x1, y1;
+  } blocks[] = {{kTopDielectric, 0.005, 0.004, 0.030, 0.020}, {kTopMetal, 0.018, 0.000, 0.020, 0.012}};
+  for (const auto& b : blocks) {
+    BlockBoundary boundary;
+    boundary.kind = b.kind;
+    TopQuad q;
+    q.kind = b.kind;
+    const double xs[4] = {b.x0, b.x1, b.x1, b.x0}, ys[4] = {b.y0, b.y0, b.y1, b.y1};
+    for (int k = 0; k < 4; ++k) q.x[k] = xs[k], q.y[k] = ys[k];
+    boundary.quads.push_back(q);
+    doc->boundaries.push_back(boundary);
+  }
+  ViewSettings settings = ViewSettings::defaults();
+  settings.fieldLayer.surface = settings.fieldLayer.lines = false;  // nothing in front of the outlines
+  settings.topoRelief = false;
+  FieldPane pane(doc, settings);
+  pane.resize(360, 270);
+  pane.show();
+  QApplication::processEvents();
+  FieldRhiView& view = *pane.view;
+  ASSERT_FALSE(pane.model.scene.triangleVertices.empty());  // fills are drawn before the outlines
+
+  // Every outline segment's middle, projected with the view's matrix, lies on a light pixel.
+  auto expectOutlinesOnPicture = [&](const char* when) {
+    const QImage image = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull()) << when;
+    const std::vector<float>& v = pane.model.scene.lineVertices;
+    const qreal dpr = view.devicePixelRatioF();
+    int segments = 0, onPicture = 0;
+    for (size_t k = 0; k + 14 <= v.size(); k += 14) {
+      QPointF a, b;
+      if (!view.project(QVector3D(v[k], v[k + 1], v[k + 2]), &a) ||
+          !view.project(QVector3D(v[k + 7], v[k + 8], v[k + 9]), &b))
+        continue;
+      const QPoint mid = ((a + b) / 2 * dpr).toPoint();
+      if (!image.rect().adjusted(2, 2, -2, -2).contains(mid)) continue;
+      ++segments;
+      int light = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const QRgb c = image.pixel(mid + QPoint(dx, dy));
+          light = std::max(light, std::min({qRed(c), qGreen(c), qBlue(c)}));
+        }
+      onPicture += light >= 100;
+    }
+    EXPECT_GE(segments, 8) << when;
+    EXPECT_EQ(onPicture, segments) << when;
+  };
+  expectOutlinesOnPicture("at the start");
+
+  ViewSettings top = pane.model.settings;  // what Top View (Ctrl+T) does
+  top.rotX = top.rotY = top.rotZ = 0;
+  pane.applySettings(top);
+  expectOutlinesOnPicture("after Top View");
+
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(&view, QPoint(160, 70));
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(160, 70));
+  ASSERT_NE(pane.model.settings.rotZ, 0);
+  expectOutlinesOnPicture("after a drag");
 }
 
 }  // namespace
