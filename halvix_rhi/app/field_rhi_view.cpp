@@ -8,13 +8,19 @@
 #include <QWheelEvent>
 #include <QtGui/private/qrhi_p.h>
 #include <QtGui/private/qrhigles2_p.h>
+#include <QtGui/private/qrhinull_p.h>
 #include <QtGui/private/qshader_p.h>
+#if QT_CONFIG(vulkan)
+#include <QVulkanInstance>
+#include <QtGui/private/qrhivulkan_p.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 
 #include "math_binding.h"
 #include "scene_data.h"
+#include "startup.h"
 
 namespace halvix {
 
@@ -36,8 +42,12 @@ const int kSpriteQuadBytes = 6 * 4 * 4;
 
 }  // namespace
 
-// Everything the view holds on the graphics device; released together.
+// Everything the view holds on the graphics device; released together, the QRhi after every
+// resource made from it and the Vulkan instance last.
 struct FieldRhiViewGpu {
+#if QT_CONFIG(vulkan)
+  std::unique_ptr<QVulkanInstance> vulkan;
+#endif
   std::unique_ptr<QOffscreenSurface> surface;
   std::unique_ptr<QRhi> rhi;
   int sampleCount = 1;
@@ -76,13 +86,43 @@ struct FieldRhiViewGpu {
   std::vector<SpriteGpu> spriteSlots;
   quint64 fieldVersion = ~0ull, epsVersion = ~0ull, fieldScale = ~0ull, epsScale = ~0ull, geometry = ~0ull;
 
-  bool start(QString* name) {
-    surface.reset(QRhiGles2InitParams::newFallbackSurface());
-    QRhiGles2InitParams params;
-    params.fallbackSurface = surface.get();
-    rhi.reset(QRhi::create(QRhi::OpenGLES2, &params));
-    if (!rhi) return false;
-    *name = QString::fromLatin1(rhi->backendName());
+  // A QRhi of that backend, off screen; false (and nothing kept) when the backend cannot start
+  // here: no Vulkan driver or platform support, no OpenGL on this display.
+  bool create(QRhi::Implementation backend) {
+    switch (backend) {
+#if QT_CONFIG(vulkan)
+      case QRhi::Vulkan: {
+        vulkan = std::make_unique<QVulkanInstance>();
+        vulkan->setExtensions(QRhiVulkanInitParams::preferredInstanceExtensions());
+        if (!vulkan->create()) break;
+        QRhiVulkanInitParams params;
+        params.inst = vulkan.get();
+        rhi.reset(QRhi::create(QRhi::Vulkan, &params));
+        break;
+      }
+#endif
+      case QRhi::OpenGLES2: {
+        surface.reset(QRhiGles2InitParams::newFallbackSurface());
+        QRhiGles2InitParams params;
+        params.fallbackSurface = surface.get();
+        rhi.reset(QRhi::create(QRhi::OpenGLES2, &params));
+        break;
+      }
+      case QRhi::Null: {
+        QRhiNullInitParams params;
+        rhi.reset(QRhi::create(QRhi::Null, &params));
+        break;
+      }
+      default:
+        break;
+    }
+    if (!rhi) {
+      surface.reset();
+#if QT_CONFIG(vulkan)
+      vulkan.reset();
+#endif
+      return false;
+    }
     sampleCount = rhi->supportedSampleCounts().contains(4) ? 4 : 1;
     buildPipelines();
     return true;
@@ -284,14 +324,14 @@ struct FieldRhiViewGpu {
   }
 };
 
-FieldRhiView::FieldRhiView(QWidget* parent) : QWidget(parent) {
+FieldRhiView::FieldRhiView(QWidget* parent) : QWidget(parent), api_(s_api) {
   setMouseTracking(false);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   lastTick_ = QDateTime::currentMSecsSinceEpoch();
 }
 
-FieldRhiView::~FieldRhiView() = default;
+FieldRhiView::~FieldRhiView() { releaseResources(); }
 
 void FieldRhiView::setScene(const SceneData* scene) {
   scene_ = scene;
@@ -316,21 +356,44 @@ bool FieldRhiView::pickGround(const QPointF& px, QVector3D* out) const {
 }
 
 QImage FieldRhiView::grabFramebuffer() {
-  return renderFrame(QSize(std::max(width(), 1), std::max(height(), 1)) * devicePixelRatioF());
+  const QSize pixels = QSize(std::max(width(), 1), std::max(height(), 1)) * devicePixelRatioF();
+  if (!initialize(pixels)) return QImage();
+  return render(pixels);
 }
 
-QImage FieldRhiView::renderFrame(const QSize& pixels) {
+// The backends a view tries, in order: the chosen one, then down the start-up chain (Direct3D is
+// not on this platform and goes on to OpenGL), and last Null, which draws nothing but keeps the
+// view and its window working where no graphics device starts.
+static std::vector<QRhi::Implementation> backendChain(RhiApi api) {
+  std::vector<QRhi::Implementation> chain;
+  if (api == RhiApi::Vulkan) chain.push_back(QRhi::Vulkan);
+  chain.push_back(QRhi::OpenGLES2);
+  chain.push_back(QRhi::Null);
+  return chain;
+}
+
+bool FieldRhiView::initialize(const QSize& pixels) {
   if (!gpu_) {
-    auto gpu = std::make_unique<FieldRhiViewGpu>();
-    QString name;
-    if (!gpu->start(&name)) return QImage();
-    gpu_ = std::move(gpu);
-    backendName = name;
+    for (const QRhi::Implementation backend : backendChain(api_)) {
+      auto gpu = std::make_unique<FieldRhiViewGpu>();
+      if (!gpu->create(backend)) continue;
+      gpu_ = std::move(gpu);
+      break;
+    }
+    if (!gpu_) return false;
+    // The name of the backend actually in use, whatever was asked for.
+    backendName = QString::fromLatin1(gpu_->rhi->backendName());
     Q_EMIT backendChanged(backendName);
   }
+  gpu_->ensureTarget(pixels);
+  return true;
+}
+
+void FieldRhiView::releaseResources() { gpu_.reset(); }
+
+QImage FieldRhiView::render(const QSize& pixels) {
   FieldRhiViewGpu& g = *gpu_;
   QRhi* rhi = g.rhi.get();
-  g.ensureTarget(pixels);
   QRhiResourceUpdateBatch* u = rhi->nextResourceUpdateBatch();
 
   const SceneData* s = scene_;
@@ -410,24 +473,35 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
   }
 
   QRhiCommandBuffer* cb = nullptr;
-  if (rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess) return QImage();
+  const QRhi::FrameOpResult begun = rhi->beginOffscreenFrame(&cb);
+  if (begun != QRhi::FrameOpSuccess) {
+    // The uploads of this frame are lost with it: the next frame starts afresh (a lost device
+    // included) and uploads everything again.
+    u->release();
+    releaseResources();
+    return QImage();
+  }
   cb->beginPass(g.target.get(), QColor(0x0a, 0x0e, 0x16), {1.0f, 0}, u);
-  cb->setViewport({0, 0, float(pixels.width()), float(pixels.height())});
+  // The viewport belongs to the pipeline in use (Vulkan reads the pipeline's scissor flag), so
+  // it is set again after every pipeline change.
+  auto use = [&](QRhiGraphicsPipeline* pipeline, QRhiShaderResourceBindings* bindings) {
+    cb->setGraphicsPipeline(pipeline);
+    cb->setViewport({0, 0, float(pixels.width()), float(pixels.height())});
+    cb->setShaderResources(bindings);
+  };
   for (int k = 0; k < 2; ++k) {
     if (!draw[k]) continue;
     const SceneLayer& l = *layers[k];
     const QRhiCommandBuffer::VertexInput inputs[] = {{g.nodes.get(), 0},
                                                      {k == 0 ? g.fieldValues.get() : g.epsValues.get(), 0}};
     if (l.surface && g.triangleCount && g.gridSurface) {
-      cb->setGraphicsPipeline(g.gridSurface.get());
-      cb->setShaderResources(g.gridBindings[2 * k].get());
+      use(g.gridSurface.get(), g.gridBindings[2 * k].get());
       cb->setVertexInput(0, 2, inputs, g.triangles.get(), 0, QRhiCommandBuffer::IndexUInt32);
       cb->drawIndexed(quint32(g.triangleCount));
     }
     const int count = l.surface ? g.coarseCount : g.fineCount;
     if (l.lines && count && g.gridLines) {
-      cb->setGraphicsPipeline(g.gridLines.get());
-      cb->setShaderResources(g.gridBindings[2 * k + 1].get());
+      use(g.gridLines.get(), g.gridBindings[2 * k + 1].get());
       cb->setVertexInput(0, 2, inputs, (l.surface ? g.coarse : g.fine).get(), 0, QRhiCommandBuffer::IndexUInt32);
       cb->drawIndexed(quint32(count));
     }
@@ -441,16 +515,14 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
                   {g.colourLines.get(), g.colourLineBindings.get(), g.lineVertices.get(), g.lineVertexCount}};
   for (const auto& c : coloured) {
     if (!c.pipeline || !c.vertices || !c.count) continue;
-    cb->setGraphicsPipeline(c.pipeline);
-    cb->setShaderResources(c.bindings);
+    use(c.pipeline, c.bindings);
     const QRhiCommandBuffer::VertexInput input(c.vertices, 0);
     cb->setVertexInput(0, 1, &input);
     cb->draw(quint32(c.count));
   }
   if (g.spritePipeline) {
     for (size_t k = 0; k < sprites.size(); ++k) {
-      cb->setGraphicsPipeline(g.spritePipeline.get());
-      cb->setShaderResources(g.spriteSlots[sprites[k]].bindings.get());
+      use(g.spritePipeline.get(), g.spriteSlots[sprites[k]].bindings.get());
       const QRhiCommandBuffer::VertexInput input(g.spriteVertices.get(), quint32(k * kSpriteQuadBytes));
       cb->setVertexInput(0, 1, &input);
       cb->draw(6);
@@ -462,9 +534,17 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
   cb->endPass(after);
   rhi->endOffscreenFrame();
 
-  QImage image(reinterpret_cast<const uchar*>(readback.data.constData()), readback.pixelSize.width(),
-               readback.pixelSize.height(), QImage::Format_RGBA8888_Premultiplied);
-  image = rhi->isYUpInFramebuffer() ? image.mirrored() : image.copy();
+  QImage image;
+  if (rhi->backend() != QRhi::Null && readback.pixelSize == pixels &&
+      readback.data.size() >= qint64(pixels.width()) * pixels.height() * 4) {
+    image = QImage(reinterpret_cast<const uchar*>(readback.data.constData()), pixels.width(), pixels.height(),
+                   QImage::Format_RGBA8888_Premultiplied);
+    image = rhi->isYUpInFramebuffer() ? image.mirrored() : image.copy();
+  } else {
+    // The Null backend draws nothing: its picture is the empty background.
+    image = QImage(pixels, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(QColor(0x0a, 0x0e, 0x16));
+  }
   image.setDevicePixelRatio(double(pixels.width()) / std::max(width(), 1));
 
   ++frames_;
@@ -480,7 +560,7 @@ QImage FieldRhiView::renderFrame(const QSize& pixels) {
 
 void FieldRhiView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QImage image = renderFrame(QSize(std::max(width(), 1), std::max(height(), 1)) * devicePixelRatioF());
+  const QImage image = grabFramebuffer();
   if (image.isNull())
     p.fillRect(rect(), QColor(0x0a, 0x0e, 0x16));
   else

@@ -1,6 +1,7 @@
 // The 3-D picture of one field pane, drawn with Qt's rendering interface: the field and ε layers
 // as surfaces and grid lines over the sampled grid, and the coloured topology and axis geometry.
-// Qt 6.4 has no rendering widget, so the view renders each frame off screen (OpenGL backend),
+// Qt 6.4 has no rendering widget, so the view renders each frame off screen on the backend chosen
+// at start-up (Vulkan or OpenGL, falling back to OpenGL and last to Null when one cannot start),
 // reads it back and paints it; the same path serves image grabs. The view owns no data: the pane
 // hands it its scene and camera and asks for repaints; mouse input becomes requests to the pane.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "camera.h"
 #include "pane_hud.h"
+#include "startup.h"
 
 namespace halvix {
 
@@ -60,7 +62,15 @@ class FieldRhiView : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  QImage renderFrame(const QSize& pixels);
+  // The three steps of a rendering widget, run by the view itself for every frame:
+  // start (the first time the QRhi, on any frame the target of the frame's size and the
+  // pipelines; false when no backend starts), draw one frame, and release everything held on
+  // the device (the next frame starts again).
+  bool initialize(const QSize& pixels);
+  QImage render(const QSize& pixels);
+  void releaseResources();
+
+  const RhiApi api_;
   const SceneData* scene_ = nullptr;
   const PaneSprites* sprites_ = nullptr;
   std::unique_ptr<FieldRhiViewGpu> gpu_;

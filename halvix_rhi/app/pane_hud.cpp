@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "qori18n.h"
-#include "theme.h"
+#include "halvix_theme.h"
 
 namespace halvix {
 
@@ -67,21 +67,6 @@ QString hudText(const QString& text) {
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines) line = qori18n::translate(line);
   return lines.join(QLatin1Char('\n'));
-}
-
-QFont hudUiFont(int pixelSize, int weight) {
-  QFont f(theme::uiFontFamily());
-  f.setPixelSize(pixelSize);
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
-
-QFont hudMonoFont(int pixelSize, int weight) {
-  QFont f(theme::monoFontFamily());
-  f.setStyleHint(QFont::Monospace);
-  f.setPixelSize(pixelSize);
-  f.setWeight(QFont::Weight(weight));
-  return f;
 }
 
 int effectiveEpsType(const PaneModel& m) {
@@ -213,7 +198,7 @@ QImage spriteImage(double w, double h, qreal dpr) {
 void paintInfoBox(Sprite* sprite, const HudInfo& info, qreal dpr) {
   sprite->visible = false;
   if (info.title.isEmpty()) return;
-  const QFont titleFont = hudUiFont(14, 600), lineFont = hudMonoFont(12, 400);
+  const QFont titleFont = theme::uiFont(14, 600), lineFont = theme::monoFont(12, 400);
   const QFontMetricsF tm(titleFont), lm(lineFont);
   double tw = tm.horizontalAdvance(info.title);
   QStringList lines;
@@ -246,7 +231,7 @@ double paintScaleBar(Sprite* sprite, bool shown, ScaleKind kind, const ColorTabl
   if (!shown) return 0;
   if (modulus) lo = 0;
   const QString numbers[3] = {num(hi), num((hi + lo) / 2), num(lo)};
-  const QFont titleFont = hudUiFont(12, 600), numberFont = hudMonoFont(11, 400);
+  const QFont titleFont = theme::uiFont(12, 600), numberFont = theme::monoFont(11, 400);
   const QFontMetricsF tm(titleFont), nm(numberFont);
   double tw = tm.horizontalAdvance(title);
   for (const QString& n : numbers) tw = std::max(tw, nm.horizontalAdvance(n));
@@ -287,7 +272,7 @@ double paintScaleBar(Sprite* sprite, bool shown, ScaleKind kind, const ColorTabl
 void paintCard(Sprite* sprite, const HudCard& card, double viewWidth, double viewHeight, qreal dpr) {
   sprite->visible = false;
   if (card.title.isEmpty() || viewWidth <= 0 || viewHeight <= 0) return;
-  const QFont titleFont = hudUiFont(18, 700), bodyFont = hudUiFont(13, 400);
+  const QFont titleFont = theme::uiFont(18, 700), bodyFont = theme::uiFont(13, 400);
   const QFontMetricsF tm(titleFont), bm(bodyFont);
   const QString title = hudText(card.title), body = hudText(card.body);
   const double cw = std::min(640.0, viewWidth - 40), tw = cw - 40;

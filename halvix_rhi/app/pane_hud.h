@@ -50,8 +50,6 @@ struct HudCard {
 
 // A HUD text in the interface language: the dictionary translates it line by line.
 QString hudText(const QString& text);
-QFont hudUiFont(int pixelSize, int weight);
-QFont hudMonoFont(int pixelSize, int weight);
 
 // The ε type that the layers really show: 0 unless the loaded topology holds the plasma grids.
 int effectiveEpsType(const PaneModel& m);

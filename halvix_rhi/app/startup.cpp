@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "theme.h"
+#include "halvix_theme.h"
 #include "win_app.h"
 
 namespace halvix {
@@ -63,8 +63,7 @@ void setupApplication(QApplication& app) {
 #endif
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Halvix"));
   QCoreApplication::setApplicationVersion(QStringLiteral("5.0"));
-  Q_UNUSED(app);
-  theme::apply();
+  theme::apply(app);
 }
 
 QString chooseGraphicsApi(QList<QString>* args) {

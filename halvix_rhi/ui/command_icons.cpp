@@ -8,7 +8,7 @@
 #include <QPolygonF>
 
 #include "math_binding.h"
-#include "theme.h"
+#include "halvix_theme.h"
 
 namespace halvix {
 
@@ -25,10 +25,7 @@ QPen pen(const QColor& c, double width, Qt::PenStyle style = Qt::SolidLine) {
 }
 
 QFont boldFont(int pixels) {
-  QFont f(theme::uiFontFamily());
-  f.setPixelSize(pixels);
-  f.setWeight(QFont::Bold);
-  return f;
+  return theme::uiFont(pixels, 700);
 }
 
 void letter(QPainter& p, const QString& text, const QColor& c, int size, const QRectF& r = kCanvas) {

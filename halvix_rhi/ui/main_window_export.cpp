@@ -26,7 +26,7 @@
 #include "gif_writer.h"
 #include "main_window.h"
 #include "qori18n.h"
-#include "theme.h"
+#include "halvix_theme.h"
 
 namespace halvix {
 
@@ -244,7 +244,7 @@ bool MainWindow::printPane(QPrinter* printer, FieldPane* pane, QString* error) {
   const QString header = pane->title() + QStringLiteral("    ") + frameLine(pane);
   QPainter p(printer);
   const QRect v = p.viewport();
-  QFont font(theme::uiFontFamily());
+  QFont font = theme::uiFont(13, 400);
   font.setPointSize(10);
   p.setFont(font);
   const int L = 2 * p.fontMetrics().height();

@@ -18,6 +18,7 @@
 
 #include <initializer_list>
 
+#include "halvix_theme.h"
 #include "command_icons.h"
 #include "field_pane.h"
 #include "main_window.h"
@@ -249,7 +250,7 @@ void MainWindow::buildLevelsDock() {
   levelsTable->setColumnWidth(0, 54);
   levelsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   levelsTable->setSelectionMode(QAbstractItemView::NoSelection);
-  levelsTable->setFont(hudMonoFont(12, 400));
+  levelsTable->setFont(theme::monoFont(12, 400));
   levelsDock->setWidget(levelsTable);
   levelsDock->setMinimumWidth(220);
   addDockWidget(Qt::RightDockWidgetArea, levelsDock);

@@ -17,6 +17,7 @@
 
 #include "auto_color_dialog.h"
 #include "command_icons.h"
+#include "halvix_theme.h"
 #include "theme.h"
 #include "parameters_dialog.h"
 #include "qori18n.h"
@@ -238,7 +239,7 @@ TEST(DialogPictures, RenderedWhenAsked) {
   const QString folder = qEnvironmentVariable("QOR_RENDER_DIR");
   if (folder.isEmpty()) GTEST_SKIP() << "QOR_RENDER_DIR not set";
   app();
-  theme::apply();
+  theme::apply(*qApp);
   qori18n::install();
   for (const auto lang : {qori18n::LangRussian, qori18n::LangEnglish}) {
     qori18n::setSetting(lang);

@@ -10,10 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <iostream>
+
+#if QT_CONFIG(vulkan)
+#include <QVulkanFunctions>
+#include <QVulkanInstance>
+#endif
 
 #include "field_pane.h"
 #include "field_rhi_view.h"
@@ -107,6 +115,115 @@ TEST(FieldView, RendersTheFieldOverTheBackground) {
     image.save(folder + "/field_view.png");
     hud.save(folder + "/field_view_hud.png");
   }
+}
+
+// Whether this machine has a Vulkan device (a driver such as Mesa's software one) for this display.
+bool vulkanDevicePresent() {
+#if QT_CONFIG(vulkan)
+  QVulkanInstance instance;
+  if (!instance.create()) return false;
+  VkPhysicalDevice devices[8];
+  uint32_t count = 8;
+  return instance.functions()->vkEnumeratePhysicalDevices(instance.vkInstance(), &count, devices) >= 0 && count > 0;
+#else
+  return false;
+#endif
+}
+
+// The view draws through the backend chosen at start-up and names it; a backend that cannot start
+// gives way to the next one, and the name is the one in use.
+TEST(FieldView, DrawsThroughTheChosenBackendOrTheOneItFellBackTo) {
+  if (!QApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  auto doc = std::make_shared<FieldDocument>();
+  auto frame = std::make_shared<FieldFrame>();
+  frame->nX = 30;
+  frame->nY = 20;
+  for (int j = 0; j < 20; ++j)
+    for (int i = 0; i < 30; ++i) frame->values.push_back(float(std::sin(i * 0.3) * std::cos(j * 0.3)));
+  frame->min = -1;
+  frame->max = frame->maxAbs = 1;
+  FieldDocument::Slot slot;
+  static_cast<FieldHeader&>(slot) = *frame;
+  slot.frame = frame;
+  doc->frameSlots.push_back(slot);
+  PaneModel pane;
+  pane.doc = doc;
+  pane.settings = ViewSettings::defaults();
+  pane.rebuildScene();
+  const bool vulkan = vulkanDevicePresent();
+  const struct {
+    RhiApi api;
+    const char* brokenDriver;  // a Vulkan driver list naming no driver: Vulkan cannot start
+    const char* name;
+  } cases[] = {
+      {RhiApi::Vulkan, nullptr, "Vulkan"},
+      {RhiApi::OpenGL, nullptr, "OpenGL"},
+      {RhiApi::Vulkan, "/nonexistent/none_icd.json", "OpenGL"},
+      {RhiApi::Direct3D11, nullptr, "OpenGL"},
+  };
+  const RhiApi chosen = s_api;
+  for (const auto& c : cases) {
+    if (c.api == RhiApi::Vulkan && !c.brokenDriver && !vulkan) {
+      std::cout << "no Vulkan device here: the Vulkan case is skipped\n";
+      continue;
+    }
+    if (c.brokenDriver) {
+      qputenv("VK_ICD_FILENAMES", c.brokenDriver);
+      qputenv("VK_DRIVER_FILES", c.brokenDriver);
+    }
+    s_api = c.api;
+    FieldRhiView view;
+    s_api = chosen;
+    QSignalSpy backend(&view, &FieldRhiView::backendChanged);
+    view.resize(200, 150);
+    view.setScene(&pane.scene);
+    const QImage image = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    qunsetenv("VK_ICD_FILENAMES");
+    qunsetenv("VK_DRIVER_FILES");
+    EXPECT_EQ(view.backendName, c.name) << int(c.api);
+    ASSERT_EQ(backend.count(), 1);
+    EXPECT_EQ(backend.at(0).at(0).toString(), c.name);
+    ASSERT_FALSE(image.isNull());
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != qRgb(0x0a, 0x0e, 0x16);
+    EXPECT_GT(drawn, image.width() * image.height() / 10) << c.name;
+    // A second frame keeps the backend and says nothing new.
+    view.grabFramebuffer();
+    EXPECT_EQ(backend.count(), 1);
+  }
+}
+
+// Where no graphics device starts (the offscreen platform without OpenGL) the view still works on
+// the Null backend: it names it and shows the empty background.
+TEST(FieldView, WithoutAGraphicsDeviceTheNullBackendKeepsTheViewWorking) {
+  if (!QApplication::instance()) {
+    qunsetenv("DISPLAY");  // the offscreen platform would reach OpenGL through a display
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "a real display starts OpenGL";
+  const RhiApi chosen = s_api;
+  s_api = RhiApi::Vulkan;
+  FieldRhiView view;
+  s_api = chosen;
+  QSignalSpy backend(&view, &FieldRhiView::backendChanged);
+  view.resize(120, 80);
+  const QImage image = view.grabFramebuffer();
+  ASSERT_EQ(backend.count(), 1);
+  if (view.backendName != "Null") GTEST_SKIP() << "this offscreen platform starts " << view.backendName.toStdString();
+  ASSERT_EQ(image.size(), QSize(120, 80) * view.devicePixelRatioF());
+  EXPECT_EQ(image.pixelColor(60, 40), QColor(0x0a, 0x0e, 0x16));
 }
 
 // Block outlines drawn over their fills follow every camera change: after Top View and after a
@@ -218,6 +335,8 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
     new QApplication(argc, argv);
   }
   setupApplication(*qApp);
+  QList<QString> options;  // the backend as HALVIX_RHI names it, as at start-up
+  chooseGraphicsApi(&options);
   // A frame as the kernels write it: a standing wave over 60 x 40 nodes of 1 mm.
   QByteArray frame = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 120\r\n#QORGROFLD_Time 2.4e-10\r\n"
                      "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 8\r\n"
@@ -249,6 +368,19 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
     EXPECT_TRUE(pane->sprites[FieldScaleSprite].visible);
     const QString name = lang == qori18n::LangRussian ? "/main_window_ru.png" : "/main_window_en.png";
     EXPECT_TRUE(window.grab().save(folder + name));
+    // The menu with the most check marks, open as the user sees it.
+    QMenu* checks = nullptr;
+    int most = 0;
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+      int n = 0;
+      for (QAction* a : menu->actions()) n += a->isCheckable() && a->icon().isNull();
+      if (n > most) most = n, checks = menu;
+    }
+    ASSERT_TRUE(checks);
+    checks->popup(window.mapToGlobal(QPoint(40, 40)));
+    for (int k = 0; k < 3; ++k) QApplication::processEvents();
+    EXPECT_TRUE(checks->grab().save(folder + name.chopped(4) + "_menu.png"));
+    checks->hide();
   }
   // A file the kernel has not written yet: the card says so over the empty view.
   qori18n::setSetting(qori18n::LangRussian);
