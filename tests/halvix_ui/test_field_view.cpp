@@ -15,7 +15,9 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #if QT_CONFIG(vulkan)
@@ -35,30 +37,43 @@ using namespace halvix;
 
 namespace {
 
-TEST(FieldView, RendersTheFieldOverTheBackground) {
+// The application on the display (Xvfb) that rendering needs; false where there is none.
+bool displayApp() {
   if (!QApplication::instance()) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
     qputenv("QT_QPA_PLATFORM", "xcb");
     static int argc = 1;
     static char name[] = "test_halvix_ui";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
   }
-  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  return QGuiApplication::platformName() != "offscreen";  // the offscreen platform has no OpenGL
+}
 
+// A document of one frame of nx x ny nodes with the given values.
+std::shared_ptr<FieldDocument> oneFrame(int nx, int ny, const std::function<float(int, int)>& value) {
   auto doc = std::make_shared<FieldDocument>();
   auto frame = std::make_shared<FieldFrame>();
-  frame->nX = 40;
-  frame->nY = 30;
-  for (int j = 0; j < 30; ++j)
-    for (int i = 0; i < 40; ++i) frame->values.push_back(float(std::sin(i * 0.3) * std::cos(j * 0.2)));
-  frame->min = -1;
-  frame->max = 1;
-  frame->maxAbs = 1;
+  frame->nX = nx;
+  frame->nY = ny;
+  frame->Delta = 0.001;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) frame->values.push_back(value(i, j));
+  const auto [lo, hi] = std::minmax_element(frame->values.begin(), frame->values.end());
+  frame->min = *lo;
+  frame->max = *hi;
+  frame->maxAbs = std::max(std::fabs(*lo), std::fabs(*hi));
   FieldDocument::Slot slot;
   static_cast<FieldHeader&>(slot) = *frame;
   slot.frame = frame;
   doc->frameSlots.push_back(slot);
+  return doc;
+}
+
+TEST(FieldView, RendersTheFieldOverTheBackground) {
+  if (!displayApp()) GTEST_SKIP() << "no display for OpenGL";
+
+  auto doc = oneFrame(40, 30, [](int i, int j) { return float(std::sin(i * 0.3) * std::cos(j * 0.2)); });
   PaneModel pane;
   pane.doc = doc;
   pane.settings = ViewSettings::defaults();
@@ -133,27 +148,8 @@ bool vulkanDevicePresent() {
 // The view draws through the backend chosen at start-up and names it; a backend that cannot start
 // gives way to the next one, and the name is the one in use.
 TEST(FieldView, DrawsThroughTheChosenBackendOrTheOneItFellBackTo) {
-  if (!QApplication::instance()) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
-  auto doc = std::make_shared<FieldDocument>();
-  auto frame = std::make_shared<FieldFrame>();
-  frame->nX = 30;
-  frame->nY = 20;
-  for (int j = 0; j < 20; ++j)
-    for (int i = 0; i < 30; ++i) frame->values.push_back(float(std::sin(i * 0.3) * std::cos(j * 0.3)));
-  frame->min = -1;
-  frame->max = frame->maxAbs = 1;
-  FieldDocument::Slot slot;
-  static_cast<FieldHeader&>(slot) = *frame;
-  slot.frame = frame;
-  doc->frameSlots.push_back(slot);
+  if (!displayApp()) GTEST_SKIP() << "no display for OpenGL";
+  auto doc = oneFrame(30, 20, [](int i, int j) { return float(std::sin(i * 0.3) * std::cos(j * 0.3)); });
   PaneModel pane;
   pane.doc = doc;
   pane.settings = ViewSettings::defaults();
@@ -229,27 +225,9 @@ TEST(FieldView, WithoutAGraphicsDeviceTheNullBackendKeepsTheViewWorking) {
 // Block outlines drawn over their fills follow every camera change: after Top View and after a
 // drag the picture shows each outline where the view's own matrix puts it.
 TEST(FieldView, OutlinesFollowTheCamera) {
-  if (!QApplication::instance()) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  if (!displayApp()) GTEST_SKIP() << "no display for OpenGL";
 
-  auto doc = std::make_shared<FieldDocument>();
-  auto frame = std::make_shared<FieldFrame>();
-  frame->nX = 40;
-  frame->nY = 30;
-  frame->Delta = 0.001;
-  frame->values.assign(40 * 30, 0.5f);
-  frame->min = frame->max = frame->maxAbs = 0.5;
-  FieldDocument::Slot slot;
-  static_cast<FieldHeader&>(slot) = *frame;
-  slot.frame = frame;
-  doc->frameSlots.push_back(slot);
+  auto doc = oneFrame(40, 30, [](int, int) { return 0.5f; });
   doc->topologyLoaded = true;
   doc->topology.nX = 40;
   doc->topology.nY = 30;
@@ -399,15 +377,7 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
 // Frames of a series exported through the pane's real pictures: a GIF that Qt reads back frame by
 // frame, and numbered PNG files by position in the list.
 TEST(FieldExport, GifAndPngFromRenderedFrames) {
-  if (!QApplication::instance()) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display for OpenGL";
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "the offscreen platform has no OpenGL";
+  if (!displayApp()) GTEST_SKIP() << "no display for OpenGL";
   QTemporaryDir dir;
   QByteArray series;
   for (int k = 0; k < 4; ++k) {
