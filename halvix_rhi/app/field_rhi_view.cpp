@@ -55,8 +55,8 @@ struct FieldRhiViewGpu {
   std::unique_ptr<QRhiTexture> colour;
   std::unique_ptr<QRhiRenderBuffer> multisample;
   std::unique_ptr<QRhiRenderBuffer> depth;
+  std::unique_ptr<QRhiRenderPassDescriptor> pass, targetPass;
   std::unique_ptr<QRhiTextureRenderTarget> target;
-  std::unique_ptr<QRhiRenderPassDescriptor> pass;
 
   std::unique_ptr<QRhiBuffer> nodes, fieldValues, epsValues, triangles, coarse, fine;
   int triangleCount = 0, coarseCount = 0, fineCount = 0;
@@ -137,7 +137,7 @@ struct FieldRhiViewGpu {
   void ensureTarget(const QSize& size) {
     if (target && size == targetSize) return;
     target.reset();
-    pass.reset();
+    targetPass.reset();
     targetSize = size;
     colour.reset(rhi->newTexture(QRhiTexture::RGBA8, size, 1,
                                  QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
@@ -154,11 +154,13 @@ struct FieldRhiViewGpu {
     QRhiTextureRenderTargetDescription description(attachment);
     description.setDepthStencilBuffer(depth.get());
     target.reset(rhi->newTextureRenderTarget(description));
-    std::unique_ptr<QRhiRenderPassDescriptor> compatible(target->newCompatibleRenderPassDescriptor());
-    target->setRenderPassDescriptor(compatible.get());
+    // Each target keeps its own pass descriptor as long as it lives (Vulkan begins its passes
+    // with it); the pipelines are built once, for the first one, and stay compatible with every
+    // later target, whose format and sample count never change.
+    targetPass.reset(target->newCompatibleRenderPassDescriptor());
+    target->setRenderPassDescriptor(targetPass.get());
     target->create();
-    // Pipelines are built once for the first pass and stay compatible with every later target.
-    if (!pass) pass = std::move(compatible);
+    if (!pass) pass.reset(target->newCompatibleRenderPassDescriptor());
     if (!gridSurface) buildPipelinesFor(pass.get());
   }
 

@@ -192,9 +192,12 @@ TEST(FieldView, DrawsThroughTheChosenBackendOrTheOneItFellBackTo) {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != qRgb(0x0a, 0x0e, 0x16);
     EXPECT_GT(drawn, image.width() * image.height() / 10) << c.name;
-    // A second frame keeps the backend and says nothing new.
-    view.grabFramebuffer();
+    // A frame at another size keeps the backend, says nothing new and still draws.
+    view.resize(260, 170);
+    const QImage resized = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(backend.count(), 1);
+    ASSERT_EQ(resized.size(), QSize(260, 170) * view.devicePixelRatioF());
+    EXPECT_NE(resized.pixel(resized.width() / 2, resized.height() / 2), qRgb(0x0a, 0x0e, 0x16)) << c.name;
   }
 }
 
