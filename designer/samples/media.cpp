@@ -515,7 +515,8 @@ Build buildCylinder(const Values& v)
 {
     const double r = val(v, "r"), flo = val(v, "flo"), fhi = val(v, "fhi");
     Builder b(QStringLiteral("cyl"));
-    const double d = kit::chooseDelta(lambda(fhi), r, 20, 8);
+    // With "from" not below "to" the band is the single frequency flo: the grid serves it.
+    const double d = kit::chooseDelta(lambda(std::max(flo, fhi)), r, 20, 8);
     b.project.delta = d;
     const double side = snap(2 * r + 3 * lambda(flo), d);
     b.project.description = quz::tr("Рассеяние плоской волны на металлическом цилиндре радиусом %1 мм.",
@@ -553,7 +554,7 @@ Build buildCoated(const Values& v)
     const double r = val(v, "r"), t = val(v, "t"), fp = val(v, "fp"), flo = val(v, "flo"), fhi = val(v, "fhi");
     Builder b(QStringLiteral("coated"));
     b.project.kernel = quz::X;
-    const double d = kit::chooseDelta(lambda(fhi), t, 20, 4);
+    const double d = kit::chooseDelta(lambda(std::max(flo, fhi)), t, 20, 4);
     b.project.delta = d;
     const double side = snap(3 * lambda(flo) + 2 * (r + t), d);
     b.project.description = quz::tr("Металлический цилиндр в плазменной оболочке: радиус %1 мм, оболочка %2 мм, fp = %3 "
