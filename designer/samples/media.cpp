@@ -387,8 +387,8 @@ Build buildPlasmaSlab(const Values& v)
     const PlasmaGuide g = plasmaGuide(b, int(val(v, "std")), t);
     const double d = g.objectEnd - g.objectStart;
     const double a = g.std.a, fc = g.std.fc10();
-    b.project.description = quz::tr("Плазменный слой в волноводе %1: fp = %2 ГГц (X-мода, ядро qor_kvx).",
-                                    "Plasma layer in waveguide %1: fp = %2 GHz (X-mode, qor_kvx kernel).")
+    b.project.description = quz::tr("Плазменный слой в волноводе %1: fp = %2 ГГц (X-мода, ядро lamvex_x).",
+                                    "Plasma layer in waveguide %1: fp = %2 GHz (X-mode, lamvex_x kernel).")
                                 .arg(guideName(g), num(fp, 4));
     const double n = plasmaLayer(b, g, fp).plasma.n;
     plasmaFrame(b, g, 0);
@@ -829,10 +829,10 @@ void addMedia(QList<Sample>* list)
         "pl_slab", quz::X, "Плазменный слой в волноводе", "Plasma layer in a waveguide",
         "Изотропная плазма: отсечка √(fp² + fc²), точная теория", "Isotropic plasma: cutoff sqrt(fp^2 + fc^2), exact theory",
         "холодная бесстолкновительная плазма", "cold collisionless plasma",
-        text("Плазменный слой поперёк волновода (ядро qor_kvx, X-мода). Проницаемость плазмы eps = 1 - fp²/f² "
+        text("Плазменный слой поперёк волновода (ядро lamvex_x, X-мода). Проницаемость плазмы eps = 1 - fp²/f² "
              "отрицательна ниже плазменной частоты, там слой отражает. Волновод с плазмой пропускает волну выше "
              "√(fp² + fc²). Плотность N вычислена из fp и записана в СИ; ядро само пересчитывает её на каждой частоте.",
-             "A plasma layer across the waveguide (qor_kvx kernel, X-mode). The plasma permittivity eps = 1 - fp^2/f^2 "
+             "A plasma layer across the waveguide (lamvex_x kernel, X-mode). The plasma permittivity eps = 1 - fp^2/f^2 "
              "is negative below the plasma frequency, where the layer reflects. A waveguide with plasma passes the wave "
              "above sqrt(fp^2 + fc^2). The density N is computed from fp and written in SI; the kernel itself converts "
              "it for each frequency.",
