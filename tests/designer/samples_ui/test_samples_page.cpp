@@ -229,9 +229,13 @@ TEST_F(Page, CylinderCardNamesItsKernelAndFollowsItsParametersToTheirEnds)
 
     child<QDoubleSpinBox>("param_r")->setValue(500);
     child<QDoubleSpinBox>("param_fhi")->setValue(100);
-    QLabel* theory = labelWith("Mie series");
+    const QString row = "Mie series (E along the axis), 100 GHz";
+    QLabel* theory = nullptr;
+    for (int i = 0; i < 100 && !theory; ++i) {  // the card follows after its short debounce
+        QTest::qWait(20);
+        theory = labelWith(row);
+    }
     ASSERT_NE(theory, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(theory->text().contains("Mie series (E along the axis), 100 GHz"), 5000);
     EXPECT_TRUE(theory->text().contains("sigma = 1571 mm")) << theory->text().toStdString();
     EXPECT_FALSE(theory->text().contains("nan", Qt::CaseInsensitive));
     EXPECT_TRUE(child<QLabel>("sampleCheck")->text().contains("The task is correct."));
