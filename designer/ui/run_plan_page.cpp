@@ -3,7 +3,7 @@
 #include "geometry.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,9 +28,9 @@ QLabel* label(const QString& text, const char* role = nullptr)
     return l;
 }
 
-QDoubleSpinBox* sweepSpin(const char* name, double lo, double hi, int decimals, const QString& suffix)
+NumberBox* sweepSpin(const char* name, double lo, double hi, int decimals, const QString& suffix)
 {
-    auto* b = new QDoubleSpinBox;
+    auto* b = new NumberBox;
     b->setObjectName(QString::fromLatin1(name));
     b->setRange(lo, hi);
     b->setDecimals(decimals);
@@ -254,8 +254,8 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     connect(variantTag, &QLineEdit::editingFinished, this, &RunPlanPage::renameVariant);
     connect(sweepOn, &QCheckBox::toggled, this, &RunPlanPage::switchSweep);
     connect(sweepShapes, &QListWidget::itemChanged, this, &RunPlanPage::pullSweep);
-    for (QDoubleSpinBox* b : {pivotX, pivotY, angleFrom, angleTo, angleStep})
-        connect(b, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &RunPlanPage::pullSweep);
+    for (NumberBox* b : {pivotX, pivotY, angleFrom, angleTo, angleStep})
+        connect(b, qOverload<double>(&NumberBox::valueChanged), this, &RunPlanPage::pullSweep);
     connect(reference, &QCheckBox::toggled, this, &RunPlanPage::pullSweep);
     connect(pivotAuto, &QCheckBox::toggled, this, &RunPlanPage::pullSweep);
 }

@@ -5,7 +5,7 @@
 #include "seams.h"
 
 class QCheckBox;
-class QDoubleSpinBox;
+class NumberBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -48,11 +48,11 @@ private:
     QCheckBox* sweepOn = nullptr;
     QListWidget* sweepShapes = nullptr;
     QCheckBox* pivotAuto = nullptr;
-    QDoubleSpinBox* pivotX = nullptr;
-    QDoubleSpinBox* pivotY = nullptr;
-    QDoubleSpinBox* angleFrom = nullptr;
-    QDoubleSpinBox* angleTo = nullptr;
-    QDoubleSpinBox* angleStep = nullptr;
+    NumberBox* pivotX = nullptr;
+    NumberBox* pivotY = nullptr;
+    NumberBox* angleFrom = nullptr;
+    NumberBox* angleTo = nullptr;
+    NumberBox* angleStep = nullptr;
     QCheckBox* reference = nullptr;
     QLabel* sweepStatus = nullptr;
     QGroupBox* variantsGroup = nullptr;

@@ -123,6 +123,20 @@ TEST_F(Page, StartsWithEveryCatalogueSampleAndTheFirstCard)
     EXPECT_TRUE(child<QPushButton>("sampleOpen")->isEnabled());
 }
 
+TEST_F(Page, APickedSampleIsShownFromItsTitle)
+{
+    page->show();
+    auto* card = child<QScrollArea>("sampleCard");
+    QScrollBar* bar = card->verticalScrollBar();
+    card->widget()->setMinimumHeight(3000);  // a datasheet longer than any screen
+    QApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    gallery()->setCurrentRow(1);
+    EXPECT_EQ(child<QLabel>("sampleTitle")->text(), gallery()->item(1)->text());
+    EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(Page, SearchKeepsEntriesWithEveryWordAndExplainsAnEmptyResult)
 {
     auto* search = child<QLineEdit>("samplesSearch");
