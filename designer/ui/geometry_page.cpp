@@ -4,6 +4,7 @@
 
 #include "geometry.h"
 #include "geometry_view.h"
+#include "numberformat.h"
 #include "prompts.h"
 #include "settings.h"
 
@@ -400,7 +401,7 @@ void MainWindow::refreshLegend()
             else if (s.hasEpsProfile())
                 what = quz::tr("eps по формуле", "eps by formula");
             else if (s.material == quz::Dielectric)
-                what = QStringLiteral("eps = %1").arg(s.eps);
+                what = QStringLiteral("eps = %1").arg(quz::formatCompact(s.eps));
             else
                 what = quz::materialName(s.material);
             if (s.kind == quz::Rect && !s.hasUniformEdges())

@@ -2,6 +2,7 @@
 
 #include "editor_kit.h"
 #include "geometry.h"
+#include "numberformat.h"
 #include "prompts.h"
 
 #include <QCheckBox>
@@ -720,7 +721,7 @@ void PropertyPanel::updateDerived()
                                      "Plasma block: no material is set, the region is treated as a fill."));
         else if (S->material == quz::Dielectric)
             epsHint->setText(quz::tr("В файл уйдёт добавка eps-1 = %1.", "The file gets the eps increment eps-1 = %1.")
-                                 .arg(S->eps - 1, 0, 'g', 4));
+                                 .arg(quz::formatCompact(S->eps - 1)));
         else
             epsHint->setText(quz::tr("Металл, магнитная стенка и поглотитель рисуются контуром.",
                                      "Metal, magnetic wall and absorber are drawn as a contour."));

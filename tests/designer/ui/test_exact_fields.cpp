@@ -1,6 +1,7 @@
 // Number fields keep the task's own digits: looking at a field, stepping it up and back and
 // leaving it writes the task back byte for byte, in the form, the property panel and the element
 // dialogs. And the undo keys follow the user: a field's text undo only while it is being typed.
+#include "designer_app.h"
 #include "editors.h"
 #include "emit.h"
 #include "geometry_view.h"
@@ -11,6 +12,8 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,3 +281,38 @@ TEST_F(ExactFields, WithNothingSelectedTheElementCommandsAreOff)
 }
 
 }  // namespace
+
+// The form and the geometry page over the finely drawn task, for a look by eye: every digit
+// fits its field. Runs only when QOR_RENDER_DIR names a folder (under xvfb-run).
+TEST(ExactFieldPictures, TheFinelyDrawnTaskInBothLanguages)
+{
+    const QString out = uitest::renderFolder();
+    if (out.isEmpty())
+        GTEST_SKIP() << "QOR_RENDER_DIR is not set";
+    quz::editors::registerEditors();
+    const struct Unhook {
+        ~Unhook() { quz::seams::hooks() = quz::seams::Hooks(); }
+    } unhook;
+    for (const bool english : {true, false}) {
+        const QString lang = english ? "en" : "ru";
+        qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
+        quz::setEnglish(english);
+        Pages pages;
+        std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+        static_cast<QStackedWidget*>(window->centralWidget())->setCurrentWidget(pages.wizard);
+        window->resize(1366, 740);
+        window->show();
+        pages.wizard->setProject(finelyDrawn());
+        pages.wizard->onSectionChanged(0);
+        QCoreApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/%2_exact_form.png").arg(out, lang));
+        pages.wizard->onSectionChanged(1);
+        QCoreApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/%2_exact_nothing_selected.png").arg(out, lang));
+        pages.wizard->canvas()->setSelection({1, 1, -1});
+        QCoreApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/%2_exact_panel.png").arg(out, lang));
+    }
+    qori18n::setSetting(qori18n::LangEnglish);
+    quz::setEnglish(true);
+}
