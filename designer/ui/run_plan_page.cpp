@@ -263,7 +263,11 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
 void RunPlanPage::setProject(quz::Project* p)
 {
     project = p;
+    newProject = true;
     refresh();
+    newProject = false;
+    givenAngles = project ? project->sweepAngles : QList<double>();
+    givenRange = {shownFrom, shownTo, shownStep};
 }
 
 void RunPlanPage::refresh()
@@ -393,7 +397,9 @@ void RunPlanPage::rebuildSweep()
         angleFrom->setValue(0);
         angleTo->setValue(180);
         angleStep->setValue(5);
-    } else {
+    } else if (newProject || p.sweepAngles != angleRange(angleFrom->value(), angleTo->value(), angleStep->value())) {
+        // A list the fields did not make shows its own range; one they made leaves them as the
+        // user set them (the end of a range need not be one of its angles).
         angleFrom->setValue(p.sweepAngles.first());
         angleTo->setValue(p.sweepAngles.last());
         angleStep->setValue(p.sweepAngles.size() > 1 ? std::fabs(p.sweepAngles[1] - p.sweepAngles[0]) : 5);
@@ -659,8 +665,11 @@ void RunPlanPage::pullSweep()
     // An angle list read from a task stays as it is unless the range fields were changed.
     const bool rangeEdited =
         angleFrom->value() != shownFrom || angleTo->value() != shownTo || angleStep->value() != shownStep;
-    if (rangeEdited || p.sweepAngles.isEmpty())
-        p.sweepAngles = angleRange(angleFrom->value(), angleTo->value(), angleStep->value());
+    const QList<double> range{angleFrom->value(), angleTo->value(), angleStep->value()};
+    if (rangeEdited && range == givenRange && !givenAngles.isEmpty())
+        p.sweepAngles = givenAngles;
+    else if (rangeEdited || p.sweepAngles.isEmpty())
+        p.sweepAngles = angleRange(range[0], range[1], range[2]);
     p.sweepReference = reference->isChecked();
     emit edited();
     rebuildSweep();

@@ -8,6 +8,7 @@
 #include "number_box.h"
 #include "property_panel.h"
 #include "read_quz.h"
+#include "run_plan_page.h"
 #include "ui_fixtures.h"
 
 #include <QAction>
@@ -60,6 +61,12 @@ quz::Project finelyDrawn()
     in.active = true;
     p.shapes = {slab, ring};
     p.ports = {in};
+    // The ring turns about an axis of its own at angles no regular range gives.
+    p.sweep = true;
+    p.sweepShapes = {2};
+    p.pivotAuto = false;
+    p.pivot = {10.2875, 3.3333};
+    p.sweepAngles = {0, 12.5, 45.25};
     return p;
 }
 
@@ -139,6 +146,11 @@ TEST_F(ExactFields, LoadedDigitsAreShownAndSurviveEveryField)
         {0, {}, "delta", "0.5715 mm"},
         {0, {}, "timeMax", "12.3456789 ns"},
         {0, {}, "freq", "9.87654321 GHz"},
+        {2, {}, "pivotX", "10.2875 mm"},
+        {2, {}, "pivotY", "3.3333 mm"},
+        {2, {}, "angleFrom", nullptr},
+        {2, {}, "angleTo", "45.25 deg"},
+        {2, {}, "angleStep", "12.50 deg"},
         {3, {}, "sTmin", "3.14159265 ns"},
         {3, {}, "sTmax", "11.3456789 ns"},
         {1, {1, 1, -1}, "eps", "2.3323322"},
@@ -161,7 +173,9 @@ TEST_F(ExactFields, LoadedDigitsAreShownAndSurviveEveryField)
         w->onSectionChanged(f.step);
         if (f.select.kind)
             w->canvas()->setSelection(f.select);
-        QWidget* owner = f.select.kind ? static_cast<QWidget*>(w->findChild<PropertyPanel*>()) : w.get();
+        QWidget* owner = f.select.kind ? static_cast<QWidget*>(w->findChild<PropertyPanel*>())
+                         : f.step == 2 ? static_cast<QWidget*>(w->findChild<RunPlanPage*>())
+                                       : w.get();
         auto* box = uitest::child<QDoubleSpinBox>(owner, f.name);
         ASSERT_TRUE(box->isVisible() && box->isEnabled()) << f.name;
         if (f.shows)
