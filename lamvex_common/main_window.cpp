@@ -51,6 +51,7 @@ namespace {
 std::atomic<MainWindow*> g_mainWindow{nullptr};
 QorStatusHost g_statusHost;
 std::atomic<int (*)(const QString&, unsigned)> g_answerer{nullptr};
+std::atomic<bool (*)(const QString&)> g_programQuery{nullptr};
 
 struct MenuRow {
   unsigned id;
@@ -175,6 +176,8 @@ int AskBox(QWidget* parent, const QString& text, unsigned flags, bool warning) {
 // ---- Message boxes and close requests (any thread) ----
 
 void QorSetMessageBoxAnswerer(int (*answerer)(const QString&, unsigned)) { g_answerer = answerer; }
+
+void QorSetProgramQuery(bool (*query)(const QString&)) { g_programQuery = query; }
 
 int QorQtMessageBox(const char* text, unsigned flags) {
   const QString message = QString::fromLocal8Bit(text ? text : "");
@@ -504,7 +507,9 @@ void MainWindow::updateViewerIndicators() {
   for (const auto& row : kViewers) {
     QAction* action = actions.value(row.id);
     if (!action || action->isCheckable()) continue;
-    const bool running = theme::programRunning(QString::fromLatin1(row.exe));
+    const QString exe = QString::fromLatin1(row.exe);
+    const auto query = g_programQuery.load();
+    const bool running = query ? query(exe) : theme::programRunning(exe);
     const QString state = running ? QStringLiteral("on") : QStringLiteral("off");
     if (action->property("qorIndicator").toString() == state) continue;
     QIcon icon = theme::commandIconState(QString::fromLatin1(row.icon), running);

@@ -144,3 +144,6 @@ void QorQtCloseFrame(unsigned code);
 // The answerer that tests put in place of the modal boxes (none: real boxes). It receives the
 // text and the flags and returns the answer.
 void QorSetMessageBoxAnswerer(int (*answerer)(const QString& text, unsigned flags));
+// Whether a program of the suite runs, asked by the viewer indicators (none: the process table).
+// Tests put their own answer here so that viewers running on the machine do not change them.
+void QorSetProgramQuery(bool (*query)(const QString& exeName));

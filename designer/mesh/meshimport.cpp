@@ -111,7 +111,7 @@ ImportShapes buildImportShapes(const Mesh& mesh, const SliceResult& section, con
                 ++made;
                 const QString shapeName = body.loops.size() == 1
                                               ? name
-                                              : tr("%1 — контур %2", "%1, loop %2").arg(name).arg(made);
+                                              : tr("%1 — контур %2", "%1, loop %2").arg(name, QString::number(made));
                 result.shapes.append(newShape(id++, shapeName, kind, choice.kind, 1.0, placed(loop.points, placement)));
             }
             continue;
@@ -141,9 +141,7 @@ ImportShapes buildImportShapes(const Mesh& mesh, const SliceResult& section, con
         for (int i = 0; i < total; ++i) {
             const QString shapeName = total == 1 ? name
                                                  : tr("%1 — часть %2 из %3", "%1, part %2 of %3")
-                                                       .arg(name)
-                                                       .arg(i + 1)
-                                                       .arg(total);
+                                                       .arg(name, QString::number(i + 1), QString::number(total));
             result.shapes.append(newShape(id++, shapeName, Polygon, Dielectric, choice.eps, padTriangle(pieces[i])));
         }
         result.count += total;

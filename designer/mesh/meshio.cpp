@@ -219,8 +219,7 @@ MeshReadResult readObj(const QByteArray& data, const QString& name, const QStrin
                 MeshReadResult refused;
                 refused.error = tr("%1, строка %2: координата вершины не является конечным числом",
                                    "%1, line %2: a vertex coordinate is not a finite number")
-                                    .arg(fileName.isEmpty() ? name : fileName)
-                                    .arg(lineNumber);
+                                    .arg(fileName.isEmpty() ? name : fileName, QString::number(lineNumber));
                 return refused;
             }
             raw.append(p);

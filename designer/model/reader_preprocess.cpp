@@ -131,8 +131,7 @@ QString expandRecord(const QString& record, const Macro& macro, PreprocessResult
         if (k > record.size() || !readArguments(record, &k, n, &args)) {
             result->warnings.append(tr("вызов макроса «%1» не разобран: не хватает фактических параметров (ожидалось %2)",
                                        "macro call '%1' not parsed: not enough actual parameters (%2 expected)")
-                                        .arg(macro.name)
-                                        .arg(n));
+                                        .arg(macro.name, QString::number(n)));
             out += word;
             i = j;
             continue;

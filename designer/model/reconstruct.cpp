@@ -600,8 +600,7 @@ bool restoreFileSignal(const Ctx& ctx, int line, const QString& text, Port* port
                           "потеряется",
                           "file '%1' was not made by this program: the waveform is taken as a table of %2 points - "
                           "this way nothing is lost")
-                           .arg(fileName)
-                           .arg(ws.table.size()));
+                           .arg(fileName, QString::number(ws.table.size())));
     return true;
 }
 

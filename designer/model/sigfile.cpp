@@ -132,7 +132,7 @@ QString signalFileName(const Project& project, const Port& port)
     if (!port.sigFile.isEmpty())
         return port.sigFile;
     const QString base = project.name.isEmpty() ? QStringLiteral("task") : project.name;
-    return QStringLiteral("%1_in%2").arg(base).arg(project.portOrdinal(port.id));
+    return QStringLiteral("%1_in%2").arg(base, QString::number(project.portOrdinal(port.id)));
 }
 
 SigPlan sigPlan(const Project& project, const Port& port)

@@ -119,7 +119,7 @@ quz::WriteResult saveUserSample(const QString& title, const QString& summary, co
     const QString name = folderName(title);
     QString folder = root + QLatin1Char('/') + name;
     for (int n = 2; QFileInfo::exists(folder); ++n)
-        folder = root + QLatin1Char('/') + QStringLiteral("%1 (%2)").arg(name).arg(n);
+        folder = root + QLatin1Char('/') + QStringLiteral("%1 (%2)").arg(name, QString::number(n));
 
     quz::WriteResult r = quz::writeTask(folder, project, companions);
     if (!r.ok)

@@ -71,7 +71,7 @@ QString nextName(const QList<QString>& names, const QString& base)
         const int v = m.captured(1).toInt(&ok);
         largest = std::max(largest, ok ? v : 0);
     }
-    return QStringLiteral("%1 %2").arg(base).arg(largest + 1);
+    return QStringLiteral("%1 %2").arg(base, QString::number(largest + 1));
 }
 
 void forgetIds(quz::Project* p, const QList<int>& ids)

@@ -594,9 +594,13 @@ const GeometryView::EpsField* GeometryView::epsField(const quz::Shape& s) const
     s.bounds(&x0, &x1, &y0, &y1);
     const double w = x1 - x0, h = y1 - y0;
     const int res = epsResolution();
+    // Everything the picture is made of is in the key: a new palette or formula origin repaints
+    // the field at once, not at the next edit of the shape.
+    const settings::Palette pal = settings::values().palette;
+    const QPointF o = s.epsOrigin();
     EpsField& e = epsCache[s.id];
     if (e.valid && e.formula == formula && canvas::fuzzyEqual(e.x, x0) && canvas::fuzzyEqual(e.y, y0) && canvas::fuzzyEqual(e.w, w) &&
-        canvas::fuzzyEqual(e.h, h) && e.resolution == res)
+        canvas::fuzzyEqual(e.h, h) && e.resolution == res && e.palette == int(pal) && e.origin == o)
         return &e;
     e = EpsField();
     e.formula = formula;
@@ -604,7 +608,9 @@ const GeometryView::EpsField* GeometryView::epsField(const quz::Shape& s) const
     e.y = y0;
     e.w = w;
     e.h = h;
+    e.origin = o;
     e.resolution = res;
+    e.palette = int(pal);
     if (w <= 0 || h <= 0)
         return nullptr;
     e.program = quz::ExprProgram::compile(formula, quz::Radian);
@@ -613,7 +619,6 @@ const GeometryView::EpsField* GeometryView::epsField(const quz::Shape& s) const
     const double aspect = h / w;
     const int nx = aspect <= 1 ? res : std::max(2, int(res / aspect));
     const int ny = aspect <= 1 ? std::max(2, int(aspect * res)) : res;
-    const QPointF o = s.epsOrigin();
     QVector<double> values(nx * ny, qQNaN());
     bool any = false;
     for (int i = 0; i < ny; ++i)
@@ -634,7 +639,6 @@ const GeometryView::EpsField* GeometryView::epsField(const quz::Shape& s) const
         }
     if (!any)
         return nullptr;
-    const settings::Palette pal = settings::values().palette;
     e.image = QImage(nx, ny, QImage::Format_ARGB32_Premultiplied);
     e.image.fill(Qt::transparent);
     const double range = e.maximum - e.minimum;

@@ -70,6 +70,7 @@ QPushButton[accent="true"]:disabled { background: #1e3f39; border: 1px solid #1e
 QToolButton { background: transparent; border: 1px solid transparent; border-radius: 7px; padding: 3px; }
 QToolButton:hover { border: 1px solid #34e3c4; }
 QToolButton:checked { background: #1b2436; border: 1px solid #34e3c4; color: #34e3c4; }
+QToolButton:disabled { color: #6c7d97; }
 QToolButton[tool="true"] { background: #1b2436; border: 1px solid #243049; border-radius: 8px; padding: 5px 8px; text-align: left; }
 QToolButton[tool="true"]:hover { border: 1px solid #34e3c4; }
 QToolButton[tool="true"]:checked { background: #34e3c4; border: 1px solid #34e3c4; color: #06231e; }

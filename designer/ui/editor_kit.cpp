@@ -3,14 +3,14 @@
 #include "project.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QLabel>
 
 namespace editorkit {
 
-QDoubleSpinBox* mmSpin(double initial)
+NumberBox* mmSpin(double initial)
 {
-    auto* b = new QDoubleSpinBox;
+    auto* b = new NumberBox;
     b->setRange(-100000, 100000);
     b->setDecimals(3);
     b->setSuffix(quz::tr(" мм", " mm"));

@@ -5,13 +5,13 @@
 #include <QString>
 
 class QComboBox;
-class QDoubleSpinBox;
+class NumberBox;
 class QLabel;
 
 namespace editorkit {
 
-// Range -100000..100000 mm, 3 decimals, the unit as suffix.
-QDoubleSpinBox* mmSpin(double initial = 0);
+// Range -100000..100000 mm, at least 3 decimals (all that the value has), the unit as suffix.
+NumberBox* mmSpin(double initial = 0);
 // Word-wrapped, in the muted help colour.
 QLabel* muteLabel(const QString& text = QString());
 // Selects the entry whose data is value; an unknown value leaves the combo as it is.

@@ -7,7 +7,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -26,9 +26,9 @@
 
 namespace filemaker {
 
-QDoubleSpinBox* spin(double value, double min, double max, const QString& suffix, int decimals, double step)
+NumberBox* spin(double value, double min, double max, const QString& suffix, int decimals, double step)
 {
-    auto* b = new QDoubleSpinBox;
+    auto* b = new NumberBox;
     b->setRange(min, max);
     b->setDecimals(decimals);
     b->setSingleStep(step);
@@ -241,7 +241,7 @@ QWidget* FileMakerDialog::buildEpsTab()
                                 "Handier for symmetric profiles: r = 0 in the middle. Uncheck to set the domain corners "
                                 "with your own numbers."));
     centred->setChecked(true);
-    auto range = [&](QDoubleSpinBox** from, QDoubleSpinBox** to, const char* a, const char* b) {
+    auto range = [&](NumberBox** from, NumberBox** to, const char* a, const char* b) {
         *from = spin(-40, -1000000, 1000000, mm, 4, 1);
         *to = spin(40, -1000000, 1000000, mm, 4, 1);
         (*from)->setObjectName(QString::fromLatin1(a));
@@ -279,8 +279,8 @@ QWidget* FileMakerDialog::buildEpsTab()
     save->setMinimumHeight(34);
     v->addWidget(save);
 
-    for (QDoubleSpinBox* b : {epsDelta, xFrom, xTo, yFrom, yTo})
-        connect(b, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &FileMakerDialog::refreshEps);
+    for (NumberBox* b : {epsDelta, xFrom, xTo, yFrom, yTo})
+        connect(b, qOverload<double>(&NumberBox::valueChanged), this, &FileMakerDialog::refreshEps);
     connect(epsFormula, &QLineEdit::textChanged, this, &FileMakerDialog::refreshEps);
     connect(centred, &QCheckBox::toggled, this, &FileMakerDialog::refreshEps);
     connect(save, &QPushButton::clicked, this, &FileMakerDialog::saveEps);
@@ -508,8 +508,5 @@ void FileMakerDialog::openEpsFile()
                          "с DELTA с точностью 1e-5.",
                          "%1: grid %2 x %3, step %4. Such a file suits a task with exactly this step — the kernel "
                          "compares it with DELTA to within 1e-5.")
-                     .arg(info.fileName())
-                     .arg(grid.nX)
-                     .arg(grid.nY)
-                     .arg(mmText(grid.step)));
+                     .arg(info.fileName(), QString::number(grid.nX), QString::number(grid.nY), mmText(grid.step)));
 }

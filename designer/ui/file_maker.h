@@ -13,7 +13,7 @@
 #include <QPointF>
 
 class QCheckBox;
-class QDoubleSpinBox;
+class NumberBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -93,22 +93,22 @@ private:
 
     SignalGallery* gallery = nullptr;
     SignalPreview* preview = nullptr;
-    QDoubleSpinBox* ampBox = nullptr;
-    QDoubleSpinBox* startBox = nullptr;
-    QDoubleSpinBox* durBox = nullptr;
-    QDoubleSpinBox* f1Box = nullptr;
-    QDoubleSpinBox* f2Box = nullptr;
+    NumberBox* ampBox = nullptr;
+    NumberBox* startBox = nullptr;
+    NumberBox* durBox = nullptr;
+    NumberBox* f1Box = nullptr;
+    NumberBox* f2Box = nullptr;
     QSpinBox* toneBox = nullptr;
     QSpinBox* periodBox = nullptr;
-    QDoubleSpinBox* tauBox = nullptr;
-    QDoubleSpinBox* riseBox = nullptr;
-    QDoubleSpinBox* fallBox = nullptr;
+    NumberBox* tauBox = nullptr;
+    NumberBox* riseBox = nullptr;
+    NumberBox* fallBox = nullptr;
     QLineEdit* formulaEdit = nullptr;
     QGroupBox* tableGroup = nullptr;
     QTableWidget* table = nullptr;
     QLabel* tableInfo = nullptr;
-    QDoubleSpinBox* sigDelta = nullptr;
-    QDoubleSpinBox* sigTime = nullptr;
+    NumberBox* sigDelta = nullptr;
+    NumberBox* sigTime = nullptr;
     QLineEdit* sigName = nullptr;
     QLabel* sigSummary = nullptr;
     QLabel* sigWarnings = nullptr;
@@ -121,12 +121,12 @@ private:
     QHash<QWidget*, QWidget*> rowLabels;
 
     QLineEdit* epsFormula = nullptr;
-    QDoubleSpinBox* epsDelta = nullptr;
+    NumberBox* epsDelta = nullptr;
     QCheckBox* centred = nullptr;
-    QDoubleSpinBox* xFrom = nullptr;
-    QDoubleSpinBox* xTo = nullptr;
-    QDoubleSpinBox* yFrom = nullptr;
-    QDoubleSpinBox* yTo = nullptr;
+    NumberBox* xFrom = nullptr;
+    NumberBox* xTo = nullptr;
+    NumberBox* yFrom = nullptr;
+    NumberBox* yTo = nullptr;
     QLineEdit* epsName = nullptr;
     EpsMapView* map = nullptr;
     QLabel* epsSummary = nullptr;

@@ -4,13 +4,13 @@
 #include <QByteArray>
 #include <QString>
 
-class QDoubleSpinBox;
+class NumberBox;
 class QLabel;
 
 namespace filemaker {
 
 // A parentless spin box with its range, decimals, single step, suffix and value set in that order.
-QDoubleSpinBox* spin(double value, double min, double max, const QString& suffix, int decimals, double step);
+NumberBox* spin(double value, double min, double max, const QString& suffix, int decimals, double step);
 QString sizeText(long long bytes);
 QString mmText(double mm);
 QLabel* wrapped(const QString& text, bool muted);

@@ -7,7 +7,7 @@
 #include "signal_preview.h"
 #include "waveform.h"
 
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -106,8 +106,8 @@ QWidget* FileMakerDialog::buildSignalTab()
     v->addStretch();
 
     connect(gallery, &SignalGallery::currentChanged, this, &FileMakerDialog::refreshSignal);
-    for (QDoubleSpinBox* b : {ampBox, startBox, durBox, f1Box, f2Box, tauBox, riseBox, fallBox, sigDelta, sigTime})
-        connect(b, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &FileMakerDialog::refreshSignal);
+    for (NumberBox* b : {ampBox, startBox, durBox, f1Box, f2Box, tauBox, riseBox, fallBox, sigDelta, sigTime})
+        connect(b, qOverload<double>(&NumberBox::valueChanged), this, &FileMakerDialog::refreshSignal);
     for (QSpinBox* b : {toneBox, periodBox})
         connect(b, qOverload<int>(&QSpinBox::valueChanged), this, &FileMakerDialog::refreshSignal);
     connect(formulaEdit, &QLineEdit::textChanged, this, &FileMakerDialog::refreshSignal);
@@ -654,6 +654,5 @@ void FileMakerDialog::openSignalFile(const QString& chosen)
                              "лежат в таблице и правятся построчно.",
                              "File %1 has no service line — so it was not written here. %2 points read; they are in "
                              "the table and can be edited row by row.")
-                         .arg(info.fileName())
-                         .arg(read.size()));
+                         .arg(info.fileName(), QString::number(read.size())));
 }

@@ -12,7 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,9 +31,9 @@
 
 namespace {
 
-QDoubleSpinBox* spin(double value, const QString& suffix, double min, double max)
+NumberBox* spin(double value, const QString& suffix, double min, double max)
 {
-    auto* s = new QDoubleSpinBox;
+    auto* s = new NumberBox;
     s->setRange(min, max);
     s->setDecimals(3);
     s->setSuffix(suffix);
@@ -140,7 +140,7 @@ QWidget* MainWindow::buildSetupPage()
     freqStartSpin->setObjectName(QStringLiteral("freqStart"));
     freqEndSpin = spin(5, ghz, 0.001, 100000);
     freqEndSpin->setObjectName(QStringLiteral("freqEnd"));
-    freqStepSpin = spin(0.1, ghz, 0.0001, 100000);
+    freqStepSpin = spin(0.1, ghz, 0, 100000);
     freqStepSpin->setObjectName(QStringLiteral("freqStep"));
     freqForm->addRow(quz::tr("Частота:", "Frequency:"), freqSpin);
     freqForm->addRow(quz::tr("От:", "From:"), freqStartSpin);
@@ -173,9 +173,9 @@ QWidget* MainWindow::buildSetupPage()
         connect(e, &QLineEdit::textChanged, this, pull);
     for (QComboBox* c : {kernelCombo, rulerUnitCombo})
         connect(c, &QComboBox::currentIndexChanged, this, pull);
-    for (QDoubleSpinBox* s :
+    for (NumberBox* s :
          {xMinSpin, xMaxSpin, yMinSpin, yMaxSpin, deltaSpin, timeSpin, freqSpin, freqStartSpin, freqEndSpin, freqStepSpin})
-        connect(s, &QDoubleSpinBox::valueChanged, this, pull);
+        connect(s, &NumberBox::valueChanged, this, pull);
     connect(freqsPerTaskSpin, &QSpinBox::valueChanged, this, pull);
     connect(singleFreqRadio, &QRadioButton::toggled, this, pull);
     connect(splitCheck, &QCheckBox::toggled, this, pull);
@@ -321,8 +321,8 @@ QWidget* MainWindow::buildOutputPage()
     auto pull = [this] { pullFromForm(); };
     for (QLineEdit* e : {signalFileEdit, sMatrixFileEdit, patternFileEdit})
         connect(e, &QLineEdit::textChanged, this, pull);
-    for (QDoubleSpinBox* s : {sTminSpin, sTmaxSpin, patternTminSpin, patternTmaxSpin})
-        connect(s, &QDoubleSpinBox::valueChanged, this, pull);
+    for (NumberBox* s : {sTminSpin, sTmaxSpin, patternTminSpin, patternTmaxSpin})
+        connect(s, &NumberBox::valueChanged, this, pull);
     for (QAbstractButton* b :
          std::initializer_list<QAbstractButton*>{topologyCheck, fieldsCheck, fieldsFirstRadio, sMatrixCheck,
                                                  sLimitCheck, patternCheck, timeKeyCheck})
@@ -352,7 +352,7 @@ QVariant freqState(bool single, double f, double a, double b, double s)
 
 void MainWindow::rememberForm()
 {
-    for (QDoubleSpinBox* s : {xMinSpin, xMaxSpin, yMinSpin, yMaxSpin, deltaSpin, timeSpin, sTminSpin, sTmaxSpin,
+    for (NumberBox* s : {xMinSpin, xMaxSpin, yMinSpin, yMaxSpin, deltaSpin, timeSpin, sTminSpin, sTmaxSpin,
                               patternTminSpin, patternTmaxSpin})
         remember(s, s->value());
     remember(kernelCombo, kernelCombo->currentIndex());
@@ -360,6 +360,8 @@ void MainWindow::rememberForm()
     remember(freqsPerTaskSpin, freqsPerTaskSpin->value());
     remember(freqSpin, freqState(singleFreqRadio->isChecked(), freqSpin->value(), freqStartSpin->value(),
                                  freqEndSpin->value(), freqStepSpin->value()));
+    pushedFreqState = shownValues.value(freqSpin);
+    pushedFreqs = project.freqs;
 }
 
 void MainWindow::pullFromForm()
@@ -371,9 +373,9 @@ void MainWindow::pullFromForm()
         project.kernel = quz::Kernel(kernelCombo->currentData().toInt());
     if (edited(rulerUnitCombo, rulerUnitCombo->currentIndex()))
         project.lengthUnit = quz::LengthUnit(rulerUnitCombo->currentData().toInt());
-    // Spin boxes show three decimals: a value read from a file keeps its own digits until the
-    // user changes that very field.
-    auto take = [this](QDoubleSpinBox* s, double* field) {
+    // A field the user has not changed since the form was filled leaves the project's value alone
+    // (a clamped display, a list that is not an even grid).
+    auto take = [this](NumberBox* s, double* field) {
         if (edited(s, s->value()))
             *field = s->value();
     };
@@ -383,10 +385,12 @@ void MainWindow::pullFromForm()
     take(yMaxSpin, &project.box.yMax);
     take(deltaSpin, &project.delta);
     take(timeSpin, &project.time);
-    if (edited(freqSpin, freqState(singleFreqRadio->isChecked(), freqSpin->value(), freqStartSpin->value(),
-                                   freqEndSpin->value(), freqStepSpin->value()))) {
+    const QVariant freqs = freqState(singleFreqRadio->isChecked(), freqSpin->value(), freqStartSpin->value(),
+                                     freqEndSpin->value(), freqStepSpin->value());
+    if (edited(freqSpin, freqs)) {
         bool cut = false;
-        project.freqs = collectFreqs(&cut);
+        // Back where the form was filled: the list as the task had it, not a regular grid like it.
+        project.freqs = freqs == pushedFreqState ? pushedFreqs : collectFreqs(&cut);
         freqCut = cut;
     }
     project.split = splitCheck->isChecked();
@@ -509,7 +513,7 @@ void MainWindow::followTimeWindow()
         return;
     const double margin = std::max(0.25 * T, 3.0);
     const double start = T - margin > 0 ? T - margin : 0;
-    auto setSpin = [this](QDoubleSpinBox* s, double v) {
+    auto setSpin = [this](NumberBox* s, double v) {
         const bool old = s->blockSignals(true);
         s->setValue(v);
         s->blockSignals(old);

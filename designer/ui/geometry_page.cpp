@@ -4,6 +4,7 @@
 
 #include "geometry.h"
 #include "geometry_view.h"
+#include "numberformat.h"
 #include "prompts.h"
 #include "settings.h"
 
@@ -121,11 +122,17 @@ QWidget* MainWindow::buildGeometryPage()
         return a;
     };
     undoAction = action("Отменить", "Undo", "undo");
-    undoAction->setShortcut(QKeySequence::Undo);
+    undoAction->setShortcuts(QKeySequence::Undo);
     redoAction = action("Вернуть", "Redo", "redo");
-    redoAction->setShortcut(QKeySequence::Redo);
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    redoAction->setShortcuts(redoKeys);
     connect(undoAction, &QAction::triggered, this, &MainWindow::undo);
     connect(redoAction, &QAction::triggered, this, &MainWindow::redo);
+    // The wizard itself carries the keys, so they work on every page, not only beside the canvas.
+    addAction(undoAction);
+    addAction(redoAction);
     bar->addSeparator();
     QAction* grid = action("Сетка", "Grid", "grid");
     grid->setCheckable(true);
@@ -169,10 +176,11 @@ QWidget* MainWindow::buildGeometryPage()
     connect(action("Приблизить", "Zoom in", "zoomIn"), &QAction::triggered, view, &GeometryView::zoomIn);
     connect(action("Отдалить", "Zoom out", "zoomOut"), &QAction::triggered, view, &GeometryView::zoomOut);
     bar->addSeparator();
-    QAction* dup = action("Дублировать", "Duplicate", "duplicate");
-    dup->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    connect(dup, &QAction::triggered, view, &GeometryView::duplicateSelected);
-    connect(action("Удалить", "Delete", "delete"), &QAction::triggered, view, &GeometryView::deleteSelected);
+    duplicateAction = action("Дублировать", "Duplicate", "duplicate");
+    duplicateAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    connect(duplicateAction, &QAction::triggered, view, &GeometryView::duplicateSelected);
+    deleteAction = action("Удалить", "Delete", "delete");
+    connect(deleteAction, &QAction::triggered, view, &GeometryView::deleteSelected);
     view->setGridVisible(set.grid);
     view->setSnapEnabled(set.snap);
     layout->addWidget(bar);
@@ -273,6 +281,7 @@ QWidget* MainWindow::buildGeometryPage()
             propertyPanel->showSelection(view->currentSelection());
         syncLegendSelection();
         updateMergeButton();
+        updateSelectionActions();
     });
     connect(view, &GeometryView::mergeRequested, this, &MainWindow::mergeSelectedShapes);
     if (propertyPanel) {
@@ -296,6 +305,7 @@ QWidget* MainWindow::buildGeometryPage()
     connect(legendList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { onEditRequested(item->data(Qt::UserRole).toInt()); });
     updateHistoryButtons();
+    updateSelectionActions();
     view->updateHint();
     return page;
 }
@@ -391,7 +401,7 @@ void MainWindow::refreshLegend()
             else if (s.hasEpsProfile())
                 what = quz::tr("eps по формуле", "eps by formula");
             else if (s.material == quz::Dielectric)
-                what = QStringLiteral("eps = %1").arg(s.eps);
+                what = QStringLiteral("eps = %1").arg(quz::formatCompact(s.eps));
             else
                 what = quz::materialName(s.material);
             if (s.kind == quz::Rect && !s.hasUniformEdges())
@@ -445,6 +455,19 @@ QList<int> MainWindow::selectedShapeIds() const
             }
     }
     return ids;
+}
+
+void MainWindow::updateSelectionActions()
+{
+    if (!view || !duplicateAction || !deleteAction)
+        return;
+    // A selection left over from an element that an undo or a delete took away selects nothing.
+    const Selection s = view->currentSelection();
+    bool any = s.kind != 0 && (view->shapeById(s.id) || view->portById(s.id));
+    for (int id : view->selectedShapeIds())
+        any = any || view->shapeById(id);
+    duplicateAction->setEnabled(any);
+    deleteAction->setEnabled(any);
 }
 
 void MainWindow::updateMergeButton()

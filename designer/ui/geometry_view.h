@@ -53,7 +53,9 @@ public:
     struct EpsField {
         QString formula;
         double x = 0, y = 0, w = 0, h = 0;
+        QPointF origin;
         int resolution = 0;
+        int palette = -1;
         QImage image;
         quz::ExprProgram program;
         double minimum = 0;

@@ -66,8 +66,7 @@ void IssueDialog::setIssues(const QList<QString>& errors, const QList<QString>& 
         if (list.isEmpty())
             return;
         h += QStringLiteral("<p style='color:%1;margin:14px 0 4px 0'><b>%2 (%3)</b></p><ul>")
-                 .arg(QLatin1String(color), title)
-                 .arg(list.size());
+                 .arg(QLatin1String(color), title, QString::number(list.size()));
         for (const QString& t : collapseIssues(list))
             h += QStringLiteral("<li style='margin-bottom:5px'>%1</li>").arg(t.toHtmlEscaped());
         h += QStringLiteral("</ul>");

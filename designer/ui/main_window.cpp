@@ -8,7 +8,11 @@
 #include "settings.h"
 #include "validate.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -118,6 +122,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
     setProject(quz::Project());
     stepList->setCurrentItem(stepList->topLevelItem(0));
+    // The keys are sorted out before a field sees them (see eventFilter).
+    qApp->installEventFilter(this);
 }
 
 int MainWindow::currentStep() const { return pages->currentIndex(); }
@@ -257,6 +263,61 @@ void MainWindow::redo()
     refreshAll();
 }
 
+namespace {
+
+// The text a field is typed into: a line edit, or the one inside a spin box.
+QLineEdit* typedText(QObject* o)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(o))
+        return e;
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(o))
+        return s->findChild<QLineEdit*>();
+    return nullptr;
+}
+
+const char* const kTyping = "qorTyping";
+
+}  // namespace
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::FocusIn &&
+        type != QEvent::FocusOut)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !isAncestorOf(widget))
+        return false;
+    QLineEdit* text = typedText(widget);
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        // A field is typed into from its first edited keystroke until it is left or confirmed.
+        if (text) {
+            text->setProperty(kTyping, false);
+            if (!text->property("qorTypingWatched").toBool()) {
+                text->setProperty("qorTypingWatched", true);
+                connect(text, &QLineEdit::textEdited, text, [text] { text->setProperty(kTyping, true); });
+            }
+        }
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress) {
+        if (text && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            text->setProperty(kTyping, false);
+        return false;
+    }
+    const bool undoKey = key->matches(QKeySequence::Undo);
+    const bool redoKey = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+    if (!undoKey && !redoKey)
+        return false;
+    if (text && text->property(kTyping).toBool() &&
+        (undoKey ? text->isUndoAvailable() : text->isRedoAvailable()))
+        return false;  // the field's own text undo while it is being typed
+    // Not taken by the field: the key goes on to the wizard's Undo or Redo.
+    event->ignore();
+    return true;
+}
+
 void MainWindow::updateHistoryButtons()
 {
     if (undoAction)
@@ -279,6 +340,7 @@ void MainWindow::refreshAll()
     refreshSummary();
     updateDiagnostics();
     updateHistoryButtons();
+    updateSelectionActions();
 }
 
 void MainWindow::updateDiagnostics()

@@ -18,7 +18,7 @@ class MemoryDonut;
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
+class NumberBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -72,6 +72,8 @@ public:
     void refreshAll();
     void updateEnabledStates();
     void updateHistoryButtons();
+    // Duplicate and Delete of the geometry page act only on an element that exists.
+    void updateSelectionActions();
     void insertImport(const quz::seams::Import& imported, const QString& provenance);
 
     // The geometry page: object list <-> canvas selection, and the join of selected lines.
@@ -88,6 +90,11 @@ public:
 
 signals:
     void backToStartRequested();
+
+protected:
+    // The undo and redo keys reach the project's history wherever the focus is, except in a
+    // field whose text is being typed: that text has its own undo until it becomes a project edit.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     void onSectionChanged(int index);
@@ -128,6 +135,9 @@ private:
     QList<quz::Project> redoStack;
     QHash<QObject*, QVariant> shownValues;
     bool freqCut = false;  // the last frequency list taken from the form was cut
+    // The frequency controls and the list as the form was last filled from the project.
+    QVariant pushedFreqState;
+    QList<double> pushedFreqs;
 
     QTreeWidget* stepList = nullptr;
     QStackedWidget* pages = nullptr;
@@ -139,18 +149,18 @@ private:
     QLineEdit* taskNameEdit = nullptr;
     QComboBox* kernelCombo = nullptr;
     QComboBox* rulerUnitCombo = nullptr;
-    QDoubleSpinBox* xMinSpin = nullptr;
-    QDoubleSpinBox* xMaxSpin = nullptr;
-    QDoubleSpinBox* yMinSpin = nullptr;
-    QDoubleSpinBox* yMaxSpin = nullptr;
-    QDoubleSpinBox* deltaSpin = nullptr;
-    QDoubleSpinBox* timeSpin = nullptr;
+    NumberBox* xMinSpin = nullptr;
+    NumberBox* xMaxSpin = nullptr;
+    NumberBox* yMinSpin = nullptr;
+    NumberBox* yMaxSpin = nullptr;
+    NumberBox* deltaSpin = nullptr;
+    NumberBox* timeSpin = nullptr;
     QRadioButton* singleFreqRadio = nullptr;
     QRadioButton* freqRangeRadio = nullptr;
-    QDoubleSpinBox* freqSpin = nullptr;
-    QDoubleSpinBox* freqStartSpin = nullptr;
-    QDoubleSpinBox* freqEndSpin = nullptr;
-    QDoubleSpinBox* freqStepSpin = nullptr;
+    NumberBox* freqSpin = nullptr;
+    NumberBox* freqStartSpin = nullptr;
+    NumberBox* freqEndSpin = nullptr;
+    NumberBox* freqStepSpin = nullptr;
     QLabel* freqInfoLabel = nullptr;
     QCheckBox* splitCheck = nullptr;
     QSpinBox* freqsPerTaskSpin = nullptr;
@@ -165,6 +175,8 @@ private:
     QListWidget* legendList = nullptr;
     QAction* undoAction = nullptr;
     QAction* redoAction = nullptr;
+    QAction* duplicateAction = nullptr;
+    QAction* deleteAction = nullptr;
     quz::seams::ProjectPage* runPlanPage = nullptr;
     QLabel* planLabel = nullptr;
 
@@ -177,12 +189,12 @@ private:
     QCheckBox* sMatrixCheck = nullptr;
     QLineEdit* sMatrixFileEdit = nullptr;
     QCheckBox* sLimitCheck = nullptr;
-    QDoubleSpinBox* sTminSpin = nullptr;
-    QDoubleSpinBox* sTmaxSpin = nullptr;
+    NumberBox* sTminSpin = nullptr;
+    NumberBox* sTmaxSpin = nullptr;
     QCheckBox* patternCheck = nullptr;
     QLineEdit* patternFileEdit = nullptr;
-    QDoubleSpinBox* patternTminSpin = nullptr;
-    QDoubleSpinBox* patternTmaxSpin = nullptr;
+    NumberBox* patternTminSpin = nullptr;
+    NumberBox* patternTmaxSpin = nullptr;
     QLabel* patternInfoLabel = nullptr;
     QCheckBox* timeKeyCheck = nullptr;
 

@@ -14,7 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,9 +35,9 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr int kToneLimit = 99;
 
-QDoubleSpinBox* spin(const char* name, double lo, double hi, int decimals, double step, const QString& suffix)
+NumberBox* spin(const char* name, double lo, double hi, int decimals, double step, const QString& suffix)
 {
-    auto* b = new QDoubleSpinBox;
+    auto* b = new NumberBox;
     b->setObjectName(QString::fromLatin1(name));
     b->setRange(lo, hi);
     b->setDecimals(decimals);
@@ -106,7 +106,7 @@ PortDialog::PortDialog(const quz::Port& port, const quz::Project& p, QWidget* pa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
 
-    for (const QDoubleSpinBox* b : findChildren<QDoubleSpinBox*>())
+    for (const NumberBox* b : findChildren<NumberBox*>())
         shown.insert(b, b->value());
     refresh();
     dtheme::fitToScreen(this);
@@ -151,7 +151,7 @@ void PortDialog::buildPlacement(QWidget* contents)
     form->addRow(apertureNote);
     contents->layout()->addWidget(group);
 
-    const auto valueChanged = qOverload<double>(&QDoubleSpinBox::valueChanged);
+    const auto valueChanged = qOverload<double>(&NumberBox::valueChanged);
     connect(fromBox, valueChanged, this, &PortDialog::refresh);
     connect(toBox, valueChanged, this, &PortDialog::refresh);
     connect(epsBox, valueChanged, this, &PortDialog::refresh);
@@ -322,8 +322,8 @@ void PortDialog::buildExcitation(QWidget* contents)
     v->addWidget(stack);
     contents->layout()->addWidget(group);
 
-    const auto valueChanged = qOverload<double>(&QDoubleSpinBox::valueChanged);
-    for (QDoubleSpinBox* b : {ampBox, phaseBox, centerBox, durBox, wAmpBox, wStartBox, wDurBox, f1Box, f2Box, widthBox,
+    const auto valueChanged = qOverload<double>(&NumberBox::valueChanged);
+    for (NumberBox* b : {ampBox, phaseBox, centerBox, durBox, wAmpBox, wStartBox, wDurBox, f1Box, f2Box, widthBox,
                               riseBox, fallBox})
         connect(b, valueChanged, this, &PortDialog::refresh);
     for (QSpinBox* b : {toneBox, periodBox})
@@ -353,7 +353,7 @@ void PortDialog::buildPreview(QWidget* contents)
     contents->layout()->addWidget(group);
 }
 
-double PortDialog::kept(const QDoubleSpinBox* box, double stored, double scale) const
+double PortDialog::kept(const NumberBox* box, double stored, double scale) const
 {
     return box->value() == shown.value(box, std::nan("")) ? stored : box->value() * scale;
 }
@@ -475,25 +475,20 @@ void PortDialog::refresh()
         taskFileLabel->setText(quz::tr("В файл: Amp = 0; окно за концом счёта", "To file: Amp = 0; window after the end of the run"));
     } else if (!fromFile) {
         taskFileLabel->setText(quz::tr("В файл: Amp = %1;  окно %2...%3 нс", "To file: Amp = %1;  window %2...%3 ns")
-                                   .arg(quz::ampExpression(p.signal))
-                                   .arg(win.begin, 0, 'g', 5)
-                                   .arg(win.end, 0, 'g', 5));
+                                   .arg(quz::ampExpression(p.signal), QString::number(win.begin, 'g', 5),
+                                        QString::number(win.end, 'g', 5)));
     } else {
         const quz::SigPlan plan = quz::sigPlan(*project, p);
         const QString name = quz::signalFileName(*project, p);
         taskFileLabel->setText(quz::tr("В файл задания: Amp = [%1];  окно %2...%3 нс",
                                        "To task file: Amp = [%1];  window %2...%3 ns")
-                                   .arg(name)
-                                   .arg(win.begin, 0, 'g', 5)
-                                   .arg(win.end, 0, 'g', 5));
+                                   .arg(name, QString::number(win.begin, 'g', 5), QString::number(win.end, 'g', 5)));
         sigNote->setText(quz::tr("Рядом с заданием ляжет %1.sig: %2, шаг %3 нс (вдвое мельче шага ядра %4 нс). Пик "
                                  "сигнала %5.",
                                  "%1.sig will be placed next to the task: %2, step %3 ns (half the kernel step %4 ns). "
                                  "Signal peak %5.")
-                             .arg(name, pointsText(plan.count))
-                             .arg(plan.sampleStep, 0, 'g', 4)
-                             .arg(plan.kernelStep, 0, 'g', 4)
-                             .arg(quz::wavePeak(p.wave), 0, 'g', 4));
+                             .arg(name, pointsText(plan.count), QString::number(plan.sampleStep, 'g', 4),
+                                  QString::number(plan.kernelStep, 'g', 4), QString::number(quz::wavePeak(p.wave), 'g', 4)));
     }
 
     const double e = std::max(0.001, epsBox->value());

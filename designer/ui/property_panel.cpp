@@ -2,11 +2,12 @@
 
 #include "editor_kit.h"
 #include "geometry.h"
+#include "numberformat.h"
 #include "prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -24,18 +25,18 @@ constexpr double kLight = 299.792458;  // mm·GHz
 
 using editorkit::muteLabel;
 
-QDoubleSpinBox* mmSpin(const char* name)
+NumberBox* mmSpin(const char* name)
 {
-    QDoubleSpinBox* b = editorkit::mmSpin();
+    NumberBox* b = editorkit::mmSpin();
     b->setObjectName(QLatin1String(name));
     // One typed number is one edit (and one undo step), not one per keystroke.
     b->setKeyboardTracking(false);
     return b;
 }
 
-QDoubleSpinBox* degSpin(const char* name)
+NumberBox* degSpin(const char* name)
 {
-    auto* b = new QDoubleSpinBox;
+    auto* b = new NumberBox;
     b->setObjectName(QLatin1String(name));
     b->setRange(-720, 720);
     b->setDecimals(1);
@@ -181,7 +182,7 @@ void PropertyPanel::build()
                                        {quz::tr("Поглотитель", "Absorber"), quz::Absorber},
                                        {quz::tr("Диэлектрик (заливка)", "Dielectric (fill)"), quz::Dielectric}});
     form->addRow(quz::tr("Материал:", "Material:"), materialCombo);
-    epsBox = new QDoubleSpinBox;
+    epsBox = new NumberBox;
     epsBox->setObjectName(QStringLiteral("eps"));
     epsBox->setRange(-10000, 10000);
     epsBox->setDecimals(4);
@@ -324,9 +325,9 @@ void PropertyPanel::build()
         connect(e, &QLineEdit::editingFinished, this, push);
     for (QComboBox* c : {materialCombo, sideMaterial, directionCombo, roleCombo, modeCombo})
         connect(c, qOverload<int>(&QComboBox::currentIndexChanged), this, push);
-    for (QDoubleSpinBox* b : {epsBox, rect[0], rect[1], rect[2], rect[3], circle[0], circle[1], circle[2], circle[3],
+    for (NumberBox* b : {epsBox, rect[0], rect[1], rect[2], rect[3], circle[0], circle[1], circle[2], circle[3],
                               angle[0], angle[1], planeBox, fromBox, toBox})
-        connect(b, qOverload<double>(&QDoubleSpinBox::valueChanged), this, push);
+        connect(b, qOverload<double>(&NumberBox::valueChanged), this, push);
     for (QCheckBox* b : {nBox, bBox, bExactBox, sigmaBox, yBox, sideExists, sideOwn})
         connect(b, &QCheckBox::toggled, this, push);
     connect(roundButton, &QPushButton::clicked, this, [this] { emit filletRequested(radiusBox->value()); });
@@ -426,7 +427,7 @@ bool PropertyPanel::sideMode() const { return selKind == 2 && selIndex >= 0 && s
 void PropertyPanel::remember()
 {
     for (const QObject* c : tracked) {
-        if (auto* b = qobject_cast<const QDoubleSpinBox*>(c))
+        if (auto* b = qobject_cast<const NumberBox*>(c))
             shown[c] = b->value();
         else if (auto* e = qobject_cast<const QLineEdit*>(c))
             shown[c] = e->text();
@@ -437,7 +438,7 @@ void PropertyPanel::remember()
 
 bool PropertyPanel::changed(const QObject* c) const
 {
-    if (auto* b = qobject_cast<const QDoubleSpinBox*>(c))
+    if (auto* b = qobject_cast<const NumberBox*>(c))
         return b->value() != shown.value(c).toDouble();
     if (auto* e = qobject_cast<const QLineEdit*>(c))
         return e->text() != shown.value(c).toString();
@@ -676,8 +677,9 @@ void PropertyPanel::updateDerived()
     bEdit->setEnabled(bBox->isChecked() && bFile.edit->text().isEmpty());
     yEdit->setEnabled(yBox->isChecked() && yFile.edit->text().isEmpty());
     sigmaEdit->setEnabled(sigmaBox->isChecked());
+    // A stale selection (the element was deleted or undone) shows nothing and offers nothing.
     for (QPushButton* b : {allButton, duplicateButton, deleteButton})
-        b->setEnabled(selKind != 0);
+        b->setEnabled(S || P);
 
     if (S && side) {
         title->setText(QStringLiteral("%1 — %2").arg(S->name, sideName(selIndex)));
@@ -719,7 +721,7 @@ void PropertyPanel::updateDerived()
                                      "Plasma block: no material is set, the region is treated as a fill."));
         else if (S->material == quz::Dielectric)
             epsHint->setText(quz::tr("В файл уйдёт добавка eps-1 = %1.", "The file gets the eps increment eps-1 = %1.")
-                                 .arg(S->eps - 1, 0, 'g', 4));
+                                 .arg(quz::formatCompact(S->eps - 1)));
         else
             epsHint->setText(quz::tr("Металл, магнитная стенка и поглотитель рисуются контуром.",
                                      "Metal, magnetic wall and absorber are drawn as a contour."));

@@ -10,7 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
+class NumberBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -50,8 +50,8 @@ private:
     int selIndex = -1;
     bool loading = false;
     bool pushing = false;
-    // Spin boxes round and clamp what they show: a box still showing what it was given must not
-    // write its display back over the stored value.
+    // Boxes clamp to their range and show angles in degrees: a box still showing what it was
+    // given must not write its display back over the stored value.
     QList<const QObject*> tracked;
     QHash<const QObject*, QVariant> shown;
 
@@ -60,7 +60,7 @@ private:
     QFormLayout* form = nullptr;
     QLineEdit* nameEdit = nullptr;
     QComboBox* materialCombo = nullptr;
-    QDoubleSpinBox* epsBox = nullptr;
+    NumberBox* epsBox = nullptr;
     QLabel* epsHint = nullptr;
     QCheckBox* nBox = nullptr;
     QLineEdit* nEdit = nullptr;
@@ -75,22 +75,22 @@ private:
     QLineEdit* yEdit = nullptr;
     FileRow yFile;
     QLabel* plasmaHint = nullptr;
-    QDoubleSpinBox* rect[4] = {};    // X from, X to, Y from, Y to
-    QDoubleSpinBox* circle[4] = {};  // centre x, centre y, inner and outer radius
-    QDoubleSpinBox* angle[2] = {};   // degrees
+    NumberBox* rect[4] = {};    // X from, X to, Y from, Y to
+    NumberBox* circle[4] = {};  // centre x, centre y, inner and outer radius
+    NumberBox* angle[2] = {};   // degrees
     QLabel* vertexHint = nullptr;
     QCheckBox* sideExists = nullptr;
     QCheckBox* sideOwn = nullptr;
     QComboBox* sideMaterial = nullptr;
     QComboBox* directionCombo = nullptr;
-    QDoubleSpinBox* planeBox = nullptr;
-    QDoubleSpinBox* fromBox = nullptr;
-    QDoubleSpinBox* toBox = nullptr;
+    NumberBox* planeBox = nullptr;
+    NumberBox* fromBox = nullptr;
+    NumberBox* toBox = nullptr;
     QComboBox* roleCombo = nullptr;
     QComboBox* modeCombo = nullptr;
     QLabel* portHint = nullptr;
     QWidget* roundRow = nullptr;
-    QDoubleSpinBox* radiusBox = nullptr;
+    NumberBox* radiusBox = nullptr;
     QPushButton* allButton = nullptr;
     QPushButton* mergeButton = nullptr;
     QPushButton* duplicateButton = nullptr;

@@ -3,7 +3,7 @@
 #include "geometry.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,9 +28,9 @@ QLabel* label(const QString& text, const char* role = nullptr)
     return l;
 }
 
-QDoubleSpinBox* sweepSpin(const char* name, double lo, double hi, int decimals, const QString& suffix)
+NumberBox* sweepSpin(const char* name, double lo, double hi, int decimals, const QString& suffix)
 {
-    auto* b = new QDoubleSpinBox;
+    auto* b = new NumberBox;
     b->setObjectName(QString::fromLatin1(name));
     b->setRange(lo, hi);
     b->setDecimals(decimals);
@@ -254,8 +254,8 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     connect(variantTag, &QLineEdit::editingFinished, this, &RunPlanPage::renameVariant);
     connect(sweepOn, &QCheckBox::toggled, this, &RunPlanPage::switchSweep);
     connect(sweepShapes, &QListWidget::itemChanged, this, &RunPlanPage::pullSweep);
-    for (QDoubleSpinBox* b : {pivotX, pivotY, angleFrom, angleTo, angleStep})
-        connect(b, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &RunPlanPage::pullSweep);
+    for (NumberBox* b : {pivotX, pivotY, angleFrom, angleTo, angleStep})
+        connect(b, qOverload<double>(&NumberBox::valueChanged), this, &RunPlanPage::pullSweep);
     connect(reference, &QCheckBox::toggled, this, &RunPlanPage::pullSweep);
     connect(pivotAuto, &QCheckBox::toggled, this, &RunPlanPage::pullSweep);
 }
@@ -263,7 +263,11 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
 void RunPlanPage::setProject(quz::Project* p)
 {
     project = p;
+    newProject = true;
     refresh();
+    newProject = false;
+    givenAngles = project ? project->sweepAngles : QList<double>();
+    givenRange = {shownFrom, shownTo, shownStep};
 }
 
 void RunPlanPage::refresh()
@@ -393,7 +397,9 @@ void RunPlanPage::rebuildSweep()
         angleFrom->setValue(0);
         angleTo->setValue(180);
         angleStep->setValue(5);
-    } else {
+    } else if (newProject || p.sweepAngles != angleRange(angleFrom->value(), angleTo->value(), angleStep->value())) {
+        // A list the fields did not make shows its own range; one they made leaves them as the
+        // user set them (the end of a range need not be one of its angles).
         angleFrom->setValue(p.sweepAngles.first());
         angleTo->setValue(p.sweepAngles.last());
         angleStep->setValue(p.sweepAngles.size() > 1 ? std::fabs(p.sweepAngles[1] - p.sweepAngles[0]) : 5);
@@ -659,8 +665,11 @@ void RunPlanPage::pullSweep()
     // An angle list read from a task stays as it is unless the range fields were changed.
     const bool rangeEdited =
         angleFrom->value() != shownFrom || angleTo->value() != shownTo || angleStep->value() != shownStep;
-    if (rangeEdited || p.sweepAngles.isEmpty())
-        p.sweepAngles = angleRange(angleFrom->value(), angleTo->value(), angleStep->value());
+    const QList<double> range{angleFrom->value(), angleTo->value(), angleStep->value()};
+    if (rangeEdited && range == givenRange && !givenAngles.isEmpty())
+        p.sweepAngles = givenAngles;
+    else if (rangeEdited || p.sweepAngles.isEmpty())
+        p.sweepAngles = angleRange(range[0], range[1], range[2]);
     p.sweepReference = reference->isChecked();
     emit edited();
     rebuildSweep();

@@ -5,7 +5,7 @@
 #include "seams.h"
 
 class QCheckBox;
-class QDoubleSpinBox;
+class NumberBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +41,12 @@ private:
     // The range the angle fields showed after the last rebuild: a pull keeps an angle list it did
     // not make unless the user changed the range.
     double shownFrom = 0, shownTo = 0, shownStep = 0;
+    // The angle list and the range shown when the project was given: a range stepped away and
+    // back gives the list back as the task had it, not a regular one like it.
+    QList<double> givenAngles;
+    QList<double> givenRange;
+    // Set while a new project is shown: its angle list shows its own range.
+    bool newProject = false;
 
     QListWidget* portList = nullptr;
     QLabel* portResult = nullptr;
@@ -48,11 +54,11 @@ private:
     QCheckBox* sweepOn = nullptr;
     QListWidget* sweepShapes = nullptr;
     QCheckBox* pivotAuto = nullptr;
-    QDoubleSpinBox* pivotX = nullptr;
-    QDoubleSpinBox* pivotY = nullptr;
-    QDoubleSpinBox* angleFrom = nullptr;
-    QDoubleSpinBox* angleTo = nullptr;
-    QDoubleSpinBox* angleStep = nullptr;
+    NumberBox* pivotX = nullptr;
+    NumberBox* pivotY = nullptr;
+    NumberBox* angleFrom = nullptr;
+    NumberBox* angleTo = nullptr;
+    NumberBox* angleStep = nullptr;
     QCheckBox* reference = nullptr;
     QLabel* sweepStatus = nullptr;
     QGroupBox* variantsGroup = nullptr;

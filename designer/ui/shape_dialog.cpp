@@ -8,7 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -80,7 +80,7 @@ ShapeDialog::ShapeDialog(const quz::Shape& shape, quz::Kernel k, QWidget* parent
     materialCombo->addItem(quz::tr("Магнитная стенка", "Magnetic wall"), 1);
     materialCombo->addItem(quz::tr("Поглотитель", "Absorber"), 2);
     materialCombo->addItem(quz::tr("Диэлектрик", "Dielectric"), 3);
-    epsBox = new QDoubleSpinBox;
+    epsBox = new NumberBox;
     epsBox->setObjectName(QStringLiteral("eps"));
     epsBox->setRange(-10000, 10000);
     epsBox->setDecimals(4);
@@ -209,7 +209,7 @@ ShapeDialog::ShapeDialog(const quz::Shape& shape, quz::Kernel k, QWidget* parent
         if (i < 4) {
             circle[i] = mmSpin(i == 3 ? 10 : 0);
         } else {
-            circle[i] = new QDoubleSpinBox;
+            circle[i] = new NumberBox;
             circle[i]->setRange(0, 360);
             circle[i]->setSuffix(QStringLiteral(" °"));
             circle[i]->setValue(i == 4 ? 0 : 360);
@@ -263,7 +263,7 @@ ShapeDialog::ShapeDialog(const quz::Shape& shape, quz::Kernel k, QWidget* parent
     auto* motion = new QGroupBox(quz::tr("Движение", "Motion"));
     auto* vf = new QFormLayout(motion);
     auto speed = [](const char* name) {
-        auto* b = new QDoubleSpinBox;
+        auto* b = new NumberBox;
         b->setObjectName(QString::fromLatin1(name));
         b->setRange(-1000000, 1000000);
         b->setDecimals(4);
@@ -294,7 +294,7 @@ ShapeDialog::ShapeDialog(const quz::Shape& shape, quz::Kernel k, QWidget* parent
     load(shape);
 
     const auto indexChanged = qOverload<int>(&QComboBox::currentIndexChanged);
-    const auto valueChanged = qOverload<double>(&QDoubleSpinBox::valueChanged);
+    const auto valueChanged = qOverload<double>(&NumberBox::valueChanged);
     connect(kindCombo, indexChanged, this, &ShapeDialog::onKindChanged);
     connect(materialCombo, indexChanged, this, &ShapeDialog::onMaterialChanged);
     for (QCheckBox* b : {nBox, bBox, sigmaBox, yBox, formulaBox, fileBox, originBox})
@@ -303,7 +303,7 @@ ShapeDialog::ShapeDialog(const quz::Shape& shape, quz::Kernel k, QWidget* parent
         connect(e, &QLineEdit::textChanged, this, &ShapeDialog::onMaterialChanged);
     for (QLineEdit* e : {formulaEdit, fileNameEdit})
         connect(e, &QLineEdit::textChanged, this, &ShapeDialog::updateFormulaHint);
-    for (QDoubleSpinBox* b : {originX, originY, rect[0], rect[1], rect[2], rect[3]})
+    for (NumberBox* b : {originX, originY, rect[0], rect[1], rect[2], rect[3]})
         connect(b, valueChanged, this, &ShapeDialog::updateFormulaHint);
 
     onKindChanged();
@@ -362,7 +362,7 @@ void ShapeDialog::load(const quz::Shape& s)
     vxBox->setValue(s.vx);
     vyBox->setValue(s.vy);
     shown.clear();
-    for (const QDoubleSpinBox* b : findChildren<QDoubleSpinBox*>())
+    for (const NumberBox* b : findChildren<NumberBox*>())
         shown.insert(b, b->value());
 }
 
@@ -547,7 +547,7 @@ void ShapeDialog::updateFormulaHint()
 quz::Shape ShapeDialog::shape() const
 {
     // A box still showing what it showed after loading gives back the stored value unrounded.
-    auto value = [this](const QDoubleSpinBox* box, double stored, double scale = 1) {
+    auto value = [this](const NumberBox* box, double stored, double scale = 1) {
         return box->value() == shown.value(box, std::nan("")) ? stored : box->value() * scale;
     };
     quz::Shape s = original;

@@ -9,7 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
+class NumberBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,7 +37,7 @@ private:
     QLineEdit* nameEdit = nullptr;
     QComboBox* kindCombo = nullptr;
     QComboBox* materialCombo = nullptr;
-    QDoubleSpinBox* epsBox = nullptr;
+    NumberBox* epsBox = nullptr;
     QLabel* materialHint = nullptr;
     QCheckBox* formulaBox = nullptr;
     QCheckBox* fileBox = nullptr;
@@ -46,8 +46,8 @@ private:
     QLabel* fileNameLabel = nullptr;
     QCheckBox* originBox = nullptr;
     QWidget* originRow = nullptr;
-    QDoubleSpinBox* originX = nullptr;
-    QDoubleSpinBox* originY = nullptr;
+    NumberBox* originX = nullptr;
+    NumberBox* originY = nullptr;
     QLabel* formulaHint = nullptr;
     QCheckBox* nBox = nullptr;
     QLineEdit* nEdit = nullptr;
@@ -63,16 +63,16 @@ private:
     QLineEdit* yFileEdit = nullptr;
     QLabel* plasmaNote = nullptr;
     QStackedWidget* dimensions = nullptr;
-    QDoubleSpinBox* rect[4] = {};    // X from, X to, Y from, Y to
-    QDoubleSpinBox* circle[6] = {};  // centre x, centre y, inner, outer, angle from, angle to
+    NumberBox* rect[4] = {};    // X from, X to, Y from, Y to
+    NumberBox* circle[6] = {};  // centre x, centre y, inner, outer, angle from, angle to
     QTableWidget* points = nullptr;
     QLabel* pointsNote = nullptr;
     QLabel* sidesNote = nullptr;
-    QDoubleSpinBox* vxBox = nullptr;
-    QDoubleSpinBox* vyBox = nullptr;
+    NumberBox* vxBox = nullptr;
+    NumberBox* vyBox = nullptr;
     QGroupBox* plasmaGroup = nullptr;
     // What each box showed after loading: a box the user left alone gives back the exact stored
     // value, not its rounded display.
-    QHash<const QDoubleSpinBox*, double> shown;
+    QHash<const NumberBox*, double> shown;
     QList<QPair<QString, QString>> shownPoints;
 };

@@ -179,9 +179,8 @@ void MainWindow::refreshSummary()
                 "ОДИН раз, углов %2%3",
                 "File type: macro version (%1.quz + %1_step.h) — the object is rotated step by step. The step with the "
                 "object is described ONCE, angles %2%3")
-                 .arg(p.name)
-                 .arg(p.sweepAngles.size())
-                 .arg(p.sweepReference ? quz::tr(" + опорный шаг без объекта", " + a reference step without the object")
+                 .arg(p.name, QString::number(p.sweepAngles.size()),
+                      p.sweepReference ? quz::tr(" + опорный шаг без объекта", " + a reference step without the object")
                                        : QString()));
         const QPointF pivot = quz::sweepPivot(p);
         line(quz::tr("ПОВОРОТ: %1...%2 град., ось (%3; %4) мм%5", "ROTATION: %1...%2 deg., axis (%3; %4) mm%5")
@@ -193,8 +192,7 @@ void MainWindow::refreshSummary()
                 "вызова %2",
                 "File type: macro version (%1.quz + %1_step.h) — more than one frequency. The step is described ONCE, "
                 "call lines %2")
-                 .arg(p.name)
-                 .arg(p.stepCount()));
+                 .arg(p.name, QString::number(p.stepCount())));
     } else if (parts < 2) {
         line(quz::tr("Вид файла: обычный, один #STEP — макрос при одной частоте ничего не экономит",
                 "File type: ordinary, one #STEP — a macro saves nothing for a single frequency"));
@@ -320,9 +318,7 @@ void MainWindow::refreshSummary()
         else
             line(quz::tr("  %1_<МГц>MHz.DAT — диаграмма направленности на каждой из %2 частот (QOR_WQ), памяти около %3",
                     "  %1_<MHz>MHz.DAT — radiation pattern at each of the %2 frequencies (QOR_WQ), about %3 of memory")
-                     .arg(p.patternFile)
-                     .arg(e.slots)
-                     .arg(quz::formatBytes(e.gridBytes + e.patternBytes)));
+                     .arg(p.patternFile, QString::number(e.slots), quz::formatBytes(e.gridBytes + e.patternBytes)));
     }
     if (p.timeReport)
         line(quz::tr("  %1.timing_*.txt — отчёт о времени расчёта (ключ /Time)", "  %1.timing_*.txt — run time report (/Time key)")
@@ -332,7 +328,7 @@ void MainWindow::refreshSummary()
         line(QString());
         line(quz::tr("РЯДОМ С ЗАДАНИЕМ (пишет программа):", "NEXT TO THE TASK (written by the program):"));
         for (auto it = sig.begin(); it != sig.end(); ++it)
-            line(quz::tr("  %1 — падающая волна, %2 КБ", "  %1 — incident wave, %2 KB").arg(it.key()).arg(it.value().size() / 1024));
+            line(quz::tr("  %1 — падающая волна, %2 КБ", "  %1 — incident wave, %2 KB").arg(it.key(), QString::number(it.value().size() / 1024)));
     }
     line(QString());
     line(quz::tr("ЗАПУСК:", "LAUNCH:"));

@@ -32,12 +32,18 @@ int Answer(const QString&, unsigned) {
   return g_answer;
 }
 
+// The programs the indicators see as running, whatever runs on the machine.
+QStringList g_running;
+bool Running(const QString& exe) { return g_running.contains(exe); }
+
 class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     KernelTestApp();
     qputenv("QOR_NO_PLACEMENT", "1");
     QorSetMessageBoxAnswerer(Answer);
+    g_running.clear();
+    QorSetProgramQuery(Running);
     g_questions = 0;
     m_window = new MainWindow(nullptr);
     m_window->show();
@@ -45,6 +51,7 @@ class WindowFixture : public ::testing::Test {
   void TearDown() override {
     delete m_window;
     QorSetMessageBoxAnswerer(nullptr);
+    QorSetProgramQuery(nullptr);
     // Opening a task made its folder, which the fixture removes, the current one.
     QDir::setCurrent(QDir::tempPath());
   }
@@ -61,6 +68,10 @@ TEST_F(WindowFixture, CommandStatesFollowTheActiveDocument) {
   for (unsigned id : {57601u, 32773u, 32774u, 57664u})
     EXPECT_FALSE(m_window->commandActions().value(id)->icon().isNull()) << id;
   EXPECT_EQ(m_window->commandActions().value(32785)->property("qorIndicator").toString(), "off");
+  g_running = {QStringLiteral("qorzeb.exe")};
+  m_window->updateViewerIndicators();
+  EXPECT_EQ(m_window->commandActions().value(32785)->property("qorIndicator").toString(), "on");
+  EXPECT_EQ(m_window->commandActions().value(32813)->property("qorIndicator").toString(), "off");
 
   const std::string task = m_dir.Write("guide.quz", Task({GuideStep(22, 4, "g")}));
   m_window->openDocument(QString::fromStdString(task));

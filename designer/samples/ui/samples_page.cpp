@@ -11,7 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
+#include "number_box.h"
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
@@ -186,9 +187,11 @@ SamplesPage::SamplesPage(QWidget* parent) : quz::seams::SamplesPageBase(parent)
     rightStack->addWidget(hint);
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sampleCard"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cardScroll = scroll;
     auto* card = new QWidget;
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(4, 0, 10, 10);
@@ -383,7 +386,7 @@ void SamplesPage::rebuildSections()
     sectionList->clear();
     bool picked = false;
     const auto add = [&](const QString& id, const QString& title, int count, const QString& tip) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1  (%2)").arg(title).arg(count));
+        auto* item = new QListWidgetItem(QStringLiteral("%1  (%2)").arg(title, QString::number(count)));
         item->setData(Qt::UserRole, id);
         item->setToolTip(tip);
         sectionList->addItem(item);
@@ -479,6 +482,8 @@ void SamplesPage::showEntry(int index)
 {
     if (index < 0 || index >= entries.size())
         return;
+    // A picked sample starts at its title and preview, not where the last one was read to.
+    cardScroll->verticalScrollBar()->setValue(0);
     currentIndex = index;
     const Entry& e = entries[index];
     const qs::Sample* s = currentSample();
@@ -551,7 +556,7 @@ void SamplesPage::rebuildParams()
             break;
         }
         default: {
-            auto* box = new QDoubleSpinBox;
+            auto* box = new NumberBox;
             box->setDecimals(p.decimals);
             box->setRange(p.minimum, p.maximum);
             box->setSingleStep(p.step);
@@ -559,7 +564,7 @@ void SamplesPage::rebuildParams()
                 box->setSuffix(QLatin1Char(' ') + p.unit);
             box->setValue(v);
             box->setKeyboardTracking(false);
-            connect(box, &QDoubleSpinBox::valueChanged, this, [store](double x) { store(x); });
+            connect(box, &NumberBox::valueChanged, this, [store](double x) { store(x); });
             control = box;
             break;
         }

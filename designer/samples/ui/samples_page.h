@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class ProjectSketch;
@@ -85,6 +86,7 @@ private:
     QListWidget* gallery = nullptr;
     QLabel* emptyLabel = nullptr;
     QStackedWidget* rightStack = nullptr;
+    QScrollArea* cardScroll = nullptr;
     QLabel* titleLabel = nullptr;
     QLabel* subtitleLabel = nullptr;
     ProjectSketch* preview = nullptr;

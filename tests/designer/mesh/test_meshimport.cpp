@@ -182,3 +182,25 @@ TEST_F(ShapeBuilding, RussianTextsAndDefaultNames)
     EXPECT_EQ(sliceProvenance(QString::fromUtf8("\xe2\x98\x83.stl"), XZ, 1e-7),
               "Geometry: slice of model ?.stl by plane XZ at Y = 0.0000001 mm");
 }
+
+TEST_F(ShapeBuilding, PlaceholdersInABodyNameStayAsWritten)
+{
+    // Names come from the model: their "%1" and "%2" are text, not places for the numbers.
+    const Mesh mesh = namedBodies({"Flange %2", "Rib %1 %3"});
+    SliceResult s;
+    SliceBody flange;
+    flange.body = 0;
+    flange.loops = {loop(kSquare, true), loop({{5, 5}, {6, 5}, {6, 6}}, true)};
+    SliceBody rib;
+    rib.body = 1;
+    rib.loops = {loop(kEll, true)};
+    s.bodies = {flange, rib};
+    QList<BodyChoice> choices(2);
+    choices[1].kind = Dielectric;
+    const ImportShapes r = buildImportShapes(mesh, s, choices, ImportPlacement(), 1);
+    ASSERT_GE(r.shapes.size(), 4);
+    EXPECT_EQ(r.shapes[0].name, "Flange %2, loop 1");
+    EXPECT_EQ(r.shapes[1].name, "Flange %2, loop 2");
+    const int pieces = r.shapes.size() - 2;
+    EXPECT_EQ(r.shapes[2].name, QStringLiteral("Rib %1 %3, part 1 of ") + QString::number(pieces));
+}

@@ -54,6 +54,8 @@ TEST(QuzSigFile, WhichPortsNeedAFileAndTheirNames)
     EXPECT_FALSE(portUsesSignalFile(p, formula));
     EXPECT_EQ(signalFileName(p, p.ports[0]), "t_in1");
     EXPECT_EQ(signalFileName(p, p.ports[1]), "t_in2");
+    p.name = "t%1";  // the task's name is text, not a place for the port number
+    EXPECT_EQ(signalFileName(p, p.ports[1]), "t%1_in2");
     p.name.clear();
     EXPECT_EQ(signalFileName(p, p.ports[0]), "task_in1");
     p.ports[0].sigFile = "probe";

@@ -7,6 +7,7 @@
 #include "designer_app.h"
 #include "main_window.h"
 #include "dtheme.h"
+#include "emit.h"
 #include "prompts.h"
 #include "usersamples.h"
 
@@ -122,6 +123,45 @@ TEST_F(Page, StartsWithEveryCatalogueSampleAndTheFirstCard)
     EXPECT_EQ(child<QLabel>("sampleTitle")->text(), gallery()->item(0)->text());
     EXPECT_TRUE(child<QLabel>("sampleCheck")->text().contains("The task is correct."));
     EXPECT_TRUE(child<QPushButton>("sampleOpen")->isEnabled());
+}
+
+TEST_F(Page, APickedSampleIsShownFromItsTitle)
+{
+    page->show();
+    auto* card = child<QScrollArea>("sampleCard");
+    QScrollBar* bar = card->verticalScrollBar();
+    card->widget()->setMinimumHeight(3000);  // a datasheet longer than any screen
+    QApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    gallery()->setCurrentRow(1);
+    EXPECT_EQ(child<QLabel>("sampleTitle")->text(), gallery()->item(1)->text());
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(Page, TheIrisGridStepSurvivesALookAtItsField)
+{
+    // The inductive iris sits on a grid of 0.5715 mm: the wizard shows that step and, stepped up
+    // and back and left, writes it back as it was.
+    const quz::samples::Sample* iris = quz::samples::find("wg_iris");
+    ASSERT_NE(iris, nullptr);
+    const quz::Project p = quz::samples::make(*iris, quz::samples::defaults(*iris)).project;
+    ASSERT_EQ(p.delta, 0.5715);
+    MainWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.openSample(p, {});
+    const QString before = quz::emitMono(w.currentProject());
+    auto* delta = w.findChild<QDoubleSpinBox*>("delta");
+    ASSERT_NE(delta, nullptr);
+    EXPECT_EQ(delta->text().section(' ', 0, 0), "0.5715");
+    delta->setFocus();
+    QTest::keyClick(delta, Qt::Key_Up);
+    QTest::keyClick(delta, Qt::Key_Down);
+    QTest::keyClick(delta, Qt::Key_Tab);
+    EXPECT_EQ(w.currentProject().delta, 0.5715);
+    EXPECT_EQ(quz::emitMono(w.currentProject()), before);
 }
 
 TEST_F(Page, SearchKeepsEntriesWithEveryWordAndExplainsAnEmptyResult)

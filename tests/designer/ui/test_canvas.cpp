@@ -492,6 +492,38 @@ TEST_F(Canvas, EpsFieldSamplingAndValue)
     EXPECT_EQ(view->epsField(p.shapes[0]), nullptr);
 }
 
+TEST_F(Canvas, TheEpsFieldFollowsThePaletteAndTheFormulaOrigin)
+{
+    quz::Shape a = rect(1, 0, 0, 100, 50, quz::Dielectric);
+    a.epsProfile.on = true;
+    a.epsProfile.formula = QStringLiteral("2 + x/100");
+    p.shapes << a;
+    // The leftmost cell against the low end of a palette, within rounding of the alpha blend.
+    const auto lowEndIs = [&](settings::Palette pal) {
+        const GeometryView::EpsField* f = view->epsField(p.shapes[0]);
+        if (!f)
+            return false;
+        const QColor got = QColor::fromRgba(qUnpremultiply(f->image.pixel(0, 0)));
+        const QColor want = settings::paletteColor(pal, 0);
+        return std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3 &&
+               std::abs(got.blue() - want.blue()) <= 3;
+    };
+    const settings::Values saved = settings::values();
+    settings::Values v = saved;
+    v.palette = settings::Viridis;
+    settings::setValues(v);
+    EXPECT_TRUE(lowEndIs(settings::Viridis));
+    // A new palette from the settings: the next paint shows it, with no edit of the shape.
+    v.palette = settings::Heat;
+    settings::setValues(v);
+    EXPECT_TRUE(lowEndIs(settings::Heat));
+    const double before = view->epsField(p.shapes[0])->minimum;
+    p.shapes[0].epsProfile.ownOrigin = true;
+    p.shapes[0].epsProfile.origin = {100, 0};
+    EXPECT_NEAR(view->epsField(p.shapes[0])->minimum, before - 0.5, 1e-9);
+    settings::setValues(saved);
+}
+
 TEST_F(Canvas, APortTurnsOnlyByQuarters)
 {
     p.ports << port(1, quz::Left, 20, 40, true);

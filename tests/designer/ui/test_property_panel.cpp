@@ -66,16 +66,21 @@ TEST_F(Panel, WithoutProjectOrElementItShowsNothingAndWritesNothing)
     EXPECT_EQ(before.count(), 0);
     EXPECT_EQ(uitest::child<QLabel>(&alone, "title")->text(), "Nothing selected");
 
-    // A stale id: every row hidden, the buttons still act, an edit is bracketed but writes nothing.
+    // A stale id selects nothing: every row hidden, the element buttons off, an edit is bracketed
+    // but writes nothing.
     const quz::Project original = p;
     select(1, 99);
     EXPECT_EQ(text("title"), "Nothing selected");
     EXPECT_FALSE(rowShown("shapeName"));
-    EXPECT_TRUE(c<QPushButton>("deleteShape")->isEnabled());
+    for (const char* button : {"allProperties", "duplicateShape", "deleteShape"})
+        EXPECT_FALSE(c<QPushButton>(button)->isEnabled()) << button;
     QSignalSpy full(owner.get(), &PropertyPanel::fullPropertiesRequested);
+    select(1, 2);
+    EXPECT_TRUE(c<QPushButton>("deleteShape")->isEnabled());
     c<QPushButton>("allProperties")->click();
     ASSERT_EQ(full.count(), 1);
-    EXPECT_EQ(full[0][0].toInt(), 99);
+    EXPECT_EQ(full[0][0].toInt(), 2);
+    select(1, 99);
     QSignalSpy before2(owner.get(), &PropertyPanel::aboutToEdit);
     QSignalSpy after(owner.get(), &PropertyPanel::edited);
     setText("shapeName", "ghost");

@@ -91,7 +91,8 @@ TEST_F(RunPlan, FirstSweepDefaultsAndAngleRanges)
     uitest::child<QDoubleSpinBox>(&page, "angleTo")->setValue(100);
     uitest::child<QDoubleSpinBox>(&page, "angleStep")->setValue(30);
     EXPECT_EQ(p.sweepAngles, (QList<double>{0, 30, 60, 90}));
-    EXPECT_EQ(uitest::child<QDoubleSpinBox>(&page, "angleTo")->value(), 90);
+    // The end stays as set, so a step up and back of any field gives the same list again.
+    EXPECT_EQ(uitest::child<QDoubleSpinBox>(&page, "angleTo")->value(), 100);
 
     uitest::child<QDoubleSpinBox>(&page, "angleStep")->setValue(0.1);
     uitest::child<QDoubleSpinBox>(&page, "angleTo")->setValue(1);
