@@ -3,6 +3,7 @@
 #include "sigfile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -308,6 +309,34 @@ TEST_F(ReadQuz, SignalFilePortAndWindowlessSMatrix)
     EXPECT_EQ(r.warnings.size(), 2);
     EXPECT_TRUE(r.warnings[1].startsWith(QStringLiteral("SMATRIX without a T_min; T_max window is valid only for a "
                                                         "port with a signal file")));
+}
+
+// A frequency sweep names the same signal file in every step: opening the task reads it once.
+TEST_F(ReadQuz, LongSweepWithOneSignalFileOpensQuickly)
+{
+    QTemporaryDir dir;
+    QString sig = QStringLiteral("! @QUZD-SIG kind=11; amp=1; start=0; dur=40; f1=3; f2=4; tones=10; periods=1\n");
+    for (int i = 0; i < 3000; ++i)
+        sig += QStringLiteral("%1  %2\n").arg(i * 0.01, 16, 'f', 9).arg(std::sin(i * 0.1), 18, 'e', 9);
+    QFile file(QDir(dir.path()).filePath(QStringLiteral("probe.sig")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sig.toLatin1());
+    file.close();
+    ASSERT_GT(file.size(), 110000);
+
+    QString steps;
+    for (int i = 0; i < 1021; ++i)
+        steps += step(3 + i * 0.001, leftPort(1, QStringLiteral("[probe]")) + rect(2, QStringLiteral("METAL"), 0, 240, 0, 5),
+                      link(1) + link(2), out(QStringLiteral("t")));
+    QElapsedTimer clock;
+    clock.start();
+    const ReadResult r = readQuzText(task(steps), dir.path());
+    const qint64 ms = clock.elapsed();
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_EQ(r.project.freqs.size(), 1021);
+    ASSERT_EQ(r.project.ports.size(), 1);
+    EXPECT_EQ(r.project.ports[0].wave.table.size(), 3000);
+    EXPECT_LT(ms, 1000);
 }
 
 }  // namespace
