@@ -289,12 +289,12 @@ MeshReadResult readObj(const QByteArray& data, const QString& name, const QStrin
     return r;
 }
 
-MeshReadResult readMeshFile(const QString& path)
+MeshReadResult readMeshFile(const QString& path, const std::function<bool()>& keepWaiting)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("step") || suffix == QLatin1String("stp"))
-        return readStepFile(path, 0);
+        return readStepFile(path, 0, keepWaiting);
 
     MeshReadResult r;
     QByteArray bytes;
