@@ -1,5 +1,6 @@
 #include "read_quz.h"
 #include "reader_fixtures.h"
+#include "emit.h"
 #include "sigfile.h"
 
 #include <QDir>
@@ -149,6 +150,41 @@ TEST_F(ReadQuz, RotationSweepIsUndone)
     EXPECT_FALSE(bad.project.sweep);
     EXPECT_EQ(bad.project.shapes.size(), 3);
     EXPECT_EQ(bad.project.shapes[1].kind, Polygon);
+}
+
+// One rotation step edited by hand (a corner moved, or another angle written) must not turn into
+// a second object that saving would put into every step: the object stays one, the change is told.
+TEST_F(ReadQuz, HandEditedRotationStepIsReportedNotMultiplied)
+{
+    QFile f(dataFile("sweep.quz"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString original = QString::fromLatin1(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    struct Case {
+        const char* what;
+        QString from, to;
+    } cases[] = {
+        {"a moved corner", QStringLiteral(" L 100; 50;"), QStringLiteral(" L 99; 50;")},
+        {"the plate of the previous angle",
+         QStringLiteral(" L 130; 50;\n L 100; 50;\n L 100; 30;\n L 130; 30;\n L 130; 50;"),
+         QStringLiteral(" L 125; 25;\n L 125; 55;\n L 105; 55;\n L 105; 25;\n L 125; 25;")},
+    };
+    for (const Case& c : cases) {
+        QString text = original;
+        ASSERT_TRUE(text.contains(c.from)) << c.what;
+        text.replace(c.from, c.to);
+        const ReadResult r = readQuzText(text, QString());
+        EXPECT_TRUE(r.project.sweep) << c.what;
+        EXPECT_EQ(ids(r.project.shapes), (QList<int>{1, 2})) << c.what;
+        ASSERT_EQ(r.warnings.size(), 1) << c.what << r.warnings.join('\n').toStdString();
+        EXPECT_TRUE(r.warnings[0].startsWith(QStringLiteral("the rotated object is not the same in every step once "
+                                                            "its rotation is undone (steps at lines 77) - the model "
+                                                            "keeps it as the first rotation step has it")))
+            << r.warnings[0].toStdString();
+        // Saved again: the same three steps with the same blocks as before.
+        const QString saved = emitMono(r.project);
+        EXPECT_EQ(saved.count(QStringLiteral("BLOCK 2;")), 2) << c.what;
+        EXPECT_EQ(saved.count(QStringLiteral("#STEP")), 3) << c.what;
+    }
 }
 
 TEST_F(ReadQuz, DescriptionBanner)
