@@ -1,6 +1,7 @@
 #include "usersamples.h"
 
 #include "cp1251.h"
+#include "epsfile.h"
 #include "read_quz.h"
 #include "reader_preprocess.h"
 
@@ -19,9 +20,8 @@ namespace {
 
 const QString kJson = QStringLiteral("sample.json");
 
-// A description is a few lines; a permittivity grid of a sample fits the designer's memory.
+// A description is a few lines.
 constexpr qint64 kMaxDescriptionBytes = 1024 * 1024;
-constexpr qint64 kMaxEpsBytes = 256 * 1024 * 1024;
 
 void readDescription(const QString& path, UserSample* s)
 {
@@ -114,7 +114,7 @@ Build loadUserSample(const UserSample& sample)
                                + quz::tr("файл «%1» — ссылка за пределы папки образца, он не взят",
                                          "file '%1' is a link that leads out of the sample's folder - it is not taken")
                                      .arg(fi.fileName()));
-            else if (quz::readRegularFile(fi.absoluteFilePath(), kMaxEpsBytes, &bytes, &error, &notOpened))
+            else if (quz::readRegularFile(fi.absoluteFilePath(), quz::kMaxEpsFileBytes, &bytes, &error, &notOpened))
                 b.files.insert(fi.fileName(), bytes);
             else if (!notOpened)
                 b.notes.append(quz::tr("Ошибка чтения: ", "Read error: ") + error);
