@@ -5,7 +5,6 @@
 #include "stepio.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QtEndian>

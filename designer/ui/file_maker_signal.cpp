@@ -8,7 +8,6 @@
 #include "waveform.h"
 
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
