@@ -104,11 +104,8 @@ TEST_F(Preprocess, IncludesOutsideTheTaskFolderAreRefused)
 TEST_F(Preprocess, IncludeLinksOutOfTheFolderAndPipesAreRefused)
 {
     QTemporaryDir elsewhere;
-    QFile secret(elsewhere.filePath(QStringLiteral("secret.inc")));
-    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    secret.write("#define S @ secret\n");
-    secret.close();
-    ASSERT_TRUE(QFile::link(secret.fileName(), m_dir.filePath(QStringLiteral("link.inc"))));
+    readertest::linkOutside(elsewhere, QStringLiteral("secret.inc"), "#define S @ secret\n",
+                            m_dir.filePath(QStringLiteral("link.inc")));
     write(QStringLiteral("own.inc"), "own\n");
     ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("own.inc")), m_dir.filePath(QStringLiteral("near.inc"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.inc"))).constData(), 0600), 0);

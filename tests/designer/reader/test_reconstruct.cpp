@@ -350,11 +350,8 @@ TEST_F(Reconstruct, SignalFilePorts)
 TEST_F(Reconstruct, HostileSignalFilesAreRefusedWithAMessage)
 {
     QTemporaryDir elsewhere;
-    QFile outside(elsewhere.filePath(QStringLiteral("real.sig")));
-    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
-    outside.write("0 0\n1 1\n");
-    outside.close();
-    ASSERT_TRUE(QFile::link(outside.fileName(), m_dir.filePath(QStringLiteral("away.sig"))));
+    readertest::linkOutside(elsewhere, QStringLiteral("real.sig"), "0 0\n1 1\n",
+                            m_dir.filePath(QStringLiteral("away.sig")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath(QStringLiteral("zero.sig"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.sig"))).constData(), 0600), 0);
     write(QStringLiteral("bomb.sig"), QStringLiteral("! @QUZD-SIG kind=0; amp=1; tones=2147483647\n0 0\n1 1\n"));
