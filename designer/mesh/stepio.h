@@ -17,8 +17,8 @@ MeshReadResult readStepFile(const QString& path, double deflection,
 
 namespace stepio {
 
-enum class ChildFault { None, Crash, Hang };
-// For tests: the time limit of one reading, and a reading that crashes or hangs on purpose.
+enum class ChildFault { None, Hang };
+// For tests: the time limit of one reading, and a reading that hangs on purpose.
 void setTimeLimitForTests(int milliseconds);
 void setChildFaultForTests(ChildFault fault);
 

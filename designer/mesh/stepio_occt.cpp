@@ -214,7 +214,8 @@ double automaticDeflection(const TDF_LabelSequence& free)
 // reading and meshing and hands the result back through a pipe; the designer waits with a time
 // limit and can stop it. The child makes no GUI calls: it reads, writes to the pipe and _exits.
 
-std::atomic<int> g_timeLimitMs{180000};
+// Large assemblies take minutes; the user can stop the reading sooner from its progress window.
+std::atomic<int> g_timeLimitMs{600000};
 std::atomic<int> g_childFault{0};
 
 const quint32 kMagic = 0x51535450;  // "QSTP"
@@ -281,10 +282,13 @@ bool unpackResult(const QByteArray& packet, MeshReadResult* r)
 
 [[noreturn]] void childMain(const QString& path, double deflection, int fd)
 {
-    const int fault = g_childFault.load();
-    if (fault == 1)
-        std::raise(SIGSEGV);
-    if (fault == 2)
+    // Should the reading run out of memory, the system is to end this child, not the designer.
+    const int adjust = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (adjust >= 0) {
+        (void)!::write(adjust, "1000", 4);
+        ::close(adjust);
+    }
+    if (g_childFault.load() == int(stepio::ChildFault::Hang))
         for (;;)
             ::pause();
     const QByteArray packet = packResult(readStepInThisProcess(path, deflection));
