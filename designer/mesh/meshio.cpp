@@ -1,10 +1,10 @@
 #include "meshio.h"
 
+#include "cp1251.h"
 #include "project.h"
 #include "stepio.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QtEndian>
@@ -114,14 +114,28 @@ MeshReadResult readAsciiStl(const QByteArray& data, const QString& name)
     return r;
 }
 
-QHash<QString, unsigned int> readMtl(const QString& path)
+// A material library holds a few lines per material; a larger "library" is not one.
+constexpr qint64 kMaxMtlBytes = 16 * 1024 * 1024;
+// Model files as large as a laptop's designer can still slice.
+constexpr qint64 kMaxModelBytes = 1024ll * 1024 * 1024;
+
+// A missing library only loses its colours, as before; one that is there but cannot be read
+// (a device, a pipe, a huge file) is named in *warnings.
+QHash<QString, unsigned int> readMtl(const QString& path, QStringList* warnings)
 {
     QHash<QString, unsigned int> colors;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo::exists(path))
         return colors;
+    QByteArray bytes;
+    QString error;
+    if (!readRegularFile(path, kMaxMtlBytes, &bytes, &error)) {
+        warnings->append(tr("библиотека материалов «%1» не прочитана: %2 — цвета из неё не взяты",
+                            "material library '%1' was not read: %2 - its colours are not taken")
+                             .arg(QFileInfo(path).fileName(), error));
+        return colors;
+    }
     QString current;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+    for (const QByteArray& raw : bytes.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith("newmtl")) {
             current = restAfter(line, 6);
@@ -231,7 +245,7 @@ MeshReadResult readObj(const QByteArray& data, const QString& name, const QStrin
             material = restAfter(line, 6);
             startBody();
         } else if (key == "mtllib" && further >= 1 && !folder.isEmpty()) {
-            const QHash<QString, unsigned int> lib = readMtl(QDir(folder).filePath(restAfter(line, 6)));
+            const QHash<QString, unsigned int> lib = readMtl(QDir(folder).filePath(restAfter(line, 6)), &r.warnings);
             for (auto it = lib.constBegin(); it != lib.constEnd(); ++it)
                 colors.insert(it.key(), it.value());
         } else if (key == "f" && further >= 3) {
@@ -273,20 +287,21 @@ MeshReadResult readObj(const QByteArray& data, const QString& name, const QStrin
     return r;
 }
 
-MeshReadResult readMeshFile(const QString& path)
+MeshReadResult readMeshFile(const QString& path, const std::function<bool()>& keepWaiting)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("step") || suffix == QLatin1String("stp"))
-        return readStepFile(path, 0);
+        return readStepFile(path, 0, keepWaiting);
 
     MeshReadResult r;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        r.error = tr("файл не открылся: %1", "the file could not be opened: %1").arg(file.errorString());
+    QByteArray bytes;
+    QString error;
+    bool notOpened = false;
+    if (!readRegularFile(path, kMaxModelBytes, &bytes, &error, &notOpened)) {
+        r.error = notOpened ? tr("файл не открылся: %1", "the file could not be opened: %1").arg(error) : error;
         return r;
     }
-    const QByteArray bytes = file.readAll();
     if (suffix == QLatin1String("stl"))
         return readStl(bytes, info.completeBaseName());
     if (suffix == QLatin1String("obj"))

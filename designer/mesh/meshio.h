@@ -7,10 +7,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace quz {
 
 // Chooses the reader by the lower-cased suffix; never throws, failures are the result's error.
-MeshReadResult readMeshFile(const QString& path);
+// `keepWaiting` is asked now and then while a STEP file is read; false stops the reading.
+MeshReadResult readMeshFile(const QString& path, const std::function<bool()>& keepWaiting = {});
 // Filter text of the model file dialog in the interface language.
 QString meshFileFilter();
 // name: body name where the file gives none.

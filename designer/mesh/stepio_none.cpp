@@ -13,7 +13,7 @@ bool stepSupported()
     return false;
 }
 
-MeshReadResult readStepFile(const QString& path, double)
+MeshReadResult readStepFile(const QString& path, double, const std::function<bool()>&)
 {
     MeshReadResult r;
     r.mmPerUnit = 1;
@@ -21,5 +21,12 @@ MeshReadResult readStepFile(const QString& path, double)
                   .arg(QFileInfo(path).suffix().toLower(), QString());
     return r;
 }
+
+namespace stepio {
+
+void setTimeLimitForTests(int) {}
+void setChildFaultForTests(ChildFault) {}
+
+}  // namespace stepio
 
 }  // namespace quz

@@ -40,13 +40,28 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <QByteArray>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quz {
 
 namespace {
+
+MeshReadResult readStepInThisProcess(const QString& path, double deflection);
 
 QString labelName(const TDF_Label& label)
 {
@@ -194,6 +209,108 @@ double automaticDeflection(const TDF_LabelSequence& free)
     return std::max(0.001 * diagonal, 0.0001);
 }
 
+// Open CASCADE can crash or loop on a damaged file, and it would take the user's unsaved task
+// with it. The transfer therefore runs in a forked child of the designer that does only the
+// reading and meshing and hands the result back through a pipe; the designer waits with a time
+// limit and can stop it. The child makes no GUI calls: it reads, writes to the pipe and _exits.
+
+// Large assemblies take minutes; the user can stop the reading sooner from its progress window.
+std::atomic<int> g_timeLimitMs{600000};
+std::atomic<int> g_childFault{0};
+
+const quint32 kMagic = 0x51535450;  // "QSTP"
+
+QByteArray packResult(const MeshReadResult& r)
+{
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out << r.error << r.warnings << r.mmPerUnit << qint64(r.mesh.vertices.size());
+    for (const Vec3& v : r.mesh.vertices)
+        out << v.x << v.y << v.z;
+    out << qint64(r.mesh.triangles.size());
+    for (const std::array<int, 3>& t : r.mesh.triangles)
+        out << qint32(t[0]) << qint32(t[1]) << qint32(t[2]);
+    out << qint64(r.mesh.bodies.size());
+    for (const MeshBody& b : r.mesh.bodies)
+        out << b.name << b.material << b.hasColor << quint32(b.color) << qint32(b.firstTriangle)
+            << qint32(b.triangleCount);
+    QByteArray packet;
+    QDataStream head(&packet, QIODevice::WriteOnly);
+    head << kMagic << qint64(body.size());
+    return packet + body;
+}
+
+// False when the packet is cut short or does not hold what the child wrote.
+bool unpackResult(const QByteArray& packet, MeshReadResult* r)
+{
+    QDataStream in(packet);
+    quint32 magic = 0;
+    qint64 size = -1;
+    in >> magic >> size;
+    if (magic != kMagic || size != packet.size() - 12)
+        return false;
+    qint64 count = 0;
+    in >> r->error >> r->warnings >> r->mmPerUnit >> count;
+    if (in.status() != QDataStream::Ok || count < 0 || count > size / 24)
+        return false;
+    r->mesh.vertices.resize(count);
+    for (Vec3& v : r->mesh.vertices)
+        in >> v.x >> v.y >> v.z;
+    in >> count;
+    if (in.status() != QDataStream::Ok || count < 0 || count > size / 12)
+        return false;
+    r->mesh.triangles.resize(count);
+    for (std::array<int, 3>& t : r->mesh.triangles) {
+        qint32 a = 0, b = 0, c = 0;
+        in >> a >> b >> c;
+        t = {a, b, c};
+    }
+    in >> count;
+    if (in.status() != QDataStream::Ok || count < 0 || count > size)
+        return false;
+    r->mesh.bodies.resize(count);
+    for (MeshBody& b : r->mesh.bodies) {
+        quint32 colour = 0;
+        qint32 first = 0, triangles = 0;
+        in >> b.name >> b.material >> b.hasColor >> colour >> first >> triangles;
+        b.color = colour;
+        b.firstTriangle = first;
+        b.triangleCount = triangles;
+    }
+    return in.status() == QDataStream::Ok && in.atEnd();
+}
+
+[[noreturn]] void childMain(const QString& path, double deflection, int fd)
+{
+    // Should the reading run out of memory, the system is to end this child, not the designer.
+    const int adjust = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (adjust >= 0) {
+        (void)!::write(adjust, "1000", 4);
+        ::close(adjust);
+    }
+    if (g_childFault.load() == int(stepio::ChildFault::Hang))
+        for (;;)
+            ::pause();
+    const QByteArray packet = packResult(readStepInThisProcess(path, deflection));
+    const char* data = packet.constData();
+    qint64 left = packet.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(left, 1 << 20)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ::_exit(3);
+        data += n;
+        left -= n;
+    }
+    ::_exit(0);
+}
+
+QString couldNotRead(const QString& why)
+{
+    return tr("не удалось прочитать этот файл STEP: %1", "could not read this STEP file: %1").arg(why);
+}
+
 }  // namespace
 
 bool stepSupported()
@@ -201,7 +318,9 @@ bool stepSupported()
     return true;
 }
 
-MeshReadResult readStepFile(const QString& path, double deflection)
+namespace {
+
+MeshReadResult readStepInThisProcess(const QString& path, double deflection)
 {
     MeshReadResult r;
     r.mmPerUnit = 1;
@@ -258,5 +377,105 @@ MeshReadResult readStepFile(const QString& path, double deflection)
     }
     return r;
 }
+
+}  // namespace
+
+MeshReadResult readStepFile(const QString& path, double deflection, const std::function<bool()>& keepWaiting)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        MeshReadResult r;
+        r.mmPerUnit = 1;
+        r.error = tr("«%1» — не обычный файл, а устройство, канал или папка",
+                     "'%1' is not an ordinary file but a device, a pipe or a folder")
+                      .arg(info.fileName());
+        return r;
+    }
+    // The child gets a copy of the stdio buffers; whatever it flushes must not repeat ours.
+    std::fflush(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return readStepInThisProcess(path, deflection);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return readStepInThisProcess(path, deflection);
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        childMain(path, deflection, fds[1]);
+    }
+    ::close(fds[1]);
+
+    MeshReadResult r;
+    r.mmPerUnit = 1;
+    QByteArray packet;
+    QElapsedTimer clock;
+    clock.start();
+    const int limit = g_timeLimitMs.load();
+    enum { Reading, Done, TimedOut, Cancelled } state = Reading;
+    char buffer[1 << 16];
+    while (state == Reading) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready > 0) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n > 0)
+                packet.append(buffer, n);
+            else if (n == 0 || errno != EINTR)
+                state = Done;
+        } else if (ready < 0 && errno != EINTR) {
+            state = Done;
+        }
+        if (state != Reading)
+            break;
+        if (clock.elapsed() > limit)
+            state = TimedOut;
+        else if (keepWaiting && !keepWaiting())
+            state = Cancelled;
+    }
+    ::close(fds[0]);
+    if (state != Done)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    if (state == TimedOut) {
+        r.error = couldNotRead(tr("Open CASCADE не справился с ним за %1 с", "Open CASCADE did not finish it within %1 s")
+                                   .arg(limit / 1000.0, 0, 'g', 3));
+        return r;
+    }
+    if (state == Cancelled) {
+        r.error = tr("чтение файла STEP прервано", "reading the STEP file was cancelled");
+        return r;
+    }
+    if (WIFSIGNALED(status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !unpackResult(packet, &r)) {
+        r = MeshReadResult();
+        r.mmPerUnit = 1;
+        r.error = couldNotRead(WIFSIGNALED(status)
+                                   ? tr("Open CASCADE аварийно завершился на нём (сигнал %1)",
+                                        "Open CASCADE crashed on it (signal %1)")
+                                         .arg(WTERMSIG(status))
+                                   : tr("Open CASCADE остановился, не отдав результат",
+                                        "Open CASCADE stopped without handing back a result"));
+    }
+    return r;
+}
+
+namespace stepio {
+
+void setTimeLimitForTests(int milliseconds)
+{
+    g_timeLimitMs = milliseconds;
+}
+
+void setChildFaultForTests(ChildFault fault)
+{
+    g_childFault = int(fault);
+}
+
+}  // namespace stepio
 
 }  // namespace quz

@@ -1,8 +1,21 @@
 #include "cp1251.h"
 
+#include "project.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quz {
 
@@ -129,15 +142,87 @@ QString decodeQuzBytes(const QByteArray& bytes, bool* utf8)
     return fromCp1251(bytes);
 }
 
-bool readQuzFileText(const QString& path, QString* text, QString* error, bool* utf8)
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* notOpened)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (notOpened)
+        *notOpened = false;
+    const QString shown = QFileInfo(path).fileName();
+    const auto notRegular = [&]() {
         if (error)
-            *error = QString::fromUtf8("не удалось открыть файл: %1").arg(file.errorString());
+            *error = tr("«%1» — не обычный файл, а устройство, канал или папка",
+                        "'%1' is not an ordinary file but a device, a pipe or a folder")
+                         .arg(shown);
+        return false;
+    };
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Non-blocking, so that opening a pipe returns at once and the type check below refuses it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (notOpened)
+            *notOpened = true;
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(errno));
         return false;
     }
-    QString decoded = decodeQuzBytes(file.readAll(), utf8);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular();
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (notOpened)
+            *notOpened = true;
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+#else
+    if (!QFileInfo(path).isFile())
+        return notRegular();
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (notOpened)
+            *notOpened = true;
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+#endif
+    // The size is checked on what is read, not on what the file system reports beforehand,
+    // and in chunks, so that a small file does not take a buffer of the whole bound.
+    QByteArray data;
+    for (;;) {
+        const QByteArray chunk = file.read(std::min<qint64>(1 << 20, maxBytes + 1 - data.size()));
+        if (chunk.isEmpty())
+            break;
+        data += chunk;
+        if (data.size() > maxBytes)
+            break;
+    }
+    if (data.size() > maxBytes) {
+        if (error)
+            *error = tr("файл «%1» больше %2 МБ", "file '%1' is larger than %2 MB")
+                         .arg(shown)
+                         .arg(double(maxBytes) / (1024 * 1024), 0, 'g', 4);
+        return false;
+    }
+    if (bytes)
+        *bytes = std::move(data);
+    return true;
+}
+
+bool readQuzFileText(const QString& path, QString* text, QString* error, bool* utf8)
+{
+    QByteArray bytes;
+    bool notOpened = false;
+    if (!readRegularFile(path, kMaxTaskFileBytes, &bytes, error, &notOpened)) {
+        if (notOpened && error)
+            *error = QString::fromUtf8("не удалось открыть файл: %1").arg(*error);
+        return false;
+    }
+    QString decoded = decodeQuzBytes(bytes, utf8);
     decoded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     decoded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text)

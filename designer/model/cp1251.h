@@ -12,7 +12,18 @@ QByteArray toCp1251(const QString& text, bool* replaced = nullptr);
 QString fromCp1251(const QByteArray& bytes);
 // UTF-8 with BOM, plain ASCII, valid UTF-8, else CP1251; *utf8 tells which.
 QString decodeQuzBytes(const QByteArray& bytes, bool* utf8 = nullptr);
-// Reads a task or side file; the text comes back with LF line ends.
+// Task files and the side files read with them stay below this size (the kernels' preprocessor
+// holds 30 million characters, a designer ".sig" stays under 15 MB).
+constexpr qint64 kMaxTaskFileBytes = 64 * 1024 * 1024;
+
+// Reads a whole regular file (links followed) of at most `maxBytes`. Devices, pipes and folders
+// are refused without blocking, larger files without reading them; *error says why in the
+// interface language. When the file does not open at all, *notOpened is set and *error holds
+// only the system's reason, for the caller's own wording.
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error = nullptr,
+                     bool* notOpened = nullptr);
+// Reads a task or side file (a regular file of at most kMaxTaskFileBytes); the text comes back
+// with LF line ends.
 bool readQuzFileText(const QString& path, QString* text = nullptr, QString* error = nullptr,
                      bool* utf8 = nullptr);
 // Writes CP1251 with CR LF through a save file: the old file stays unless the new one is complete.

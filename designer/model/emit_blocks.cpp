@@ -297,10 +297,14 @@ public:
     Builder(const Project& p, bool comments, const QSet<int>& newEps)
         : p_(p), comments_(comments), newEps_(newEps)
     {
-        for (const Shape& s : p.shapes)
+        for (const Shape& s : p.shapes) {
             largest_ = std::max(largest_, s.id);
-        for (const Port& port : p.ports)
+            taken_.insert(s.id);
+        }
+        for (const Port& port : p.ports) {
             largest_ = std::max(largest_, port.id);
+            taken_.insert(port.id);
+        }
     }
 
     QList<EmittedBlock> out;
@@ -565,12 +569,19 @@ private:
         return b;
     }
 
-    int fresh() { return ++largest_; }
+    int fresh()
+    {
+        const int n = freeBlockNumber(largest_, taken_);
+        largest_ = std::max(largest_, n);
+        taken_.insert(n);
+        return n;
+    }
 
     const Project& p_;
     bool comments_;
     const QSet<int>& newEps_;
     int largest_ = 0;
+    QSet<int> taken_;
 };
 
 }  // namespace

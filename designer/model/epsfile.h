@@ -11,6 +11,10 @@
 
 namespace quz {
 
+// Grids larger than this are not read from disk: a side file named after a device or a
+// damaged one must not take the designer's memory.
+constexpr qint64 kMaxEpsFileBytes = 256 * 1024 * 1024;
+
 struct EpsGrid {
     double step = 1;  // mm
     double x0 = 0;    // mm, first (lower left) node

@@ -68,7 +68,7 @@ struct Numbering {
     {
         if (taken.contains(id)) {
             ++(*moves)[id];
-            id = largest + 1;
+            id = freeBlockNumber(largest, taken);
         }
         taken.insert(id);
         largest = std::max(largest, id);

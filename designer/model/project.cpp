@@ -1,6 +1,7 @@
 #include "project.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 
 namespace quz {
@@ -173,7 +174,24 @@ int Project::nextFreeId() const
         top = std::max(top, s.id);
     for (const Port& p : ports)
         top = std::max(top, p.id);
-    return top + 1;
+    if (top < std::numeric_limits<int>::max())
+        return top + 1;
+    QSet<int> taken;
+    for (const Shape& s : shapes)
+        taken.insert(s.id);
+    for (const Port& p : ports)
+        taken.insert(p.id);
+    return freeBlockNumber(top, taken);
+}
+
+int freeBlockNumber(int largest, const QSet<int>& taken)
+{
+    if (largest < std::numeric_limits<int>::max())
+        return std::max(largest, 0) + 1;
+    int n = 1;
+    while (taken.contains(n))
+        ++n;
+    return n;
 }
 
 int Project::stepCount() const

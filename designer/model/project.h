@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -226,5 +227,9 @@ struct Project {
     int stepCount() const;
     int chunkCount() const;
 };
+
+// A block number for a new block: the one after `largest`, or, when `largest` is already the
+// greatest 32-bit number (a task may say BLOCK 2147483647), the smallest number not `taken`.
+int freeBlockNumber(int largest, const QSet<int>& taken);
 
 }  // namespace quz

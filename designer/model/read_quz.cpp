@@ -70,6 +70,45 @@ bool differs(double a, double b)
     return std::fabs(a - b) > 1e-9;
 }
 
+// The rotated object is one object: once the rotation is undone, every angle step must hold the
+// same shapes. A step edited by hand (another angle, a changed coefficient) would otherwise fold
+// into extra objects that saving then writes into every step. The object of the first angle step
+// is kept, and the steps that differed are named.
+void keepOneRotatedObject(QList<reader::StepModel>* models, int offset, const reader::SweepMarker& marker,
+                          const QList<reader::RawStep>& raw, QStringList* warnings)
+{
+    if (offset >= models->size())
+        return;
+    QHash<int, Shape> first;
+    for (const Shape& s : models->at(offset).shapes)
+        if (marker.blocks.contains(s.id) && !first.contains(s.id))
+            first.insert(s.id, s);
+    QStringList lines;
+    for (int i = offset + 1; i < models->size(); ++i) {
+        bool changed = false;
+        for (Shape& s : (*models)[i].shapes) {
+            const auto it = first.constFind(s.id);
+            if (it == first.constEnd() || reader::shapeKey(s) == reader::shapeKey(*it))
+                continue;
+            s = *it;
+            changed = true;
+        }
+        if (changed)
+            lines << QString::number(raw.at(i).line);
+    }
+    if (lines.isEmpty())
+        return;
+    if (lines.size() > 10)
+        lines = lines.mid(0, 10) << QStringLiteral("…");
+    warnings->append(tr("поворачиваемый объект после отмены поворота не везде одинаков (шаги в строках %1) — модель "
+                        "хранит его таким, как в первом шаге поворота; при сохранении он будет записан так во всех "
+                        "шагах",
+                        "the rotated object is not the same in every step once its rotation is undone (steps at "
+                        "lines %1) - the model keeps it as the first rotation step has it; saving will write it so in "
+                        "every step")
+                         .arg(lines.join(QStringLiteral(", "))));
+}
+
 }  // namespace
 
 ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFirst)
@@ -183,6 +222,7 @@ ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFir
                 for (Shape& s : models[i + offset].shapes)
                     if (marker.blocks.contains(s.id))
                         s = unrotateShape(s, marker.pivot, marker.angles.at(i));
+            keepOneRotatedObject(&models, offset, marker, raw, &result.warnings);
         }
     }
 

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace quz {
 namespace reader {
 
@@ -49,12 +51,13 @@ qsizetype findLastDirective(const QString& record, QLatin1String key)
     return -1;
 }
 
-QString substituteParams(const QString& body, const QStringList& params, const QStringList& args)
+// Stops once the result is longer than `room`: a body that uses a long argument many times grows fast.
+QString substituteParams(const QString& body, const QStringList& params, const QStringList& args, qsizetype room)
 {
     QString out;
-    out.reserve(body.size() + 16);
+    out.reserve(std::min(body.size() + 16, room + 1));
     qsizetype i = 0;
-    while (i < body.size()) {
+    while (i < body.size() && out.size() <= room) {
         if (!isWordChar(body.at(i))) {
             out += body.at(i++);
             continue;
@@ -101,13 +104,20 @@ bool readArguments(const QString& record, qsizetype* pos, int n, QStringList* ar
     return true;
 }
 
-QString expandRecord(const QString& record, const Macro& macro, PreprocessResult* result)
+// Stops as soon as the expanded record grows past `room` characters (*overflow set): one line of
+// many calls of a long macro must not take the memory before the bound is looked at.
+QString expandRecord(const QString& record, const Macro& macro, qsizetype room, bool* overflow,
+                     PreprocessResult* result)
 {
     QString out;
-    out.reserve(record.size());
+    out.reserve(std::min(record.size(), room));
     const int n = int(macro.params.size());
     qsizetype i = 0;
     while (i < record.size()) {
+        if (out.size() > room) {
+            *overflow = true;
+            return QString();
+        }
         if (!isWordChar(record.at(i))) {
             out += record.at(i++);
             continue;
@@ -136,11 +146,20 @@ QString expandRecord(const QString& record, const Macro& macro, PreprocessResult
             i = j;
             continue;
         }
-        out += substituteParams(macro.body, macro.params, args);
+        out += substituteParams(macro.body, macro.params, args, room - out.size());
         ++result->callsExpanded;
         i = k;
     }
     return out;
+}
+
+QString outsideFolder(const QString& name)
+{
+    return tr("включаемый файл «%1» лежит вне папки задания (ядро берёт включаемые файлы только из папки задания и её "
+              "подпапок) — макросы из него не раскрыты, задание прочитано неполно",
+              "include file '%1' lies outside the task folder (the kernel takes include files only from the task "
+              "folder and its subfolders) - its macros are not expanded, the task is read incompletely")
+        .arg(name);
 }
 
 void expandIncludes(QStringList* records, const QString& folder, PreprocessResult* result)
@@ -172,17 +191,26 @@ void expandIncludes(QStringList* records, const QString& folder, PreprocessResul
             continue;
         }
         if (!staysInTaskFolder(name)) {
-            result->warnings.append(
-                tr("включаемый файл «%1» лежит вне папки задания (ядро берёт включаемые файлы только из папки задания и "
-                   "её подпапок) — макросы из него не раскрыты, задание прочитано неполно",
-                   "include file '%1' lies outside the task folder (the kernel takes include files only from the task "
-                   "folder and its subfolders) - its macros are not expanded, the task is read incompletely")
-                    .arg(name));
+            result->warnings.append(outsideFolder(name));
             continue;
         }
         QString included;
         const QString path = folder.isEmpty() ? QString() : findFileIgnoringCase(folder, name);
-        if (path.isEmpty() || !readQuzFileText(path, &included)) {
+        // A link inside the folder may still point out of it; the kernels refuse what lies outside.
+        if (!path.isEmpty() && !resolvesInsideFolder(path, folder)) {
+            result->warnings.append(outsideFolder(name));
+            continue;
+        }
+        QString reason;
+        if (!path.isEmpty() && !readQuzFileText(path, &included, &reason)) {
+            result->warnings.append(tr("включаемый файл «%1» не прочитан: %2 — макросы из него не раскрыты, задание "
+                                       "прочитано неполно",
+                                       "include file '%1' was not read: %2 - its macros are not expanded, the task is "
+                                       "read incompletely")
+                                        .arg(name, reason));
+            continue;
+        }
+        if (path.isEmpty()) {
             result->warnings.append(tr("включаемый файл «%1» не найден рядом с заданием — макросы из него не раскрыты, "
                                        "задание прочитано неполно",
                                        "include file '%1' was not found next to the task - its macros are not expanded, "
@@ -238,11 +266,15 @@ void expandDefinitions(QStringList* records, qsizetype maxChars, PreprocessResul
                 const QString& current = records->at(k);
                 if (!current.contains(macro.name))
                     continue;
-                const QString expanded = expandRecord(current, macro, result);
-                total += expanded.size() - current.size();
-                (*records)[k] = expanded;
                 // Nested macros can grow the text exponentially; stop before memory runs out.
-                if (total > maxChars) {
+                bool overflow = false;
+                const QString expanded =
+                    expandRecord(current, macro, maxChars - (total - current.size()), &overflow, result);
+                if (!overflow) {
+                    total += expanded.size() - current.size();
+                    (*records)[k] = expanded;
+                }
+                if (overflow || total > maxChars) {
                     result->limits.append(tr("раскрытый текст задания длиннее %1 символов — раскрытие макросов "
                                              "остановлено",
                                              "the expanded task text is longer than %1 characters - macro expansion "
@@ -360,12 +392,27 @@ bool staysInTaskFolder(const QString& name)
 {
     QString local = name;
     local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (local.startsWith(QLatin1Char('/')))
+    if (local.startsWith(QLatin1Char('/')) || local.contains(QLatin1Char(':')))  // absolute or a drive name
         return false;
-    if (local.size() >= 2 && local.at(1) == QLatin1Char(':'))  // a drive name
+    // As in the kernels: a component of two or more dots (blanks aside) climbs out on some systems.
+    for (QString part : local.split(QLatin1Char('/'))) {
+        part.remove(QLatin1Char(' '));
+        part.remove(QLatin1Char('\t'));
+        if (part.size() >= 2 && part.count(QLatin1Char('.')) == part.size())
+            return false;
+    }
+    return true;
+}
+
+bool resolvesInsideFolder(const QString& path, const QString& folder)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    QString root = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || root.isEmpty())
         return false;
-    const QStringList parts = local.split(QLatin1Char('/'));
-    return !parts.contains(QLatin1String(".."));
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return real.startsWith(root);
 }
 
 PreprocessResult preprocessBounded(const QString& text, const QString& folder, qsizetype maxChars)

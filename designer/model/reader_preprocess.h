@@ -27,8 +27,9 @@ struct Macro {
     QString body;
 };
 
-// Expanded texts above this many characters stop the macro expansion with a limit message.
-constexpr qsizetype kMaxExpandedChars = 32 * 1024 * 1024;
+// Expanded texts above this many characters stop the macro expansion with a limit message;
+// the kernels' preprocessor holds the same number of characters.
+constexpr qsizetype kMaxExpandedChars = 30000000;
 
 // preprocess with a chosen bound on the expanded size.
 PreprocessResult preprocessBounded(const QString& text, const QString& folder, qsizetype maxChars);
@@ -39,8 +40,10 @@ bool parseMacro(const QString& definition, Macro* macro, QString* reason);
 QString firstLineOf(const QString& text);
 // A file of `folder` by exact path, else the first regular file whose name matches ignoring case.
 QString findFileIgnoringCase(const QString& folder, const QString& name);
-// The kernels take include files only from the task folder and its subfolders.
+// The kernels take include and side files only from the task folder and its subfolders.
 bool staysInTaskFolder(const QString& name);
+// Whether an existing `path`, links resolved, lies inside `folder` (links resolved too).
+bool resolvesInsideFolder(const QString& path, const QString& folder);
 
 }  // namespace reader
 }  // namespace quz

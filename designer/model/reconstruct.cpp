@@ -526,6 +526,40 @@ QString stripEpsExtension(const QString& name)
     return name;
 }
 
+namespace {
+
+SideSignal readSideSignal(const QString& folder, const QString& fileName)
+{
+    SideSignal side;
+    const QString path = folder.isEmpty() ? QString() : findFileIgnoringCase(folder, fileName);
+    if (path.isEmpty())
+        return side;
+    if (!resolvesInsideFolder(path, folder)) {
+        side.state = SideSignal::Outside;
+        return side;
+    }
+    QString content;
+    if (!readQuzFileText(path, &content, &side.reason)) {
+        side.state = SideSignal::Unread;
+        return side;
+    }
+    side.state = SideSignal::Read;
+    for (const QString& l : content.split(QLatin1Char('\n')))
+        if (parseSigMarker(l, &side.wave)) {
+            side.marker = true;
+            break;
+        }
+    if (!side.marker)
+        side.wave.kind = CustomTable;
+    if (side.wave.kind == CustomTable) {
+        side.wave.table = parseSigPoints(content);
+        side.wave.tones = parseSigTones(content);
+    }
+    return side;
+}
+
+}  // namespace
+
 bool restoreFileSignal(const Ctx& ctx, int line, const QString& text, Port* port)
 {
     const QString t = text.trimmed();
@@ -546,38 +580,54 @@ bool restoreFileSignal(const Ctx& ctx, int line, const QString& text, Port* port
         return false;
     }
     const QString fileName = name.contains(QLatin1Char('.')) ? name : name + QLatin1String(".sig");
-    QString content;
-    const QString path = ctx.folder.isEmpty() ? QString() : findFileIgnoringCase(ctx.folder, fileName);
-    if (path.isEmpty() || !readQuzFileText(path, &content)) {
-        ctx.warn(line, tr("файл падающей волны «%1» рядом с заданием не найден — форма сигнала потеряна, вход переведён "
-                          "на непрерывный сигнал. Положите файл рядом и откройте задание заново",
-                          "incident-wave file '%1' was not found next to the task - the signal waveform is lost, the "
-                          "port is switched to a continuous signal. Put the file next to the task and open the task "
-                          "again")
-                           .arg(fileName));
+    const auto lost = [&](const QString& why) {
+        ctx.warn(line, why);
         return false;
+    };
+    if (!staysInTaskFolder(fileName))
+        return lost(tr("файл падающей волны «%1» лежит вне папки задания (ядро берёт файлы сигналов только из папки "
+                       "задания и её подпапок) — форма сигнала потеряна, вход переведён на непрерывный сигнал",
+                       "incident-wave file '%1' lies outside the task folder (the kernel takes signal files only from "
+                       "the task folder and its subfolders) - the signal waveform is lost, the port is switched to a "
+                       "continuous signal")
+                        .arg(fileName));
+    // Read and parsed once per task: a sweep names the same file in every one of its steps.
+    auto cached = ctx.sideSignals.find(fileName);
+    if (cached == ctx.sideSignals.end())
+        cached = ctx.sideSignals.insert(fileName, readSideSignal(ctx.folder, fileName));
+    const SideSignal& side = *cached;
+    switch (side.state) {
+    case SideSignal::Outside:
+        return lost(tr("файл падающей волны «%1» — ссылка за пределы папки задания (ядро берёт файлы сигналов только "
+                       "из папки задания и её подпапок) — форма сигнала потеряна, вход переведён на непрерывный сигнал",
+                       "incident-wave file '%1' is a link that leads out of the task folder (the kernel takes signal "
+                       "files only from the task folder and its subfolders) - the signal waveform is lost, the port is "
+                       "switched to a continuous signal")
+                        .arg(fileName));
+    case SideSignal::Unread:
+        return lost(tr("файл падающей волны «%1» не прочитан: %2 — форма сигнала потеряна, вход переведён на "
+                       "непрерывный сигнал",
+                       "incident-wave file '%1' was not read: %2 - the signal waveform is lost, the port is switched "
+                       "to a continuous signal")
+                        .arg(fileName, side.reason));
+    case SideSignal::Missing:
+        return lost(tr("файл падающей волны «%1» рядом с заданием не найден — форма сигнала потеряна, вход переведён "
+                       "на непрерывный сигнал. Положите файл рядом и откройте задание заново",
+                       "incident-wave file '%1' was not found next to the task - the signal waveform is lost, the "
+                       "port is switched to a continuous signal. Put the file next to the task and open the task "
+                       "again")
+                        .arg(fileName));
+    case SideSignal::Read:
+        break;
     }
     port->signal.source = 1;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     port->sigFile = dot < 0 ? name : name.left(dot);
-
-    for (const QString& l : content.split(QLatin1Char('\n'))) {
-        Waveshape ws;
-        if (!parseSigMarker(l, &ws))
-            continue;
-        if (ws.kind == CustomTable) {
-            ws.table = parseSigPoints(content);
-            ws.tones = parseSigTones(content);
-        }
-        port->wave = ws;
+    port->wave = side.wave;
+    if (side.marker)
         return true;
-    }
-    // A file made elsewhere: its rows become a table, so nothing of it is lost.
-    Waveshape ws;
-    ws.kind = CustomTable;
-    ws.table = parseSigPoints(content);
-    ws.tones = parseSigTones(content);
-    port->wave = ws;
+    // A file made elsewhere: its rows became a table, so nothing of it is lost.
+    const Waveshape& ws = side.wave;
     const int tones = int(ws.tones.size());
     if (tones > 99)
         ctx.warn(line, tr("в файле «%1» строка #FREQ называет %2, а пакет берёт не больше %3: обработаются первые %3, "

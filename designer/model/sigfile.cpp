@@ -332,7 +332,9 @@ bool parseSigMarker(const QString& line, Waveshape* ws)
             fresh.expr = value;
         }
     }
-    if (!usable)
+    // Counts beyond what the signal editors offer would make every later use of the line
+    // (tone lists, peaks, previews) reserve and compute without end: such a line is not ours.
+    if (!usable || fresh.toneCount > kMaxCombTones || fresh.periods > kMaxBurstPeriods)
         return false;
     *ws = fresh;
     return true;

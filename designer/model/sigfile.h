@@ -32,6 +32,9 @@ SigPlan sigPlan(const Project& project, const Port& port);
 QString sigFileText(const Project& project, const Port& port);
 // File name with ".sig" -> CP1251 bytes with CR LF; *replaced is OR-ed, never cleared.
 QMap<QString, QByteArray> signalCompanions(const Project& project, bool* replaced = nullptr);
+// The largest tone and period counts the signal editors offer; a service line beyond them is not usable.
+constexpr int kMaxCombTones = 99;
+constexpr int kMaxBurstPeriods = 100000;
 bool parseSigMarker(const QString& line, Waveshape* ws);
 QList<double> parseSigTones(const QString& text);
 QList<QPointF> parseSigPoints(const QString& text);

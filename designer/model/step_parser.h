@@ -22,12 +22,23 @@ QHash<int, QString> collectBlockLabels(const QString& text);
 namespace reader {
 
 // What one reading reports through: every warning carries its line of the expanded text.
+// A signal file as read once per task: every port of every step that names it shares this.
+struct SideSignal {
+    enum State { Missing, Outside, Unread, Read };
+    State state = Missing;
+    QString reason;       // why an existing file was not read
+    bool marker = false;  // the designer's service line was found
+    Waveshape wave;
+};
+
 struct Ctx {
     QStringList* warnings = nullptr;
     QStringList* errors = nullptr;
     QString folder;
     bool unitsFirst = false;
     QList<int>* unitLines = nullptr;
+    // Signal files by their name as written; a task names the same file in each of its steps.
+    mutable QHash<QString, SideSignal> sideSignals;
 
     void warn(int line, const QString& message) const;
 };

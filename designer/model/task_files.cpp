@@ -50,6 +50,31 @@ bool insideFolder(const QString& name)
     return true;
 }
 
+// The first character of a name that the task language would read instead of keeping it in the
+// name: "!", "\\", square brackets, and a round or curly bracket that does not close or closes
+// what is not open. Null when there is none.
+QChar taskLanguageChar(const QString& name)
+{
+    int round = 0, curly = 0;
+    for (const QChar c : name) {
+        if (QStringLiteral("!\\[]").contains(c))
+            return c;
+        int* depth = (c == QLatin1Char('(') || c == QLatin1Char(')')) ? &round
+                     : (c == QLatin1Char('{') || c == QLatin1Char('}')) ? &curly
+                                                                          : nullptr;
+        if (!depth)
+            continue;
+        *depth += (c == QLatin1Char('(') || c == QLatin1Char('{')) ? 1 : -1;
+        if (*depth < 0)
+            return c;
+    }
+    if (round > 0)
+        return QLatin1Char('(');
+    if (curly > 0)
+        return QLatin1Char('{');
+    return QChar();
+}
+
 bool cp1251Holds(const QString& text)
 {
     bool lossy = false;
@@ -160,12 +185,6 @@ QString writeProblem(const Project& p, const QMap<QString, QByteArray>& companio
     for (const Port& port : p.ports)
         if (portUsesSignalFile(p, port))
             names << signalFileName(p, port);
-    // A ";" would end the file parameter of a step and leave the kernel another name.
-    for (const QString& n : sNames + QStringList{p.outFile, p.patternFile})
-        if (n.contains(QLatin1Char(';')))
-            return tr("имя файла «%1» содержит «;», которой в задании кончается параметр — файлы не записаны",
-                      "the file name '%1' has a ';', which ends a parameter in the task - nothing is written")
-                .arg(n);
     for (const QString& n : names) {
         if (!cp1251Holds(n))
             return tr("в имени файла «%1» есть символы вне CP1251 — файлы не записаны",
@@ -178,6 +197,33 @@ QString writeProblem(const Project& p, const QMap<QString, QByteArray>& companio
                       "characters or <>:\"|?*) - nothing is written")
                 .arg(n);
     }
+    // Names written as step parameters: a ";" ends the parameter and leaves the kernel another
+    // name; a parameter runs to a ";" outside brackets, so a bracket that does not close swallows
+    // the rest of the line; square brackets enclose file names; "!" starts a comment and "\\"
+    // joins the next line.
+    QStringList parameters = names.mid(p.name.isEmpty() ? 0 : 1) + QStringList{p.outFile, p.patternFile};
+    for (auto it = companions.begin(); it != companions.end(); ++it)
+        parameters << it.key();
+    for (const QString& n : parameters) {
+        if (n.contains(QLatin1Char(';')))
+            return tr("имя файла «%1» содержит «;», которой в задании кончается параметр — файлы не записаны",
+                      "the file name '%1' has a ';', which ends a parameter in the task - nothing is written")
+                .arg(n);
+        const QChar bad = taskLanguageChar(n);
+        if (!bad.isNull())
+            return tr("имя файла «%1» содержит «%2», а в языке задания этот знак значит своё (квадратные скобки "
+                      "обрамляют имя файла, незакрытая скобка забирает остаток строки, «!» начинает комментарий, "
+                      "«\\» продолжает строку) — файлы не записаны",
+                      "the file name '%1' has a '%2', which means something in the task language (square brackets "
+                      "enclose a file name, a bracket left open takes the rest of the line, '!' starts a comment, "
+                      "'\\' continues a line) - nothing is written")
+                .arg(n, QString(bad));
+    }
+    // The task name is written in the "#include" line of the macro form, where "!" cuts it.
+    if (p.name.contains(QLatin1Char('!')))
+        return tr("имя задания «%1» содержит «!», которым в языке задания начинается комментарий — файлы не записаны",
+                  "the task name '%1' has a '!', which starts a comment in the task language - nothing is written")
+            .arg(p.name);
     for (const QString& n : {p.outFile, p.patternFile})
         if (hasControl(n) || !cp1251Holds(n))
             return tr("имя файла «%1» содержит управляющие символы или символы вне CP1251 — файлы не записаны",

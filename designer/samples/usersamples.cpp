@@ -1,6 +1,9 @@
 #include "usersamples.h"
 
+#include "cp1251.h"
+#include "epsfile.h"
 #include "read_quz.h"
+#include "reader_preprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +20,15 @@ namespace {
 
 const QString kJson = QStringLiteral("sample.json");
 
+// A description is a few lines.
+constexpr qint64 kMaxDescriptionBytes = 1024 * 1024;
+
 void readDescription(const QString& path, UserSample* s)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!quz::readRegularFile(path, kMaxDescriptionBytes, &bytes))
         return;
-    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
     if (o.value(QStringLiteral("title")).isString())
         s->title = o.value(QStringLiteral("title")).toString();
     s->summary = o.value(QStringLiteral("summary")).toString();
@@ -98,9 +104,20 @@ Build loadUserSample(const UserSample& sample)
         for (const QFileInfo& fi : QDir(sample.folder).entryInfoList(QDir::Files, QDir::NoSort)) {
             if (fi.suffix().toLower() != QLatin1String("eps"))
                 continue;
-            QFile f(fi.absoluteFilePath());
-            if (f.open(QIODevice::ReadOnly))
-                b.files.insert(fi.fileName(), f.readAll());
+            // A sample may come from someone else: a link to a device or a pipe must neither
+            // fill the memory nor block, and a link out of the folder is not the sample's file.
+            QByteArray bytes;
+            QString error;
+            bool notOpened = false;
+            if (!quz::reader::resolvesInsideFolder(fi.absoluteFilePath(), sample.folder))
+                b.notes.append(quz::tr("Ошибка чтения: ", "Read error: ")
+                               + quz::tr("файл «%1» — ссылка за пределы папки образца, он не взят",
+                                         "file '%1' is a link that leads out of the sample's folder - it is not taken")
+                                     .arg(fi.fileName()));
+            else if (quz::readRegularFile(fi.absoluteFilePath(), quz::kMaxEpsFileBytes, &bytes, &error, &notOpened))
+                b.files.insert(fi.fileName(), bytes);
+            else if (!notOpened)
+                b.notes.append(quz::tr("Ошибка чтения: ", "Read error: ") + error);
         }
     }
     b.rows.append({quz::tr("Папка", "Folder"), sample.folder});

@@ -1,6 +1,8 @@
 #include "file_maker.h"
 
+#include "cp1251.h"
 #include "dtheme.h"
+#include "epsfile.h"
 #include "file_maker_parts.h"
 #include "prompts.h"
 #include "signal_preview.h"
@@ -8,7 +10,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include "number_box.h"
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -458,12 +459,12 @@ void FileMakerDialog::openEpsFile()
                                                   "Distribution file (*.eps);;All files (*)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompt::tell(this, QMessageBox::Warning, quz::tr("Не читается", "Cannot read"), file.errorString());
+    QByteArray bytes;
+    QString readError;
+    if (!quz::readRegularFile(path, quz::kMaxEpsFileBytes, &bytes, &readError)) {
+        prompt::tell(this, QMessageBox::Warning, quz::tr("Не читается", "Cannot read"), readError);
         return;
     }
-    const QByteArray bytes = file.readAll();
     quz::EpsGrid grid;
     grid.step = 1;
     grid.nX = 2;

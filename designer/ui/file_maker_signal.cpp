@@ -8,7 +8,6 @@
 #include "waveform.h"
 
 #include "number_box.h"
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -382,12 +381,13 @@ void FileMakerDialog::clearTable()
 
 bool FileMakerDialog::readSignalText(const QString& path, QString* text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompt::tell(this, QMessageBox::Warning, quz::tr("Не читается", "Cannot read"), file.errorString());
+    QByteArray bytes;
+    QString error;
+    if (!quz::readRegularFile(path, quz::kMaxTaskFileBytes, &bytes, &error)) {
+        prompt::tell(this, QMessageBox::Warning, quz::tr("Не читается", "Cannot read"), error);
         return false;
     }
-    *text = quz::fromCp1251(file.readAll());
+    *text = quz::fromCp1251(bytes);
     return true;
 }
 

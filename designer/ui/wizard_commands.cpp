@@ -2,11 +2,14 @@
 #include "main_window.h"
 
 #include "dtheme.h"
+#include "cp1251.h"
 #include "emit.h"
+#include "epsfile.h"
 #include "geometry.h"
 #include "issue_dialog.h"
 #include "prompts.h"
 #include "read_quz.h"
+#include "reader_preprocess.h"
 #include "settings.h"
 #include "validate.h"
 
@@ -89,10 +92,27 @@ bool MainWindow::loadFromFile(const QString& path)
     taskFileBase = info.completeBaseName();
     companions.clear();
     const QDir dir(taskFolder);
+    // A task from someone else may name a device, a pipe or a file outside its folder: such a
+    // grid is not read, and the user is told which one and why.
     for (const QString& name : sideFileNames(project)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            companions.insert(name, f.readAll());
+        const QString file = dir.filePath(name);
+        if (!quz::reader::staysInTaskFolder(name)
+            || (QFileInfo::exists(file) && !quz::reader::resolvesInsideFolder(file, taskFolder))) {
+            r.warnings << quz::tr("файл распределения «%1» лежит вне папки задания (ядро берёт такие файлы только из "
+                                  "папки задания и её подпапок) — он не взят",
+                                  "distribution file '%1' lies outside the task folder (the kernel takes such files "
+                                  "only from the task folder and its subfolders) - it is not taken")
+                              .arg(name);
+            continue;
+        }
+        QByteArray bytes;
+        QString error;
+        bool notOpened = false;
+        if (quz::readRegularFile(file, quz::kMaxEpsFileBytes, &bytes, &error, &notOpened))
+            companions.insert(name, bytes);
+        else if (!notOpened)
+            r.warnings << quz::tr("файл распределения «%1» не прочитан: %2", "distribution file '%1' was not read: %2")
+                              .arg(name, error);
     }
 
     QString t = quz::tr("Прочитано из %1:\n\n", "Read from %1:\n\n").arg(fileName);

@@ -9,14 +9,17 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 
 namespace {
@@ -393,7 +397,24 @@ void Import3DDialog::showPreview(bool show)
 
 bool Import3DDialog::loadFile(const QString& path, QString* error)
 {
-    const quz::MeshReadResult r = quz::readMeshFile(path);
+    // A STEP file is read apart from the designer and may take long: the window stays alive,
+    // and after a moment a progress window offers to stop the reading.
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer clock;
+    clock.start();
+    const quz::MeshReadResult r = quz::readMeshFile(path, [&] {
+        if (!progress && clock.elapsed() > 500) {
+            progress = std::make_unique<QProgressDialog>(quz::tr("Чтение файла STEP…", "Reading the STEP file…"),
+                                                         quz::tr("Отмена", "Cancel"), 0, 0, parentWidget());
+            progress->setWindowTitle(QFileInfo(path).fileName());
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            progress->show();
+        }
+        QCoreApplication::processEvents();
+        return !(progress && progress->wasCanceled());
+    });
+    progress.reset();
     if (!r.error.isEmpty()) {
         if (error)
             *error = r.error;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
@@ -194,6 +196,24 @@ TEST_F(MeshReaders, ObjBodiesMaterialsAndColours)
     const MeshReadResult noLib = readObj(obj, "bracket", QString());
     EXPECT_FALSE(noLib.mesh.bodies[1].hasColor);
     EXPECT_EQ(noLib.mesh.bodies[1].color, 0xA0A8B8u);
+}
+
+// An OBJ from elsewhere naming a device or a pipe as its material library must neither fill the
+// memory nor block the import; the model itself is still read, with a warning.
+TEST_F(MeshReaders, ObjMaterialLibraryThatIsADeviceOrAPipeIsNotRead)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.mtl")).constData(), 0600), 0);
+    const QString path = write("m.obj", "mtllib /dev/zero\nmtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const MeshReadResult r = readMeshFile(path);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.mesh.triangles.size(), 1);
+    EXPECT_EQ(r.warnings,
+              (QStringList{"material library 'zero' was not read: 'zero' is not an ordinary file but a device, a pipe "
+                           "or a folder - its colours are not taken",
+                           "material library 'pipe.mtl' was not read: 'pipe.mtl' is not an ordinary file but a device, "
+                           "a pipe or a folder - its colours are not taken"}));
+    // The model file itself is held to the same rule.
+    EXPECT_EQ(readMeshFile(dir.filePath("pipe.mtl")).error.isEmpty(), false);
 }
 
 TEST_F(MeshReaders, DispatchErrors)

@@ -235,3 +235,47 @@ TEST_F(StepReader, UnnamedPartsAndFailures)
     EXPECT_EQ(readStepFile(junk.fileName(), 0).error,
               QString::fromUtf8("файл STEP не прочитан: он повреждён или это не STEP"));
 }
+
+// A STEP file with one point deleted makes Open CASCADE's transfer crash; the reading runs apart,
+// so only it ends: the test process (the designer) goes on and reads the next file as before.
+TEST_F(StepReader, CrashHangAndCancelEndOnlyTheReading)
+{
+    StepFixture f;
+    f.part(1, 2, 3, "pin");
+    const QString good = dir.filePath("good.step");
+    ASSERT_TRUE(f.write(good));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const qsizetype point = lines.indexOf(QByteArray("#12 = CARTESIAN_POINT('',(0.,0.,0.));"));
+    ASSERT_GE(point, 0);
+    lines.removeAt(point);
+    QFile broken(dir.filePath("broken.step"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(lines.join('\n'));
+    broken.close();
+
+    // The signal number depends on how the library fails; the message names it.
+    EXPECT_TRUE(readMeshFile(broken.fileName()).error.startsWith("could not read this STEP file: Open CASCADE"));
+    setEnglish(false);
+    EXPECT_TRUE(readStepFile(broken.fileName(), 0)
+                    .error.startsWith(QString::fromUtf8("не удалось прочитать этот файл STEP: Open CASCADE")));
+    setEnglish(true);
+
+    stepio::setTimeLimitForTests(300);
+    stepio::setChildFaultForTests(stepio::ChildFault::Hang);
+    EXPECT_EQ(readStepFile(good, 0).error, "could not read this STEP file: Open CASCADE did not finish it within 0.3 s");
+    stepio::setTimeLimitForTests(60000);
+    int polls = 0;
+    EXPECT_EQ(readStepFile(good, 0, [&] { return ++polls < 3; }).error, "reading the STEP file was cancelled");
+    EXPECT_EQ(polls, 3);
+    stepio::setChildFaultForTests(stepio::ChildFault::None);
+
+    // Still alive: a good file reads as before.
+    const MeshReadResult r = readMeshFile(good);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    ASSERT_EQ(r.mesh.bodies.size(), 1);
+    EXPECT_EQ(r.mesh.bodies[0].name, "pin");
+    EXPECT_EQ(r.mesh.triangles.size(), 12);
+}

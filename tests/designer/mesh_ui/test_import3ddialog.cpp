@@ -3,6 +3,7 @@
 #include "mesh_ui_app.h"
 #include "meshview.h"
 #include "project.h"
+#include "stepio.h"
 #include "qori18n.h"
 #include "theme.h"
 
@@ -12,11 +13,13 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,31 @@ TEST_F(ImportDialog, LoadingAsksForAPlaneAndChoosingOneBuildsShapes)
     EXPECT_EQ(child<QLabel>(&d, "sliceInfo")->text().left(22), "Section YZ at X = 5 mm");
     offset->setValue(50);  // clamped to the range
     EXPECT_DOUBLE_EQ(offset->value(), 10);
+}
+
+// A STEP reading that does not end shows a progress window after a moment; its Cancel stops the
+// reading, the dialog reports it and the designer goes on.
+TEST_F(ImportDialog, LongStepReadingShowsProgressAndCanBeCancelled)
+{
+    if (!stepSupported())
+        GTEST_SKIP() << "no STEP support";
+    stepio::setChildFaultForTests(stepio::ChildFault::Hang);
+    QWidget parent;
+    Import3DDialog d(task, &parent);
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* progress = parent.findChild<QProgressDialog*>()) {
+            seen = progress->labelText() == "Reading the STEP file…";
+            progress->cancel();
+        }
+    });
+    poll.start(100);
+    QString error;
+    EXPECT_FALSE(d.loadFile(write("slow.step", "ISO-10303-21;\n"), &error));
+    stepio::setChildFaultForTests(stepio::ChildFault::None);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(error, "reading the STEP file was cancelled");
 }
 
 TEST_F(ImportDialog, UnitsRotationDomainAndRememberedChoices)

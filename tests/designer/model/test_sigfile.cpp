@@ -1,6 +1,7 @@
 #include "cp1251.h"
 #include "ramestimate.h"
 #include "sigfile.h"
+#include "waveform.h"
 
 #include <cmath>
 
@@ -267,7 +268,13 @@ TEST(QuzSigFile, ServiceLineParserEdgeCases)
     EXPECT_FALSE(parseSigMarker("! @QUZD-SIG kind=-1", &ws));
     EXPECT_FALSE(parseSigMarker("! @QUZD-SIG amp=3; dur=1", &ws));
     EXPECT_FALSE(parseSigMarker("! @QUZD-SIG kind=1", nullptr));
+    // Counts beyond what the editors offer would have every use of the line allocate without end.
+    EXPECT_FALSE(parseSigMarker("! @QUZD-SIG kind=0; tones=2147483647", &ws));
+    EXPECT_FALSE(parseSigMarker("! @QUZD-SIG kind=0; tones=100", &ws));
+    EXPECT_FALSE(parseSigMarker("! @QUZD-SIG kind=2; periods=100001", &ws));
     EXPECT_EQ(ws.amp, 42);
+    ASSERT_TRUE(parseSigMarker("! @QUZD-SIG kind=0; tones=99; periods=100000", &ws));
+    EXPECT_EQ(waveTones(ws).size(), 99);
 
     ASSERT_TRUE(parseSigMarker("! @QUZD-SIG kind=word; amp=x; f1=5; ; junk; Kind=3", &ws));
     EXPECT_EQ(ws.kind, ToneComb);

@@ -1,5 +1,6 @@
 #include "cp1251.h"
 #include "numberformat.h"
+#include "project.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,41 @@ TEST(QuzCp1251, ReadsFilesWithLfLineEnds)
     EXPECT_FALSE(readQuzFileText(dir.filePath("missing.quz"), &text, &error));
     EXPECT_TRUE(error.startsWith(QString::fromUtf8("не удалось открыть файл: "))) << error.toStdString();
     EXPECT_EQ(text, "untouched");
+}
+
+// Side files come from users: only regular files of a bounded size are read, and a pipe or a
+// device is refused at once instead of blocking or filling the memory.
+TEST(QuzCp1251, ReadsOnlyRegularFilesOfBoundedSize)
+{
+    setEnglish(true);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("ten.txt"), QByteArray("0123456789"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero")));
+    struct Case {
+        QString path;
+        qint64 bound;
+        bool ok;
+        bool notOpened;
+        const char* error;
+    } cases[] = {
+        {dir.filePath("ten.txt"), 10, true, false, ""},
+        {dir.filePath("ten.txt"), 9, false, false, "file 'ten.txt' is larger than "},
+        {dir.filePath("pipe"), 100, false, false, "'pipe' is not an ordinary file but a device, a pipe or a folder"},
+        {dir.filePath("zero"), 100, false, false, "'zero' is not an ordinary file but a device, a pipe or a folder"},
+        {dir.path(), 100, false, false, "is not an ordinary file"},
+        {dir.filePath("missing"), 100, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = "untouched";
+        QString error;
+        bool notOpened = false;
+        EXPECT_EQ(readRegularFile(c.path, c.bound, &bytes, &error, &notOpened), c.ok) << c.path.toStdString();
+        EXPECT_EQ(notOpened, c.notOpened) << c.path.toStdString();
+        EXPECT_EQ(bytes, c.ok ? QByteArray("0123456789") : QByteArray("untouched")) << c.path.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+    }
+    setEnglish(false);
 }
 
 TEST(QuzCp1251, WritesCp1251WithCrLfAndKeepsLoneCr)

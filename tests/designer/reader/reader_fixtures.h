@@ -3,7 +3,9 @@
 
 #include "project.h"
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,18 @@ inline QString link(int n, double x = 0, double y = 0)
 inline QString out(const QString& file, const QString& more = QString())
 {
     return QStringLiteral(" FILE %1;\n TOPOLOGY;\n SMATRIX %1_s; 1; 100.0; 110.0;\n%2").arg(file, more);
+}
+
+// A file with `bytes` in a folder of its own, and `link` pointing at it: a side file whose name
+// lies in the task folder while the file itself does not.
+inline void linkOutside(const QTemporaryDir& elsewhere, const QString& name, const QByteArray& bytes,
+                        const QString& link)
+{
+    QFile target(elsewhere.filePath(name));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write(bytes);
+    target.close();
+    ASSERT_TRUE(QFile::link(target.fileName(), link));
 }
 
 class English : public ::testing::Test {

@@ -1,5 +1,9 @@
 #include "read_quz.h"
 #include "reader_fixtures.h"
+#include "emit.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 using namespace quz;
 using namespace readertest;
@@ -53,6 +57,33 @@ TEST_F(Fold, BlockNumbersStayUnique)
                                                    "block number is arbitrary, only uniqueness matters")));
     EXPECT_TRUE(r.warnings.contains(QStringLiteral("block number 7 is used both by a shape and by a port (1 times) - "
                                                    "the port was given a free number")));
+}
+
+// The task language allows any 32-bit block number: handing out a free number must never wrap
+// around to a negative one, neither when reading nor when saving.
+TEST_F(Fold, GreatestBlockNumberNeverWrapsOnReadOrSave)
+{
+    const QString top = QStringLiteral("2147483647");
+    const QString a = QStringLiteral(" BLOCK %1;\n RECT_STAT METAL; 0; 10; 0; 10;\n END_B\n").arg(top);
+    const QString b = QStringLiteral(" BLOCK %1;\n RECT_STAT METAL; 40; 50; 0; 10;\n END_B\n").arg(top);
+    const QString l = QStringLiteral(" T %1; 0; 0;\n").arg(top);
+    const ReadResult r = read(step(3, a, l, out("t")) + step(3, b, l, out("t")));
+    EXPECT_EQ(ids(r.project.shapes), (QList<int>{1, 2147483647}));
+
+    Project p = r.project;
+    p.shapes[1].edges[1].present = false;  // a wall rectangle with a missing side: one block per side
+    const QString text = emitMono(p);
+    QSet<int> numbers;
+    static const QRegularExpression blockLine(QStringLiteral("^\\s*BLOCK\\s+(-?\\d+)"),
+                                              QRegularExpression::MultilineOption);
+    for (auto it = blockLine.globalMatch(text); it.hasNext();) {
+        const int n = it.next().captured(1).toInt();
+        EXPECT_GE(n, 1);
+        EXPECT_FALSE(numbers.contains(n)) << n;
+        numbers.insert(n);
+    }
+    EXPECT_EQ(numbers.size(), 4);
+    EXPECT_TRUE(readQuzText(text, QString()).errors.isEmpty());
 }
 
 TEST_F(Fold, RepeatedBlocksOfOneStepStayTwoShapes)

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace quz;
 using namespace quz::reader;
 
@@ -93,7 +95,31 @@ TEST_F(Preprocess, IncludesOutsideTheTaskFolderAreRefused)
     for (const QString& w : r.warnings)
         EXPECT_TRUE(w.contains(QStringLiteral("lies outside the task folder"))) << w.toStdString();
     EXPECT_FALSE(staysInTaskFolder(QStringLiteral("C:\\x.inc")));
+    EXPECT_FALSE(staysInTaskFolder(QStringLiteral("a/ .../x.inc")));
     EXPECT_TRUE(staysInTaskFolder(QStringLiteral("a/b..c/x.inc")));
+    EXPECT_TRUE(staysInTaskFolder(QStringLiteral("./x.inc")));
+}
+
+// A name inside the folder may still be a link out of it, or a pipe that would block the reading.
+TEST_F(Preprocess, IncludeLinksOutOfTheFolderAndPipesAreRefused)
+{
+    QTemporaryDir elsewhere;
+    readertest::linkOutside(elsewhere, QStringLiteral("secret.inc"), "#define S @ secret\n",
+                            m_dir.filePath(QStringLiteral("link.inc")));
+    write(QStringLiteral("own.inc"), "own\n");
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("own.inc")), m_dir.filePath(QStringLiteral("near.inc"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.inc"))).constData(), 0600), 0);
+    const PreprocessResult r =
+        preprocess(QStringLiteral("#include link.inc\n#include near.inc\n#include pipe.inc\n"), folder());
+    EXPECT_EQ(r.text, QStringLiteral("own\n"));
+    EXPECT_EQ(r.included, QStringList{QStringLiteral("near.inc")});
+    EXPECT_EQ(r.warnings,
+              (QStringList{QStringLiteral("include file 'link.inc' lies outside the task folder (the kernel takes "
+                                          "include files only from the task folder and its subfolders) - its macros "
+                                          "are not expanded, the task is read incompletely"),
+                           QStringLiteral("include file 'pipe.inc' was not read: 'pipe.inc' is not an ordinary file but "
+                                          "a device, a pipe or a folder - its macros are not expanded, the task is read "
+                                          "incompletely")}));
 }
 
 TEST_F(Preprocess, IncludeBudget)
@@ -179,6 +205,30 @@ TEST_F(Preprocess, RunawayExpansionStopsWithALimit)
     EXPECT_EQ(r.limits, QStringList{QStringLiteral("the expanded task text is longer than 100000 characters - macro "
                                                    "expansion stopped")});
     EXPECT_LE(r.text.size(), 200000);
+}
+
+// One short line can ask for gigabytes: the bound must hold while the line is expanded, not after it.
+TEST_F(Preprocess, MacroBombOnOneLineStopsAtTheBound)
+{
+    const QString longBody = QString(30000, QLatin1Char('x'));
+    QString manyUses;
+    for (int i = 0; i < 15000; ++i)
+        manyUses += QStringLiteral("a ");
+    struct Case {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"calls of a long macro", QStringLiteral("#define M @ %1\n%2\n").arg(longBody, QStringLiteral("M ").repeated(30000))},
+        {"a long argument used many times",
+         QStringLiteral("#define P a; @ %1\nP %2;\n").arg(manyUses, QString(30000, QLatin1Char('y')))},
+    };
+    for (const Case& c : cases) {
+        const PreprocessResult r = preprocess(c.text, QString());
+        EXPECT_EQ(r.limits, QStringList{QStringLiteral("the expanded task text is longer than 30000000 characters - "
+                                                       "macro expansion stopped")})
+            << c.what;
+        EXPECT_LE(r.text.size(), 30000000) << c.what;
+    }
 }
 
 TEST_F(Preprocess, FindFileIgnoringCase)

@@ -1,8 +1,10 @@
 #include "read_quz.h"
 #include "reader_fixtures.h"
+#include "emit.h"
 #include "sigfile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -148,6 +150,41 @@ TEST_F(ReadQuz, RotationSweepIsUndone)
     EXPECT_FALSE(bad.project.sweep);
     EXPECT_EQ(bad.project.shapes.size(), 3);
     EXPECT_EQ(bad.project.shapes[1].kind, Polygon);
+}
+
+// One rotation step edited by hand (a corner moved, or another angle written) must not turn into
+// a second object that saving would put into every step: the object stays one, the change is told.
+TEST_F(ReadQuz, HandEditedRotationStepIsReportedNotMultiplied)
+{
+    QFile f(dataFile("sweep.quz"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString original = QString::fromLatin1(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    struct Case {
+        const char* what;
+        QString from, to;
+    } cases[] = {
+        {"a moved corner", QStringLiteral(" L 100; 50;"), QStringLiteral(" L 99; 50;")},
+        {"the plate of the previous angle",
+         QStringLiteral(" L 130; 50;\n L 100; 50;\n L 100; 30;\n L 130; 30;\n L 130; 50;"),
+         QStringLiteral(" L 125; 25;\n L 125; 55;\n L 105; 55;\n L 105; 25;\n L 125; 25;")},
+    };
+    for (const Case& c : cases) {
+        QString text = original;
+        ASSERT_TRUE(text.contains(c.from)) << c.what;
+        text.replace(c.from, c.to);
+        const ReadResult r = readQuzText(text, QString());
+        EXPECT_TRUE(r.project.sweep) << c.what;
+        EXPECT_EQ(ids(r.project.shapes), (QList<int>{1, 2})) << c.what;
+        ASSERT_EQ(r.warnings.size(), 1) << c.what << r.warnings.join('\n').toStdString();
+        EXPECT_TRUE(r.warnings[0].startsWith(QStringLiteral("the rotated object is not the same in every step once "
+                                                            "its rotation is undone (steps at lines 77) - the model "
+                                                            "keeps it as the first rotation step has it")))
+            << r.warnings[0].toStdString();
+        // Saved again: the same three steps with the same blocks as before.
+        const QString saved = emitMono(r.project);
+        EXPECT_EQ(saved.count(QStringLiteral("BLOCK 2;")), 2) << c.what;
+        EXPECT_EQ(saved.count(QStringLiteral("#STEP")), 3) << c.what;
+    }
 }
 
 TEST_F(ReadQuz, DescriptionBanner)
@@ -308,6 +345,34 @@ TEST_F(ReadQuz, SignalFilePortAndWindowlessSMatrix)
     EXPECT_EQ(r.warnings.size(), 2);
     EXPECT_TRUE(r.warnings[1].startsWith(QStringLiteral("SMATRIX without a T_min; T_max window is valid only for a "
                                                         "port with a signal file")));
+}
+
+// A frequency sweep names the same signal file in every step: opening the task reads it once.
+TEST_F(ReadQuz, LongSweepWithOneSignalFileOpensQuickly)
+{
+    QTemporaryDir dir;
+    QString sig = QStringLiteral("! @QUZD-SIG kind=11; amp=1; start=0; dur=40; f1=3; f2=4; tones=10; periods=1\n");
+    for (int i = 0; i < 3000; ++i)
+        sig += QStringLiteral("%1  %2\n").arg(i * 0.01, 16, 'f', 9).arg(std::sin(i * 0.1), 18, 'e', 9);
+    QFile file(QDir(dir.path()).filePath(QStringLiteral("probe.sig")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sig.toLatin1());
+    file.close();
+    ASSERT_GT(file.size(), 110000);
+
+    QString steps;
+    for (int i = 0; i < 1021; ++i)
+        steps += step(3 + i * 0.001, leftPort(1, QStringLiteral("[probe]")) + rect(2, QStringLiteral("METAL"), 0, 240, 0, 5),
+                      link(1) + link(2), out(QStringLiteral("t")));
+    QElapsedTimer clock;
+    clock.start();
+    const ReadResult r = readQuzText(task(steps), dir.path());
+    const qint64 ms = clock.elapsed();
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_EQ(r.project.freqs.size(), 1021);
+    ASSERT_EQ(r.project.ports.size(), 1);
+    EXPECT_EQ(r.project.ports[0].wave.table.size(), 3000);
+    EXPECT_LT(ms, 1000);
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include "rotation_marker.h"
 #include "geometry.h"
 #include "sigfile.h"
+#include "waveform.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using namespace quz;
 using namespace quz::reader;
@@ -340,6 +343,46 @@ TEST_F(Reconstruct, SignalFilePorts)
                                           "will not accept such a file; the port is left without a signal"),
                            QStringLiteral("line 24: file 'one.sig' has fewer than two points - the kernel will not "
                                           "accept it")}));
+}
+
+// Signal files a student may receive from someone else: nothing outside the task folder is read,
+// devices and pipes are refused without blocking, and a count in the service line is bounded.
+TEST_F(Reconstruct, HostileSignalFilesAreRefusedWithAMessage)
+{
+    QTemporaryDir elsewhere;
+    readertest::linkOutside(elsewhere, QStringLiteral("real.sig"), "0 0\n1 1\n",
+                            m_dir.filePath(QStringLiteral("away.sig")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath(QStringLiteral("zero.sig"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.sig"))).constData(), 0600), 0);
+    write(QStringLiteral("bomb.sig"), QStringLiteral("! @QUZD-SIG kind=0; amp=1; tones=2147483647\n0 0\n1 1\n"));
+
+    struct Case {
+        QString name;
+        QString warning;
+    } cases[] = {
+        {QStringLiteral("/dev/./zero"), QStringLiteral("incident-wave file '/dev/./zero' lies outside the task folder")},
+        {QStringLiteral("../real"), QStringLiteral("incident-wave file '../real' lies outside the task folder")},
+        {QStringLiteral("away"), QStringLiteral("incident-wave file 'away.sig' is a link that leads out of the task folder")},
+        {QStringLiteral("zero"), QStringLiteral("incident-wave file 'zero.sig' is a link that leads out of the task folder")},
+        {QStringLiteral("pipe"), QStringLiteral("incident-wave file 'pipe.sig' was not read: 'pipe.sig' is not an "
+                                                "ordinary file but a device, a pipe or a folder - the signal waveform "
+                                                "is lost")},
+        {QStringLiteral("bomb"), QStringLiteral("file 'bomb.sig' was not made by this program: the waveform is taken as "
+                                                "a table of 2 points")},
+    };
+    for (const Case& c : cases) {
+        const StepModel m =
+            build(QStringLiteral(" BLOCK 1; INPUT_X ; 0; 80; 0; 115; [%1]; 0;\n END_B\n").arg(c.name), link(1));
+        ASSERT_EQ(m.ports.size(), 1);
+        ASSERT_EQ(m_warnings.size(), 1) << c.name.toStdString();
+        EXPECT_TRUE(m_warnings.first().startsWith(QStringLiteral("line 16: ") + c.warning)) << m_warnings.first().toStdString();
+        const bool bomb = c.name == QLatin1String("bomb");
+        EXPECT_EQ(m.ports.first().signal.source, bomb ? 1 : 0) << c.name.toStdString();
+        EXPECT_LE(waveTones(m.ports.first().wave).size(), 99) << c.name.toStdString();
+    }
+    setEnglish(false);
+    build(QStringLiteral(" BLOCK 1; INPUT_X ; 0; 80; 0; 115; [../real]; 0;\n END_B\n"), link(1));
+    EXPECT_TRUE(m_warnings.value(0).contains(QString::fromUtf8("лежит вне папки задания"))) << m_warnings.value(0).toStdString();
 }
 
 TEST(RotationMarker, ReadTheServiceLine)

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace quz::samples;
 using samplestest::Language;
 
@@ -167,6 +169,31 @@ TEST_F(UserSamples, LoadingGivesTheTaskRowsNotesAndEpsCompanions)
     ASSERT_FALSE(m.notes.isEmpty());
     EXPECT_TRUE(m.notes.last().startsWith("Read error: "));
     EXPECT_EQ(m.rows.size(), 3);  // no time, no "Saved" row
+}
+
+// A sample folder received from someone else: a ".eps" that is a link to a device, a pipe, or a
+// link out of the folder is noted, not read (reading /dev/zero would never end, a pipe would block).
+TEST_F(UserSamples, LoadingRefusesEpsLinksToDevicesPipesAndOtherFolders)
+{
+    const Language en(true);
+    QString folder;
+    ASSERT_TRUE(saveUserSample("Hostile", "", smallTask(), {{"n.eps", "abc"}}, &folder).ok);
+    ASSERT_TRUE(QFile::link("/dev/zero", folder + "/zero.eps"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.eps").constData(), 0600), 0);
+    writeFile(tmp.path() + "/other/far.eps", "far");
+    ASSERT_TRUE(QFile::link(tmp.path() + "/other/far.eps", folder + "/far.eps"));
+
+    const QList<UserSample> list = userSamples();
+    ASSERT_EQ(list.size(), 1);
+    const Build b = loadUserSample(list[0]);
+    EXPECT_EQ(b.files.keys(), QStringList{"n.eps"});
+    QStringList notes = b.notes.filter("Read error: ");
+    notes.sort();
+    // The pipe is not even listed as a file; the two links are named.
+    EXPECT_EQ(notes, (QStringList{"Read error: file 'far.eps' is a link that leads out of the sample's folder - it is "
+                                  "not taken",
+                                  "Read error: file 'zero.eps' is a link that leads out of the sample's folder - it is "
+                                  "not taken"}));
 }
 
 TEST_F(UserSamples, RemovalStaysInsideTheRootAndNeverFollowsLinks)

@@ -2,6 +2,7 @@
 // through, generated into another folder and computed by the kernel.
 #include "designer_app.h"
 #include "emit.h"
+#include "issue_dialog.h"
 #include "sfile.h"
 #include "start_window.h"
 #include "ui_fixtures.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using uitest::child;
 using uitest::readBytes;
@@ -178,6 +181,26 @@ TEST_F(Files, LoadingKeepsEverySideFileTheTaskNames)
     w.onGenerate();
     EXPECT_EQ(readBytes(second.filePath("dens.eps")), "density grid");
     EXPECT_EQ(readBytes(second.filePath("field.eps")), "B grid");
+
+    // A task from someone else: one grid is a pipe, the other a link to a device outside the
+    // folder. Neither is read (reading them would block or never end); the report names both.
+    ASSERT_TRUE(QFile::remove(first.filePath("dens.eps")));
+    ASSERT_TRUE(QFile::remove(first.filePath("field.eps")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(first.filePath("dens.eps")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", first.filePath("field.eps")));
+    QString report;
+    uitest::Script hostile;
+    hostile.onDialog = [&](QDialog* d) {
+        if (auto* issues = qobject_cast<IssueDialog*>(d))
+            report = issues->html();
+    };
+    hostile.click("");
+    MainWindow other;
+    ASSERT_TRUE(other.loadFromFile(first.filePath("withfiles.quz")));
+    EXPECT_TRUE(other.sideFiles().isEmpty());
+    EXPECT_TRUE(report.contains("distribution file 'dens.eps' was not read: 'dens.eps' is not an ordinary file"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains("distribution file 'field.eps' lies outside the task folder")) << report.toStdString();
 }
 
 TEST_F(Files, ALanguageSwitchKeepsTaskSideFilesHistoryAndFolder)

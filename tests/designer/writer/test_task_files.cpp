@@ -164,6 +164,21 @@ TEST_F(TaskFiles, UnsafeNamesAreRefusedAndNothingIsWritten)
          "cannot be a file name"},
         {"output name with a parameter end", [](quz::Project& p, auto&) { p.outFile = QStringLiteral("a;b"); },
          "the file name 'a;b' has a ';', which ends a parameter in the task - nothing is written"},
+        // Characters the task language reads: the saved task would not read back as it was written.
+        {"S-matrix name with a bracket left open", [](quz::Project& p, auto&) { p.sFile = QStringLiteral("Sfil(e__"); },
+         "the file name 'Sfil(e__' has a '(', which means something in the task language"},
+        {"S-matrix name closing what is not open", [](quz::Project& p, auto&) { p.sFile = QStringLiteral("a}b{"); },
+         "the file name 'a}b{' has a '}'"},
+        {"output name with a comment", [](quz::Project& p, auto&) { p.outFile = QStringLiteral("out!x"); },
+         "the file name 'out!x' has a '!'"},
+        {"signal file name with a square bracket",
+         [](quz::Project& p, auto&) {
+             p.ports[0].signal.source = 1;
+             p.ports[0].sigFile = QStringLiteral("in]x");
+         },
+         "the file name 'in]x' has a ']'"},
+        {"task name with a comment", [](quz::Project& p, auto&) { p.name = QStringLiteral("wg!x"); },
+         "the task name 'wg!x' has a '!', which starts a comment in the task language - nothing is written"},
         {"task name with a leading blank", [](quz::Project& p, auto&) { p.name = QStringLiteral(" wg"); },
          "cannot be a file name"},
         {"output name outside CP1251", [](quz::Project& p, auto&) { p.outFile = QStringLiteral("\u2192"); },
