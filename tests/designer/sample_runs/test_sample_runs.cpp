@@ -169,3 +169,18 @@ TEST_F(SampleRuns, LoadVariantsReflectAsTheirRowsState)
     for (const Column& c : files[2])
         EXPECT_LE(c.s11, 1.02) << c.f;
 }
+
+// The post on the axis at the band's edges and middle: the thin-post rows within half a dB of
+// the kernel (a finer grid moves the kernel by a few tenths of a dB towards a stronger post).
+TEST_F(SampleRuns, PostReflectsAsItsThinPostRows)
+{
+    const Build b = made("wg_post", {{"n", 3}});
+    const auto files = compute(b);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].size(), 3u);
+    for (const Column& c : files[0]) {
+        const double db = numberAfter(row(b, QStringLiteral("Thin post, %1 GHz").arg(ghz(c.f))), "|S11| =");
+        EXPECT_NEAR(20 * std::log10(c.s11), db, 0.5) << c.f;
+        EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;
+    }
+}
