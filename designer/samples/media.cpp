@@ -181,8 +181,9 @@ Build buildSlab(const Values& v)
                                 .arg(num(eps, 3), num(ts, 3));
     temChannel(b, x, 3 * d, a + 3 * d);
     b.dielectric(quz::tr("слой", "layer"), eps, lf, lf + ts, 3 * d, a + 3 * d);
-    b.port(quz::tr("вход 1", "port 1"), quz::Left, 3 * d, a + 3 * d, true, quz::PlaneWave);
-    b.port(quz::tr("вход 2", "port 2"), quz::Right, 3 * d, a + 3 * d, false, quz::PlaneWave);
+    // The wall's own row carries no channel field: the apertures start on the first row inside.
+    b.port(quz::tr("вход 1", "port 1"), quz::Left, 4 * d, a + 3 * d, true, quz::PlaneWave);
+    b.port(quz::tr("вход 2", "port 2"), quz::Right, 4 * d, a + 3 * d, false, quz::PlaneWave);
     b.freqs(flo, fhi, 33);
     b.outputs(true, false);
     b.time(kit::settleTime(x + 4 * ts * std::sqrt(eps), flo, 0, 0));
@@ -230,8 +231,9 @@ Build buildGrad(const Values& v)
     const int smoothId = smooth.id;
     b.dielectric(quz::tr("диэлектрик за переходом", "dielectric beyond the transition"), eps, lf + lt, x, 3 * d,
                  a + 3 * d);
-    b.port(quz::tr("вход 1 (вакуум)", "port 1 (vacuum)"), quz::Left, 3 * d, a + 3 * d, true, quz::PlaneWave);
-    quz::Port& out = b.port(quz::tr("вход 2 (в диэлектрике)", "port 2 (in the dielectric)"), quz::Right, 3 * d,
+    // Apertures from the first row inside the channel, as in the slab sample.
+    b.port(quz::tr("вход 1 (вакуум)", "port 1 (vacuum)"), quz::Left, 4 * d, a + 3 * d, true, quz::PlaneWave);
+    quz::Port& out = b.port(quz::tr("вход 2 (в диэлектрике)", "port 2 (in the dielectric)"), quz::Right, 4 * d,
                             a + 3 * d, false, quz::PlaneWave);
     out.eps = eps;
     out.epsAuto = false;

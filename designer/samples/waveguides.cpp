@@ -443,11 +443,18 @@ Build buildFilter(const Values& v)
             K[j] = kWidest;
         }
         X[j] = K[j] / (1 - K[j] * K[j]);
-        d[j] = rf::irisWindowForReactance(a, X[j], f0);
+        // The kernel puts every face on a grid line: each jaw is a whole number of steps (at
+        // least one, and the window at least two), and the window and its reactance are those
+        // of the iris so drawn.
+        const double designed = rf::irisWindowForReactance(a, X[j], f0);
+        const double jaw = std::clamp(snap((a - designed) / 2, delta), delta, snap((a - 2 * delta) / 2, delta));
+        d[j] = a - 2 * jaw;
+        X[j] = -1 / rf::irisSusceptance(a, d[j], f0);
     }
+    // Resonators tuned to f0 between the irises as drawn, each a whole number of steps.
     for (int j = 1; j <= n; ++j) {
         const double theta = kPi - 0.5 * (std::atan(2 * X[j - 1]) + std::atan(2 * X[j]));
-        l[j] = theta * lg0 / (2 * kPi);
+        l[j] = snap(theta * lg0 / (2 * kPi), delta);
     }
 
     kit::Builder b("filter");
@@ -489,15 +496,19 @@ Build buildFilter(const Values& v)
         rows.append({tr("Окно %1", "Window %1").arg(j + 1), QStringLiteral("%1 (X/Z0 = %2)").arg(mm(d[j]), num(X[j], 3))});
     for (int j = 1; j <= n; ++j)
         rows.append({tr("Резонатор %1", "Resonator %1").arg(j), mm(l[j])});
-    notes.append(tr("Расчёт по Маттею в приближении бесконечно тонких диафрагм. С диафрагмами толщиной %1 на сетке "
-                    "полоса пропускания ядра сдвигается ВВЕРХ примерно на 3 %, а согласование в полосе хуже расчётного "
-                    "(проверено прогоном: для значений по умолчанию полоса 10.05-10.55 ГГц вместо 9.75-10.25). Дальше "
-                    "фильтр настраивают: удлиняют резонаторы и подбирают окна — это и есть учебная задача.",
-                    "Design after Matthaei in the approximation of infinitely thin irises. With irises %1 thick on the "
-                    "grid, the kernel's passband shifts UP by about 3 %, and the in-band match is worse than designed "
-                    "(checked by a run: for the defaults the band is 10.05-10.55 GHz instead of 9.75-10.25). Then the "
-                    "filter is tuned: the resonators are lengthened and the windows adjusted; that is the training "
-                    "task.")
+    notes.append(tr("Расчёт по Маттею в приближении бесконечно тонких диафрагм, перенесённый на сетку: щёки и резонаторы — "
+                    "целое число шагов, окна, реактансы и резонаторы выше — те, что нарисованы (резонаторы рассчитаны "
+                    "под нарисованные окна). С диафрагмами толщиной %1 полоса пропускания ядра сдвигается ВВЕРХ "
+                    "примерно на 4 % и сужается (проверено прогоном: для значений по умолчанию полоса по уровню "
+                    "пульсаций 10.21-10.57 ГГц вместо 9.75-10.25, согласование в полосе лучше -20 дБ). Дальше фильтр "
+                    "настраивают: удлиняют резонаторы и подбирают окна — это и есть учебная задача.",
+                    "Design after Matthaei in the approximation of infinitely thin irises, carried onto the grid: the "
+                    "jaws and resonators are whole numbers of steps, and the windows, reactances and resonators above "
+                    "are those drawn (the resonators are computed for the drawn windows). With irises %1 thick on the "
+                    "grid, the kernel's passband shifts UP by about 4 % and narrows (checked by a run: for the defaults "
+                    "the band at the ripple level is 10.21-10.57 GHz instead of 9.75-10.25, matched in the band better "
+                    "than -20 dB). Then the filter is tuned: the resonators are lengthened and the windows adjusted; "
+                    "that is the training task.")
                      .arg(mm(2 * delta)));
     return b.done(rows, notes);
 }

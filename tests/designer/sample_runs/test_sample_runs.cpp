@@ -184,3 +184,27 @@ TEST_F(SampleRuns, PostReflectsAsItsThinPostRows)
         EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;
     }
 }
+
+// The filter as drawn, at the band its note quotes from a run: matched to the ripple level
+// (0.1 dB, |S11| = -16.4 dB) inside it, reflecting most of the power a little outside.
+TEST_F(SampleRuns, FilterPassesTheBandItsNoteQuotes)
+{
+    Build b = made("wg_filter");
+    const QRegularExpressionMatch band =
+        QRegularExpression(QStringLiteral("band at the ripple level is ([0-9.]+)-([0-9.]+) GHz")).match(b.notes.last());
+    ASSERT_TRUE(band.hasMatch()) << b.notes.last().toStdString();
+    const double lo = band.captured(1).toDouble(), hi = band.captured(2).toDouble();
+    b.project.freqs = {lo - 0.1, lo + 0.03, (lo + hi) / 2, hi - 0.03, hi + 0.1};
+    const auto files = compute(b);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const Column& c = files[0][i];
+        const double db = 20 * std::log10(c.s11);
+        if (i == 0 || i == 4)
+            EXPECT_GT(db, -6) << c.f;
+        else
+            EXPECT_LT(db, -16.4) << c.f;
+        EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;
+    }
+}

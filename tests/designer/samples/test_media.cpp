@@ -149,7 +149,7 @@ TEST(Media, SlabRowsAreTheExactLayerOnItsGrid)
     EXPECT_NEAR(p.shapes[1].points[0].y(), 12.6 + 1.8, 1e-9);
     for (const quz::Port& port : p.ports) {
         EXPECT_EQ(port.mode, quz::PlaneWave);
-        EXPECT_NEAR(port.from, 1.8, 1e-9);
+        EXPECT_NEAR(port.from, 2.4, 1e-9);  // the first field row above the wall at 1.8
         EXPECT_NEAR(port.to, 14.4, 1e-9);
         EXPECT_TRUE(port.epsAuto);
     }
