@@ -342,10 +342,21 @@ Build buildBend(const Values& v)
                  o > 0 ? tr("%1 по каждой стенке (%2 a)", "%1 along each wall (%2 a)").arg(mm(o), num(o / g.a, 3))
                        : tr("нет — прямой угол", "none, square corner")});
     rows.append({tr("Плечи", "Arms"), tr("по %1 (2 λв)", "%1 each (2 lambda_g)").arg(mm(L))});
-    const QStringList notes = {tr("Формулы для изгиба со срезом нет — его настраивают. Меняйте долю среза и сравнивайте "
-                                  "|S11|: прямой угол отражает заметно сильнее.",
-                                  "There is no formula for a mitred bend; it is tuned. Change the mitre fraction and "
-                                  "compare |S11|: a square corner reflects noticeably more.")};
+    const QStringList notes = {
+        tr("Формулы для изгиба со срезом нет — его настраивают. Меняйте долю среза и сравнивайте "
+           "|S11|: прямой угол отражает заметно сильнее.",
+           "There is no formula for a mitred bend; it is tuned. Change the mitre fraction and "
+           "compare |S11|: a square corner reflects noticeably more."),
+        // A 45-degree face a few dozen steps long is a staircase: the deep minimum of the computed
+        // rows is the staircase's, and it moves when the grid is refined.
+        tr("Ядро считает срез таким, каким его рисует сетка: с шагом a/40 грань 45° — «лесенка», и числа ядра "
+           "относятся к ней. Для среза по умолчанию лучшее согласование на этой сетке — около 10.5 ГГц; при вдвое "
+           "меньшем шаге минимум уходит примерно к 10.9 ГГц, а |S11| на 10.5 ГГц поднимается примерно до -35 дБ. "
+           "Сравнивайте срезы на одной сетке.",
+           "The kernel computes the mitre as the grid draws it: with a step of a/40 the 45-degree face is a "
+           "\"staircase\", and the kernel's numbers belong to it. For the default mitre the best match on this grid "
+           "lies near 10.5 GHz; at half the step the minimum moves to about 10.9 GHz and |S11| at 10.5 GHz rises to "
+           "about -35 dB. Compare mitres on the same grid.")};
     return b.done(rows, notes);
 }
 

@@ -208,3 +208,18 @@ TEST_F(SampleRuns, FilterPassesTheBandItsNoteQuotes)
         EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;
     }
 }
+
+// The bend's note places the best match of the default mitre, as the grid draws it, near
+// 10.5 GHz: deeper there than a step of the sweep either side.
+TEST_F(SampleRuns, BendMatchesBestWhereItsNoteSays)
+{
+    Build b = made("wg_bend");
+    ASSERT_EQ(b.notes.size(), 2);
+    EXPECT_TRUE(b.notes[1].contains("best match on this grid lies near 10.5 GHz")) << b.notes[1].toStdString();
+    b.project.freqs = {10.09, 10.51, 10.93};
+    const auto files = compute(b);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].size(), 3u);
+    EXPECT_LT(files[0][1].s11, 0.5 * files[0][0].s11);
+    EXPECT_LT(files[0][1].s11, 0.5 * files[0][2].s11);
+}
