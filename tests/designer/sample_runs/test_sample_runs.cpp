@@ -93,6 +93,19 @@ std::vector<std::vector<Column>> compute(const Build& b)
     return files;
 }
 
+// The columns of a task that writes one ".s" file of `count` frequencies; empty, with a
+// failure, when it wrote anything else.
+std::vector<Column> onlyFile(const Build& b, size_t count)
+{
+    const auto files = compute(b);
+    if (files.size() != 1 || files[0].size() != count) {
+        ADD_FAILURE() << files.size() << " files, the first with " << (files.empty() ? 0 : files[0].size())
+                      << " frequencies; expected one with " << count;
+        return {};
+    }
+    return files[0];
+}
+
 // The number that follows `marker` in a row's text.
 double numberAfter(const QString& text, const QString& marker)
 {
@@ -139,10 +152,7 @@ TEST_F(SampleRuns, SectionPassesTheWholeBand)
 TEST_F(SampleRuns, WindowReflectsAsTheExactLayerFormula)
 {
     const Build b = made("wg_window", {{"n", 3}});
-    const auto files = compute(b);
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(files[0].size(), 3u);
-    for (const Column& c : files[0]) {
+    for (const Column& c : onlyFile(b, 3)) {
         const double exact = numberAfter(row(b, QStringLiteral("Exact, %1 GHz").arg(ghz(c.f))), "|S11| =");
         EXPECT_NEAR(c.s11, exact, 0.005) << c.f;
         EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;  // lossless
@@ -175,10 +185,7 @@ TEST_F(SampleRuns, LoadVariantsReflectAsTheirRowsState)
 TEST_F(SampleRuns, PostReflectsAsItsThinPostRows)
 {
     const Build b = made("wg_post", {{"n", 3}});
-    const auto files = compute(b);
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(files[0].size(), 3u);
-    for (const Column& c : files[0]) {
+    for (const Column& c : onlyFile(b, 3)) {
         const double db = numberAfter(row(b, QStringLiteral("Thin post, %1 GHz").arg(ghz(c.f))), "|S11| =");
         EXPECT_NEAR(20 * std::log10(c.s11), db, 0.5) << c.f;
         EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;
@@ -195,11 +202,9 @@ TEST_F(SampleRuns, FilterPassesTheBandItsNoteQuotes)
     ASSERT_TRUE(band.hasMatch()) << b.notes.last().toStdString();
     const double lo = band.captured(1).toDouble(), hi = band.captured(2).toDouble();
     b.project.freqs = {lo - 0.1, lo + 0.03, (lo + hi) / 2, hi - 0.03, hi + 0.1};
-    const auto files = compute(b);
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(files[0].size(), 5u);
-    for (size_t i = 0; i < 5; ++i) {
-        const Column& c = files[0][i];
+    const std::vector<Column> columns = onlyFile(b, 5);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
         const double db = 20 * std::log10(c.s11);
         if (i == 0 || i == 4)
             EXPECT_GT(db, -6) << c.f;
@@ -217,9 +222,8 @@ TEST_F(SampleRuns, BendMatchesBestWhereItsNoteSays)
     ASSERT_EQ(b.notes.size(), 2);
     EXPECT_TRUE(b.notes[1].contains("best match on this grid lies near 10.5 GHz")) << b.notes[1].toStdString();
     b.project.freqs = {10.09, 10.51, 10.93};
-    const auto files = compute(b);
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(files[0].size(), 3u);
-    EXPECT_LT(files[0][1].s11, 0.5 * files[0][0].s11);
-    EXPECT_LT(files[0][1].s11, 0.5 * files[0][2].s11);
+    const std::vector<Column> c = onlyFile(b, 3);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_LT(c[1].s11, 0.5 * c[0].s11);
+    EXPECT_LT(c[1].s11, 0.5 * c[2].s11);
 }
