@@ -128,7 +128,8 @@ std::pair<double, double> gridSlab(double eps, double t, double d, double fGHz)
 }
 
 // The layer at its defaults against the slab on the grid, its exact rows and its transparency
-// point, and the empty channel: with apertures on the channel's field rows it reflects nothing.
+// point, and the empty channel: with apertures on the channel's field rows it reflects nothing,
+// and with the layer across the wall rows no power leaks through the walls.
 TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
 {
     if (!built("lamvex_h"))
@@ -149,8 +150,9 @@ TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
         const Matrix& m = s.value(f);
         ASSERT_EQ(m.size(), 4u) << f;
         const auto [r, t] = gridSlab(layer->eps, layer->x2 - layer->x1, b.project.delta, f);
-        EXPECT_NEAR(std::abs(m[0]), r, 0.015) << f;
-        EXPECT_NEAR(std::abs(m[2]), t, 0.015) << f;
+        EXPECT_NEAR(std::abs(m[0]), r, 0.002) << f;
+        EXPECT_NEAR(std::abs(m[2]), t, 0.002) << f;
+        EXPECT_NEAR(std::norm(m[0]) + std::norm(m[2]), 1, 0.002) << f;
     }
     for (double f : {2.0, 12.0}) {
         const QString exact = rowValue(b, QStringLiteral("Exact, %1 GHz").arg(kit::num(f, 4)));
@@ -239,8 +241,9 @@ TEST(MediaRuns, PermittivityFilesAreReadAndWrittenAsTheTextsSay)
     EXPECT_EQ(written.value("grad_taper").size(), 1);
     EXPECT_TRUE(left.contains("grad.eps")) << left.join(' ').toStdString();
     // The sharp boundary between the port in vacuum and the one in the dielectric reflects as
-    // the half-space of its row.
+    // the half-space of its row, and passes the rest of the power to the dielectric's port.
     const Matrix step = written.value("grad_step").value(5);
     ASSERT_EQ(step.size(), 4u);
     EXPECT_NEAR(std::abs(step[0]), magnitudeIn(rowValue(grad, "Sharp boundary, exact"), "|S11| = "), 0.02);
+    EXPECT_NEAR(std::norm(step[0]) + std::norm(step[2]), 1, 0.002);
 }

@@ -143,6 +143,8 @@ TEST(Media, SlabRowsAreTheExactLayerOnItsGrid)
     const quz::Shape* layer = shape(p, "layer");
     EXPECT_NEAR(layer->x1, 150, 1e-9);
     EXPECT_NEAR(layer->x2, 160.2, 1e-9);
+    EXPECT_NEAR(layer->y1, 1.2, 1e-9);  // a row beyond each wall (1.8 and 14.4 mm)
+    EXPECT_NEAR(layer->y2, 15, 1e-9);
     EXPECT_EQ(layer->eps, 4);
     EXPECT_EQ(p.shapes[0].material, quz::MagneticWall);
     EXPECT_EQ(p.shapes[0].points.size(), 3);
