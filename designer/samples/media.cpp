@@ -65,11 +65,11 @@ QString tail(Tail kind)
         return {};
     case Tail::Channel:
         t = quz::tr("Плоская волна при нормальном падении задана каналом с магнитными стенками: в нём однородное поле "
-                    "распространяется ровно так, как плоская волна в свободном пространстве. У входа плоской волны в ядре "
-                    "есть остаточное отражение около -25 дБ.",
+                    "распространяется ровно так, как плоская волна в свободном пространстве. Входы плоской волны занимают "
+                    "строки поля канала, и пустой канал ничего заметного не отражает (ниже -100 дБ).",
                     "A plane wave at normal incidence is modelled by a channel with magnetic walls: a uniform field "
-                    "propagates in it exactly as a plane wave in free space. The plane-wave port of the kernel has a "
-                    "residual reflection of about -25 dB.");
+                    "propagates in it exactly as a plane wave in free space. The plane-wave ports span the channel's "
+                    "field rows, and the empty channel reflects nothing measurable (below -100 dB).");
         break;
     case Tail::OpenVariants:
         t = open + quz::tr(" Первый вариант считает ту же сцену без объекта: его отклик вычитают, чтобы отделить рассеяние "

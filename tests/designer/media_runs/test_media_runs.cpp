@@ -166,8 +166,9 @@ TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
     empty.project.shapes.removeIf([](const quz::Shape& sh) { return sh.name == "layer"; });
     const auto channel = compute("lamvex_h", empty, {"slab"}).value("slab");
     ASSERT_EQ(channel.size(), 2);
+    EXPECT_TRUE(find(QStringLiteral("med_slab"))->description.contains("reflects nothing measurable (below -100 dB)"));
     for (const Matrix& m : channel) {
-        EXPECT_LT(20 * std::log10(std::abs(m.at(0))), -40);
+        EXPECT_LT(20 * std::log10(std::abs(m.at(0))), -100);
         EXPECT_NEAR(std::abs(m.at(2)), 1, 0.002);
     }
 }
