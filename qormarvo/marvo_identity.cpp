@@ -1,6 +1,9 @@
 // The S-matrix viewer's identity: its names, tables, dialogs and document windows.
 #include "marvo_identity.h"
 
+#include "qori18n.h"
+#include "s_remt.h"
+#include "sfile.h"
 #include "smatrix_dialogs.h"
 #include "smatrix_view.h"
 #include "viewer_shell.h"
@@ -69,6 +72,30 @@ void destroyDocument(CDocument* doc, CScrollView* view) {
 
 }  // namespace
 
+bool QorMarvoCanShow(const QByteArray& path, QString* why) {
+  const QByteArray first = QorFirstLine(path);
+  if (first.startsWith("#QORMARVO")) return true;
+  if (first.startsWith("#DADIRUDU")) {
+    if (why)
+      *why = qori18n::tr("это документ QORZEB или QOR_WQ, а не QORMARVO",
+                         "it is a document of QORZEB or QOR_WQ, not of QORMARVO");
+    return false;
+  }
+  int input1 = 1, mod1 = 1, input2 = 1, mod2 = 1, count = 0;
+  _complex* values = nullptr;
+  double* x = nullptr;
+  QorSMatrixClearLastError();
+  read_S_matrix_element(&input1, &mod1, &input2, &mod2, CString(path.constData()), &values, &x, &count);
+  Free_S_matrix_element(&values, &x);
+  if (count > 0) return true;
+  if (why) {
+    *why = qori18n::tr("в нём нет S-матрицы, которую читает программа", "it holds no S-matrix the viewer reads");
+    const QString detail = QString::fromLocal8Bit(QorSMatrixLastError().c_str());
+    if (!detail.isEmpty()) *why += QStringLiteral(":\n") + detail;
+  }
+  return false;
+}
+
 const QorViewerIdentity& QorMarvoIdentity() {
   static const QorViewerIdentity identity = {
     "QORMARVO",
@@ -89,6 +116,7 @@ const QorViewerIdentity& QorMarvoIdentity() {
     makeDocument,
     destroyDocument,
     QorInstallDialogs_qormarvo,
+    QorMarvoCanShow,
   };
   return identity;
 }

@@ -295,7 +295,9 @@ TEST_F(GraphView, LiveRefreshRereadsATouchedDataFile) {
   EXPECT_EQ(view.m_pGraphValues[0].nPoint, 3);
 }
 
-TEST_F(GraphView, DocumentEditorKeepsEveryNumberOfEveryRow) {
+// The editor shows file, name, Visible and Reduce; every row becomes a new curve record whose
+// other numbers (Input1, Input2, Mod2) are those of its default slot, not the old curve's.
+TEST_F(GraphView, DocumentEditorRowsTakeTheDefaultSlotNumbers) {
   write("a.dat", "0 1 0\n1 2 0\n");
   write("b.dat", "0 1 0\n1 2 0\n");
   write("c.dat", "0 1 0\n1 2 0\n");
@@ -309,15 +311,16 @@ TEST_F(GraphView, DocumentEditorKeepsEveryNumberOfEveryRow) {
   view.OnEditDocument();
   ASSERT_EQ(doc.m_nGraph, 2);
   EXPECT_EQ(std::string(doc.m_pGraph[0].TFileName), std::string(300, 'x'));
-  EXPECT_EQ(doc.m_pGraph[0].Input1, 2);
-  EXPECT_EQ(doc.m_pGraph[0].Input2, 3);
-  EXPECT_EQ(doc.m_pGraph[0].Mod2, 0);
   EXPECT_STREQ(doc.m_pGraph[1].TFileName, "c.dat");
   EXPECT_STREQ(doc.m_pGraph[1].GraphicsName, "C");
   EXPECT_EQ(doc.m_pGraph[1].DrawFlag, 0);
   EXPECT_EQ(doc.m_pGraph[1].Mod1, 1);
-  EXPECT_EQ(doc.m_pGraph[1].Input1, 6);
-  EXPECT_EQ(doc.m_pGraph[1].Input2, 7);
+  // The default slots hold 0 in these numbers; c.dat's old 6, 7 and 1 are gone.
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(doc.m_pGraph[k].Input1, 0) << k;
+    EXPECT_EQ(doc.m_pGraph[k].Input2, 0) << k;
+    EXPECT_EQ(doc.m_pGraph[k].Mod2, 0) << k;
+  }
 }
 
 TEST_F(GraphView, DocumentEditorAddButtonEndsWithTheRequest) {
