@@ -232,6 +232,12 @@ void CQORMARVOView::OnDrawMouseResize(CDC* dc) {
   if (oldBrush) dc->SelectObject(oldBrush);
 }
 
+namespace {
+// A tick value summed up from its start may miss zero by the rounding of the sums ("2.22e-16"
+// at 0 degrees); within a millionth of the step it is zero.
+double tickValue(double value, double step) { return std::fabs(value) < 1e-6 * std::fabs(step) ? 0.0 : value; }
+}  // namespace
+
 void CQORMARVOView::onDrawGrid(CDC* dc) {
   CQORMARVODoc* doc = GetDocument();
   CPen pen(PS_DOT, 1, (COLORREF)doc->m_sDrawGridColor);
@@ -243,7 +249,7 @@ void CQORMARVOView::onDrawGrid(CDC* dc) {
     const int x = m_nLeft + k * dx;
     dc->MoveTo(x, -m_nTop);
     dc->LineTo(x, -m_nBottom);
-    label.Format(QorSafeAxisFormat(m_sXFormat), value);
+    label.Format(QorSafeAxisFormat(m_sXFormat), tickValue(value, (m_dXmax - m_dXmin) / 10));
     VTextOut(dc, x, -m_nBottom, label);
     value += (m_dXmax - m_dXmin) / 10;
   }
@@ -253,7 +259,7 @@ void CQORMARVOView::onDrawGrid(CDC* dc) {
     const int y = -m_nTop - k * dy;
     dc->MoveTo(100, y);
     dc->LineTo(m_nRight, y);
-    label.Format(QorSafeAxisFormat(m_sYFormat), value);
+    label.Format(QorSafeAxisFormat(m_sYFormat), tickValue(value, (m_dYmax - m_dYmin) / 10));
     VTextOut(dc, 100, y + 500, label);
     value -= (m_dYmax - m_dYmin) / 10;
   }

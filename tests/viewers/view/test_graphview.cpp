@@ -127,6 +127,31 @@ TEST_F(GraphView, ReadsDrawsAndFitsAutomaticRanges) {
   EXPECT_TRUE(axis);
 }
 
+// Tick labels are summed from the range's start; one that lands within rounding of zero reads 0.
+TEST_F(GraphView, TickLabelsNearZeroReadZero) {
+  write("a.dat", "0 1 0\n1 2 0\n");
+  open("a.dat A 1 1 1 1 1\n");
+  const struct {
+    double min, max;
+  } ranges[] = {{-90, 90}, {-0.3, 0.7}, {-0.6, 1.4}, {-1.8, 1.8}};
+  for (const auto& r : ranges) {
+    view.m_dXmin = r.min;
+    view.m_dXmax = r.max;
+    view.m_dYmin = r.min;
+    view.m_dYmax = r.max;
+    CDC dc;
+    dc.SetMapMode(MM_HIMETRIC);
+    view.OnDraw(&dc);
+    int zeros = 0;
+    for (const auto& t : dc.deferredTexts()) {
+      EXPECT_EQ(t.text.find("e-1"), std::string::npos) << r.min << ": " << t.text;
+      if (t.text.find_first_not_of(' ') != std::string::npos && t.text.substr(t.text.find_first_not_of(' ')) == "0")
+        ++zeros;
+    }
+    EXPECT_EQ(zeros, 2) << r.min;  // one on each axis
+  }
+}
+
 TEST_F(GraphView, AutomaticRangeOfOneSampleAndEmptyData) {
   write("one.dat", "4 1 0\n");
   open("one.dat\n");
