@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "dialog.h"
+#include "qori18n.h"
 #include "qormarvoview.h"
 #include "win_app.h"
 
@@ -103,6 +105,10 @@ void CQORMARVOView::RebuildValueRecords() {
     v.pLP = v.nPoint ? new std::remove_pointer<decltype(v.pLP)>::type[v.nPoint]() : nullptr;
   }
   m_nGraphValues = n;
+}
+
+CString QorViewText(const char* text) {
+  return CString(qorTextTo8Bit(qori18n::translate(qorTextFrom8Bit(text ? text : ""))).constData());
 }
 
 const char* CQORMARVOView::XAxisName() const { return lookup(m_pXAxisNames, m_nXType); }
@@ -208,12 +214,12 @@ void CQORMARVOView::OnDraw(CDC* dc) {
       text.Format("Error : %s", doc->m_sError);
     else
       text = "Please wait ... Data calculate";
-    VTextOut(dc, 10, 0, text);
+    VTextOut(dc, 10, 0, QorViewText(text));
     return;
   }
   if (doc->m_sError[0]) {
     text.Format("Error : %s", doc->m_sError);
-    VTextOut(dc, 10, 0, text);
+    VTextOut(dc, 10, 0, QorViewText(text));
     return;
   }
   if (m_bMouseResize) OnDrawMouseResize(dc);
@@ -276,14 +282,14 @@ void CQORMARVOView::onDrowAxies(CDC* dc) {
   dc->LineTo(m_nRight + 900, y0 - 200);
   dc->MoveTo(tipX, y0);
   dc->LineTo(m_nRight + 900, y0 + 200);
-  VTextOut(dc, tipX, y0 + 700, CString(XAxisName()));
+  VTextOut(dc, tipX, y0 + 700, QorViewText(XAxisName()));
   const int tipY = -m_nTop + 1000;
   dc->MoveTo(m_nLeft, y0);
   dc->LineTo(m_nLeft, tipY);
   dc->LineTo(m_nLeft - 200, -m_nTop + 500);
   dc->MoveTo(m_nLeft, tipY);
   dc->LineTo(m_nLeft + 200, -m_nTop + 500);
-  VTextOut(dc, m_nLeft + 500, tipY, CString(YAxisName()));
+  VTextOut(dc, m_nLeft + 500, tipY, QorViewText(YAxisName()));
   dc->SelectObject(old);
 }
 
@@ -389,8 +395,8 @@ void CQORMARVOView::IvalidateRectView(const tagRECT& rect) {
 
 void CQORMARVOView::PutTrace1() {
   CString x, y, text;
-  x.Format("%s=%lg", XAxisName(), m_dMouseX);
-  y.Format("%s=%lg", YAxisName(), m_dMouseY);
+  x.Format("%s=%lg", QorViewText(XAxisName()).GetString(), m_dMouseX);
+  y.Format("%s=%lg", QorViewText(YAxisName()).GetString(), m_dMouseY);
   text.Format("%s; %s", x.GetString(), y.GetString());
   PutTrace(text);
 }

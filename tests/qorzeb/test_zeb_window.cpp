@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "qor_smatrix.h"
+#include "qori18n.h"
 #include "qt_app.h"
 #include "recent_files.h"
 #include "shot.h"
@@ -231,6 +232,41 @@ TEST(ZebWindow, FileOpenAddsToRecentFilesAndNewWindowNeedsAFile) {
     window.dispatch(32775);
     ASSERT_EQ(log.fileTitles.size(), 1);
   }
+}
+
+// In the Russian interface the axis names and status words that the dictionary gives in both
+// languages are Russian; a name it gives in English only stays English.
+TEST(ZebWindow, RussianInterfaceNamesAxesAndStatusWhereTheDictionaryDoes) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  TFileLayout layout;
+  layout.freq = 1e9;
+  layout.dt = 2e-11;
+  layout.rows = 40;
+  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
+  writeTFile(dir.filePath("ru.t").toStdString(), layout);
+  qori18n::install();
+  qori18n::setSetting(qori18n::Lang(1));
+  QorViewerMainWindow window(QorZebIdentity());
+  window.resize(900, 600);
+  window.show();
+  window.openPath(dir.filePath("ru.t"));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* view = static_cast<CQorZebView*>(window.documents()[0]->view);
+  view->m_nYType = kSigYAmplitude;
+  window.dispatch(32773);
+  CDC dc;
+  dc.SetMapMode(MM_HIMETRIC);
+  view->OnDraw(&dc);
+  QStringList texts;
+  for (const auto& t : dc.deferredTexts()) texts << QString::fromStdString(t.text);
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("Амплитуда"))) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Time n")));
+  qorWaitUntil([&] { return window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")); }, 500);
+  EXPECT_TRUE(window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")))
+      << window.statusLabel(1)->text().toStdString();
+  qori18n::setSetting(qori18n::Lang(2));
 }
 
 // A kernel that goes on writing its port signals: the view's timer rereads the file and plots
