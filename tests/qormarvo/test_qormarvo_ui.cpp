@@ -265,6 +265,18 @@ TEST(MarvoWindow, FilesItCannotReadAreRefusedAndAOneFrequencyFileShowsItsPoint) 
     window.dispatch(32775);
     EXPECT_EQ(log.fileTitles, QStringList{"Add *.s characteristics"});
   }
+  // Pictures of the refusal and of the titled file dialog in both languages, to look at.
+  if (qorShooting()) {
+    qori18n::install();
+    for (int lang : {2, 1}) {
+      qori18n::setSetting(qori18n::Lang(lang));
+      ViewerDialogLog log;
+      log.shot = lang == 1 ? QStringLiteral("qormarvo_ru") : QStringLiteral("qormarvo_en");
+      window.openPath(QString::fromStdString(path("lpf.s2p")));
+      window.dispatch(32775);
+    }
+    qori18n::setSetting(qori18n::Lang(2));
+  }
 }
 
 // The colour levels and the curve style dialog on this viewer's forms: template 132 is the

@@ -3,6 +3,7 @@
 // (or is cancelled when there is none). No dialog is left waiting for a user.
 #pragma once
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -15,9 +16,15 @@ struct ViewerDialogLog {
   QStringList messages;    // texts of the message boxes, in order
   QStringList fileTitles;  // titles of the file dialogs, in order
   QString choose;          // the file a file dialog answers with; empty: cancel
+  QString shot;            // with QOR_SHOT_DIR set: each dialog is saved as <shot>_<n>.png
 
   ViewerDialogLog() {
     qorSetDialogAnswerer([this](QDialog* d) {
+      if (!shot.isEmpty() && !qEnvironmentVariableIsEmpty("QOR_SHOT_DIR")) {
+        QApplication::processEvents();
+        d->grab().save(qEnvironmentVariable("QOR_SHOT_DIR") + QLatin1Char('/') + shot + QLatin1Char('_') +
+                       QString::number(++shots) + QStringLiteral(".png"));
+      }
       if (auto* box = qobject_cast<QMessageBox*>(d)) {
         messages << box->text();
         box->done(QMessageBox::Ok);
@@ -35,6 +42,7 @@ struct ViewerDialogLog {
     });
   }
   ~ViewerDialogLog() { qorSetDialogAnswerer(nullptr); }
+  int shots = 0;
 };
 
 // The names of the files in a folder, sorted.
