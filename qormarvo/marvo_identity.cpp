@@ -73,14 +73,8 @@ void destroyDocument(CDocument* doc, CScrollView* view) {
 }  // namespace
 
 bool QorMarvoCanShow(const QByteArray& path, QString* why) {
-  const QByteArray first = QorFirstLine(path);
-  if (first.startsWith("#QORMARVO")) return true;
-  if (first.startsWith("#DADIRUDU")) {
-    if (why)
-      *why = qori18n::tr("это документ QORZEB или QOR_WQ, а не QORMARVO",
-                         "it is a document of QORZEB or QOR_WQ, not of QORMARVO");
-    return false;
-  }
+  const int kind = QorGraphDocumentKind(path, "#QORMARVO", why);
+  if (kind != 0) return kind > 0;
   int input1 = 1, mod1 = 1, input2 = 1, mod2 = 1, count = 0;
   _complex* values = nullptr;
   double* x = nullptr;

@@ -82,14 +82,8 @@ bool QorZebCanShow(const QByteArray& path, QString* why) {
     if (why) *why = file.errorString();
     return false;
   }
-  const QByteArray first = QorFirstLine(path);
-  if (first.startsWith("#DADIRUDU")) return true;
-  if (first.startsWith("#QORMARVO")) {
-    if (why)
-      *why = qori18n::tr("это документ S-матриц QORMARVO, откройте его в QORMARVO",
-                         "it is an S-matrix document of QORMARVO: open it in QORMARVO");
-    return false;
-  }
+  const int kind = QorGraphDocumentKind(path, "#DADIRUDU", why);
+  if (kind != 0) return kind > 0;
   // The kernel writes its header first, so a file still being filled is accepted.
   for (int lines = 0; lines < 2000 && !file.atEnd(); ++lines) {
     const QByteArray line = file.readLine(CQORMARVODoc::kTextSize);

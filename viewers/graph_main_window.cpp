@@ -217,6 +217,22 @@ QByteArray QorFirstLine(const QByteArray& path) {
   return line;
 }
 
+int QorGraphDocumentKind(const QByteArray& path, const char* ownMagic, QString* why) {
+  const QByteArray first = QorFirstLine(path);
+  if (first.startsWith(ownMagic)) return 1;
+  QString other;
+  if (first.startsWith("#QORMARVO"))
+    other = qori18n::tr("это документ S-матриц QORMARVO, откройте его в QORMARVO",
+                        "it is an S-matrix document of QORMARVO: open it in QORMARVO");
+  else if (first.startsWith("#DADIRUDU"))
+    other = qori18n::tr("это документ QORZEB или QOR_WQ, а не QORMARVO",
+                        "it is a document of QORZEB or QOR_WQ, not of QORMARVO");
+  else
+    return 0;
+  if (why) *why = other;
+  return -1;
+}
+
 void QorGraphMainWindow::onNewDocument() {
   ++m_newCount;
   openDocument(QString(), newDocumentPrefix() + QString::number(m_newCount));

@@ -84,6 +84,10 @@ class StatusBarHost : public MfcQtHost {
 
 // The first line of a file (at most 255 bytes, line end dropped); empty when it does not open.
 QByteArray QorFirstLine(const QByteArray& path);
+// A file by its first line: 1 a graph document of the viewer whose magic line is ownMagic
+// ("#DADIRUDU" or "#QORMARVO"), -1 a document of another graph viewer (why names it, in the
+// interface language), 0 anything else: data for the viewer's own reader.
+int QorGraphDocumentKind(const QByteArray& path, const char* ownMagic, QString* why);
 
 // One open document window.
 struct QorDocumentWindow {

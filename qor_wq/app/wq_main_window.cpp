@@ -154,20 +154,15 @@ bool QorWqCanShow(const QByteArray& path, QString* why) {
     reason = qori18n::tr("это документ сигналов QORZEB, откройте его в QORZEB",
                          "it is a signal document of QORZEB: open it in QORZEB");
   } else {
-    const QByteArray first = QorFirstLine(path);
-    if (first.startsWith("#DADIRUDU")) return true;
-    if (first.startsWith("#QORMARVO")) {
-      reason = qori18n::tr("это документ S-матриц QORMARVO, откройте его в QORMARVO",
-                           "it is an S-matrix document of QORMARVO: open it in QORMARVO");
-    } else {
-      c2DArray array;
-      QByteArray name = path;
-      array.ReadData(name.data());
-      if (!array.IsError()) return true;
-      reason = qori18n::tr("это не файл излучателей (диаграммы направленности): %1",
-                           "it is not an emitter (directional pattern) file: %1")
-                   .arg(QString::fromLocal8Bit(array.GetError()));
-    }
+    const int kind = QorGraphDocumentKind(path, "#DADIRUDU", why);
+    if (kind != 0) return kind > 0;
+    c2DArray array;
+    QByteArray name = path;
+    array.ReadData(name.data());
+    if (!array.IsError()) return true;
+    reason = qori18n::tr("это не файл излучателей (диаграммы направленности): %1",
+                         "it is not an emitter (directional pattern) file: %1")
+                 .arg(QString::fromLocal8Bit(array.GetError()));
   }
   if (why) *why = reason;
   return false;

@@ -32,6 +32,16 @@
 #include "zeb_identity.h"
 
 namespace {
+// A port-signal file of one port: a 1 GHz sine as incident wave, nothing scattered.
+void writeTone(const std::string& path, int rows) {
+  TFileLayout layout;
+  layout.freq = 1e9;
+  layout.dt = 2e-11;
+  layout.rows = rows;
+  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
+  writeTFile(path, layout);
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -193,13 +203,8 @@ TEST(ZebWindow, FileOpenAddsToRecentFilesAndNewWindowNeedsAFile) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QTemporaryDir dir;
-  TFileLayout layout;
-  layout.freq = 1e9;
-  layout.dt = 2e-11;
-  layout.rows = 40;
-  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
   const QString t = dir.filePath("opened.t");
-  writeTFile(t.toStdString(), layout);
+  writeTone(t.toStdString(), 40);
 
   QorViewerMainWindow window(QorZebIdentity());
   window.resize(900, 600);
@@ -226,7 +231,7 @@ TEST(ZebWindow, FileOpenAddsToRecentFilesAndNewWindowNeedsAFile) {
     EXPECT_EQ(log.messages, QStringList{"File not found:\n"});
   }
   EXPECT_EQ(window.documents().size(), 3);
-  // Add characteristics: this viewer's Part names no title, so the dialog keeps Qt's own.
+  // Add characteristics: this viewer gives its dialog no title of its own, so Qt's caption stays.
   {
     ViewerDialogLog log;
     window.dispatch(32775);
@@ -240,12 +245,7 @@ TEST(ZebWindow, RussianInterfaceNamesAxesAndStatusWhereTheDictionaryDoes) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QTemporaryDir dir;
-  TFileLayout layout;
-  layout.freq = 1e9;
-  layout.dt = 2e-11;
-  layout.rows = 40;
-  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
-  writeTFile(dir.filePath("ru.t").toStdString(), layout);
+  writeTone(dir.filePath("ru.t").toStdString(), 40);
   qori18n::install();
   qori18n::setSetting(qori18n::Lang(1));
   QorViewerMainWindow window(QorZebIdentity());
