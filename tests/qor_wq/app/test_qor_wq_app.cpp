@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -311,6 +312,32 @@ TEST_F(PatternViewer, MainWindowFileCommandsAndFilesItCannotRead) {
     window.dispatch(ID_EDIT_ADDCHARACTERISTICS);
     EXPECT_EQ(log.fileTitles, QStringList{"Add *.dat characteristics"});
   }
+}
+
+// Every file dialog of the deviation tools and of the time-signal export carries its own title.
+TEST_F(PatternViewer, ToolFileDialogsCarryTheirTitles) {
+  QStringList titles;
+  qorSetDialogAnswerer([&titles](QDialog* d) {
+    if (auto* files = qobject_cast<QFileDialog*>(d)) {
+      titles << files->windowTitle();
+      d->reject();
+      return;
+    }
+    // A tool's form: press each of its file buttons, then leave it.
+    for (UINT id : {1132u, 1133u, 1135u, 1138u, 1139u, 1136u, 1035u}) {
+      if (auto* button = qobject_cast<QAbstractButton*>(findControl(d, id))) button->click();
+    }
+    d->reject();
+  });
+  cDeviation(nullptr).DoModal();
+  CDeviatDirPat(nullptr).DoModal();
+  CDialogTtoS(nullptr).DoModal();
+  qorSetDialogAnswerer(nullptr);
+  EXPECT_EQ(titles, (QStringList{"Change source *.dat file", "Change distination *.dat file",
+                                 "Change *.dat file with Amplitude and Faza distribution",
+                                 "Change *.opt file with Required Directional Pattern",
+                                 "Save *.dev file with Deviation Directional Pattern", "Change *.s file name",
+                                 "Add *.t characteristics"}));
 }
 
 // What opening an emitter file leaves beside it once the program ends: its graph document, and
