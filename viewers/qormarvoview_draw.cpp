@@ -1,5 +1,6 @@
 // The graph view: plotted values, coordinate conversions and drawing.
 #include <QCoreApplication>
+#include <QHash>
 #include <QMetaObject>
 #include <QObject>
 #include <QPaintDevice>
@@ -111,6 +112,22 @@ CString QorViewText(const char* text) {
   return CString(qorTextTo8Bit(qori18n::translate(qorTextFrom8Bit(text ? text : ""))).constData());
 }
 
+CString QorViewDrawnText(const char* text) {
+  const QString shown = qori18n::translate(qorTextFrom8Bit(text ? text : ""));
+  // A character CP1251 lacks becomes "?".
+  static const QHash<QChar, char> cp1251 = [] {
+    QHash<QChar, char> table;
+    for (int b = 0x80; b <= 0xff; ++b) {
+      const char byte = (char)b;
+      table.insert(qorFromCp1251(&byte, 1).at(0), byte);
+    }
+    return table;
+  }();
+  std::string bytes;
+  for (const QChar c : shown) bytes += c.unicode() < 0x80 ? (char)c.unicode() : cp1251.value(c, '?');
+  return CString(bytes.c_str());
+}
+
 const char* CQORMARVOView::XAxisName() const { return lookup(m_pXAxisNames, m_nXType); }
 const char* CQORMARVOView::YAxisName() const { return lookup(m_pYAxisNames, m_nYType); }
 
@@ -214,12 +231,12 @@ void CQORMARVOView::OnDraw(CDC* dc) {
       text.Format("Error : %s", doc->m_sError);
     else
       text = "Please wait ... Data calculate";
-    VTextOut(dc, 10, 0, QorViewText(text));
+    VTextOut(dc, 10, 0, QorViewDrawnText(text));
     return;
   }
   if (doc->m_sError[0]) {
     text.Format("Error : %s", doc->m_sError);
-    VTextOut(dc, 10, 0, QorViewText(text));
+    VTextOut(dc, 10, 0, QorViewDrawnText(text));
     return;
   }
   if (m_bMouseResize) OnDrawMouseResize(dc);
@@ -282,14 +299,14 @@ void CQORMARVOView::onDrowAxies(CDC* dc) {
   dc->LineTo(m_nRight + 900, y0 - 200);
   dc->MoveTo(tipX, y0);
   dc->LineTo(m_nRight + 900, y0 + 200);
-  VTextOut(dc, tipX, y0 + 700, QorViewText(XAxisName()));
+  VTextOut(dc, tipX, y0 + 700, QorViewDrawnText(XAxisName()));
   const int tipY = -m_nTop + 1000;
   dc->MoveTo(m_nLeft, y0);
   dc->LineTo(m_nLeft, tipY);
   dc->LineTo(m_nLeft - 200, -m_nTop + 500);
   dc->MoveTo(m_nLeft, tipY);
   dc->LineTo(m_nLeft + 200, -m_nTop + 500);
-  VTextOut(dc, m_nLeft + 500, tipY, QorViewText(YAxisName()));
+  VTextOut(dc, m_nLeft + 500, tipY, QorViewDrawnText(YAxisName()));
   dc->SelectObject(old);
 }
 

@@ -246,6 +246,7 @@ TEST(ZebWindow, RussianInterfaceNamesAxesAndStatusWhereTheDictionaryDoes) {
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QTemporaryDir dir;
   writeTone(dir.filePath("ru.t").toStdString(), 40);
+  qorShotTheme("qorzeb");
   qori18n::install();
   qori18n::setSetting(qori18n::Lang(1));
   QorViewerMainWindow window(QorZebIdentity());
@@ -260,12 +261,15 @@ TEST(ZebWindow, RussianInterfaceNamesAxesAndStatusWhereTheDictionaryDoes) {
   dc.SetMapMode(MM_HIMETRIC);
   view->OnDraw(&dc);
   QStringList texts;
-  for (const auto& t : dc.deferredTexts()) texts << QString::fromStdString(t.text);
+  for (const auto& t : dc.deferredTexts()) texts << qorFromCp1251(t.text.c_str(), (int)t.text.size());
   EXPECT_TRUE(texts.contains(QString::fromUtf8("Амплитуда"))) << texts.join('|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("Time n")));
   qorWaitUntil([&] { return window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")); }, 500);
   EXPECT_TRUE(window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")))
       << window.statusLabel(1)->text().toStdString();
+  window.documents()[0]->widget->viewport()->update();
+  qorWaitUntil([] { return false; }, 100);
+  qorShot(&window, "qorzeb_ru");
   qori18n::setSetting(qori18n::Lang(2));
 }
 
