@@ -104,7 +104,8 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, cons
       m_pParentWnd(parent) {}
 
 int CFileDialog::DoModal() {
-  QFileDialog dialog(nullptr, QString(), qorTextFrom8Bit(m_strFileName.c_str()), qorQtFileFilter(m_strFilter.c_str()));
+  QFileDialog dialog(nullptr, qorTextFrom8Bit(m_strTitle.c_str()), qorTextFrom8Bit(m_strFileName.c_str()),
+                     qorQtFileFilter(m_strFilter.c_str()));
   if (m_bOpenFileDialog) {
     dialog.setFileMode(QFileDialog::ExistingFile);
   } else {

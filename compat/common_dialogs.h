@@ -68,6 +68,9 @@ class CFileDialog {
   virtual int DoModal();
   // In the local 8-bit code page (UTF-8), ready for the file functions.
   CString GetPathName() const { return CString(m_strPathName.c_str()); }
+  // The caption the dialog shows (8-bit, CP1251); empty leaves Qt's own. Shown in the interface
+  // language when the dictionary knows it.
+  void SetTitle(const char* title) { m_strTitle = title ? title : ""; }
 
   BOOL m_bOpenFileDialog;
   std::string m_strDefExt;
@@ -75,6 +78,7 @@ class CFileDialog {
   std::string m_strFilter;
   std::string m_strPathName;
   CWnd* m_pParentWnd;
+  std::string m_strTitle;
 };
 
 class CColorDialog {

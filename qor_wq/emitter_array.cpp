@@ -389,10 +389,24 @@ int c2DArray::NormirovkaDiagrNapr() {
   }
   const bool small = nIzl <= nIzlLimit;
   const bool factor = HasOneExpression();
-  if (!IntegrationWorkFits(M, small, factor, rMax)) return 0;
+  if (!bStoppable && !IntegrationWorkFits(M, small, factor, rMax)) return 0;
   dMax = 0;
   double S = 0, p0Max = 0, S0 = 0;
+  nIntegrationDone = 0;
+  nIntegrationPoints = M;
+  struct Finished {
+    c2DArray* a;
+    ~Finished() { a->nIntegrationPoints = 0; }
+  } finished{this};
   for (int j = 0; j < M; ++j) {
+    if ((j & 1023) == 0) {
+      nIntegrationDone.store(j, std::memory_order_relaxed);
+      // A stopped calculation ends here, in error, so nothing of it is written or cached.
+      if (s_pCancel && s_pCancel->load(std::memory_order_relaxed)) {
+        SetError("Calculation cancelled");
+        return 0;
+      }
+    }
     const double phi = j * h;
     double g = 1;
     if (factor && !EvalOneExpression(phi, &g, false)) return 0;

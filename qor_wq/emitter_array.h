@@ -72,6 +72,13 @@ class c2DArray {
   // A flag that, once set, makes every field sum give 0 at once, so a long computation stops
   // (the caller discards what it computed). Null: never stops.
   static void SetCancelFlag(const std::atomic<int>* flag);
+  // An array computed where the user sees its progress and can stop it (the viewer's worker)
+  // integrates however long its pattern takes; any other refuses an integration beyond a bound
+  // of work, so a window without a Stop button is never held for minutes.
+  void SetStoppable(bool stoppable) { bStoppable = stoppable; }
+  // Progress of the integration under way (0 of 0 when none runs); read by the progress display.
+  std::atomic<int> nIntegrationDone{0};
+  std::atomic<int> nIntegrationPoints{0};
 
   // Members the document and the progress display set or read directly.
   int nUseSector;
@@ -105,6 +112,7 @@ class c2DArray {
   int WriteTemporaryFileBody();
 
   static const std::atomic<int>* s_pCancel;
+  bool bStoppable = false;
   char szOneExpression[1000];
   double dKnd;
   double dKip;

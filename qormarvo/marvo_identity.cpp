@@ -1,6 +1,9 @@
 // The S-matrix viewer's identity: its names, tables, dialogs and document windows.
 #include "marvo_identity.h"
 
+#include "qori18n.h"
+#include "s_remt.h"
+#include "sfile.h"
 #include "smatrix_dialogs.h"
 #include "smatrix_view.h"
 #include "viewer_shell.h"
@@ -69,6 +72,24 @@ void destroyDocument(CDocument* doc, CScrollView* view) {
 
 }  // namespace
 
+bool QorMarvoCanShow(const QByteArray& path, QString* why) {
+  const int kind = QorGraphDocumentKind(path, "#QORMARVO", why);
+  if (kind != 0) return kind > 0;
+  int input1 = 1, mod1 = 1, input2 = 1, mod2 = 1, count = 0;
+  _complex* values = nullptr;
+  double* x = nullptr;
+  QorSMatrixClearLastError();
+  read_S_matrix_element(&input1, &mod1, &input2, &mod2, CString(path.constData()), &values, &x, &count);
+  Free_S_matrix_element(&values, &x);
+  if (count > 0) return true;
+  if (why) {
+    *why = qori18n::tr("в нём нет S-матрицы, которую читает программа", "it holds no S-matrix the viewer reads");
+    const QString detail = QString::fromLocal8Bit(QorSMatrixLastError().c_str());
+    if (!detail.isEmpty()) *why += QStringLiteral(":\n") + detail;
+  }
+  return false;
+}
+
 const QorViewerIdentity& QorMarvoIdentity() {
   static const QorViewerIdentity identity = {
     "QORMARVO",
@@ -89,6 +110,7 @@ const QorViewerIdentity& QorMarvoIdentity() {
     makeDocument,
     destroyDocument,
     QorInstallDialogs_qormarvo,
+    QorMarvoCanShow,
   };
   return identity;
 }

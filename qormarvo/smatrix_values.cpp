@@ -34,7 +34,7 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   VTextOut(dc, x2 + 400, (int)(-700 * (n + 0.5)), text);
 }
 
-void CQORMARVOView::PutStatistics1() { PutStatistics(YAxisName()); }
+void CQORMARVOView::PutStatistics1() { PutStatistics(QorViewText(YAxisName())); }
 
 void CQORMARVOView::PrepareLogGraph() {
   CQORMARVODoc* doc = GetDocument();

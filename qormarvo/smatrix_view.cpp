@@ -11,6 +11,7 @@
 CQorMarvoView::CQorMarvoView() {
   m_sAddPattern = "*.s;*.s2p;*.s4p;*.s6p;*.s8p;*.tab";
   m_sAddFilter = "Borix S-matrix";
+  m_sAddTitle = "Add *.s characteristics";
   m_sSaveExt = "soc";
   SetUserCaption();
 }

@@ -134,6 +134,7 @@ void CQorGraphViewerView::OnEditAddcharacteristicsSignal() {
   if (cut != std::string::npos && cut > 0) folder = folder.substr(0, cut);
   const std::string initial = folder + "/" + m_sAddPattern;
   CFileDialog dlg(TRUE, "", initial.c_str(), 0, m_sAddFilter, nullptr);
+  dlg.SetTitle(m_sAddTitle);
   if (dlg.DoModal() != IDOK) return;
   std::vector<char> path(CQORMARVODoc::kTextSize);
   std::snprintf(path.data(), path.size(), "%s", dlg.GetPathName().GetString());

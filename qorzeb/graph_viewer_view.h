@@ -42,6 +42,7 @@ class CQorGraphViewerView : public CQORMARVOView {
   // Add characteristics: initial file name pattern and filter text of the file dialog.
   const char* m_sAddPattern = "*.t";
   const char* m_sAddFilter = "Borix Kv-Signal";
+  const char* m_sAddTitle = nullptr;  // Qt's own caption when none
   const char* m_sSaveExt = "tos";
 };
 

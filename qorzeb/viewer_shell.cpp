@@ -123,6 +123,11 @@ void QorViewerMainWindow::onPhaseUnwrap(bool checked) {
 }
 
 void QorViewerMainWindow::openPath(const QString& path) {
+  if (path.isEmpty()) {
+    // No file to open (New Window on an untitled document).
+    warn(qori18n::tr("Файл не найден:\n%1", "File not found:\n%1").arg(QString()));
+    return;
+  }
   const int before = documents().size();
   openDocument(path, QString());
   if (documents().size() > before && !path.isEmpty()) m_recent->add(QFileInfo(path).absoluteFilePath());
@@ -138,6 +143,10 @@ QorGraphDocumentParts QorViewerMainWindow::makeDocumentWindow(const QByteArray& 
 }
 
 void QorViewerMainWindow::destroyDocumentWindow(CDocument* doc, CScrollView* view) { m_id.destroyDocument(doc, view); }
+
+bool QorViewerMainWindow::canShow(const QByteArray& path, QString* why) const {
+  return !m_id.checkFile || m_id.checkFile(path, why);
+}
 
 QString QorViewerMainWindow::newDocumentPrefix() const { return QString::fromLatin1(m_id.newPrefix); }
 

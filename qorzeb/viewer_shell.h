@@ -32,6 +32,8 @@ struct QorViewerIdentity {
   void (*destroyDocument)(CDocument* doc, CScrollView* view);
   // Registers the dialog forms and control names, once per process.
   void (*installDialogs)();
+  // Whether the viewer reads the file (a document of its own or its data); why not otherwise.
+  bool (*checkFile)(const QByteArray& path, QString* why);
 };
 
 class QorViewerMainWindow : public QorGraphMainWindow {
@@ -56,6 +58,8 @@ class QorViewerMainWindow : public QorGraphMainWindow {
   void destroyDocumentWindow(CDocument* doc, CScrollView* view) override;
   QString newDocumentPrefix() const override;
   QString openFilter() const override;
+  void openChosenFile(const QString& path) override { openPath(path); }
+  bool canShow(const QByteArray& path, QString* why) const override;
 
  private:
   const QorViewerIdentity& m_id;

@@ -1,6 +1,11 @@
 // The port signal viewer's identity: its names, tables, dialogs and document windows.
 #include "zeb_identity.h"
 
+#include <QFile>
+
+#include <cstdio>
+
+#include "qori18n.h"
 #include "signal_dialogs.h"
 #include "signal_view.h"
 #include "viewer_shell.h"
@@ -71,6 +76,31 @@ void destroyDocument(CDocument* doc, CScrollView* view) {
 
 }  // namespace
 
+bool QorZebCanShow(const QByteArray& path, QString* why) {
+  QFile file(QString::fromLocal8Bit(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (why) *why = file.errorString();
+    return false;
+  }
+  const int kind = QorGraphDocumentKind(path, "#DADIRUDU", why);
+  if (kind != 0) return kind > 0;
+  // The kernel writes its header first, so a file still being filled is accepted.
+  for (int lines = 0; lines < 2000 && !file.atEnd(); ++lines) {
+    const QByteArray line = file.readLine(CQORMARVODoc::kTextSize);
+    if (line.startsWith("#QOR_GraphicsOutputSignalFile") || line.startsWith("#QOR_GROTS_")) return true;
+    int step, port;
+    double t, a, b;
+    if (line.startsWith(' ') && std::sscanf(line.constData(), "%d%lg%d%lg%lg", &step, &t, &port, &a, &b) == 5)
+      return true;
+  }
+  if (why)
+    *why = qori18n::tr("в нём нет сигналов на входах: ни заголовка ядра \"#QOR_GraphicsOutputSignalFile\", ни "
+                       "строк с номером такта, временем и волнами",
+                       "it holds no port signals: neither the kernel's header \"#QOR_GraphicsOutputSignalFile\" "
+                       "nor lines of step, time and waves");
+  return false;
+}
+
 const QorViewerIdentity& QorZebIdentity() {
   static const QorViewerIdentity identity = {
     "QORZEB",
@@ -91,6 +121,7 @@ const QorViewerIdentity& QorZebIdentity() {
     makeDocument,
     destroyDocument,
     QorInstallDialogs_qorzeb,
+    QorZebCanShow,
   };
   return identity;
 }

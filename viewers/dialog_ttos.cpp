@@ -128,6 +128,7 @@ void CDialogTtoS::OnChangeSfilename() {
   UpdateData(TRUE);
   const std::string initial = std::string(DocumentFolder(m_sDocFileName).GetString()) + "/*.s";
   CFileDialog dlg(TRUE, nullptr, initial.c_str(), 0, "Borix S-matrix", nullptr);
+  dlg.SetTitle("Change *.s file name");
   if (dlg.DoModal() != IDOK) return;
   m_sSMatrixFileName = dlg.GetPathName();
   m_bExported = false;
@@ -152,6 +153,7 @@ void CDialogTtoS::OnAddCharacteristics() {
   UpdateData(TRUE);
   const std::string initial = std::string(DocumentFolder(m_sDocFileName).GetString()) + "/*.t";
   CFileDialog dlg(TRUE, nullptr, initial.c_str(), 0, "Borix Kv-Signal", nullptr);
+  dlg.SetTitle("Add *.t characteristics");
   if (dlg.DoModal() != IDOK) return;
   for (int k = 0; k < kRows; ++k)
     if (m_sSFileName[k].IsEmpty()) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -179,6 +180,13 @@ void QorGraphMainWindow::openDocument(const QString& path, const QString& name) 
       return;
     }
     title = info.fileName();
+    // A file the viewer cannot read is refused before any document is made beside it.
+    QString why;
+    if (!canShow(path8, &why)) {
+      warn(qori18n::tr("Файл не открыт:\n%1\n\n%2", "The file was not opened:\n%1\n\n%2")
+               .arg(QDir::toNativeSeparators(path), why));
+      return;
+    }
   }
   QorGraphDocumentParts parts = makeDocumentWindow(path8, title.toLocal8Bit());
   if (!parts.doc || !parts.view) return;
@@ -188,6 +196,7 @@ void QorGraphMainWindow::openDocument(const QString& path, const QString& name) 
   record->widget = makeViewWidget();
   record->widget->setView(parts.view);
   connect(record->widget, &MfcViewWidget::statusTextChanged, this, &QorGraphMainWindow::onStatusText);
+  record->untitled = path.isEmpty();
   record->subWindow = m_mdi->addSubWindow(record->widget);
   record->subWindow->setWindowIcon(theme::appIcon());
   record->subWindow->setWindowTitle(title);
@@ -200,6 +209,30 @@ void QorGraphMainWindow::openDocument(const QString& path, const QString& name) 
   updateMenuForDocument();
 }
 
+QByteArray QorFirstLine(const QByteArray& path) {
+  QFile file(QString::fromLocal8Bit(path));
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  QByteArray line = file.readLine(256);
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  return line;
+}
+
+int QorGraphDocumentKind(const QByteArray& path, const char* ownMagic, QString* why) {
+  const QByteArray first = QorFirstLine(path);
+  if (first.startsWith(ownMagic)) return 1;
+  QString other;
+  if (first.startsWith("#QORMARVO"))
+    other = qori18n::tr("это документ S-матриц QORMARVO, откройте его в QORMARVO",
+                        "it is an S-matrix document of QORMARVO: open it in QORMARVO");
+  else if (first.startsWith("#DADIRUDU"))
+    other = qori18n::tr("это документ QORZEB или QOR_WQ, а не QORMARVO",
+                        "it is a document of QORZEB or QOR_WQ, not of QORMARVO");
+  else
+    return 0;
+  if (why) *why = other;
+  return -1;
+}
+
 void QorGraphMainWindow::onNewDocument() {
   ++m_newCount;
   openDocument(QString(), newDocumentPrefix() + QString::number(m_newCount));
@@ -209,7 +242,7 @@ void QorGraphMainWindow::onOpenDocument() {
   QFileDialog dialog(this, tr("Open"), QDir::currentPath(), openFilter());
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (qorRunModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  openDocument(dialog.selectedFiles().first(), QString());
+  openChosenFile(dialog.selectedFiles().first());
 }
 
 void QorGraphMainWindow::onCloseDocument() {
@@ -219,7 +252,8 @@ void QorGraphMainWindow::onCloseDocument() {
 void QorGraphMainWindow::onNewWindow() {
   QorDocumentWindow* active = activeDocument();
   if (!active) return;
-  openDocument(QString::fromLocal8Bit(active->doc->GetPathName().c_str()), QString());
+  // An untitled document has no file of the user's to open again.
+  openChosenFile(active->untitled ? QString() : QString::fromLocal8Bit(active->doc->GetPathName().c_str()));
 }
 
 QorDocumentWindow* QorGraphMainWindow::activeDocument() const {

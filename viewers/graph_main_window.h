@@ -82,12 +82,20 @@ class StatusBarHost : public MfcQtHost {
   QorGraphMainWindow* m_window;
 };
 
+// The first line of a file (at most 255 bytes, line end dropped); empty when it does not open.
+QByteArray QorFirstLine(const QByteArray& path);
+// A file by its first line: 1 a graph document of the viewer whose magic line is ownMagic
+// ("#DADIRUDU" or "#QORMARVO"), -1 a document of another graph viewer (why names it, in the
+// interface language), 0 anything else: data for the viewer's own reader.
+int QorGraphDocumentKind(const QByteArray& path, const char* ownMagic, QString* why);
+
 // One open document window.
 struct QorDocumentWindow {
   CDocument* doc = nullptr;
   CScrollView* view = nullptr;
   MfcViewWidget* widget = nullptr;
   QMdiSubWindow* subWindow = nullptr;
+  bool untitled = false;  // made by New: its file is the program's own, not the user's
 };
 
 // What a viewer makes for one document window: its document and view, the document read as the
@@ -142,6 +150,17 @@ class QorGraphMainWindow : public QMainWindow {
   virtual MfcViewWidget* makeViewWidget();
   virtual QString newDocumentPrefix() const = 0;
   virtual QString openFilter() const = 0;
+  // Opens a file the user named (File > Open, New Window); a viewer with a recent-file list
+  // opens it through that list.
+  virtual void openChosenFile(const QString& path) { openDocument(path, QString()); }
+  // Whether the viewer can show the file (a graph document of its own, or data it reads); when
+  // it cannot, why (in the interface language). Nothing is written either way.
+  virtual bool canShow(const QByteArray& path, QString* why) const {
+    (void)path;
+    (void)why;
+    return true;
+  }
+  void warn(const QString& text);
   // Adds the View menu's status bar and toolbar toggles.
   void addBarToggles(QMenu* view);
   // Adds the Window menu.
@@ -152,7 +171,6 @@ class QorGraphMainWindow : public QMainWindow {
 
  private:
   void createStatusBar();
-  void warn(const QString& text);
 
   QMdiArea* m_mdi = nullptr;
   QMap<unsigned, QAction*> m_actions;

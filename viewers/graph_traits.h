@@ -11,6 +11,8 @@
 //   QOR_GRAPH_X_AXIS_KEYS  1 in the S-matrix viewer: the document keeps a user X axis
 //   QOR_GRAPH_NEW_DOC_PARAMETERS 1 in the S-matrix viewer: a document made beside a data file
 //                          starts with nine parameter lines of the document's current values
+//   QOR_GRAPH_POINT_DRAW_DEFAULT 1 in the S-matrix viewer: a new document draws its data
+//                          points (a one-frequency S-matrix is a single point)
 //   QOR_GRAPH_REFUSE_DOUBLE_BRACES 1 in the S-matrix viewer: an expression curve beginning with
 //                          "{{" is refused with an error in its name
 //   QOR_GRAPH_EXPRESSION_VALUE  a function double(CQORGrExpression&, int point) giving an
@@ -44,6 +46,9 @@
 #endif
 #ifndef QOR_GRAPH_NEW_DOC_PARAMETERS
 #define QOR_GRAPH_NEW_DOC_PARAMETERS 0
+#endif
+#ifndef QOR_GRAPH_POINT_DRAW_DEFAULT
+#define QOR_GRAPH_POINT_DRAW_DEFAULT 0
 #endif
 #ifndef QOR_GRAPH_REFUSE_DOUBLE_BRACES
 #define QOR_GRAPH_REFUSE_DOUBLE_BRACES 0

@@ -84,10 +84,10 @@ void CQORMARVODoc::MakeDocFileName() {
 
   const std::string docPath = absolutePath(SFileNameToDatFileName(dataPath.c_str()).GetString());
   SetPathName(docPath.c_str());
-  // The alternative name exists as well: a document made there before is reopened as it is;
-  // any other file of that name is left alone.
-  if (fileExists(docPath)) {
-    if (!IsDocFileName(docPath.c_str())) SetErrorPath("when open file for write %s", docPath.c_str());
+  // The alternative name exists as well: a graph document made there before (for whatever data
+  // file) is made anew for this one; any other file of that name is left alone.
+  if (fileExists(docPath) && !IsDocFileName(docPath.c_str())) {
+    SetErrorPath("when open file for write %s", docPath.c_str());
     return;
   }
   FILE* out = std::fopen(QorGraphNativePath(docPath.c_str()).c_str(), "w");

@@ -112,7 +112,7 @@ class CQORMARVODoc : public CDocument {
   QOR_GR_DOC1* m_pGraph = nullptr;
   int m_nAFlagX = 1;
   int m_nAFlagY = 1;
-  int m_nPointDrawFlag = 0;
+  int m_nPointDrawFlag = QOR_GRAPH_POINT_DRAW_DEFAULT;
   int m_nYType = 0;
   int m_nXType = 0;
   double m_Xmin = 1.0, m_Xmax = 10.0;

@@ -243,6 +243,11 @@ void PutStatistics(const char* text);
 void PutStatistics(const CString& text);
 // The format to draw axis labels with: the given one when it is safe for one double, else "%4.3lg".
 const char* QorSafeAxisFormat(const CString& format);
+// A text the view puts into the status bar (local 8-bit) or draws (CP1251, as the device context
+// reads it): an axis name, the error line, in the interface language where the dictionary has it;
+// other texts stay as they are.
+CString QorViewText(const char* text);
+CString QorViewDrawnText(const char* text);
 
 // Hooks a viewer program installs at start. The progress hook runs the modal progress dialog
 // of a background reading until the busy flag is clear (without one the view waits, keeping the

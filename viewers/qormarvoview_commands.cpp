@@ -499,19 +499,14 @@ void CQORMARVOView::OnEditDocument() {
     dlg.m_nReduceFlag[k] = g.Mod1 ? 1 : 0;
   }
   if (dlg.DoModal() == IDOK) {
-    // Every curve keeps its numbers: a row's curve by the row it was shown in, the curves beyond
-    // the twentieth as they were; a row the user filled anew starts with the numbers 1.
+    // A row's curve is a new record: its Input1, Input2 and Mod2 are those of its default slot
+    // (the editor shows none of them); only the curves beyond the twentieth keep theirs.
     std::vector<QorCurveRow> rows;
     for (int k = 0; k < 20; ++k) {
       if (dlg.m_sSFileName[k].IsEmpty()) continue;
-      QorCurveRow r{dlg.m_sSFileName[k].GetString(), dlg.m_sGraphName[k].GetString(), dlg.m_nOutFlag[k], 1,
-                    dlg.m_nReduceFlag[k] ? 1 : 0, 1, 1};
-      if (k < shown) {
-        r.input1 = doc->m_pGraph[k].Input1;
-        r.input2 = doc->m_pGraph[k].Input2;
-        r.mod2 = doc->m_pGraph[k].Mod2;
-      }
-      rows.push_back(r);
+      const QOR_GR_DOC1& slot = doc->m_GrDefault[rows.size() % 16];
+      rows.push_back(QorCurveRow{dlg.m_sSFileName[k].GetString(), dlg.m_sGraphName[k].GetString(), dlg.m_nOutFlag[k],
+                                 slot.Input1, dlg.m_nReduceFlag[k] ? 1 : 0, slot.Input2, slot.Mod2});
     }
     doc->ReplaceCurves(std::move(rows));
     m_bDataReady = 0;
@@ -534,6 +529,7 @@ void CQORMARVOView::OnEditAddcharacteristics() {
   if (cut != std::string::npos) folder = folder.substr(0, cut);
   const std::string initial = folder + "/*.dat";
   CFileDialog dlg(TRUE, "", initial.c_str(), 0x800000, "Borix Directional Pattern", nullptr);
+  dlg.SetTitle("Add *.dat characteristics");
   if (dlg.DoModal() != IDOK) return;
   std::vector<char> path(CQORMARVODoc::kTextSize);
   std::snprintf(path.data(), path.size(), "%s", dlg.GetPathName().GetString());

@@ -1,5 +1,6 @@
 // The graph view: plotted values, coordinate conversions and drawing.
 #include <QCoreApplication>
+#include <QHash>
 #include <QMetaObject>
 #include <QObject>
 #include <QPaintDevice>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "dialog.h"
+#include "qori18n.h"
 #include "qormarvoview.h"
 #include "win_app.h"
 
@@ -103,6 +106,26 @@ void CQORMARVOView::RebuildValueRecords() {
     v.pLP = v.nPoint ? new std::remove_pointer<decltype(v.pLP)>::type[v.nPoint]() : nullptr;
   }
   m_nGraphValues = n;
+}
+
+CString QorViewText(const char* text) {
+  return CString(qorTextTo8Bit(qori18n::translate(qorTextFrom8Bit(text ? text : ""))).constData());
+}
+
+CString QorViewDrawnText(const char* text) {
+  const QString shown = qori18n::translate(qorTextFrom8Bit(text ? text : ""));
+  // A character CP1251 lacks becomes "?".
+  static const QHash<QChar, char> cp1251 = [] {
+    QHash<QChar, char> table;
+    for (int b = 0x80; b <= 0xff; ++b) {
+      const char byte = (char)b;
+      table.insert(qorFromCp1251(&byte, 1).at(0), byte);
+    }
+    return table;
+  }();
+  std::string bytes;
+  for (const QChar c : shown) bytes += c.unicode() < 0x80 ? (char)c.unicode() : cp1251.value(c, '?');
+  return CString(bytes.c_str());
 }
 
 const char* CQORMARVOView::XAxisName() const { return lookup(m_pXAxisNames, m_nXType); }
@@ -208,12 +231,12 @@ void CQORMARVOView::OnDraw(CDC* dc) {
       text.Format("Error : %s", doc->m_sError);
     else
       text = "Please wait ... Data calculate";
-    VTextOut(dc, 10, 0, text);
+    VTextOut(dc, 10, 0, QorViewDrawnText(text));
     return;
   }
   if (doc->m_sError[0]) {
     text.Format("Error : %s", doc->m_sError);
-    VTextOut(dc, 10, 0, text);
+    VTextOut(dc, 10, 0, QorViewDrawnText(text));
     return;
   }
   if (m_bMouseResize) OnDrawMouseResize(dc);
@@ -232,6 +255,12 @@ void CQORMARVOView::OnDrawMouseResize(CDC* dc) {
   if (oldBrush) dc->SelectObject(oldBrush);
 }
 
+namespace {
+// A tick value summed up from its start may miss zero by the rounding of the sums ("2.22e-16"
+// at 0 degrees); within a millionth of the step it is zero.
+double tickValue(double value, double step) { return std::fabs(value) < 1e-6 * std::fabs(step) ? 0.0 : value; }
+}  // namespace
+
 void CQORMARVOView::onDrawGrid(CDC* dc) {
   CQORMARVODoc* doc = GetDocument();
   CPen pen(PS_DOT, 1, (COLORREF)doc->m_sDrawGridColor);
@@ -243,7 +272,7 @@ void CQORMARVOView::onDrawGrid(CDC* dc) {
     const int x = m_nLeft + k * dx;
     dc->MoveTo(x, -m_nTop);
     dc->LineTo(x, -m_nBottom);
-    label.Format(QorSafeAxisFormat(m_sXFormat), value);
+    label.Format(QorSafeAxisFormat(m_sXFormat), tickValue(value, (m_dXmax - m_dXmin) / 10));
     VTextOut(dc, x, -m_nBottom, label);
     value += (m_dXmax - m_dXmin) / 10;
   }
@@ -253,7 +282,7 @@ void CQORMARVOView::onDrawGrid(CDC* dc) {
     const int y = -m_nTop - k * dy;
     dc->MoveTo(100, y);
     dc->LineTo(m_nRight, y);
-    label.Format(QorSafeAxisFormat(m_sYFormat), value);
+    label.Format(QorSafeAxisFormat(m_sYFormat), tickValue(value, (m_dYmax - m_dYmin) / 10));
     VTextOut(dc, 100, y + 500, label);
     value -= (m_dYmax - m_dYmin) / 10;
   }
@@ -270,14 +299,14 @@ void CQORMARVOView::onDrowAxies(CDC* dc) {
   dc->LineTo(m_nRight + 900, y0 - 200);
   dc->MoveTo(tipX, y0);
   dc->LineTo(m_nRight + 900, y0 + 200);
-  VTextOut(dc, tipX, y0 + 700, CString(XAxisName()));
+  VTextOut(dc, tipX, y0 + 700, QorViewDrawnText(XAxisName()));
   const int tipY = -m_nTop + 1000;
   dc->MoveTo(m_nLeft, y0);
   dc->LineTo(m_nLeft, tipY);
   dc->LineTo(m_nLeft - 200, -m_nTop + 500);
   dc->MoveTo(m_nLeft, tipY);
   dc->LineTo(m_nLeft + 200, -m_nTop + 500);
-  VTextOut(dc, m_nLeft + 500, tipY, CString(YAxisName()));
+  VTextOut(dc, m_nLeft + 500, tipY, QorViewDrawnText(YAxisName()));
   dc->SelectObject(old);
 }
 
@@ -383,8 +412,8 @@ void CQORMARVOView::IvalidateRectView(const tagRECT& rect) {
 
 void CQORMARVOView::PutTrace1() {
   CString x, y, text;
-  x.Format("%s=%lg", XAxisName(), m_dMouseX);
-  y.Format("%s=%lg", YAxisName(), m_dMouseY);
+  x.Format("%s=%lg", QorViewText(XAxisName()).GetString(), m_dMouseX);
+  y.Format("%s=%lg", QorViewText(YAxisName()).GetString(), m_dMouseY);
   text.Format("%s; %s", x.GetString(), y.GetString());
   PutTrace(text);
 }

@@ -131,7 +131,7 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
 
 void CQORMARVOView::PutStatistics1() {
   CString text;
-  text.Format("%s; Freq=%lg GHz", YAxisName(), GetDocument() ? GetDocument()->m_dFreq / 1e9 : 0.0);
+  text.Format("%s; Freq=%lg GHz", QorViewText(YAxisName()).GetString(), GetDocument() ? GetDocument()->m_dFreq / 1e9 : 0.0);
   PutStatistics(text);
 }
 

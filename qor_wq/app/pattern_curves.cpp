@@ -52,6 +52,7 @@ int CQORMARVODoc::ReadCurveData(int n, int* input1, int* mod1, int* input2, int*
   c2DArray& array = m_pPatterns[n];
   normalise(array, input1, mod1, input2, mod2);
   c2DArray::SetCancelFlag(&g_lQorWqCalcCancel);
+  array.SetStoppable(true);  // read by the worker, under the progress dialog and its Stop button
   if (g_lQorWqCalcCancel) {
     put_error_messege("Calculation cancelled");
     return 0;

@@ -66,7 +66,11 @@ void CThreadCalcDirPat::OnTimer(uint64_t) {
   const int n = doc->m_nGraph, c = doc->m_nCurGraph;
   if (n < 1 || c < 0 || c >= n) return;
   c2DArray& array = doc->m_pPatterns[c];
-  const double p = array.GetnAngle() > 0 ? array.nAngleDone * 100.0 / array.GetnAngle() : 0.0;
+  // The integration over the circle, often the longest part, shows its own progress.
+  const int points = array.nIntegrationPoints;
+  const double p = points > 0                ? array.nIntegrationDone * 100.0 / points
+                   : array.GetnAngle() > 0 ? array.nAngleDone * 100.0 / array.GetnAngle()
+                                           : 0.0;
   m_sCurvePercent.Format("%#5.3lg%%", p);
   m_sAllPercent.Format("%#5.3lg%%", (c * 100 + p) / n);
   m_nCurDirPat = c + 1;
@@ -149,6 +153,7 @@ void cDeviation::OnOK() {
 void cDeviation::OnButtonsource() {
   UpdateData(TRUE);
   CFileDialog dlg(TRUE, nullptr, "*.dat", 0, "Borix Directional Pattern", nullptr);
+  dlg.SetTitle("Change source *.dat file");
   if (dlg.DoModal() != IDOK) return;
   m_sSourceFile = dlg.GetPathName();
   UpdateData(FALSE);
@@ -157,6 +162,7 @@ void cDeviation::OnButtonsource() {
 void cDeviation::OnButtondistination() {
   UpdateData(TRUE);
   CFileDialog dlg(FALSE, nullptr, "*.dat", 0, "Borix Directional Pattern", nullptr);
+  dlg.SetTitle("Change distination *.dat file");
   if (dlg.DoModal() != IDOK) return;
   m_sDestFile = dlg.GetPathName();
   UpdateData(FALSE);
@@ -196,6 +202,7 @@ void CDeviatDirPat::OnOK() {
 void CDeviatDirPat::OnButtondistramplfaza() {
   UpdateData(TRUE);
   CFileDialog dlg(TRUE, nullptr, "*.dat", 0, "Borix Directional Pattern", nullptr);
+  dlg.SetTitle("Change *.dat file with Amplitude and Faza distribution");
   if (dlg.DoModal() != IDOK) return;
   m_sDatFile = dlg.GetPathName();
   UpdateData(FALSE);
@@ -204,6 +211,7 @@ void CDeviatDirPat::OnButtondistramplfaza() {
 void CDeviatDirPat::OnButtonrequrdirectpattern() {
   UpdateData(TRUE);
   CFileDialog dlg(TRUE, nullptr, "*.opt", 0, "Borix Required Directional Pattern", nullptr);
+  dlg.SetTitle("Change *.opt file with Required Directional Pattern");
   if (dlg.DoModal() != IDOK) return;
   m_sOptFile = dlg.GetPathName();
   UpdateData(FALSE);
@@ -212,6 +220,7 @@ void CDeviatDirPat::OnButtonrequrdirectpattern() {
 void CDeviatDirPat::OnButtondeviatdirpattern() {
   UpdateData(TRUE);
   CFileDialog dlg(FALSE, nullptr, "*.dev", 0, "Borix Deviation Directional Pattern", nullptr);
+  dlg.SetTitle("Save *.dev file with Deviation Directional Pattern");
   if (dlg.DoModal() != IDOK) return;
   m_sDevFile = dlg.GetPathName();
   UpdateData(FALSE);

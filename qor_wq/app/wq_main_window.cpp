@@ -9,6 +9,7 @@
 #include <clocale>
 
 #include "about.h"
+#include "c2darray.h"
 #include "qori18n.h"
 #include "qormarvoview.h"
 #include "theme.h"
@@ -145,6 +146,29 @@ QorGraphDocumentParts MainWindow::makeDocumentWindow(const QByteArray& path, con
   const unsigned c = (unsigned)doc->m_sDrawBckgrdColor;
   return QorGraphDocumentParts{doc, view, QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff)};
 }
+
+bool QorWqCanShow(const QByteArray& path, QString* why) {
+  QString reason;
+  const QByteArray lower = path.toLower();
+  if (lower.endsWith(".tos") || lower.endsWith(".$os")) {
+    reason = qori18n::tr("это документ сигналов QORZEB, откройте его в QORZEB",
+                         "it is a signal document of QORZEB: open it in QORZEB");
+  } else {
+    const int kind = QorGraphDocumentKind(path, "#DADIRUDU", why);
+    if (kind != 0) return kind > 0;
+    c2DArray array;
+    QByteArray name = path;
+    array.ReadData(name.data());
+    if (!array.IsError()) return true;
+    reason = qori18n::tr("это не файл излучателей (диаграммы направленности): %1",
+                         "it is not an emitter (directional pattern) file: %1")
+                 .arg(QString::fromLocal8Bit(array.GetError()));
+  }
+  if (why) *why = reason;
+  return false;
+}
+
+bool MainWindow::canShow(const QByteArray& path, QString* why) const { return QorWqCanShow(path, why); }
 
 void MainWindow::destroyDocumentWindow(CDocument* doc, CScrollView* view) {
   delete view;

@@ -21,7 +21,12 @@ class MainWindow : public QorGraphMainWindow {
   void destroyDocumentWindow(CDocument* doc, CScrollView* view) override;
   QString newDocumentPrefix() const override { return QStringLiteral("QORKVOS"); }
   QString openFilter() const override { return QStringLiteral("QORKVOS (*.dat *.dop *.$op);;All Files (*.*)"); }
+  bool canShow(const QByteArray& path, QString* why) const override;
 };
+
+// Whether the pattern viewer reads the file: a graph document of its own, or an emitter file
+// (read as its curve would be, nothing written); why not otherwise, in the interface language.
+bool QorWqCanShow(const QByteArray& path, QString* why);
 
 // The program: application, theme, main window, the first argument opened.
 int qMain(int argc, char** argv);

@@ -44,13 +44,15 @@ TEST(FileDialog, ChosenPathsAreLocalBytesAndCancelKeepsTheLastOne) {
   }
   const QByteArray start = QFile::encodeName(dir.path() + QStringLiteral("/start.quz"));
   CFileDialog open(TRUE, "quz", start.constData(), OFN_FILEMUSTEXIST, "Task files (*.quz)|*.quz|All files (*.*)|*.*||");
+  open.SetTitle("Change *.s file name");
   QStringList filters;
-  QString directory;
+  QString directory, title;
   bool openMode = false;
   {
     Answerer answerer([&](QDialog* d) {
       auto* fd = qobject_cast<QFileDialog*>(d);
       ASSERT_NE(fd, nullptr);
+      title = fd->windowTitle();
       filters = fd->nameFilters();
       directory = fd->directory().absolutePath();
       openMode = fd->acceptMode() == QFileDialog::AcceptOpen && fd->fileMode() == QFileDialog::ExistingFile;
@@ -62,6 +64,7 @@ TEST(FileDialog, ChosenPathsAreLocalBytesAndCancelKeepsTheLastOne) {
   EXPECT_EQ(filters, (QStringList{QStringLiteral("Task files (*.quz) (*.quz)"), QStringLiteral("All files (*.*) (*.*)")}));
   EXPECT_EQ(directory, QDir(dir.path()).absolutePath());
   EXPECT_TRUE(openMode);
+  EXPECT_EQ(title, QStringLiteral("Change *.s file name"));
   EXPECT_EQ(QByteArray(open.GetPathName()), QFile::encodeName(existing));
   // The bytes open the file as they are.
   FILE* f = std::fopen(open.GetPathName(), "rb");
@@ -81,6 +84,8 @@ TEST(FileDialog, ChosenPathsAreLocalBytesAndCancelKeepsTheLastOne) {
       auto* fd = qobject_cast<QFileDialog*>(d);
       ASSERT_NE(fd, nullptr);
       EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
+      // A caller that sets no title leaves Qt's own caption.
+      EXPECT_NE(fd->windowTitle(), QStringLiteral("Change *.s file name"));
       fd->selectFile(target);
       d->accept();  // QFileDialog::accept through the public base
     });

@@ -21,12 +21,14 @@
 #include "qor_smatrix.h"
 #include "qori18n.h"
 #include "qt_app.h"
+#include "recent_files.h"
 #include "shot.h"
 #include "smatrix_dialogs.h"
 #include "smatrix_fixture.h"
 #include "smatrix_prep.h"
 #include "smatrix_view.h"
 #include "view_host.h"
+#include "viewer_dialog_log.h"
 
 namespace {
 template <class T>
@@ -189,7 +191,11 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
 }
 
 // A cut ".s" file and a graph document without curves: the window shows why, and goes on working.
-TEST(MarvoWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
+// Files the viewer cannot read (a damaged S-matrix, a Touchstone file, port signals, another
+// viewer's document) are refused with a message naming each, nothing is written beside them;
+// a document of its own without curves shows its error; a one-frequency S-matrix opens with its
+// single point drawn as a marker; File > Open lists the file among the recent ones.
+TEST(MarvoWindow, FilesItCannotReadAreRefusedAndAOneFrequencyFileShowsItsPoint) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QTemporaryDir dir;
@@ -209,29 +215,68 @@ TEST(MarvoWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   const std::string whole = readBytes(path("good.s"));
   writeBytes(path("cut.s"), whole.substr(0, whole.size() / 2));
   writeBytes(path("empty.soc"), "#QORMARVO\n!Graphics data\n");
+  writeBytes(path("lpf.s2p"), "! low-pass filter\n# GHz S MA R 50\n1.0 0.1 0 0.9 -10 0.9 -10 0.1 0\n");
+  writeBytes(path("run.tos"), "#DADIRUDU\n!Graphics parameters\na.t a.t 1 1 1 1 1\n");
 
   QorViewerMainWindow window(QorMarvoIdentity());
   window.resize(900, 600);
   window.show();
-  window.openPath(QString::fromStdString(path("cut.s")));
-  ASSERT_EQ(window.documents().size(), 1);
-  auto* cut = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
-  ASSERT_EQ(cut->m_nGraph, 1);
-  EXPECT_EQ(cut->m_pGraph[0].nPoint, 0);
-  const std::string name = cut->m_pGraph[0].GraphicsName;
-  EXPECT_EQ(name.rfind("Error_when_read_cut.s:_", 0), 0u) << name;
-  EXPECT_NE(name.find("S-matrix file " + path("cut.s")), std::string::npos) << name;
+  const QStringList before = filesIn(dir.path());
+  {
+    ViewerDialogLog log;
+    for (const char* name : {"cut.s", "lpf.s2p", "a.t", "run.tos"}) window.openPath(QString::fromStdString(path(name)));
+    ASSERT_EQ(log.messages.size(), 4);
+    EXPECT_TRUE(log.messages[0].contains(QString::fromStdString(path("cut.s")))) << log.messages[0].toStdString();
+    // The reader's own reason follows.
+    EXPECT_TRUE(log.messages[0].contains(QString::fromStdString("S-matrix file " + path("cut.s"))))
+        << log.messages[0].toStdString();
+    EXPECT_TRUE(log.messages[1].contains("lpf.s2p"));
+    EXPECT_TRUE(log.messages[2].contains("a.t"));
+    EXPECT_TRUE(log.messages[3].contains("run.tos") && log.messages[3].contains("QORZEB"));
+  }
+  EXPECT_TRUE(window.documents().isEmpty());
+  EXPECT_EQ(filesIn(dir.path()), before);
 
   window.openPath(QString::fromStdString(path("empty.soc")));
-  ASSERT_EQ(window.documents().size(), 2);
-  EXPECT_STREQ(static_cast<CQORMARVODoc*>(window.documents()[1]->doc)->m_sError, "number of graphic = 0");
+  ASSERT_EQ(window.documents().size(), 1);
+  EXPECT_STREQ(static_cast<CQORMARVODoc*>(window.documents()[0]->doc)->m_sError, "number of graphic = 0");
 
-  // Painting and commands go on; a sound file opens after them.
+  // Painting and commands go on; a sound file opens after them, through File > Open.
   window.dispatch(32773);
   qorWaitUntil([] { return false; }, 150);
-  window.openPath(QString::fromStdString(path("good.s")));
-  ASSERT_EQ(window.documents().size(), 3);
-  EXPECT_EQ(static_cast<CQORMARVODoc*>(window.documents()[2]->doc)->m_pGraph[0].nPoint, 1);
+  {
+    ViewerDialogLog log;
+    log.choose = QString::fromStdString(path("good.s"));
+    window.dispatch(57601);
+    EXPECT_TRUE(log.messages.isEmpty());
+  }
+  ASSERT_EQ(window.documents().size(), 2);
+  EXPECT_EQ(window.recentFiles()->files().value(0), QString::fromStdString(path("good.s")));
+  auto* good = static_cast<CQORMARVODoc*>(window.documents()[1]->doc);
+  ASSERT_EQ(good->m_nGraph, 1);
+  EXPECT_EQ(good->m_pGraph[0].nPoint, 1);
+  EXPECT_EQ(good->m_nPointDrawFlag, 1);
+  EXPECT_EQ(static_cast<CQorMarvoView*>(window.documents()[1]->view)->m_nPointDrawFlag, 1);
+  EXPECT_NE(readBytes(good->GetPathName()).find("#PointDrawFlag 1\n"), std::string::npos);
+  qorWaitUntil([] { return false; }, 150);
+  qorShot(&window, "qormarvo_one_frequency");
+  {
+    ViewerDialogLog log;
+    window.dispatch(32775);
+    EXPECT_EQ(log.fileTitles, QStringList{"Add *.s characteristics"});
+  }
+  // Pictures of the refusal and of the titled file dialog in both languages, to look at.
+  if (qorShooting()) {
+    qori18n::install();
+    for (int lang : {2, 1}) {
+      qori18n::setSetting(qori18n::Lang(lang));
+      ViewerDialogLog log;
+      log.shot = lang == 1 ? QStringLiteral("qormarvo_ru") : QStringLiteral("qormarvo_en");
+      window.openPath(QString::fromStdString(path("lpf.s2p")));
+      window.dispatch(32775);
+    }
+    qori18n::setSetting(qori18n::Lang(2));
+  }
 }
 
 // The colour levels and the curve style dialog on this viewer's forms: template 132 is the

@@ -142,14 +142,15 @@ TEST_F(SignalFiles, OpeningATFileMakesASignalDocumentBesideIt) {
   again.SetPathName(t.c_str());
   again.ReadDocFile();
   EXPECT_EQ(again.GetPathName(), dir.filePath("run.$os").toStdString());
-  // A third opening reopens run.$os as it stands: an existing document is never overwritten.
+  // A third opening makes run.$os anew (it is the viewer's own scratch document); run.tos, the
+  // first one, is never overwritten.
   {
-    std::ofstream(again.GetPathName(), std::ios::app) << "run.t edited 1 2 0 1 1\n";
+    std::ofstream(again.GetPathName(), std::ios::app) << "other.t edited 1 2 0 1 1\n";
     CQORMARVODoc third;
     third.SetPathName(t.c_str());
     third.ReadDocFile();
     EXPECT_EQ(third.GetPathName(), again.GetPathName());
-    EXPECT_EQ(third.m_nGraph, 2);
+    EXPECT_EQ(third.m_nGraph, 1);
   }
   const std::string before = slurp(doc.GetPathName());
   CQORMARVODoc itself;

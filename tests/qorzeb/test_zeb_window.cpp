@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "qor_smatrix.h"
+#include "qori18n.h"
 #include "qt_app.h"
 #include "recent_files.h"
 #include "shot.h"
@@ -25,10 +27,21 @@
 #include "signal_view.h"
 #include "smatrix_fixture.h"
 #include "view_host.h"
+#include "viewer_dialog_log.h"
 #include "win_app.h"
 #include "zeb_identity.h"
 
 namespace {
+// A port-signal file of one port: a 1 GHz sine as incident wave, nothing scattered.
+void writeTone(const std::string& path, int rows) {
+  TFileLayout layout;
+  layout.freq = 1e9;
+  layout.dt = 2e-11;
+  layout.rows = rows;
+  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
+  writeTFile(path, layout);
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -126,7 +139,8 @@ TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
 }
 
 // A port-signal file without one readable data line and a graph document without curves: the
-// window shows why, and goes on working.
+// window shows why, and goes on working. Files that hold no port signals (an S-matrix, another
+// viewer's document) are refused with a message naming them, and nothing is written beside them.
 TEST(ZebWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
@@ -140,10 +154,31 @@ TEST(ZebWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   layout.rows = 50;
   layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
   writeTFile(path("good.t"), layout);
+  {
+    CQorTtoS converter;  // an S-matrix of the kernel's port signals, as a user may pick by mistake
+    converter.TtoS(path("good.t").c_str(), path("iris.s").c_str(), 0, 0.99e-9, 1e9);
+    ASSERT_FALSE(converter.IsError()) << converter.GetErrorMessage();
+  }
+
+  writeBytes(path("lpf.soc"), "#QORMARVO\n!Graphics parameters\nlpf.s lpf.s 1 1 1 1 1\n");
 
   QorViewerMainWindow window(QorZebIdentity());
   window.resize(900, 600);
   window.show();
+  const QStringList before = filesIn(dir.path());
+  {
+    ViewerDialogLog log;
+    window.openPath(QString::fromStdString(path("iris.s")));
+    window.openPath(QString::fromStdString(path("lpf.soc")));
+    ASSERT_EQ(log.messages.size(), 2);
+    EXPECT_TRUE(log.messages[0].contains(QString::fromStdString(path("iris.s")))) << log.messages[0].toStdString();
+    EXPECT_TRUE(log.messages[0].contains("#QOR_GraphicsOutputSignalFile"));
+    EXPECT_TRUE(log.messages[1].contains("lpf.soc") && log.messages[1].contains("QORMARVO"));
+  }
+  EXPECT_TRUE(window.documents().isEmpty());
+  EXPECT_FALSE(window.recentFiles()->files().contains(QString::fromStdString(path("iris.s"))));
+  EXPECT_EQ(filesIn(dir.path()), before);
+
   window.openPath(QString::fromStdString(path("bad.t")));
   ASSERT_EQ(window.documents().size(), 1);
   auto* bad = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
@@ -160,6 +195,82 @@ TEST(ZebWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   window.openPath(QString::fromStdString(path("good.t")));
   ASSERT_EQ(window.documents().size(), 3);
   EXPECT_EQ(static_cast<CQORMARVODoc*>(window.documents()[2]->doc)->m_pGraph[0].nPoint, 50);
+}
+
+// File > Open through the window's command lists the file among the recent ones; "New Window"
+// on an untitled document has no file to open again and says so.
+TEST(ZebWindow, FileOpenAddsToRecentFilesAndNewWindowNeedsAFile) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  const QString t = dir.filePath("opened.t");
+  writeTone(t.toStdString(), 40);
+
+  QorViewerMainWindow window(QorZebIdentity());
+  window.resize(900, 600);
+  window.show();
+  {
+    ViewerDialogLog log;
+    log.choose = t;
+    window.dispatch(57601);
+    EXPECT_TRUE(log.messages.isEmpty());
+  }
+  ASSERT_EQ(window.documents().size(), 1);
+  EXPECT_EQ(window.recentFiles()->files().value(0), t);
+  // New Window opens the window's document once more, and lists it.
+  window.onNewWindow();
+  ASSERT_EQ(window.documents().size(), 2);
+  EXPECT_EQ(window.recentFiles()->files().value(0), dir.filePath("opened.tos"));
+  EXPECT_EQ(window.recentFiles()->files().count(t), 1);
+
+  window.onNewDocument();
+  ASSERT_EQ(window.documents().size(), 3);
+  {
+    ViewerDialogLog log;
+    window.onNewWindow();
+    EXPECT_EQ(log.messages, QStringList{"File not found:\n"});
+  }
+  EXPECT_EQ(window.documents().size(), 3);
+  // Add characteristics: this viewer gives its dialog no title of its own, so Qt's caption stays.
+  {
+    ViewerDialogLog log;
+    window.dispatch(32775);
+    ASSERT_EQ(log.fileTitles.size(), 1);
+  }
+}
+
+// In the Russian interface the axis names and status words that the dictionary gives in both
+// languages are Russian; a name it gives in English only stays English.
+TEST(ZebWindow, RussianInterfaceNamesAxesAndStatusWhereTheDictionaryDoes) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  writeTone(dir.filePath("ru.t").toStdString(), 40);
+  qorShotTheme("qorzeb");
+  qori18n::install();
+  qori18n::setSetting(qori18n::Lang(1));
+  QorViewerMainWindow window(QorZebIdentity());
+  window.resize(900, 600);
+  window.show();
+  window.openPath(dir.filePath("ru.t"));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* view = static_cast<CQorZebView*>(window.documents()[0]->view);
+  view->m_nYType = kSigYAmplitude;
+  window.dispatch(32773);
+  CDC dc;
+  dc.SetMapMode(MM_HIMETRIC);
+  view->OnDraw(&dc);
+  QStringList texts;
+  for (const auto& t : dc.deferredTexts()) texts << qorFromCp1251(t.text.c_str(), (int)t.text.size());
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("Амплитуда"))) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Time n")));
+  qorWaitUntil([&] { return window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")); }, 500);
+  EXPECT_TRUE(window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")))
+      << window.statusLabel(1)->text().toStdString();
+  window.documents()[0]->widget->viewport()->update();
+  qorWaitUntil([] { return false; }, 100);
+  qorShot(&window, "qorzeb_ru");
+  qori18n::setSetting(qori18n::Lang(2));
 }
 
 // A kernel that goes on writing its port signals: the view's timer rereads the file and plots

@@ -415,7 +415,7 @@ TEST(GraphComplex, ModulusAndPhase) {
   for (const Case& c : cases) EXPECT_NEAR(cphase(c.s), c.phase, 1e-15) << c.s.x << " " << c.s.y;
 }
 
-TEST_F(GraphDoc, ReopeningABareDataFileNeverOverwritesADocument) {
+TEST_F(GraphDoc, ReopeningABareDataFileRewritesOnlyTheAlternativeDocument) {
   {
     CQORMARVODoc d;
     d.SetPathName(path("a.dat").c_str());
@@ -425,15 +425,17 @@ TEST_F(GraphDoc, ReopeningABareDataFileNeverOverwritesADocument) {
   second.SetPathName(path("a.dat").c_str());
   second.ReadDocFile();
   EXPECT_EQ(second.GetPathName(), path("a.$op"));
-  // The alternative document, edited, is reopened as it stands the third time.
-  writeFile(path("a.$op"), "#DADIRUDU\n#Xmin 7\na.dat kept 1 1 1 1 1\n");
+  // The alternative document is made anew at every later open: one left by another data file of
+  // the same stem (a.quz) never stands in for a.dat.
+  writeFile(path("a.$op"), "#DADIRUDU\n#Xmin 7\na.quz a.quz 1 1 1 1 1\n");
   CQORMARVODoc third;
   third.SetPathName(path("a.dat").c_str());
   third.ReadDocFile();
   EXPECT_EQ(third.GetPathName(), path("a.$op"));
-  EXPECT_EQ(readFile(path("a.$op")), "#DADIRUDU\n#Xmin 7\na.dat kept 1 1 1 1 1\n");
+  EXPECT_EQ(readFile(path("a.$op")).find("a.quz"), std::string::npos);
   ASSERT_EQ(third.m_nGraph, 1);
-  EXPECT_STREQ(third.m_pGraph[0].GraphicsName, "kept");
+  EXPECT_STREQ(third.m_pGraph[0].GraphicsName, "a.dat");
+  EXPECT_STREQ(third.m_pGraph[0].TFileName, "a.dat");
   // Any other file of that name is left alone and the failure named.
   writeFile(path("b.dop"), "not a document\n");
   writeFile(path("b.$op"), "notes\n");

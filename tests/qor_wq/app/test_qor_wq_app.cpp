@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -30,6 +31,7 @@
 #include "qormarvoview.h"
 #include "theme.h"
 #include "view_host.h"
+#include "viewer_dialog_log.h"
 #include "win_app.h"
 #include "wq_dialogs.h"
 #include "wq_main_window.h"
@@ -264,7 +266,98 @@ TEST_F(PatternViewer, MainWindowOpensDocumentsAndRoutesCommands) {
   EXPECT_EQ(window.documents().size(), 2);
   EXPECT_EQ(window.documents()[1]->subWindow->windowTitle(), "QORKVOS1");
   EXPECT_TRUE(QFile::exists(dir.filePath("QORKVOS1")));
+  // "New Window" on the untitled document: a further untitled window with an empty title.
+  window.onNewWindow();
+  ASSERT_EQ(window.documents().size(), 3);
+  EXPECT_EQ(window.documents()[2]->subWindow->windowTitle(), QString());
   QDir::setCurrent(before);
+}
+
+// File > Open and Add characteristics through the window's commands; files the viewer cannot
+// read are refused with a message that names them, and nothing is written beside them.
+TEST_F(PatternViewer, MainWindowFileCommandsAndFilesItCannotRead) {
+  write("horn.DAT", emitterFile({{-kLambdaMm / 4, 0, 1, 0}, {kLambdaMm / 4, 0, 1, 0}}));
+  write("horn.quz", "#PARAM\n delta = 1e-3;\n#TOPOLOGY\n");
+  write("run.tos", "#DADIRUDU\n!Graphics parameters\nrun.t run.t 1 1 1 1 1\n");
+  write("lpf.soc", "#QORMARVO\n!Graphics parameters\nlpf.s lpf.s 1 1 1 1 1\n");
+  MainWindow window;
+  window.resize(1130, 700);
+  window.show();
+  const QStringList before = filesIn(dir.path());
+  {
+    ViewerDialogLog log;
+    for (const char* name : {"horn.quz", "run.tos", "lpf.soc"})
+      window.openDocument(QString::fromStdString(path(name)), QString());
+    ASSERT_EQ(log.messages.size(), 3);
+    EXPECT_TRUE(log.messages[0].contains(QString::fromStdString(path("horn.quz")))) << log.messages[0].toStdString();
+    EXPECT_TRUE(log.messages[0].contains("Frequence")) << log.messages[0].toStdString();
+    EXPECT_TRUE(log.messages[1].contains("run.tos") && log.messages[1].contains("QORZEB"));
+    EXPECT_TRUE(log.messages[2].contains("lpf.soc") && log.messages[2].contains("QORMARVO"));
+  }
+  EXPECT_TRUE(window.documents().isEmpty());
+  EXPECT_EQ(filesIn(dir.path()), before);
+
+  // File > Open, then the second open of the same emitter file makes the alternative document.
+  {
+    ViewerDialogLog log;
+    log.choose = QString::fromStdString(path("horn.DAT"));
+    window.dispatch(57601);
+    window.dispatch(57601);
+    EXPECT_TRUE(log.messages.isEmpty());
+  }
+  ASSERT_EQ(window.documents().size(), 2);
+  EXPECT_EQ(window.documents()[1]->doc->GetPathName(), path("horn.$op"));
+  {
+    ViewerDialogLog log;
+    window.dispatch(ID_EDIT_ADDCHARACTERISTICS);
+    EXPECT_EQ(log.fileTitles, QStringList{"Add *.dat characteristics"});
+  }
+}
+
+// Every file dialog of the deviation tools and of the time-signal export carries its own title.
+TEST_F(PatternViewer, ToolFileDialogsCarryTheirTitles) {
+  QStringList titles;
+  qorSetDialogAnswerer([&titles](QDialog* d) {
+    if (auto* files = qobject_cast<QFileDialog*>(d)) {
+      titles << files->windowTitle();
+      d->reject();
+      return;
+    }
+    // A tool's form: press each of its file buttons, then leave it.
+    for (UINT id : {1132u, 1133u, 1135u, 1138u, 1139u, 1136u, 1035u}) {
+      if (auto* button = qobject_cast<QAbstractButton*>(findControl(d, id))) button->click();
+    }
+    d->reject();
+  });
+  cDeviation(nullptr).DoModal();
+  CDeviatDirPat(nullptr).DoModal();
+  CDialogTtoS(nullptr).DoModal();
+  qorSetDialogAnswerer(nullptr);
+  EXPECT_EQ(titles, (QStringList{"Change source *.dat file", "Change distination *.dat file",
+                                 "Change *.dat file with Amplitude and Faza distribution",
+                                 "Change *.opt file with Required Directional Pattern",
+                                 "Save *.dev file with Deviation Directional Pattern", "Change *.s file name",
+                                 "Add *.t characteristics"}));
+}
+
+// What opening an emitter file leaves beside it once the program ends: its graph document, and
+// for 400 emitters and more the pattern cache; the result and temporary files go with the window.
+TEST_F(PatternViewer, AnOpenedEmitterFileLeavesOnlyItsDocumentAndCache) {
+  write("horn.DAT", emitterFile({{-kLambdaMm / 4, 0, 1, 0}, {kLambdaMm / 4, 0, 1, 0}}));
+  std::vector<std::array<double, 4>> row;
+  for (int i = 0; i < 401; ++i) row.push_back({i * kLambdaMm / 2, 0, 1, 0});
+  write("big.DAT", emitterFile(row));
+  {
+    MainWindow window;
+    window.resize(1130, 700);
+    window.show();
+    window.openDocument(QString::fromStdString(path("horn.DAT")), QString());
+    window.openDocument(QString::fromStdString(path("big.DAT")), QString());
+    ASSERT_EQ(window.documents().size(), 2);
+    window.dispatch(57602);  // closing a window keeps its document until the program ends
+  }
+  EXPECT_EQ(filesIn(dir.path()), (QStringList{"big.DAT", "big.DAT_Temp1", "big.DAT_Temp1.chk", "big.dop", "horn.DAT",
+                                              "horn.dop"}));
 }
 
 TEST_F(PatternViewer, DialogPictures) {
@@ -283,13 +376,26 @@ TEST_F(PatternViewer, DialogPictures) {
 }
 
 TEST_F(PatternViewer, LongCalculationStopsInsideOneArray) {
-  // Thousands of emitters metres apart: hours of field sums, stopped as soon as asked.
+  // Thousands of emitters metres apart: the full 4,000,000 integration points, hours of field
+  // sums. The worker takes the file on (its integration progresses), and stops as soon as asked.
   std::vector<std::array<double, 4>> e;
   for (int i = 0; i < 3000; ++i) e.push_back({i * 997.0, (i % 7) * 1000.0, 1, 0});
   write("huge.DAT", emitterFile(e));
+  static int integrated = 0, points = 0;
+  integrated = points = 0;
   QorSetGraphViewHooks(
-      [](CQORMARVOView*) {
-        QThread::msleep(50);
+      [](CQORMARVOView* v) {
+        CQORMARVODoc* d = v->GetDocument();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && g_lQorWqCalcRunning) {
+          if (d->m_pPatterns && d->m_nGraph > 0 && d->m_pPatterns[0].nIntegrationDone > 0) {
+            integrated = d->m_pPatterns[0].nIntegrationDone;
+            points = d->m_pPatterns[0].nIntegrationPoints;
+            break;
+          }
+          QThread::msleep(10);
+        }
         g_lQorWqCalcCancel = 1;
       },
       nullptr);
@@ -298,7 +404,11 @@ TEST_F(PatternViewer, LongCalculationStopsInsideOneArray) {
   open("huge.DAT\n");
   QorSetGraphViewHooks(QorWqRunProgress, nullptr);
   EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_GT(integrated, 0);
+  EXPECT_EQ(points, 4000000);
   EXPECT_STREQ(doc.m_sError, "Calculation cancelled");
+  // A stopped calculation leaves no cache that a later reading would trust.
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path("huge.DAT_Temp1.chk"))));
   EXPECT_EQ(g_lQorWqCalcRunning, 0);
   EXPECT_EQ(g_lQorWqCalcCancel, 0);
 }

@@ -127,6 +127,31 @@ TEST_F(GraphView, ReadsDrawsAndFitsAutomaticRanges) {
   EXPECT_TRUE(axis);
 }
 
+// Tick labels are summed from the range's start; one that lands within rounding of zero reads 0.
+TEST_F(GraphView, TickLabelsNearZeroReadZero) {
+  write("a.dat", "0 1 0\n1 2 0\n");
+  open("a.dat A 1 1 1 1 1\n");
+  const struct {
+    double min, max;
+  } ranges[] = {{-90, 90}, {-0.3, 0.7}, {-0.6, 1.4}, {-1.8, 1.8}};
+  for (const auto& r : ranges) {
+    view.m_dXmin = r.min;
+    view.m_dXmax = r.max;
+    view.m_dYmin = r.min;
+    view.m_dYmax = r.max;
+    CDC dc;
+    dc.SetMapMode(MM_HIMETRIC);
+    view.OnDraw(&dc);
+    int zeros = 0;
+    for (const auto& t : dc.deferredTexts()) {
+      EXPECT_EQ(t.text.find("e-1"), std::string::npos) << r.min << ": " << t.text;
+      if (t.text.find_first_not_of(' ') != std::string::npos && t.text.substr(t.text.find_first_not_of(' ')) == "0")
+        ++zeros;
+    }
+    EXPECT_EQ(zeros, 2) << r.min;  // one on each axis
+  }
+}
+
 TEST_F(GraphView, AutomaticRangeOfOneSampleAndEmptyData) {
   write("one.dat", "4 1 0\n");
   open("one.dat\n");
@@ -295,7 +320,9 @@ TEST_F(GraphView, LiveRefreshRereadsATouchedDataFile) {
   EXPECT_EQ(view.m_pGraphValues[0].nPoint, 3);
 }
 
-TEST_F(GraphView, DocumentEditorKeepsEveryNumberOfEveryRow) {
+// The editor shows file, name, Visible and Reduce; every row becomes a new curve record whose
+// other numbers (Input1, Input2, Mod2) are those of its default slot, not the old curve's.
+TEST_F(GraphView, DocumentEditorRowsTakeTheDefaultSlotNumbers) {
   write("a.dat", "0 1 0\n1 2 0\n");
   write("b.dat", "0 1 0\n1 2 0\n");
   write("c.dat", "0 1 0\n1 2 0\n");
@@ -309,15 +336,16 @@ TEST_F(GraphView, DocumentEditorKeepsEveryNumberOfEveryRow) {
   view.OnEditDocument();
   ASSERT_EQ(doc.m_nGraph, 2);
   EXPECT_EQ(std::string(doc.m_pGraph[0].TFileName), std::string(300, 'x'));
-  EXPECT_EQ(doc.m_pGraph[0].Input1, 2);
-  EXPECT_EQ(doc.m_pGraph[0].Input2, 3);
-  EXPECT_EQ(doc.m_pGraph[0].Mod2, 0);
   EXPECT_STREQ(doc.m_pGraph[1].TFileName, "c.dat");
   EXPECT_STREQ(doc.m_pGraph[1].GraphicsName, "C");
   EXPECT_EQ(doc.m_pGraph[1].DrawFlag, 0);
   EXPECT_EQ(doc.m_pGraph[1].Mod1, 1);
-  EXPECT_EQ(doc.m_pGraph[1].Input1, 6);
-  EXPECT_EQ(doc.m_pGraph[1].Input2, 7);
+  // The default slots hold 0 in these numbers; c.dat's old 6, 7 and 1 are gone.
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(doc.m_pGraph[k].Input1, 0) << k;
+    EXPECT_EQ(doc.m_pGraph[k].Input2, 0) << k;
+    EXPECT_EQ(doc.m_pGraph[k].Mod2, 0) << k;
+  }
 }
 
 TEST_F(GraphView, DocumentEditorAddButtonEndsWithTheRequest) {
