@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "screen_fit.h"
 #include "theme.h"
 #include "win_app.h"
 
@@ -65,6 +66,7 @@ void setupApplication(QApplication& app) {
   QCoreApplication::setApplicationVersion(QStringLiteral("5.0"));
   Q_UNUSED(app);
   theme::apply();
+  qorui::keepWindowsOnScreen();
 }
 
 QString chooseGraphicsApi(QList<QString>* args) {
