@@ -2,7 +2,9 @@
 // the dialogs its commands open lie inside a laptop's screen.
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QRect>
+#include <QSet>
 
 #include "probe_run.h"
 
@@ -69,3 +71,78 @@ TEST(ProgramWindows, EveryMainWindowAndDialogOpensInsideALaptopScreen) {
   }
 }
 
+namespace {
+
+// The dictionary file's own pairs, exactly as written (no lookup rules).
+QHash<QString, QString> dictionaryPairs() {
+  QHash<QString, QString> pairs;
+  QFile file(QStringLiteral(QOR_SOURCE_DIR "/qori18n/ui_strings.tsv"));
+  if (!file.open(QIODevice::ReadOnly)) return pairs;
+  for (QString line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (line.startsWith(QLatin1String("#TEMPLATES"))) break;
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (line.startsWith(QLatin1Char('#')) || f.size() < 2 || pairs.contains(f[0])) continue;
+    pairs.insert(f[0], f[1]);
+  }
+  return pairs;
+}
+
+struct CommandTable {
+  QHash<QString, QString> pairs;  // English -> Russian, both given by the tables
+  QSet<QString> english;          // English texts whose Russian is the dictionary's
+};
+
+CommandTable commandTable() {
+  CommandTable t;
+  QFile file(QStringLiteral(QOR_TEST_DATA_DIR "/command_texts.tsv"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (line.startsWith(QLatin1Char('#')) || f.size() < 3) continue;
+    if (f[0] == QLatin1String("pair"))
+      t.pairs.insert(f[1], f[2]);
+    else
+      t.english.insert(f[1]);
+  }
+  return t;
+}
+
+QStringList commandTexts(const ProbeReport& report) {
+  QStringList texts;
+  for (const QStringList& row : report.rows)
+    if (row.value(0) == QLatin1String("command")) texts << row.value(2);
+  return texts;
+}
+
+}  // namespace
+
+// Every menu, command and tool bar text of every program with menus, in both languages, is the
+// one its tables give: the same command shows the table's English in the English interface and
+// the table's (or the dictionary's) Russian in the Russian one. labgen has no window.
+TEST(ProgramWindows, CommandTextsInBothLanguagesAreTheTables) {
+  const CommandTable table = commandTable();
+  const QHash<QString, QString> dictionary = dictionaryPairs();
+  QHash<QString, QString> russianOf = table.pairs;  // Russian -> English of the pairs
+  for (auto it = table.pairs.constBegin(); it != table.pairs.constEnd(); ++it) russianOf.insert(it.value(), it.key());
+  for (const Program& program : programs()) {
+    SCOPED_TRACE(program.name);
+    const ProbeReport en = runProbe(QLatin1String(program.name), QStringLiteral("en"), 1366, 768);
+    const ProbeReport ru = runProbe(QLatin1String(program.name), QStringLiteral("ru"), 1366, 768);
+    const QStringList enTexts = commandTexts(en), ruTexts = commandTexts(ru);
+    ASSERT_FALSE(enTexts.isEmpty()) << en.output.toStdString();
+    ASSERT_EQ(enTexts.size(), ruTexts.size());
+    for (int i = 0; i < enTexts.size(); ++i) {
+      const QString& e = enTexts[i];
+      const QString& r = ruTexts[i];
+      if (e.isEmpty() && r.isEmpty()) continue;  // a tool bar's widget
+      const bool asPair = table.pairs.contains(e) && table.pairs.value(e) == r;
+      const bool asCommand = table.english.contains(e) && dictionary.value(e) == r;
+      if (asPair || asCommand) continue;
+      ADD_FAILURE() << "shown: \"" << e.toStdString() << "\" / \"" << r.toStdString() << "\"; the tables: \""
+                    << (russianOf.contains(r) ? russianOf.value(r) : e).toStdString() << "\" / \""
+                    << (table.pairs.contains(e) ? table.pairs.value(e) : dictionary.value(e)).toStdString() << "\""
+                    << (table.english.contains(e) || table.pairs.contains(e) ? "" : " (not a command text of the tables)");
+    }
+  }
+}
