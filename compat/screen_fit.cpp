@@ -64,7 +64,7 @@ class ScreenKeeper : public QObject {
 // English texts without "&"), except those named in QOR_WINDOW_PROBE_SKIP, and writes a "dialog" line like
 // the window line, after "dialog <TAB> command text", for every window that appears; each is
 // closed as soon as it has been seen. Then the program ends. QOR_WINDOW_PROBE_SHOT names a PNG
-// file for a picture of the main window.
+// file for pictures of the main window and of every dialog (numbered after the first).
 
 QString plainText(QString text) {
   const int tab = text.indexOf(QLatin1Char('\t'));
@@ -142,8 +142,7 @@ class Probe : public QObject {
       m_lines << QStringLiteral("window\t") + windowLine(w);
       auto* main = qobject_cast<QMainWindow*>(w);
       if (!main) continue;
-      const QString shot = qEnvironmentVariable("QOR_WINDOW_PROBE_SHOT");
-      if (!shot.isEmpty()) main->grab().save(shot);
+      shoot(main);
       if (QMenuBar* bar = main->menuBar()) walk(main, QStringLiteral("menu"), bar->actions(), &commands);
       for (QToolBar* tb : main->findChildren<QToolBar*>())
         walk(main, QStringLiteral("toolbar:") + tb->windowTitle(), tb->actions(), &commands);
@@ -181,6 +180,7 @@ class Probe : public QObject {
       if (before.contains(w) || seen.contains(w)) return;
       seen.insert(w);
       m_lines << QStringLiteral("dialog\t") + text + QLatin1Char('\t') + windowLine(w);
+      shoot(w);
     };
     // Modal windows are noted and closed from a timer, since the command waits for them.
     QTimer poll;
@@ -208,8 +208,22 @@ class Probe : public QObject {
     }
   }
 
+  // The n-th picture goes to the named file with "_n" before its extension (the first: as named).
+  void shoot(QWidget* w) {
+    const QString shot = qEnvironmentVariable("QOR_WINDOW_PROBE_SHOT");
+    if (shot.isEmpty()) return;
+    QString path = shot;
+    if (m_shots > 0) {
+      const int dot = shot.lastIndexOf(QLatin1Char('.'));
+      path = shot.left(dot) + QStringLiteral("_%1").arg(m_shots) + shot.mid(dot);
+    }
+    ++m_shots;
+    w->grab().save(path);
+  }
+
   QString m_path;
   QStringList m_open, m_skip, m_lines;
+  int m_shots = 0;
 };
 
 }  // namespace

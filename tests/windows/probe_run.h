@@ -17,8 +17,15 @@ struct ProbeReport {
   QList<QStringList> rows;  // report lines split at tabs
 };
 
+// A file the program opens from its command line: written into the program's own folder.
+struct ProbeFile {
+  QString name;
+  QByteArray bytes;
+};
+
 inline ProbeReport runProbe(const QString& program, const QString& language, int width, int height,
-                            const QStringList& open = {}, const QStringList& skip = {}) {
+                            const QStringList& open = {}, const QStringList& skip = {},
+                            const QList<ProbeFile>& files = {}) {
   ProbeReport report;
   QTemporaryDir home;
   QDir(home.path()).mkpath(QStringLiteral("QOR_Suite_Qt"));
@@ -37,6 +44,12 @@ inline ProbeReport runProbe(const QString& program, const QString& language, int
                    .arg(height)
                    .toLatin1());
   }
+  QStringList arguments;
+  for (const ProbeFile& f : files) {
+    QFile out(home.filePath(f.name));
+    if (!out.open(QIODevice::WriteOnly) || out.write(f.bytes) != f.bytes.size()) return report;
+    arguments << out.fileName();
+  }
   const QString reportPath = home.filePath(QStringLiteral("report.txt"));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("APPDATA"), home.path());
@@ -49,7 +62,7 @@ inline ProbeReport runProbe(const QString& program, const QString& language, int
   process.setProcessEnvironment(env);
   process.setWorkingDirectory(home.path());
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral(QOR_BIN_DIR "/") + program, {});
+  process.start(QStringLiteral(QOR_BIN_DIR "/") + program, arguments);
   report.finished = process.waitForFinished(90000);
   if (!report.finished) process.kill(), process.waitForFinished(5000);
   report.exitCode = process.exitCode();

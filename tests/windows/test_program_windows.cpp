@@ -4,8 +4,12 @@
 
 #include <QHash>
 #include <QRect>
+
+#include <algorithm>
+#include <vector>
 #include <QSet>
 
+#include "halvix_files.h"
 #include "probe_run.h"
 
 namespace {
@@ -16,15 +20,29 @@ const QStringList kSkip = {"Print...", "Print…", "Print Setup...", "Page Setup
 struct Program {
   const char* name;
   QStringList open;  // dialog commands whose texts do not end with "..."
+  QList<ProbeFile> files;  // a document to open, so that its commands are enabled
 };
 
+QByteArray dataFile(const char* name) {
+  QFile f(QStringLiteral(QOR_TEST_DATA_DIR "/") + QLatin1String(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 const QList<Program>& programs() {
+  // "Directional Pattern" and the View commands start other programs; they are not named.
   static const QStringList kernel = {"Statistics", "Output signal", "BackGround", "OutputDataFile", "Melody", "Setup"};
-  static const QStringList viewer = {"Characteristics", "Add characteristics", "Editor", "Viewport", "Background",
-                                     "Grid", "Axies", "Point", "Graphics", "Font"};
+  // "New" first: the viewers' commands need a document.
+  static const QStringList viewer = {"New",  "Characteristics", "Add characteristics", "Editor", "Viewport",
+                                     "Background", "Grid", "Axies", "Point", "Graphics", "Font"};
+  const std::vector<double> wave = {0.0, 0.5, 1.0, -0.5, 0.25, 0.75, -1.0, 0.1, 0.3, 0.2, -0.2, 0.6};
   static const QList<Program> list = {
-      {"QuzDesigner", {}},  {"halvix", {}}, {"lamvex_x", kernel}, {"lamvex_h", kernel},
-      {"qor_wq", viewer},   {"qorzeb", viewer + QStringList{"To S-matrix"}}, {"qormarvo", viewer},
+      {"QuzDesigner", {}, {}},
+      {"halvix", {}, {{"wave.ex", QByteArray::fromStdString(Frame(wave, 4, 3))}}},
+      {"lamvex_x", kernel, {{"task.quz", dataFile("task.quz")}}},
+      {"lamvex_h", kernel, {{"task.quz", dataFile("task.quz")}}},
+      {"qor_wq", viewer, {}},
+      {"qorzeb", viewer + QStringList{"To S-matrix"}, {}},
+      {"qormarvo", viewer, {}},
   };
   return list;
 }
@@ -51,7 +69,8 @@ TEST(ProgramWindows, EveryMainWindowAndDialogOpensInsideALaptopScreen) {
                        .toStdString());
       // Any non-empty list switches the dialogs on; "..." commands are opened anyway.
       const ProbeReport report = runProbe(QLatin1String(program.name), QLatin1String(screen.language), screen.width,
-                                          screen.height, program.open + QStringList{QStringLiteral("...")}, kSkip);
+                                          screen.height, program.open + QStringList{QStringLiteral("...")}, kSkip,
+                                          program.files);
       ASSERT_TRUE(report.finished) << report.output.toStdString();
       EXPECT_EQ(report.exitCode, 0) << report.output.toStdString();
       int windows = 0, dialogs = 0;
@@ -65,8 +84,9 @@ TEST(ProgramWindows, EveryMainWindowAndDialogOpensInsideALaptopScreen) {
         EXPECT_EQ(area, QRect(0, 0, screen.width, screen.height)) << row.join(QLatin1String(" | ")).toStdString();
       }
       EXPECT_GE(windows, 1);
-      // At least the about box and a file or settings dialog.
-      EXPECT_GE(dialogs, 2);
+      // Every dialog the commands name (some open only with a document the program cannot make
+      // here) and at least the about box and a file dialog.
+      EXPECT_GE(dialogs, std::max(2, int(program.open.size()) - 2));
     }
   }
 }
