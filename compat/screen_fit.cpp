@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTextStream>
@@ -63,7 +64,8 @@ class ScreenKeeper : public QObject {
 // then opens every command whose text ends with "..." or "…" and those named there ("|"-separated
 // English texts without "&"), except those named in QOR_WINDOW_PROBE_SKIP, and writes a "dialog" line like
 // the window line, after "dialog <TAB> command text", for every window that appears; each is
-// closed as soon as it has been seen. Then the program ends. QOR_WINDOW_PROBE_SHOT names a PNG
+// closed as soon as it has been seen. Push buttons of the main windows named in
+// QOR_WINDOW_PROBE_OPEN are then clicked in the order named. Then the program ends. QOR_WINDOW_PROBE_SHOT names a PNG
 // file for pictures of the main window and of every dialog (numbered after the first).
 
 QString plainText(QString text) {
@@ -155,7 +157,21 @@ class Probe : public QObject {
       if (m_open.isEmpty() || (!dots && !named(m_open, text)) || named(m_skip, text) || opened.contains(text))
         continue;
       opened.insert(text);
-      open(a, text);
+      open([a] { if (a && a->isEnabled()) a->trigger(); }, text);
+    }
+    // Then the push buttons named, in the order named, each as it is visible at its turn (a
+    // button may bring up the page that holds the next one).
+    for (const QString& name : m_open) {
+      for (QWidget* w : shownWindows()) {
+        QPushButton* hit = nullptr;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+          if (b->isVisible() && b->isEnabled() && named({name}, plainText(b->text()))) hit = b;
+        if (hit) {
+          const QPointer<QPushButton> button(hit);
+          open([button] { if (button) button->click(); }, plainText(hit->text()));
+          break;
+        }
+      }
     }
     QFile file(m_path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -173,7 +189,7 @@ class Probe : public QObject {
     return false;
   }
 
-  void open(QAction* action, const QString& text) {
+  void open(const std::function<void()>& trigger, const QString& text) {
     const QList<QWidget*> before = shownWindows();
     QSet<QWidget*> seen;
     const auto note = [&](QWidget* w) {
@@ -197,7 +213,7 @@ class Probe : public QObject {
         modal->close();
     });
     poll.start(20);
-    if (action->isEnabled()) action->trigger();
+    trigger();
     // Windows that stay open by themselves.
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     poll.stop();

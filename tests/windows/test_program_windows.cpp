@@ -19,7 +19,7 @@ const QStringList kSkip = {"Print...", "Print…", "Print Setup...", "Page Setup
 
 struct Program {
   const char* name;
-  QStringList open;  // dialog commands whose texts do not end with "..."
+  QStringList open;  // dialog commands whose texts do not end with "...", and push buttons
   QList<ProbeFile> files;  // a document to open, so that its commands are enabled
 };
 
@@ -36,7 +36,11 @@ const QList<Program>& programs() {
                                      "Background", "Grid", "Axies", "Point", "Graphics", "Font"};
   const std::vector<double> wave = {0.0, 0.5, 1.0, -0.5, 0.25, 0.75, -1.0, 0.1, 0.3, 0.2, -0.2, 0.6};
   static const QList<Program> list = {
-      {"QuzDesigner", {}, {}},
+      // The designer's dialogs open from buttons of its pages (named in both languages: its own
+      // texts are not in the suite's dictionary); "Create" brings up the page of the next one.
+      {"QuzDesigner",
+       {"Make a file", "Сделать файл", "Create", "Создать", "Medium calculator", "Калькулятор среды"},
+       {}},
       {"halvix", {}, {{"wave.ex", QByteArray::fromStdString(Frame(wave, 4, 3))}}},
       {"lamvex_x", kernel, {{"task.quz", dataFile("task.quz")}}},
       {"lamvex_h", kernel, {{"task.quz", dataFile("task.quz")}}},
