@@ -60,13 +60,14 @@ class ScreenKeeper : public QObject {
 // QOR_WINDOW_PROBE=<report file>: once the event loop runs, the program writes, one line each,
 //   window <TAB> class <TAB> title <TAB> frame x y w h <TAB> available x y w h <TAB> minimum w h
 //   command <TAB> path of the action in its menu or tool bar <TAB> text
-// for its main windows and every menu and tool bar action. With QOR_WINDOW_PROBE_OPEN set it
-// then opens every command whose text ends with "..." or "…" and those named there ("|"-separated
-// English texts without "&"), except those named in QOR_WINDOW_PROBE_SKIP, and writes a "dialog" line like
-// the window line, after "dialog <TAB> command text", for every window that appears; each is
-// closed as soon as it has been seen. Push buttons of the main windows named in
-// QOR_WINDOW_PROBE_OPEN are then clicked in the order named. Then the program ends. QOR_WINDOW_PROBE_SHOT names a PNG
-// file for pictures of the main window and of every dialog (numbered after the first).
+// for its main windows and every menu and tool bar action. With QOR_WINDOW_PROBE_OPEN set
+// ("|"-separated texts without "&"; English ones also match their translation) it then opens
+// every command whose text ends with "..." or "…" and every command named there, except those
+// named in QOR_WINDOW_PROBE_SKIP, then clicks the push buttons of the main windows named there,
+// in the order named. Every window that appears gets a line like the window line, after
+// "dialog <TAB> command text", and is closed once seen. Then the program ends.
+// QOR_WINDOW_PROBE_SHOT names a PNG file for pictures of the main window and of every dialog
+// (numbered after the first).
 
 QString plainText(QString text) {
   const int tab = text.indexOf(QLatin1Char('\t'));
@@ -245,7 +246,8 @@ class Probe : public QObject {
 }  // namespace
 
 void qorui::fitInsideScreen(QWidget* window) {
-  if (!window) return;
+  // A maximised or full-screen window is the window system's to place.
+  if (!window || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
   QScreen* screen = screenOf(window);
   if (!screen) return;
   const QRect area = screen->availableGeometry();

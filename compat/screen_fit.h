@@ -7,8 +7,9 @@ class QWidget;
 
 namespace qorui {
 // Shrinks the window, frame included, to the available area of its screen (the screen under
-// its centre, else its own, else the primary one) and moves it inside that area. A minimum
-// size larger than the area is lowered to it. Nothing for a null widget or without a screen.
+// its centre, else its own, else the primary one) and moves it inside that area; a maximised or
+// full-screen window is left alone. A minimum size larger than the area is lowered to it.
+// Nothing for a null widget or without a screen.
 void fitInsideScreen(QWidget* window);
 
 // Installs, once per process, the application-wide filter that applies fitInsideScreen to
