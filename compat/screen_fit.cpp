@@ -59,7 +59,7 @@ class ScreenKeeper : public QObject {
 // ---- The window probe ------------------------------------------------------------------------
 // QOR_WINDOW_PROBE=<report file>: once the event loop runs, the program writes, one line each,
 //   window <TAB> class <TAB> title <TAB> frame x y w h <TAB> available x y w h <TAB> minimum w h
-//   command <TAB> path of the action in its menu or tool bar <TAB> text
+//   command <TAB> path of the action in its menu or tool bar <TAB> text <TAB> tool tip
 // for its main windows and every menu and tool bar action. With QOR_WINDOW_PROBE_OPEN set
 // ("|"-separated texts without "&"; English ones also match their translation) it then opens
 // every command whose text ends with "..." or "…" and every command named there, except those
@@ -127,7 +127,7 @@ class Probe : public QObject {
     for (QAction* a : actions) {
       if (a->isSeparator()) continue;
       const QString here = path + QLatin1Char('/') + plainText(a->text());
-      m_lines << QStringLiteral("command\t%1\t%2").arg(path, a->text());
+      m_lines << QStringLiteral("command\t%1\t%2\t%3").arg(path, a->text(), a->toolTip());
       if (QMenu* sub = a->menu())
         walk(owner, here, sub->actions(), all);
       else

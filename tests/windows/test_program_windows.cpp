@@ -98,6 +98,15 @@ TEST(ProgramWindows, EveryMainWindowAndDialogOpensInsideALaptopScreen) {
 namespace {
 
 // The dictionary file's own pairs, exactly as written (no lookup rules).
+namespace qori18n_test {
+// The text without its mnemonic markers, as Qt derives a tool tip from it.
+QString plain(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+}  // namespace qori18n_test
+
 QHash<QString, QString> dictionaryPairs() {
   QHash<QString, QString> pairs;
   QFile file(QStringLiteral(QOR_SOURCE_DIR "/qori18n/ui_strings.tsv"));
@@ -112,61 +121,89 @@ QHash<QString, QString> dictionaryPairs() {
   return pairs;
 }
 
-struct CommandTable {
-  QHash<QString, QString> pairs;  // English -> Russian, both given by the tables
-  QSet<QString> english;          // English texts whose Russian is the dictionary's
+// English -> Russian as the tables give them; an empty Russian: the dictionary's translation.
+struct Table {
+  QHash<QString, QString> pairs;
+  QSet<QString> english;
+  // Whether the tables name this pair.
+  bool holds(const QString& en, const QString& ru, const QHash<QString, QString>& dictionary) const {
+    return (pairs.contains(en) && pairs.value(en) == ru) || (english.contains(en) && dictionary.value(en) == ru);
+  }
+  QString russian(const QString& en, const QHash<QString, QString>& dictionary) const {
+    return pairs.contains(en) ? pairs.value(en) : dictionary.value(en);
+  }
 };
 
-CommandTable commandTable() {
-  CommandTable t;
+struct CommandTables {
+  Table texts, tips;
+};
+
+CommandTables commandTables() {
+  CommandTables t;
   QFile file(QStringLiteral(QOR_TEST_DATA_DIR "/command_texts.tsv"));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
     const QStringList f = line.split(QLatin1Char('\t'));
     if (line.startsWith(QLatin1Char('#')) || f.size() < 3) continue;
     if (f[0] == QLatin1String("pair"))
-      t.pairs.insert(f[1], f[2]);
+      t.texts.pairs.insert(f[1], f[2]);
+    else if (f[0] == QLatin1String("tip"))
+      t.tips.pairs.insert(f[1], f[2]);
+    else if (f[0] == QLatin1String("tooltip"))
+      t.tips.english.insert(f[1]), t.texts.english.insert(f[1]);
     else
-      t.english.insert(f[1]);
+      t.texts.english.insert(f[1]);
   }
   return t;
 }
 
-QStringList commandTexts(const ProbeReport& report) {
-  QStringList texts;
+struct Command {
+  QString where, text, tip;
+};
+
+QList<Command> commands(const ProbeReport& report) {
+  QList<Command> list;
   for (const QStringList& row : report.rows)
-    if (row.value(0) == QLatin1String("command")) texts << row.value(2);
-  return texts;
+    if (row.value(0) == QLatin1String("command")) list << Command{row.value(1), row.value(2), row.value(3)};
+  return list;
+}
+
+// A tool tip without the shortcut its command adds in parentheses after two blanks.
+QString withoutShortcut(const QString& tip) {
+  const int at = tip.lastIndexOf(QLatin1String("  ("));
+  return at > 0 && tip.endsWith(QLatin1Char(')')) ? tip.left(at) : tip;
 }
 
 }  // namespace
 
 // Every menu, command and tool bar text of every program with menus, in both languages, is the
 // one its tables give: the same command shows the table's English in the English interface and
-// the table's (or the dictionary's) Russian in the Russian one. labgen has no window.
+// the table's (or the dictionary's) Russian in the Russian one; so do the tips of tool bar buttons
+// that have tips of their own. labgen has no window.
 TEST(ProgramWindows, CommandTextsInBothLanguagesAreTheTables) {
-  const CommandTable table = commandTable();
+  const CommandTables tables = commandTables();
   const QHash<QString, QString> dictionary = dictionaryPairs();
-  QHash<QString, QString> russianOf = table.pairs;  // Russian -> English of the pairs
-  for (auto it = table.pairs.constBegin(); it != table.pairs.constEnd(); ++it) russianOf.insert(it.value(), it.key());
   for (const Program& program : programs()) {
     SCOPED_TRACE(program.name);
     const ProbeReport en = runProbe(QLatin1String(program.name), QStringLiteral("en"), 1366, 768);
     const ProbeReport ru = runProbe(QLatin1String(program.name), QStringLiteral("ru"), 1366, 768);
-    const QStringList enTexts = commandTexts(en), ruTexts = commandTexts(ru);
-    ASSERT_FALSE(enTexts.isEmpty()) << en.output.toStdString();
-    ASSERT_EQ(enTexts.size(), ruTexts.size());
-    for (int i = 0; i < enTexts.size(); ++i) {
-      const QString& e = enTexts[i];
-      const QString& r = ruTexts[i];
-      if (e.isEmpty() && r.isEmpty()) continue;  // a tool bar's widget
-      const bool asPair = table.pairs.contains(e) && table.pairs.value(e) == r;
-      const bool asCommand = table.english.contains(e) && dictionary.value(e) == r;
-      if (asPair || asCommand) continue;
-      ADD_FAILURE() << "shown: \"" << e.toStdString() << "\" / \"" << r.toStdString() << "\"; the tables: \""
-                    << (russianOf.contains(r) ? russianOf.value(r) : e).toStdString() << "\" / \""
-                    << (table.pairs.contains(e) ? table.pairs.value(e) : dictionary.value(e)).toStdString() << "\""
-                    << (table.english.contains(e) || table.pairs.contains(e) ? "" : " (not a command text of the tables)");
+    const QList<Command> enCommands = commands(en), ruCommands = commands(ru);
+    ASSERT_FALSE(enCommands.isEmpty()) << en.output.toStdString();
+    ASSERT_EQ(enCommands.size(), ruCommands.size());
+    const auto check = [&](const Table& table, const QString& e, const QString& r, const char* kind) {
+      if (table.holds(e, r, dictionary)) return;
+      ADD_FAILURE() << kind << " shown: \"" << e.toStdString() << "\" / \"" << r.toStdString() << "\"; the tables: \""
+                    << table.russian(e, dictionary).toStdString() << "\" for \"" << e.toStdString() << "\""
+                    << (table.english.contains(e) || table.pairs.contains(e) ? "" : " (not in the tables)");
+    };
+    for (int i = 0; i < enCommands.size(); ++i) {
+      const Command& e = enCommands[i];
+      const Command& r = ruCommands[i];
+      if (!e.text.isEmpty() || !r.text.isEmpty()) check(tables.texts, e.text, r.text, "text");
+      // Tips of tool bar buttons, where they are not the text itself.
+      const QString enTip = withoutShortcut(e.tip), ruTip = withoutShortcut(r.tip);
+      if (e.where.startsWith(QLatin1String("toolbar")) && !enTip.isEmpty() && enTip != qori18n_test::plain(e.text))
+        check(tables.tips, enTip, ruTip, "tip");
     }
   }
 }
