@@ -1,5 +1,6 @@
 #include "screen_fit.h"
 
+#include "dictionary.h"
 #include "qori18n.h"
 
 #include <QAction>
@@ -69,13 +70,11 @@ class ScreenKeeper : public QObject {
 // QOR_WINDOW_PROBE_SHOT names a PNG file for pictures of the main window and of every dialog
 // (numbered after the first).
 
+// A command's text without its shortcut and its mnemonic markers.
 QString plainText(QString text) {
   const int tab = text.indexOf(QLatin1Char('\t'));
   if (tab >= 0) text.truncate(tab);
-  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  text.remove(QLatin1Char('&'));
-  text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-  return text.trimmed();
+  return qori18n::stripAmp(text).replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed();
 }
 
 QString rectText(const QRect& r) {

@@ -1,14 +1,16 @@
 // Every windowed program started as a user starts it, with the window probe: its main window and
-// the dialogs its commands open lie inside a laptop's screen.
+// the dialogs its commands open lie inside a laptop's screen, and its menu and tool bar texts are
+// those of the command tables in both languages.
 #include <gtest/gtest.h>
 
 #include <QHash>
 #include <QRect>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
-#include <QSet>
 
+#include "dictionary.h"
 #include "halvix_files.h"
 #include "probe_run.h"
 
@@ -34,7 +36,7 @@ const QList<Program>& programs() {
   // "New" first: the viewers' commands need a document.
   static const QStringList viewer = {"New",  "Characteristics", "Add characteristics", "Editor", "Viewport",
                                      "Background", "Grid", "Axies", "Point", "Graphics", "Font"};
-  const std::vector<double> wave = {0.0, 0.5, 1.0, -0.5, 0.25, 0.75, -1.0, 0.1, 0.3, 0.2, -0.2, 0.6};
+  static const std::vector<double> wave = {0.0, 0.5, 1.0, -0.5, 0.25, 0.75, -1.0, 0.1, 0.3, 0.2, -0.2, 0.6};
   static const QList<Program> list = {
       // The designer's dialogs open from buttons of its pages (named in both languages: its own
       // texts are not in the suite's dictionary); "Create" brings up the page of the next one.
@@ -88,8 +90,8 @@ TEST(ProgramWindows, EveryMainWindowAndDialogOpensInsideALaptopScreen) {
         EXPECT_EQ(area, QRect(0, 0, screen.width, screen.height)) << row.join(QLatin1String(" | ")).toStdString();
       }
       EXPECT_GE(windows, 1);
-      // Every dialog the commands name (some open only with a document the program cannot make
-      // here) and at least the about box and a file dialog.
+      // At least the about box and a file dialog, and most of the dialogs named (a few need a
+      // state the probe does not make, such as a selection).
       EXPECT_GE(dialogs, std::max(2, int(program.open.size()) - 2));
     }
   }
@@ -97,28 +99,13 @@ TEST(ProgramWindows, EveryMainWindowAndDialogOpensInsideALaptopScreen) {
 
 namespace {
 
-// The dictionary file's own pairs, exactly as written (no lookup rules).
-namespace qori18n_test {
-// The text without its mnemonic markers, as Qt derives a tool tip from it.
-QString plain(QString text) {
-  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  text.remove(QLatin1Char('&'));
-  return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-}
-}  // namespace qori18n_test
-
+// The dictionary file's own pairs, English to Russian, exactly as written (no fallbacks).
 QHash<QString, QString> dictionaryPairs() {
-  QHash<QString, QString> pairs;
   QFile file(QStringLiteral(QOR_SOURCE_DIR "/qori18n/ui_strings.tsv"));
-  if (!file.open(QIODevice::ReadOnly)) return pairs;
-  for (QString line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (line.startsWith(QLatin1String("#TEMPLATES"))) break;
-    const QStringList f = line.split(QLatin1Char('\t'));
-    if (line.startsWith(QLatin1Char('#')) || f.size() < 2 || pairs.contains(f[0])) continue;
-    pairs.insert(f[0], f[1]);
-  }
-  return pairs;
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  qori18n::Dictionary dictionary;
+  dictionary.load(file.readAll());
+  return dictionary.toRu;
 }
 
 // English -> Russian as the tables give them; an empty Russian: the dictionary's translation.
@@ -202,7 +189,8 @@ TEST(ProgramWindows, CommandTextsInBothLanguagesAreTheTables) {
       if (!e.text.isEmpty() || !r.text.isEmpty()) check(tables.texts, e.text, r.text, "text");
       // Tips of tool bar buttons, where they are not the text itself.
       const QString enTip = withoutShortcut(e.tip), ruTip = withoutShortcut(r.tip);
-      if (e.where.startsWith(QLatin1String("toolbar")) && !enTip.isEmpty() && enTip != qori18n_test::plain(e.text))
+      const QString derived = qori18n::stripAmp(e.text).replace(QStringLiteral("&&"), QStringLiteral("&"));
+      if (e.where.startsWith(QLatin1String("toolbar")) && !enTip.isEmpty() && enTip != derived)
         check(tables.tips, enTip, ruTip, "tip");
     }
   }
