@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "screen_fit.h"
 #include "win_app.h"
 
 namespace {
@@ -62,6 +63,8 @@ class PlacementKeeper : public QObject {
       y = std::max(a.top(), std::min(y, a.bottom() + 1 - h));
     }
     m_window->setGeometry(x, y, w, h);
+    // A minimum size or a window frame can still push it out.
+    qorui::fitInsideScreen(m_window);
   }
 
   QWidget* m_window;
@@ -146,8 +149,12 @@ void qorui::centerOnScreen(QWidget* window) {
   QScreen* screen = window->screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
+  // A window larger than the screen is shrunk first: centring alone would push its edges out.
+  qorui::fitInsideScreen(window);
+  // The move places the frame, so the frame is what is centred.
   const QRect a = screen->availableGeometry();
-  window->move(a.left() + (a.width() - window->width()) / 2, a.top() + (a.height() - window->height()) / 2);
+  const QSize f = window->frameGeometry().size();
+  window->move(a.left() + (a.width() - f.width()) / 2, a.top() + (a.height() - f.height()) / 2);
 }
 
 void qorui::installMouseGrabWatchdog(QObject* owner) {

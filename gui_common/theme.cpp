@@ -4,6 +4,7 @@
 #include "color_picker.h"
 #include "common_dialogs.h"
 #include "qori18n.h"
+#include "screen_fit.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -197,6 +198,7 @@ void apply() {
   // The window layer's colour dialog cannot link this library (it links the layer): hook it in.
   qor_set_color_picker(&qorPickColor);
   qori18n::install();
+  qorui::keepWindowsOnScreen();
 
   QPalette pal;
   const QColor window(0x0a, 0x0e, 0x16), text(0xe7, 0xee, 0xf7), panel(0x13, 0x1a, 0x28),
@@ -210,6 +212,9 @@ void apply() {
   pal.setBrush(QPalette::All, QPalette::ButtonText, text);
   pal.setBrush(QPalette::All, QPalette::Highlight, accent);
   pal.setBrush(QPalette::All, QPalette::HighlightedText, window);
+  // Links in rich-text labels: Qt's default dark blue is unreadable on the dark panels.
+  pal.setBrush(QPalette::All, QPalette::Link, accent);
+  pal.setBrush(QPalette::All, QPalette::LinkVisited, QColor(0x5c, 0xeb, 0xd1));
   pal.setBrush(QPalette::All, QPalette::ToolTipBase, panel);
   pal.setBrush(QPalette::All, QPalette::ToolTipText, text);
   pal.setBrush(QPalette::Disabled, QPalette::Text, mute);

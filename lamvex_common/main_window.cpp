@@ -257,6 +257,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(theme::appIcon());
   mdiArea = new QMdiArea(this);
   mdiArea->setViewMode(QMdiArea::SubWindowView);
+  // The area paints its own brush (Qt's grey by default); the style sheet does not reach it.
+  mdiArea->setBackground(QColor(0x07, 0x0a, 0x10));
   setCentralWidget(mdiArea);
   connect(mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::onSubWindowActivated);
   createMenus();

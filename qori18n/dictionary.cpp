@@ -62,9 +62,21 @@ void Dictionary::addPair(const QString& en, const QString& ru) {
   if (en.isEmpty() || ru.isEmpty() || en == ru) return;
   if (!toRu.contains(en)) toRu.insert(en, ru);
   if (!toEn.contains(ru)) toEn.insert(ru, en);
-  const QString enKey = stripAmp(en), ruKey = stripAmp(ru);
-  if (!toRuNoAmp.contains(enKey)) toRuNoAmp.insert(enKey, ru);
-  if (!toEnNoAmp.contains(ruKey)) toEnNoAmp.insert(ruKey, en);
+  // The tables without mnemonics serve command texts whose marker sits elsewhere, so only
+  // command texts (with a marker) enter them: a plain label of a dialog that happens to have the
+  // same letters belongs to another place. Two commands with the same letters but different
+  // translations leave the key ambiguous (an empty value): no guess is better than a wrong one.
+  const auto enter = [](QHash<QString, QString>& table, const QString& source, const QString& target) {
+    const QString key = stripAmp(source);
+    if (key == source) return;
+    const auto it = table.constFind(key);
+    if (it == table.constEnd())
+      table.insert(key, target);
+    else if (!it->isEmpty() && stripAmp(*it) != stripAmp(target))
+      table.insert(key, QString());
+  };
+  enter(toRuNoAmp, en, ru);
+  enter(toEnNoAmp, ru, en);
 }
 
 void Dictionary::load(const QByteArray& utf8) {
@@ -97,8 +109,8 @@ QString Dictionary::lookup(const QString& text, bool toRussian) const {
   if (e != exact.constEnd()) return *e;
   const QString key = stripAmp(text);
   const auto n = noAmp.constFind(key);
-  if (n != noAmp.constEnd()) return key == text ? stripAmp(*n) : *n;
-  return QString();
+  if (n == noAmp.constEnd() || n->isEmpty()) return QString();
+  return key == text ? stripAmp(*n) : *n;
 }
 
 QString Dictionary::translateCore(const QString& core, bool toRussian) const {

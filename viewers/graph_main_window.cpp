@@ -67,6 +67,8 @@ void QorGraphMainWindow::setUpShell(const QString& title, const QString& placeme
   setWindowIcon(theme::appIcon());
   m_mdi = new QMdiArea(this);
   m_mdi->setViewMode(QMdiArea::SubWindowView);
+  // The area paints its own brush (Qt's grey by default); the style sheet does not reach it.
+  m_mdi->setBackground(QColor(0x07, 0x0a, 0x10));
   m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(m_mdi);

@@ -6,6 +6,7 @@
 #include "project.h"
 #include "prompts.h"
 #include "qori18n.h"
+#include "screen_fit.h"
 #include "seams.h"
 #include "settings.h"
 #include "start_window.h"
@@ -159,6 +160,7 @@ int qMain(int argc, char** argv)
     qori18n::install();
     quz::setEnglish(!qori18n::russian());
     app.setStyleSheet(dtheme::styleSheet());
+    qorui::keepWindowsOnScreen();
     WheelGuard::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/resources/app.ico")));
 

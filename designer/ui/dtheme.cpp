@@ -82,6 +82,9 @@ QCheckBox::indicator:checked { background: #34e3c4; border: 1px solid #34e3c4; }
 QRadioButton::indicator { background: #0a0e16; border: 1px solid #243049; border-radius: 8px; }
 QRadioButton::indicator:checked { background: #34e3c4; border: 3px solid #0a0e16; width: 11px; height: 11px; }
 QCheckBox:disabled, QRadioButton:disabled { color: #6c7d97; }
+QAbstractItemView::indicator { width: 14px; height: 14px; background: #0a0e16; border: 1px solid #9fb0c8; border-radius: 4px; }
+QAbstractItemView::indicator:checked { background: #34e3c4; border: 1px solid #34e3c4; }
+QAbstractItemView::indicator:indeterminate { background: #1e3f39; border: 1px solid #34e3c4; }
 
 QScrollArea { border: none; background: transparent; }
 QScrollBar:vertical { background: #0a0e16; width: 12px; margin: 0; }

@@ -11,6 +11,7 @@
 
 #include "qt_app.h"
 #include "recent_files.h"
+#include "screen_fit.h"
 #include "win_app.h"
 
 namespace {
@@ -104,8 +105,13 @@ TEST_F(Placement, WindowGeometryIsRestoredInsideTheScreenAndSaved) {
     w.resize(400, 300);
     qorui::keepPlacement(&w, "Main");
     w.show();
-    // The window system may still nudge the window by its frame.
-    EXPECT_EQ(w.geometry().size(), c.expected.size()) << c.saved;
+    // The window's frame, not only its client area, stays on the screen.
+    const QRect frame = w.frameGeometry();
+    EXPECT_TRUE(avail.contains(frame)) << c.saved;
+    if (c.expected == avail)
+      EXPECT_EQ(frame.size(), avail.size()) << c.saved;
+    else
+      EXPECT_EQ(w.geometry().size(), c.expected.size()) << c.saved;
     EXPECT_LE((w.geometry().topLeft() - c.expected.topLeft()).manhattanLength(), 8) << c.saved;
     w.setGeometry(30, 40, 250, 150);
     w.close();
@@ -119,8 +125,35 @@ TEST_F(Placement, WindowGeometryIsRestoredInsideTheScreenAndSaved) {
     w.resize(200, 120);
     qorui::keepPlacement(&w, "Main");
     w.show();
-    EXPECT_EQ(w.pos(), QPoint(avail.left() + (avail.width() - 200) / 2, avail.top() + (avail.height() - 120) / 2)) << bad;
+    const QSize frame = w.frameGeometry().size();
+    EXPECT_EQ(w.pos(), QPoint(avail.left() + (avail.width() - frame.width()) / 2,
+                              avail.top() + (avail.height() - frame.height()) / 2))
+        << bad;
   }
+}
+
+TEST_F(Placement, WindowsLargerThanTheScreenAreShrunkInsideIt) {
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  // Without a saved placement: centred, but never with its edges off the screen.
+  QWidget first;
+  first.resize(avail.width() + 300, avail.height() + 12);
+  qorui::keepPlacement(&first, "Big");
+  first.show();
+  EXPECT_TRUE(avail.contains(first.frameGeometry())) << first.frameGeometry().y();
+
+  // Every window the keeper watches, also one whose minimum is larger than the screen and one
+  // that was placed above the screen's top.
+  qorui::keepWindowsOnScreen();
+  QWidget tall;
+  tall.setMinimumSize(200, avail.height() + 50);
+  tall.setGeometry(avail.left() + 10, avail.top() - 6, 300, avail.height() + 50);
+  tall.show();
+  EXPECT_TRUE(avail.contains(tall.frameGeometry()));
+  QWidget small;
+  small.setGeometry(avail.right() - 50, avail.top() + 40, 300, 200);
+  small.show();
+  EXPECT_EQ(small.geometry().size(), QSize(300, 200));  // fits: only moved
+  EXPECT_TRUE(avail.contains(small.frameGeometry()));
 }
 
 TEST_F(Placement, NoPlacementVariableKeepsTheWindowWhereItIsButStillSaves) {

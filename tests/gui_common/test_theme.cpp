@@ -48,6 +48,9 @@ TEST(Theme, ApplySetsTheWholeLookOnce) {
   EXPECT_EQ(pal.color(QPalette::Active, QPalette::Text), QColor(0xe7eef7));
   EXPECT_EQ(pal.color(QPalette::Disabled, QPalette::Text), QColor(0x6c7d97));
   EXPECT_EQ(pal.color(QPalette::Disabled, QPalette::ButtonText), QColor(0x6c7d97));
+  // Links of rich-text labels are the accent, readable on the dark window (not Qt's dark blue).
+  EXPECT_EQ(pal.color(QPalette::Active, QPalette::Link), QColor(0x34e3c4));
+  EXPECT_GT(pal.color(QPalette::Active, QPalette::LinkVisited).lightness(), 160);
   EXPECT_EQ(qApp->styleSheet(), theme::styleSheet());
   EXPECT_FALSE(QApplication::windowIcon().isNull());
   EXPECT_NE(qor_dialog_decorator(), nullptr);

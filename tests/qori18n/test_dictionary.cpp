@@ -67,6 +67,28 @@ TEST(DictionaryLookup, MnemonicsWhiteSpaceAndShortcuts) {
     EXPECT_EQ(translateWith(d, QString::fromUtf8(c.in), true), QString::fromUtf8(c.out)) << c.in;
   // And back through the reverse tables.
   EXPECT_EQ(translateWith(d, QStringLiteral("Открыть..."), false), QStringLiteral("Open..."));
+
+  // A command whose marker sits elsewhere never takes a dialog's plain label with the same
+  // letters, nor a guess between two commands that differ only in their markers.
+  Dictionary places;
+  places.load("Magnetic\tМагнитная стенка\n"
+              "Ma&gnetic Wall\tМа&гнитная стенка\n"
+              "Absorber\tПоглотитель\n"
+              "&Block\t&Блок\n"
+              "B&lock\tБлок &целиком\n");
+  const struct {
+    const char* in;
+    bool ru;
+    const char* out;
+  } other[] = {
+      {"Магнитная ст&енка", false, "Ma&gnetic Wall"},  // the command, not the dialog's "Magnetic"
+      {"Магнитная стенка", false, "Magnetic"},         // the plain label itself
+      {"П&оглотитель", false, "П&оглотитель"},         // only a plain label has these letters
+      {"Bloc&k", true, "Bloc&k"},                      // two commands: ambiguous
+      {"&Block", true, "&Блок"},
+  };
+  for (const auto& c : other)
+    EXPECT_EQ(translateWith(places, QString::fromUtf8(c.in), c.ru), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(DictionaryTemplates, PlaceholdersAndOrder) {

@@ -2,9 +2,12 @@
 #include "dtheme.h"
 #include "ui_fixtures.h"
 
+#include <cmath>
+
 #include <QDoubleSpinBox>
 #include <QIcon>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,6 +33,44 @@ TEST(Look, ADialogLargerThanTheScreenIsCutAndKeptOnIt)
     EXPECT_GE(d.x(), area.left());
     EXPECT_GE(d.y(), area.top());
     dtheme::fitToScreen(nullptr);  // ignored
+}
+
+// WCAG contrast ratio of two colours.
+double contrast(QColor a, QColor b)
+{
+    const auto lum = [](QColor c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(Look, CheckBoxesOfListsStandOutOnTheDarkList)
+{
+    uitest::app();
+    QListWidget list;
+    list.setStyleSheet(dtheme::styleSheet());
+    for (const Qt::CheckState state : {Qt::Unchecked, Qt::Checked}) {
+        auto* item = new QListWidgetItem(QString(), &list);  // no text: only the box is drawn
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(state);
+    }
+    list.setFocusPolicy(Qt::NoFocus);
+    list.setCurrentItem(nullptr);
+    list.resize(240, 120);
+    list.show();
+    QCoreApplication::processEvents();
+    const QImage picture = list.viewport()->grab().toImage();
+    for (int row = 0; row < list.count(); ++row) {
+        const QRect r = list.visualItemRect(list.item(row));
+        const QColor background = picture.pixelColor(picture.width() / 2, picture.height() - 4);
+        double best = 1.0;
+        for (int x = r.left(); x < r.left() + 40 && x < picture.width(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                best = std::max(best, contrast(picture.pixelColor(x, y), background));
+        EXPECT_GE(best, 4.5) << "row " << row;
+    }
 }
 
 TEST(Look, TheProgramIconIsAResourceOfItsOwn)

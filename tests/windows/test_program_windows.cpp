@@ -1,0 +1,197 @@
+// Every windowed program started as a user starts it, with the window probe: its main window and
+// the dialogs its commands open lie inside a laptop's screen, and its menu and tool bar texts are
+// those of the command tables in both languages.
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QRect>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+#include "dictionary.h"
+#include "halvix_files.h"
+#include "probe_run.h"
+
+namespace {
+
+// Commands that would leave the program's own windows: printers, other programs, the end.
+const QStringList kSkip = {"Print...", "Print…", "Print Setup...", "Page Setup…", "New task (QUZ Designer)...", "Exit"};
+
+struct Program {
+  const char* name;
+  QStringList open;  // dialog commands whose texts do not end with "...", and push buttons
+  QList<ProbeFile> files;  // a document to open, so that its commands are enabled
+};
+
+QByteArray dataFile(const char* name) {
+  QFile f(QStringLiteral(QOR_TEST_DATA_DIR "/") + QLatin1String(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QList<Program>& programs() {
+  // "Directional Pattern" and the View commands start other programs; they are not named.
+  static const QStringList kernel = {"Statistics", "Output signal", "BackGround", "OutputDataFile", "Melody", "Setup"};
+  // "New" first: the viewers' commands need a document.
+  static const QStringList viewer = {"New",  "Characteristics", "Add characteristics", "Editor", "Viewport",
+                                     "Background", "Grid", "Axies", "Point", "Graphics", "Font"};
+  static const std::vector<double> wave = {0.0, 0.5, 1.0, -0.5, 0.25, 0.75, -1.0, 0.1, 0.3, 0.2, -0.2, 0.6};
+  static const QList<Program> list = {
+      // The designer's dialogs open from buttons of its pages (named in both languages: its own
+      // texts are not in the suite's dictionary); "Create" brings up the page of the next one.
+      {"QuzDesigner",
+       {"Make a file", "Сделать файл", "Create", "Создать", "Medium calculator", "Калькулятор среды"},
+       {}},
+      {"halvix", {}, {{"wave.ex", QByteArray::fromStdString(Frame(wave, 4, 3))}}},
+      {"lamvex_x", kernel, {{"task.quz", dataFile("task.quz")}}},
+      {"lamvex_h", kernel, {{"task.quz", dataFile("task.quz")}}},
+      {"qor_wq", viewer, {}},
+      {"qorzeb", viewer + QStringList{"To S-matrix"}, {}},
+      {"qormarvo", viewer, {}},
+  };
+  return list;
+}
+
+QRect rectAt(const QStringList& row, int column) {
+  const QStringList n = row.value(column).split(QLatin1Char(' '));
+  return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
+}
+
+}  // namespace
+
+TEST(ProgramWindows, EveryMainWindowAndDialogOpensInsideALaptopScreen) {
+  struct Screen {
+    int width, height;
+    const char* language;
+  };
+  for (const Screen& screen : {Screen{1366, 768, "en"}, Screen{1366, 768, "ru"}, Screen{1280, 720, "en"}}) {
+    for (const Program& program : programs()) {
+      SCOPED_TRACE(QStringLiteral("%1 on %2 x %3, %4")
+                       .arg(QLatin1String(program.name))
+                       .arg(screen.width)
+                       .arg(screen.height)
+                       .arg(QLatin1String(screen.language))
+                       .toStdString());
+      // Any non-empty list switches the dialogs on; "..." commands are opened anyway.
+      const ProbeReport report = runProbe(QLatin1String(program.name), QLatin1String(screen.language), screen.width,
+                                          screen.height, program.open + QStringList{QStringLiteral("...")}, kSkip,
+                                          program.files);
+      ASSERT_TRUE(report.finished) << report.output.toStdString();
+      EXPECT_EQ(report.exitCode, 0) << report.output.toStdString();
+      int windows = 0, dialogs = 0;
+      for (const QStringList& row : report.rows) {
+        const bool window = row.value(0) == QLatin1String("window"), dialog = row.value(0) == QLatin1String("dialog");
+        if (!window && !dialog) continue;
+        (window ? windows : dialogs)++;
+        const int at = window ? 3 : 4;  // a dialog line names its command first
+        const QRect frame = rectAt(row, at), area = rectAt(row, at + 1);
+        EXPECT_TRUE(area.contains(frame)) << row.join(QLatin1String(" | ")).toStdString();
+        EXPECT_EQ(area, QRect(0, 0, screen.width, screen.height)) << row.join(QLatin1String(" | ")).toStdString();
+      }
+      EXPECT_GE(windows, 1);
+      // At least the about box and a file dialog, and most of the dialogs named (a few need a
+      // state the probe does not make, such as a selection).
+      EXPECT_GE(dialogs, std::max(2, int(program.open.size()) - 2));
+    }
+  }
+}
+
+namespace {
+
+// The dictionary file's own pairs, English to Russian, exactly as written (no fallbacks).
+QHash<QString, QString> dictionaryPairs() {
+  QFile file(QStringLiteral(QOR_SOURCE_DIR "/qori18n/ui_strings.tsv"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  qori18n::Dictionary dictionary;
+  dictionary.load(file.readAll());
+  return dictionary.toRu;
+}
+
+// English -> Russian as the tables give them; an empty Russian: the dictionary's translation.
+struct Table {
+  QHash<QString, QString> pairs;
+  QSet<QString> english;
+  // Whether the tables name this pair.
+  bool holds(const QString& en, const QString& ru, const QHash<QString, QString>& dictionary) const {
+    return (pairs.contains(en) && pairs.value(en) == ru) || (english.contains(en) && dictionary.value(en) == ru);
+  }
+  QString russian(const QString& en, const QHash<QString, QString>& dictionary) const {
+    return pairs.contains(en) ? pairs.value(en) : dictionary.value(en);
+  }
+};
+
+struct CommandTables {
+  Table texts, tips;
+};
+
+CommandTables commandTables() {
+  CommandTables t;
+  QFile file(QStringLiteral(QOR_TEST_DATA_DIR "/command_texts.tsv"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (line.startsWith(QLatin1Char('#')) || f.size() < 3) continue;
+    if (f[0] == QLatin1String("pair"))
+      t.texts.pairs.insert(f[1], f[2]);
+    else if (f[0] == QLatin1String("tip"))
+      t.tips.pairs.insert(f[1], f[2]);
+    else if (f[0] == QLatin1String("tooltip"))
+      t.tips.english.insert(f[1]), t.texts.english.insert(f[1]);
+    else
+      t.texts.english.insert(f[1]);
+  }
+  return t;
+}
+
+struct Command {
+  QString where, text, tip;
+};
+
+QList<Command> commands(const ProbeReport& report) {
+  QList<Command> list;
+  for (const QStringList& row : report.rows)
+    if (row.value(0) == QLatin1String("command")) list << Command{row.value(1), row.value(2), row.value(3)};
+  return list;
+}
+
+// A tool tip without the shortcut its command adds in parentheses after two blanks.
+QString withoutShortcut(const QString& tip) {
+  const int at = tip.lastIndexOf(QLatin1String("  ("));
+  return at > 0 && tip.endsWith(QLatin1Char(')')) ? tip.left(at) : tip;
+}
+
+}  // namespace
+
+// Every menu, command and tool bar text of every program with menus, in both languages, is the
+// one its tables give: the same command shows the table's English in the English interface and
+// the table's (or the dictionary's) Russian in the Russian one; so do the tips of tool bar buttons
+// that have tips of their own. labgen has no window.
+TEST(ProgramWindows, CommandTextsInBothLanguagesAreTheTables) {
+  const CommandTables tables = commandTables();
+  const QHash<QString, QString> dictionary = dictionaryPairs();
+  for (const Program& program : programs()) {
+    SCOPED_TRACE(program.name);
+    const ProbeReport en = runProbe(QLatin1String(program.name), QStringLiteral("en"), 1366, 768);
+    const ProbeReport ru = runProbe(QLatin1String(program.name), QStringLiteral("ru"), 1366, 768);
+    const QList<Command> enCommands = commands(en), ruCommands = commands(ru);
+    ASSERT_FALSE(enCommands.isEmpty()) << en.output.toStdString();
+    ASSERT_EQ(enCommands.size(), ruCommands.size());
+    const auto check = [&](const Table& table, const QString& e, const QString& r, const char* kind) {
+      if (table.holds(e, r, dictionary)) return;
+      ADD_FAILURE() << kind << " shown: \"" << e.toStdString() << "\" / \"" << r.toStdString() << "\"; the tables: \""
+                    << table.russian(e, dictionary).toStdString() << "\" for \"" << e.toStdString() << "\""
+                    << (table.english.contains(e) || table.pairs.contains(e) ? "" : " (not in the tables)");
+    };
+    for (int i = 0; i < enCommands.size(); ++i) {
+      const Command& e = enCommands[i];
+      const Command& r = ruCommands[i];
+      if (!e.text.isEmpty() || !r.text.isEmpty()) check(tables.texts, e.text, r.text, "text");
+      // Tips of tool bar buttons, where they are not the text itself.
+      const QString enTip = withoutShortcut(e.tip), ruTip = withoutShortcut(r.tip);
+      const QString derived = qori18n::stripAmp(e.text).replace(QStringLiteral("&&"), QStringLiteral("&"));
+      if (e.where.startsWith(QLatin1String("toolbar")) && !enTip.isEmpty() && enTip != derived)
+        check(tables.tips, enTip, ruTip, "tip");
+    }
+  }
+}
