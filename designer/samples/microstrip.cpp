@@ -223,9 +223,9 @@ Build buildLpf(const Values& values)
                 "High-impedance segments act as inductances, low-impedance ones as capacitances (short-segment "
                 "approximation, Pozar)."),
         quz::tr("Ступени ширины добавляют ёмкость, а широкие отрезки не «короткие»: без поправки (0 %) частота среза "
-                "в ядре примерно на 22 % ниже расчётной. Поправка -22 % подобрана прогоном ядра.",
+                "в ядре примерно на 11 % ниже расчётной. Поправка -12 % подобрана прогоном ядра.",
                 "Width steps add capacitance, and the wide segments are not \"short\": without correction (0 %) the "
-                "kernel's cutoff is about 22 % below the design. The -22 % correction was tuned by a kernel run.")};
+                "kernel's cutoff is about 11 % below the design. The -12 % correction was tuned by a kernel run.")};
     return b.done(rows, notes);
 }
 
@@ -306,9 +306,9 @@ Build buildBranchline(const Values& values)
                 "достаточно, остальное даёт симметрия.",
                 "Port 1 is excited, so the .s file holds the column S11, S21, S31, S41: this is enough for a "
                 "coupler, symmetry gives the rest."),
-        quz::tr("Без поправки (0 %) центр рабочей полосы в ядре примерно на 18 % выше f0: стыки широких плеч "
+        quz::tr("Без поправки (0 %) центр рабочей полосы в ядре примерно на 24 % выше f0: стыки широких плеч "
                 "электрически короче. Поправка 18 % подобрана прогоном ядра.",
-                "Without correction (0 %) the center of the kernel's operating band is about 18 % above f0: the "
+                "Without correction (0 %) the center of the kernel's operating band is about 24 % above f0: the "
                 "junctions of the wide arms are electrically shorter. The 18 % correction was tuned by a kernel "
                 "run.")};
     return b.done(rows, notes + fixes);
@@ -442,7 +442,7 @@ void addMicrostrip(QList<Sample>* list)
                        {quz::tr("Баттерворт", "Butterworth"), quz::tr("Чебышёв 0.1 дБ", "Chebyshev 0.1 dB")}, 0),
          Param::number("zh", quz::tr("Высокоомный отрезок", "High-impedance segment"), ohm, 100, 70, 150, 5, 1),
          Param::number("zl", quz::tr("Низкоомный отрезок", "Low-impedance segment"), ohm, 20, 10, 35, 1, 1),
-         msp::corrParam(-22)},
+         msp::corrParam(-12)},
         buildLpf,
         quz::tr("Д. М. Позар, «Microwave Engineering», гл. 8; ", "D. M. Pozar, Microwave Engineering, ch. 8; ")));
     list->append(msp::entry(

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace quz::samples {
 
@@ -488,6 +489,7 @@ Build buildTaper(const Values& values)
     b.dielectric(feedName.arg(num(z1, 3)), l1.epsEff, 0, lf, w1.lo, w1.hi);
     QList<double> xs{0, lf};
     QList<msp::Walls> ws{w1, w1};
+    QList<QPair<Line, double>> built;  // each step as built and its length
     for (int i = 1; i <= steps; ++i) {
         const double a = double(i - 1) / steps, bb = double(i) / steps;
         const double zi = z1 * std::exp(std::log(z2 / z1) * (a + bb) / 2);
@@ -500,6 +502,7 @@ Build buildTaper(const Values& values)
                      wi.lo, wi.hi);
         xs << xa << xb;
         ws << wi << wi;
+        built.append({li, xb - xa});
     }
     b.dielectric(feedName.arg(num(z2, 3)), l2.epsEff, lf + lt, 2 * lf + lt, w2.lo, w2.hi);
     xs << lf + lt << 2 * lf + lt;
@@ -523,10 +526,21 @@ Build buildTaper(const Values& values)
                     .arg(mm(lt), num(lt / lg1, 3))
                     .arg(steps));
     for (double k : {0.5, 1.0, 2.0}) {
+        // The steps as built, each a line of its own channel, from the far feed back to port 1.
+        const std::complex<double> j(0, 1);
+        std::complex<double> z = l2.zGrid;
+        for (int i = built.size() - 1; i >= 0; --i) {
+            const double zi = built[i].first.zGrid;
+            const double t = std::tan(2 * M_PI * built[i].second / msp::lambdaG(built[i].first, k * f0));
+            z = zi * (z + j * zi * t) / (zi + j * z * t);
+        }
+        const double stepped = std::abs((z - l1.zGrid) / (z + l1.zGrid));
         const double bl = 2 * M_PI * lt / (rf::lambda0(k * f0) / std::sqrt(l1.epsEff));
         const double sinc = bl <= 1e-9 ? 1 : std::sin(bl) / bl;
         rows << Row{quz::tr("Теория перехода, %1 ГГц", "Taper theory, %1 GHz").arg(num(k * f0, 3)),
-                    QString("|S11| = %1").arg(kit::db(std::abs(0.5 * std::log(l2.zGrid / l1.zGrid) * sinc)))};
+                    quz::tr("|S11| = %1 (ступени как построены; плавный экспоненциальный переход %2)",
+                            "|S11| = %1 (the steps as built; a smooth exponential taper %2)")
+                        .arg(kit::db(stepped), kit::db(std::abs(0.5 * std::log(l2.zGrid / l1.zGrid) * sinc)))};
     }
     rows << row("Без перехода", "Without taper",
                 QString("|S11| = %1").arg(kit::db(std::abs(l2.zGrid - l1.zGrid) / (l2.zGrid + l1.zGrid))));
@@ -562,13 +576,15 @@ Build buildPatch(const Values& values)
     auto sn = [d](double v) { return snap(v, d); };
     const int nf = int(value(values, "frame"));
     const double ft = nf * d, g = sn(value(values, "air") * lambda0), lf = sn(lambda0 / (2 * std::sqrt(feed.epsEff)));
-    const double x1 = sn(lf + g + ft), x2 = sn(lp + x1), X = sn(g + x2 + ft);
+    // A wall fills the grid column right of (row above) its line too: the walls of the cavity
+    // stand one step further apart than the cavity the grid builds between them.
+    const double x1 = sn(lf + g + ft), lg = sn(lp + x1) - x1, x2 = x1 + lg + d, X = sn(g + x2 + ft);
     // A feed wider than the patch (thick boards at high frequencies) widens the domain: its walls
     // keep two steps from the innermost absorber layer.
     const double yc = std::max(sn((2 * g + 2 * ft + wp / 2) / 2), ft + 2 * d + feedBelow);
-    const double Y = std::max(sn(2 * yc), yc + feedAbove + ft + 2 * d);
-    const double ypb = sn(yc - wp / 2), ypt = sn(yc + wp / 2), yfb = yc - feedBelow, yft = yc + feedAbove;
-    const double lg = x2 - x1, wg = ypt - ypb;
+    const double Y = std::max(sn(2 * yc) + d, yc + feedAbove + ft + 2 * d);
+    const double ypb = sn(yc - wp / 2), wg = sn(yc + wp / 2) - ypb, ypt = ypb + wg + d;
+    const double yfb = yc - feedBelow, yft = yc + feedAbove;
     b.project.box = {0, X, 0, Y};
     b.project.description = quz::tr("Патч-антенна %1 x %2 на %3 ГГц, модель полости с излучающими щелями, %4.",
                                     "Patch antenna %1 x %2 at %3 GHz, cavity model with radiating slots, %4.")
@@ -622,11 +638,11 @@ Build buildPatch(const Values& values)
                       : quz::tr("открыты в воздух: излучающие щели", "open to the air: radiating slots"))
          << row("Ожидаемо", "Expected",
                 (walls ? quz::tr("узкий провал |S11|, полуволновый резонанс полости. Формула по размерам сетки даёт "
-                                 "%1 ГГц, а ядро по умолчанию показало -9.7 дБ на 3.30 ГГц, то есть на 11 процентов "
+                                 "%1 ГГц, а ядро по умолчанию показало провал около 3.26 ГГц (-6.8 дБ на 3.225 ГГц), то есть на 9 процентов "
                                  "выше: щель питания в торцевой стенке не закрывает полость полностью",
                                  "a narrow |S11| dip, the half-wave resonance of the cavity. The formula from the grid "
-                                 "dimensions gives %1 GHz, while the kernel at the defaults showed -9.7 dB at 3.30 "
-                                 "GHz, i.e. 11 percent higher: the feed slot in the end wall does not close the cavity "
+                                 "dimensions gives %1 GHz, while the kernel at the defaults showed its dip at about 3.26 "
+                                 "GHz (-6.8 dB at 3.225 GHz), i.e. 9 percent higher: the feed slot in the end wall does not close the cavity "
                                  "completely")
                        : quz::tr("провалы |S11| задаёт линия питания со щелью, а НЕ полость: при открытых краях "
                                  "резонатора вдоль патча нет. Проверено прогоном: провалы вышли на 2.475 и 3.825 ГГц "
@@ -664,12 +680,12 @@ Build buildPatch(const Values& values)
                          "length. To see the resonance itself, switch the edges to magnetic walls.");
     notes << quz::tr("⚠ Есть два разных сдвига частоты, и их нельзя путать. В РЕАЛЬНОМ патче края «удлиняют» "
                      "резонатор (примерно на 2 x 0.4 h), и его резонанс ниже формулы идеальной полости; 2D-модель об "
-                     "этом ничего не знает. В самой модели резонанс вышел ВЫШЕ формулы (3.30 против 2.98 ГГц по "
+                     "этом ничего не знает. В самой модели резонанс вышел ВЫШЕ формулы (3.26 против 2.98 ГГц по "
                      "умолчанию): это действие щели питания. Оба числа измерены, а не выведены.",
                      "(!) There are two different frequency shifts, and they must not be confused. In a REAL patch "
                      "the edges \"lengthen\" the resonator (by about 2 x 0.4 h), and its resonance is below the "
                      "ideal-cavity formula; the 2D model knows nothing about this. In the model itself the resonance "
-                     "came out ABOVE the formula (3.30 versus 2.98 GHz at the defaults): this is the effect of the "
+                     "came out ABOVE the formula (3.26 versus 2.98 GHz at the defaults): this is the effect of the "
                      "feed slot. Both numbers were measured, not derived.")
           << quz::tr("Питание с торца, а не со вставкой: согласование не идеальное, и глубина провала здесь не "
                      "показатель.",
@@ -940,7 +956,7 @@ void addMicrostrip2(QList<Sample>* list)
                 "области играет роль свободного пространства. ⚠ Резонатора вдоль патча в этом случае НЕТ: провалы "
                 "|S11| задаёт линия питания со щелью. Проверено прогоном: провалы вышли на 2.475 и 3.825 ГГц при "
                 "расчётном резонансе 2.98 ГГц.\n\nВ закрытой полости резонанс есть: ядро по умолчанию дало узкий "
-                "провал -9.7 дБ на 3.30 ГГц против расчётных 2.98, то есть на 11 % ВЫШЕ формулы. Разница — от щели "
+                "провал -6.8 дБ около 3.26 ГГц против расчётных 2.98, то есть на 9 % ВЫШЕ формулы. Разница — от щели "
                 "питания в торцевой стенке: полость закрыта не полностью.\n\n⚠ Длина патча взята по формуле БЕЗ "
                 "поправки на краевое удлинение. В реальном патче эта поправка понижает резонанс, но в 2D-модели её "
                 "нет: её числа нельзя прямо сравнивать с реальной антенной.",
@@ -952,7 +968,7 @@ void addMicrostrip2(QList<Sample>* list)
                 "resonator along the patch in this case: the |S11| dips are set by the feed line with the slot. "
                 "Checked by a run: the dips came out at 2.475 and 3.825 GHz with the calculated resonance at 2.98 "
                 "GHz.\n\nIn the closed cavity the resonance exists: the kernel at the defaults gave a narrow dip of "
-                "-9.7 dB at 3.30 GHz versus the calculated 2.98, i.e. 11 % ABOVE the formula. The difference comes "
+                "-6.8 dB near 3.26 GHz versus the calculated 2.98, i.e. 9 % ABOVE the formula. The difference comes "
                 "from the feed slot in the end wall: the cavity is not completely closed.\n\n(!) The patch length is "
                 "taken from the formula WITHOUT the edge-extension correction. In a real patch this correction "
                 "lowers the resonance, but the 2D model does not contain it: its numbers cannot be compared directly "

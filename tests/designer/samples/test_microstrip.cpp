@@ -169,12 +169,12 @@ TEST(MicrostripFamily, BuildersAtDefaultsGiveTheirDesignFigures)
          {{"Synthesis check", "Z0(w) = 50 Ohm"}, {"Length", "109.8 mm (2 lambda_g)"}}},
         {"ms_stub", d, 2 * (97 + 6) * d, 6.191 + 7 * d + 23 * d, 1.5, 4.5, 41, 20, 2,
          {{"Stub", "12.95 mm from the line edge (lambda_g/4 from the axis, correction 17 %)"}}},
-        {"ms_lpf", 0.360054, 111.2567, 17.2826, 0.4, 4, 37, 20, 2,
-         {{"Element 1 (20 Ohm)", "g = 0.618, length 2.16 mm, channel 14.76 mm, Z0 = 19.82 Ohm"},
-          {"Element 2 (100 Ohm)", "g = 1.618, length 8.641 mm, channel 3.24 mm, Z0 = 100 Ohm"},
-          {"Element 3 (20 Ohm)", "g = 2, length 7.561 mm, channel 14.76 mm, Z0 = 19.82 Ohm"},
+        {"ms_lpf", 0.360054, 115.2173, 17.2826, 0.4, 4, 37, 20, 2,
+         {{"Element 1 (20 Ohm)", "g = 0.618, length 2.52 mm, channel 14.76 mm, Z0 = 19.82 Ohm"},
+          {"Element 2 (100 Ohm)", "g = 1.618, length 9.721 mm, channel 3.24 mm, Z0 = 100 Ohm"},
+          {"Element 3 (20 Ohm)", "g = 2, length 8.641 mm, channel 14.76 mm, Z0 = 19.82 Ohm"},
           {"Expected", "|S21| = -3 dB at 2 GHz"},
-          {"Length correction", "-22 %"}}},
+          {"Length correction", "-12 %"}}},
         {"ms_branchline", d, 77.6719, 28.7048, 1.8, 4.2, 21, 20, 4,
          {{"Arms 35.4 Ohm (Z0/sqrt(2))",
            "w = 4.92 mm, eps_eff = 3.49, W_eff = 8.56 mm, lambda_g = 53.51 mm at 3 GHz; built channel 15 steps = "
@@ -209,11 +209,11 @@ TEST(MicrostripFamily, BuildersAtDefaultsGiveTheirDesignFigures)
         {"ms_delay", d, 109.7538, 37.1474, 0.9273, 0.9273, 1, 10, 2,
          {{"Pulse duration", "tau = 0.2609 ns"}}},
         {"ms_taper", 0.29459, 109.5875, 8.2485, 0.9, 6, 35, 15, 2,
-         {{"Taper theory, 1.5 GHz", "|S11| = -69.8 dB"},
-          {"Taper theory, 3 GHz", "|S11| = -69.8 dB"},
-          {"Taper theory, 6 GHz", "|S11| = -69.8 dB"},
+         {{"Taper theory, 1.5 GHz", "|S11| = -31.6 dB (the steps as built; a smooth exponential taper -69.8 dB)"},
+          {"Taper theory, 3 GHz", "|S11| = -29.4 dB (the steps as built; a smooth exponential taper -69.8 dB)"},
+          {"Taper theory, 6 GHz", "|S11| = -27.8 dB (the steps as built; a smooth exponential taper -69.8 dB)"},
           {"Without taper", "|S11| = -9.6 dB"}}},
-        {"ms_patch", 0.5, 117.5, 80, 2.1, 3.9, 25, 0, 1,
+        {"ms_patch", 0.5, 118, 80.5, 2.1, 3.9, 25, 0, 1,
          {{"Resonance from the grid dimensions", "2.98 GHz"},
           {"Snapped to the grid", "25 mm x 30 mm with step 0.5 mm: the resonance is computed from THESE dimensions"}}},
         {"ms_bsf", 0.348395, 114.2736, 21.6005, 1.5, 4.5, 41, 25, 2,
@@ -250,11 +250,11 @@ TEST(MicrostripFamily, LowPassChebyshevLengthsAndEvenOrderEndsWithAnInductance)
 {
     const Language en(true);
     const Build cheb = buildOf("ms_lpf", {{"type", 1}});
-    EXPECT_NEAR(cheb.project.box.xMax, 113.41701, 1e-6);
+    EXPECT_NEAR(cheb.project.box.xMax, 117.01755, 1e-6);
     EXPECT_EQ(rowValue(cheb, "Element 1 (20 Ohm)").toStdString(),
-              "g = 1.147, length 4.321 mm, channel 14.76 mm, Z0 = 19.82 Ohm");
+              "g = 1.147, length 5.041 mm, channel 14.76 mm, Z0 = 19.82 Ohm");
     EXPECT_EQ(rowValue(cheb, "Element 2 (100 Ohm)").toStdString(),
-              "g = 1.371, length 7.561 mm, channel 3.24 mm, Z0 = 100 Ohm");
+              "g = 1.371, length 8.281 mm, channel 3.24 mm, Z0 = 100 Ohm");
     const Build even = buildOf("ms_lpf", {{"order", 4}});
     const QList<quz::Shape>& s = even.project.shapes;
     ASSERT_GE(s.size(), 6);
@@ -524,6 +524,28 @@ TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
         // as whole ones. Equal ports cancel it (the uniform line above); here the apertures
         // hold 20 and 10 nodes, which adds (10 / 9) * (19 / 20) - 1 = 5.6 % to |S21|^2.
         EXPECT_NEAR(powerSum(s11, s21), 1, 0.06);
+    }
+}
+
+// The taper at its defaults is a cascade of line steps; the kernel follows the line formula
+// for the steps as built, far from the smooth taper's zeros, at the three frequencies of its rows.
+TEST(MicrostripKernel, SteppedTaperMatchesItsTheoryRows)
+{
+    if (!kernelBuilt())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    Build b = buildOf("ms_taper");
+    QList<double> theory;
+    for (double f : {1.5, 3.0, 6.0})
+        theory << numberAfter(rowValue(b, QString("Taper theory, %1 GHz").arg(f)), "|S11| = ");
+    b.project.freqs = {1.5, 3.0, 6.0};
+    const QList<QList<double>> rows = computedLevels(b);
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(rows[i].size(), 3);
+        SCOPED_TRACE(rows[i][0]);
+        EXPECT_LT(theory[i], -20);
+        EXPECT_NEAR(rows[i][1], theory[i], 1.5);
     }
 }
 
