@@ -180,9 +180,12 @@ Build buildSlab(const Values& v)
                                      "Plane wave on a dielectric layer: eps = %1, thickness %2 mm.")
                                 .arg(num(eps, 3), num(ts, 3));
     temChannel(b, x, 3 * d, a + 3 * d);
-    b.dielectric(quz::tr("слой", "layer"), eps, lf, lf + ts, 3 * d, a + 3 * d);
-    b.port(quz::tr("вход 1", "port 1"), quz::Left, 3 * d, a + 3 * d, true, quz::PlaneWave);
-    b.port(quz::tr("вход 2", "port 2"), quz::Right, 3 * d, a + 3 * d, false, quz::PlaneWave);
+    // The layer covers the wall rows and one row beyond: a medium whose edge lies on a magnetic
+    // wall's row leaks power through the wall.
+    b.dielectric(quz::tr("слой", "layer"), eps, lf, lf + ts, 2 * d, a + 4 * d);
+    // The wall's own row carries no channel field: the apertures start on the first row inside.
+    b.port(quz::tr("вход 1", "port 1"), quz::Left, 4 * d, a + 3 * d, true, quz::PlaneWave);
+    b.port(quz::tr("вход 2", "port 2"), quz::Right, 4 * d, a + 3 * d, false, quz::PlaneWave);
     b.freqs(flo, fhi, 33);
     b.outputs(true, false);
     b.time(kit::settleTime(x + 4 * ts * std::sqrt(eps), flo, 0, 0));
@@ -221,17 +224,19 @@ Build buildGrad(const Values& v)
                 "boundary.")
             .arg(num(eps, 3));
     temChannel(b, x, 3 * d, a + 3 * d);
-    const int sharp = b.dielectric(quz::tr("резкая граница", "sharp boundary"), eps, lf, lf + lt, 3 * d, a + 3 * d).id;
-    quz::Shape& smooth = b.dielectric(quz::tr("плавный профиль", "smooth profile"), eps, lf, lf + lt, 3 * d, a + 3 * d);
+    // The media cover the wall rows and one row beyond, as the slab's layer does.
+    const double y1 = 2 * d, y2 = a + 4 * d;
+    const int sharp = b.dielectric(quz::tr("резкая граница", "sharp boundary"), eps, lf, lf + lt, y1, y2).id;
+    quz::Shape& smooth = b.dielectric(quz::tr("плавный профиль", "smooth profile"), eps, lf, lf + lt, y1, y2);
     smooth.epsProfile.on = true;
     smooth.epsProfile.formula = QStringLiteral("1+(%1)*(x+%2)/%3")
                                     .arg(quz::formatNumber(eps - 1), quz::formatNumber(lt / 2), quz::formatNumber(lt));
     smooth.epsProfile.file = QStringLiteral("grad");
     const int smoothId = smooth.id;
-    b.dielectric(quz::tr("диэлектрик за переходом", "dielectric beyond the transition"), eps, lf + lt, x, 3 * d,
-                 a + 3 * d);
-    b.port(quz::tr("вход 1 (вакуум)", "port 1 (vacuum)"), quz::Left, 3 * d, a + 3 * d, true, quz::PlaneWave);
-    quz::Port& out = b.port(quz::tr("вход 2 (в диэлектрике)", "port 2 (in the dielectric)"), quz::Right, 3 * d,
+    b.dielectric(quz::tr("диэлектрик за переходом", "dielectric beyond the transition"), eps, lf + lt, x, y1, y2);
+    // Apertures from the first row inside the channel, as in the slab sample.
+    b.port(quz::tr("вход 1 (вакуум)", "port 1 (vacuum)"), quz::Left, 4 * d, a + 3 * d, true, quz::PlaneWave);
+    quz::Port& out = b.port(quz::tr("вход 2 (в диэлектрике)", "port 2 (in the dielectric)"), quz::Right, 4 * d,
                             a + 3 * d, false, quz::PlaneWave);
     out.eps = eps;
     out.epsAuto = false;

@@ -84,7 +84,8 @@ double postReactance(double a, double d, double f)
     double sum = 0;
     for (int m = 3; m <= 3999; m += 2)
         sum += 1.0 / std::sqrt(double(m) * m - s * s) - 1.0 / m;
-    return (a / (2 * lg)) * (std::log(2 * a / (kPi * d)) - 2 + 2 * sum);
+    // The thin-post series is written for the radius: ln(2a / (pi r)) with r = d / 2.
+    return (a / (2 * lg)) * (std::log(4 * a / (kPi * d)) - 2 + 2 * sum);
 }
 
 double shuntReflection(double b)

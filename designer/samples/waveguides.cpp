@@ -342,10 +342,21 @@ Build buildBend(const Values& v)
                  o > 0 ? tr("%1 по каждой стенке (%2 a)", "%1 along each wall (%2 a)").arg(mm(o), num(o / g.a, 3))
                        : tr("нет — прямой угол", "none, square corner")});
     rows.append({tr("Плечи", "Arms"), tr("по %1 (2 λв)", "%1 each (2 lambda_g)").arg(mm(L))});
-    const QStringList notes = {tr("Формулы для изгиба со срезом нет — его настраивают. Меняйте долю среза и сравнивайте "
-                                  "|S11|: прямой угол отражает заметно сильнее.",
-                                  "There is no formula for a mitred bend; it is tuned. Change the mitre fraction and "
-                                  "compare |S11|: a square corner reflects noticeably more.")};
+    const QStringList notes = {
+        tr("Формулы для изгиба со срезом нет — его настраивают. Меняйте долю среза и сравнивайте "
+           "|S11|: прямой угол отражает заметно сильнее.",
+           "There is no formula for a mitred bend; it is tuned. Change the mitre fraction and "
+           "compare |S11|: a square corner reflects noticeably more."),
+        // A 45-degree face a few dozen steps long is a staircase: the deep minimum of the computed
+        // rows is the staircase's, and it moves when the grid is refined.
+        tr("Ядро считает срез таким, каким его рисует сетка: с шагом a/40 грань 45° — «лесенка», и числа ядра "
+           "относятся к ней. Для среза по умолчанию лучшее согласование на этой сетке — около 10.5 ГГц; при вдвое "
+           "меньшем шаге минимум уходит примерно к 10.9 ГГц, а |S11| на 10.5 ГГц поднимается примерно до -35 дБ. "
+           "Сравнивайте срезы на одной сетке.",
+           "The kernel computes the mitre as the grid draws it: with a step of a/40 the 45-degree face is a "
+           "\"staircase\", and the kernel's numbers belong to it. For the default mitre the best match on this grid "
+           "lies near 10.5 GHz; at half the step the minimum moves to about 10.9 GHz and |S11| at 10.5 GHz rises to "
+           "about -35 dB. Compare mitres on the same grid.")};
     return b.done(rows, notes);
 }
 
@@ -443,11 +454,18 @@ Build buildFilter(const Values& v)
             K[j] = kWidest;
         }
         X[j] = K[j] / (1 - K[j] * K[j]);
-        d[j] = rf::irisWindowForReactance(a, X[j], f0);
+        // The kernel puts every face on a grid line: each jaw is a whole number of steps (at
+        // least one, and the window at least two), and the window and its reactance are those
+        // of the iris so drawn.
+        const double designed = rf::irisWindowForReactance(a, X[j], f0);
+        const double jaw = std::clamp(snap((a - designed) / 2, delta), delta, snap((a - 2 * delta) / 2, delta));
+        d[j] = a - 2 * jaw;
+        X[j] = -1 / rf::irisSusceptance(a, d[j], f0);
     }
+    // Resonators tuned to f0 between the irises as drawn, each a whole number of steps.
     for (int j = 1; j <= n; ++j) {
         const double theta = kPi - 0.5 * (std::atan(2 * X[j - 1]) + std::atan(2 * X[j]));
-        l[j] = theta * lg0 / (2 * kPi);
+        l[j] = snap(theta * lg0 / (2 * kPi), delta);
     }
 
     kit::Builder b("filter");
@@ -489,15 +507,19 @@ Build buildFilter(const Values& v)
         rows.append({tr("Окно %1", "Window %1").arg(j + 1), QStringLiteral("%1 (X/Z0 = %2)").arg(mm(d[j]), num(X[j], 3))});
     for (int j = 1; j <= n; ++j)
         rows.append({tr("Резонатор %1", "Resonator %1").arg(j), mm(l[j])});
-    notes.append(tr("Расчёт по Маттею в приближении бесконечно тонких диафрагм. С диафрагмами толщиной %1 на сетке "
-                    "полоса пропускания ядра сдвигается ВВЕРХ примерно на 3 %, а согласование в полосе хуже расчётного "
-                    "(проверено прогоном: для значений по умолчанию полоса 10.05-10.55 ГГц вместо 9.75-10.25). Дальше "
-                    "фильтр настраивают: удлиняют резонаторы и подбирают окна — это и есть учебная задача.",
-                    "Design after Matthaei in the approximation of infinitely thin irises. With irises %1 thick on the "
-                    "grid, the kernel's passband shifts UP by about 3 %, and the in-band match is worse than designed "
-                    "(checked by a run: for the defaults the band is 10.05-10.55 GHz instead of 9.75-10.25). Then the "
-                    "filter is tuned: the resonators are lengthened and the windows adjusted; that is the training "
-                    "task.")
+    notes.append(tr("Расчёт по Маттею в приближении бесконечно тонких диафрагм, перенесённый на сетку: щёки и резонаторы — "
+                    "целое число шагов, окна, реактансы и резонаторы выше — те, что нарисованы (резонаторы рассчитаны "
+                    "под нарисованные окна). С диафрагмами толщиной %1 полоса пропускания ядра сдвигается ВВЕРХ "
+                    "примерно на 4 % и сужается (проверено прогоном: для значений по умолчанию полоса по уровню "
+                    "пульсаций 10.21-10.57 ГГц вместо 9.75-10.25, согласование в полосе лучше -20 дБ). Дальше фильтр "
+                    "настраивают: удлиняют резонаторы и подбирают окна — это и есть учебная задача.",
+                    "Design after Matthaei in the approximation of infinitely thin irises, carried onto the grid: the "
+                    "jaws and resonators are whole numbers of steps, and the windows, reactances and resonators above "
+                    "are those drawn (the resonators are computed for the drawn windows). With irises %1 thick on the "
+                    "grid, the kernel's passband shifts UP by about 4 % and narrows (checked by a run: for the defaults "
+                    "the band at the ripple level is 10.21-10.57 GHz instead of 9.75-10.25, matched in the band better "
+                    "than -20 dB). Then the filter is tuned: the resonators are lengthened and the windows adjusted; "
+                    "that is the training task.")
                      .arg(mm(2 * delta)));
     return b.done(rows, notes);
 }

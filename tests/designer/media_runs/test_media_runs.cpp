@@ -113,11 +113,23 @@ QString rowValue(const Build& b, const QString& label)
 
 }  // namespace
 
-// The layer at its defaults against its exact rows, and transparent where its row says it is.
-// The full sweep has 33 points; the run takes the band's ends and the transparency point. At the
-// low end the channel is narrow against the wavelength and the kernel's plane-wave port itself
-// reflects up to about -15 dB: there the empty channel is run too, and the layer's level may be
-// off the exact one by no more than that residual.
+// |S11| and |S21| of a layer of permittivity eps and thickness t (mm) in a plane-wave channel of
+// the H grid with step d (mm): the slab's ABCD matrix with the grid's own wave, cos(beta d) =
+// 2 eps cos(theta) - 2 (eps - 1) - 1, theta = omega d / (c sqrt 2), and line admittances in
+// proportion to sin(beta d).
+std::pair<double, double> gridSlab(double eps, double t, double d, double fGHz)
+{
+    const double theta = 2 * M_PI * fGHz * d / (299.792458 * std::sqrt(2.0));
+    const double b0 = std::acos(2 * std::cos(theta) - 1), b1 = std::acos(2 * eps * std::cos(theta) - 2 * (eps - 1) - 1);
+    const double z = std::sin(b0) / std::sin(b1), phase = b1 * t / d;
+    const std::complex<double> a = std::cos(phase), b(0, z * std::sin(phase)), c(0, std::sin(phase) / z);
+    const std::complex<double> den = 2.0 * a + b + c;
+    return {std::abs((b - c) / den), std::abs(2.0 / den)};
+}
+
+// The layer at its defaults against the slab on the grid, its exact rows and its transparency
+// point, and the empty channel: with apertures on the channel's field rows it reflects nothing,
+// and with the layer across the wall rows no power leaks through the walls.
 TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
 {
     if (!built("lamvex_h"))
@@ -126,28 +138,38 @@ TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
     Build b = sample("med_slab");
     const double transparent = rowValue(b, "Layer is transparent at").section(' ', 0, 0).toDouble();
     const double f1 = std::round(transparent * 1000) / 1000;
-    b.project.freqs = {2, f1, 12};
+    b.project.freqs = {2, 7, f1, 12};
     const auto s = compute("lamvex_h", b, {"slab"}).value("slab");
-    ASSERT_EQ(s.size(), 3);
-    Build empty = b;
-    empty.project.freqs = {2};
-    empty.project.shapes.removeIf([](const quz::Shape& sh) { return sh.name == "layer"; });
-    const auto channel = compute("lamvex_h", empty, {"slab"}).value("slab");
-    ASSERT_EQ(channel.size(), 1);
-    const double residual = std::abs(channel.value(2).at(0));
-    EXPECT_LT(residual, 0.2);
-    for (double f : {2.0, 12.0}) {
-        const QString exact = rowValue(b, QStringLiteral("Exact, %1 GHz").arg(kit::num(f, 4)));
+    ASSERT_EQ(s.size(), 4);
+    const quz::Shape* layer = nullptr;
+    for (const quz::Shape& sh : b.project.shapes)
+        if (sh.name == "layer")
+            layer = &sh;
+    ASSERT_TRUE(layer);
+    for (double f : b.project.freqs) {
         const Matrix& m = s.value(f);
         ASSERT_EQ(m.size(), 4u) << f;
-        const double tolerance = f == 2 ? 0.03 + residual : 0.03;
-        EXPECT_NEAR(std::abs(m[0]), magnitudeIn(exact, "|S11| = "), tolerance) << f;
-        EXPECT_NEAR(std::abs(m[2]), magnitudeIn(exact, "|S21| = "), tolerance) << f;
+        const auto [r, t] = gridSlab(layer->eps, layer->x2 - layer->x1, b.project.delta, f);
+        EXPECT_NEAR(std::abs(m[0]), r, 0.002) << f;
+        EXPECT_NEAR(std::abs(m[2]), t, 0.002) << f;
+        EXPECT_NEAR(std::norm(m[0]) + std::norm(m[2]), 1, 0.002) << f;
     }
-    const Matrix& t = s.value(f1);
-    ASSERT_EQ(t.size(), 4u);
-    EXPECT_LT(std::abs(t[0]), 0.05);
-    EXPECT_NEAR(std::abs(t[2]), 1, 0.03);
+    for (double f : {2.0, 12.0}) {
+        const QString exact = rowValue(b, QStringLiteral("Exact, %1 GHz").arg(kit::num(f, 4)));
+        EXPECT_NEAR(std::abs(s.value(f)[0]), magnitudeIn(exact, "|S11| = "), 0.02) << f;
+        EXPECT_NEAR(std::abs(s.value(f)[2]), magnitudeIn(exact, "|S21| = "), 0.02) << f;
+    }
+    EXPECT_LT(std::abs(s.value(f1)[0]), 0.02);
+
+    Build empty = b;
+    empty.project.freqs = {2, 12};
+    empty.project.shapes.removeIf([](const quz::Shape& sh) { return sh.name == "layer"; });
+    const auto channel = compute("lamvex_h", empty, {"slab"}).value("slab");
+    ASSERT_EQ(channel.size(), 2);
+    for (const Matrix& m : channel) {
+        EXPECT_LT(20 * std::log10(std::abs(m.at(0))), -40);
+        EXPECT_NEAR(std::abs(m.at(2)), 1, 0.002);
+    }
 }
 
 // The plasma layer at its defaults: below the cut-off sqrt(fp^2 + fc^2) of its row the wave
@@ -218,4 +240,10 @@ TEST(MediaRuns, PermittivityFilesAreReadAndWrittenAsTheTextsSay)
     const auto written = compute("lamvex_h", grad, {"grad_step", "grad_taper"}, &left);
     EXPECT_EQ(written.value("grad_taper").size(), 1);
     EXPECT_TRUE(left.contains("grad.eps")) << left.join(' ').toStdString();
+    // The sharp boundary between the port in vacuum and the one in the dielectric reflects as
+    // the half-space of its row, and passes the rest of the power to the dielectric's port.
+    const Matrix step = written.value("grad_step").value(5);
+    ASSERT_EQ(step.size(), 4u);
+    EXPECT_NEAR(std::abs(step[0]), magnitudeIn(rowValue(grad, "Sharp boundary, exact"), "|S11| = "), 0.02);
+    EXPECT_NEAR(std::norm(step[0]) + std::norm(step[2]), 1, 0.002);
 }

@@ -93,6 +93,19 @@ std::vector<std::vector<Column>> compute(const Build& b)
     return files;
 }
 
+// The columns of a task that writes one ".s" file of `count` frequencies; empty, with a
+// failure, when it wrote anything else.
+std::vector<Column> onlyFile(const Build& b, size_t count)
+{
+    const auto files = compute(b);
+    if (files.size() != 1 || files[0].size() != count) {
+        ADD_FAILURE() << files.size() << " files, the first with " << (files.empty() ? 0 : files[0].size())
+                      << " frequencies; expected one with " << count;
+        return {};
+    }
+    return files[0];
+}
+
 // The number that follows `marker` in a row's text.
 double numberAfter(const QString& text, const QString& marker)
 {
@@ -139,10 +152,7 @@ TEST_F(SampleRuns, SectionPassesTheWholeBand)
 TEST_F(SampleRuns, WindowReflectsAsTheExactLayerFormula)
 {
     const Build b = made("wg_window", {{"n", 3}});
-    const auto files = compute(b);
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(files[0].size(), 3u);
-    for (const Column& c : files[0]) {
+    for (const Column& c : onlyFile(b, 3)) {
         const double exact = numberAfter(row(b, QStringLiteral("Exact, %1 GHz").arg(ghz(c.f))), "|S11| =");
         EXPECT_NEAR(c.s11, exact, 0.005) << c.f;
         EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;  // lossless
@@ -168,4 +178,52 @@ TEST_F(SampleRuns, LoadVariantsReflectAsTheirRowsState)
     ASSERT_EQ(files[2].size(), 2u);
     for (const Column& c : files[2])
         EXPECT_LE(c.s11, 1.02) << c.f;
+}
+
+// The post on the axis at the band's edges and middle: the thin-post rows within half a dB of
+// the kernel (a finer grid moves the kernel by a few tenths of a dB towards a stronger post).
+TEST_F(SampleRuns, PostReflectsAsItsThinPostRows)
+{
+    const Build b = made("wg_post", {{"n", 3}});
+    for (const Column& c : onlyFile(b, 3)) {
+        const double db = numberAfter(row(b, QStringLiteral("Thin post, %1 GHz").arg(ghz(c.f))), "|S11| =");
+        EXPECT_NEAR(20 * std::log10(c.s11), db, 0.5) << c.f;
+        EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;
+    }
+}
+
+// The filter as drawn, at the band its note quotes from a run: matched to the ripple level
+// (0.1 dB, |S11| = -16.4 dB) inside it, reflecting most of the power a little outside.
+TEST_F(SampleRuns, FilterPassesTheBandItsNoteQuotes)
+{
+    Build b = made("wg_filter");
+    const QRegularExpressionMatch band =
+        QRegularExpression(QStringLiteral("band at the ripple level is ([0-9.]+)-([0-9.]+) GHz")).match(b.notes.last());
+    ASSERT_TRUE(band.hasMatch()) << b.notes.last().toStdString();
+    const double lo = band.captured(1).toDouble(), hi = band.captured(2).toDouble();
+    b.project.freqs = {lo - 0.1, lo + 0.03, (lo + hi) / 2, hi - 0.03, hi + 0.1};
+    const std::vector<Column> columns = onlyFile(b, 5);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
+        const double db = 20 * std::log10(c.s11);
+        if (i == 0 || i == 4)
+            EXPECT_GT(db, -6) << c.f;
+        else
+            EXPECT_LT(db, -16.4) << c.f;
+        EXPECT_NEAR(c.s11 * c.s11 + c.s21 * c.s21, 1, 0.005) << c.f;
+    }
+}
+
+// The bend's note places the best match of the default mitre, as the grid draws it, near
+// 10.5 GHz: deeper there than a step of the sweep either side.
+TEST_F(SampleRuns, BendMatchesBestWhereItsNoteSays)
+{
+    Build b = made("wg_bend");
+    ASSERT_EQ(b.notes.size(), 2);
+    EXPECT_TRUE(b.notes[1].contains("best match on this grid lies near 10.5 GHz")) << b.notes[1].toStdString();
+    b.project.freqs = {10.09, 10.51, 10.93};
+    const std::vector<Column> c = onlyFile(b, 3);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_LT(c[1].s11, 0.5 * c[0].s11);
+    EXPECT_LT(c[1].s11, 0.5 * c[2].s11);
 }

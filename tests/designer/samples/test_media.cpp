@@ -143,13 +143,15 @@ TEST(Media, SlabRowsAreTheExactLayerOnItsGrid)
     const quz::Shape* layer = shape(p, "layer");
     EXPECT_NEAR(layer->x1, 150, 1e-9);
     EXPECT_NEAR(layer->x2, 160.2, 1e-9);
+    EXPECT_NEAR(layer->y1, 1.2, 1e-9);  // a row beyond each wall (1.8 and 14.4 mm)
+    EXPECT_NEAR(layer->y2, 15, 1e-9);
     EXPECT_EQ(layer->eps, 4);
     EXPECT_EQ(p.shapes[0].material, quz::MagneticWall);
     EXPECT_EQ(p.shapes[0].points.size(), 3);
     EXPECT_NEAR(p.shapes[1].points[0].y(), 12.6 + 1.8, 1e-9);
     for (const quz::Port& port : p.ports) {
         EXPECT_EQ(port.mode, quz::PlaneWave);
-        EXPECT_NEAR(port.from, 1.8, 1e-9);
+        EXPECT_NEAR(port.from, 2.4, 1e-9);  // the first field row above the wall at 1.8
         EXPECT_NEAR(port.to, 14.4, 1e-9);
         EXPECT_TRUE(port.epsAuto);
     }

@@ -520,10 +520,8 @@ TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
             EXPECT_NEAR(s11, theory[i], 0.5);  // the line formula for the channels the grid built
         else
             EXPECT_LT(s11, -30);  // matched at f0: only the port's own residual remains
-        // The port's power scaling counts the half-cell nodes at the two ends of its aperture
-        // as whole ones. Equal ports cancel it (the uniform line above); here the apertures
-        // hold 20 and 10 nodes, which adds (10 / 9) * (19 / 20) - 1 = 5.6 % to |S21|^2.
-        EXPECT_NEAR(powerSum(s11, s21), 1, 0.06);
+        // Lossless between apertures of 20 and 10 nodes: each port's power counts its own width.
+        EXPECT_NEAR(powerSum(s11, s21), 1, 0.002);
     }
 }
 

@@ -70,6 +70,12 @@ TEST(RfPost, InductiveAndWeakerForThinnerPosts)
     // Halving the diameter adds (a/2λg)·ln 2 to the reactance: the post acts as a thin wire.
     const double lg = lambdaGuide(22.86, 10, 1);
     EXPECT_NEAR(postReactance(22.86, 0.5, 10) - postReactance(22.86, 1, 10), 22.86 / (2 * lg) * std::log(2.0), 1e-12);
+    // A post of a tenth of WR-90 across the band: Marcuvitz's series taken with the radius (a
+    // diameter in its place turns the reactance negative at the low end), somewhat below what
+    // a fine solver gives for a true circle (0.143, 0.255, 0.382).
+    const double expected[][2] = {{8.2, 0.119}, {10.3, 0.212}, {12.4, 0.318}};
+    for (const auto& [f, x] : expected)
+        EXPECT_NEAR(postReactance(22.86, 2.286, f), x, 0.002) << f;
 }
 
 TEST(RfShunt, ReflectionMatchesTransmissionLineTheory)

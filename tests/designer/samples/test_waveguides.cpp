@@ -59,16 +59,18 @@ const Figures kDefaults[] = {
      {{"Corner mitre", "13.72 mm along each wall (0.6 a)"}, {"Arms", "75.44 mm each (2 lambda_g)"}}},
     {"wg_tee", 0.5715, 173.736, 100.0125, 8.2, 12.4, 11, 20, 15, 3, 3, 33,
      {{"Arms", "75.44 mm each"}, {"Calculation steps", "33 = 3 excitations x 11 frequencies"}}},
-    {"wg_filter", 0.47625, 170.97375, 25.7175, 9, 11, 31, 25, 18.75, 10, 2, 31,
+    // Matthaei's windows 10.31 and 6.437 mm drawn with whole-step jaws (13 and 17 steps), the
+    // resonators tuned for them and rounded to 35, 38 and 35 steps.
+    {"wg_filter", 0.47625, 170.4975, 25.7175, 9, 11, 31, 25, 18.75, 10, 2, 31,
      {{"Passband", "9.75 - 10.25 GHz, ripple 0.1 dB"},
       {"Prototype g1...g3", "1.032, 1.147, 1.032"},
-      {"Window 1", "10.31 mm (X/Z0 = 0.423)"},
-      {"Window 2", "6.437 mm (X/Z0 = 0.129)"},
-      {"Window 3", "6.437 mm (X/Z0 = 0.129)"},
-      {"Window 4", "10.31 mm (X/Z0 = 0.423)"},
-      {"Resonator 1", "16.84 mm"},
-      {"Resonator 2", "18.26 mm"},
-      {"Resonator 3", "16.84 mm"}}},
+      {"Window 1", "10.48 mm (X/Z0 = 0.443)"},
+      {"Window 2", "6.668 mm (X/Z0 = 0.14)"},
+      {"Window 3", "6.668 mm (X/Z0 = 0.14)"},
+      {"Window 4", "10.48 mm (X/Z0 = 0.443)"},
+      {"Resonator 1", "16.67 mm"},
+      {"Resonator 2", "18.1 mm"},
+      {"Resonator 3", "16.67 mm"}}},
     {"wg_window", 0.5715, 162.306, 26.289, 8.2, 12.4, 21, 20, 15, 3, 2, 21,
      {{"Plate", "eps = 2.1, thickness 11.43 mm (1.02 lambda_g/2 in the dielectric at 10.3 GHz)"},
       {"Exact, 8.2 GHz", "|S11| = 0.466 (-6.6 dB)"},
@@ -328,6 +330,42 @@ TEST(Waveguides, FilterMovesAnOutOfBandCentreIntoTheBand)
     EXPECT_EQ(row(one, "Window 3"), "<no row>");
     EXPECT_EQ(row(one, "Resonator 2"), "<no row>");
     EXPECT_EQ(one.project.shapes.size(), 6);
+}
+
+// The filter's rows describe the filter as drawn: every face on a grid line, each window the
+// gap between its jaws with the thin-iris reactance of that gap, each resonator the distance
+// between the centres of its irises.
+TEST(Waveguides, FilterRowsAreTheFilterOnTheGrid)
+{
+    const Language en(true);
+    for (const Values& v : {Values{{"f0", 10}}, Values{{"f0", 10}, {"order", 5}, {"fbw", 2}},
+                            Values{{"f0", 9}, {"ripple", 0.5}}}) {
+        const Build b = made("wg_filter", v);
+        const quz::Project& p = b.project;
+        const double a = 22.86, step = p.delta;
+        const double lg = rf::lambdaGuide(a, v.value("f0"), 1.0);
+        const auto onGrid = [&](double x) { return std::abs(x / step - std::round(x / step)) < 1e-6; };
+        const int irises = (int(p.shapes.size()) - 2) / 2;
+        double previous = 0;
+        for (int j = 0; j < irises; ++j) {
+            SCOPED_TRACE(j);
+            const quz::Shape& lower = p.shapes[2 + 2 * j];
+            const quz::Shape& upper = p.shapes[3 + 2 * j];
+            for (double x : {lower.x1, lower.x2, lower.y1, lower.y2, upper.x1, upper.x2, upper.y1, upper.y2})
+                EXPECT_TRUE(onGrid(x)) << x;
+            const double window = upper.y1 - lower.y2;
+            const double x = (a / lg) * std::pow(std::tan(M_PI * window / (2 * a)), 2);
+            const QString w = row(b, QStringLiteral("Window %1").arg(j + 1));
+            EXPECT_NEAR(w.section(' ', 0, 0).toDouble(), window, 0.006) << w.toStdString();
+            EXPECT_NEAR(w.section("X/Z0 = ", 1).section(')', 0, 0).toDouble(), x, 0.003 * x) << w.toStdString();
+            const double centre = (lower.x1 + lower.x2) / 2;
+            if (j > 0) {
+                const QString r = row(b, QStringLiteral("Resonator %1").arg(j));
+                EXPECT_NEAR(r.section(' ', 0, 0).toDouble(), centre - previous, 0.006) << r.toStdString();
+            }
+            previous = centre;
+        }
+    }
 }
 
 // An inverter of 1 or more has no inductive iris: its reactance would be negative and the

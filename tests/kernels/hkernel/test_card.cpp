@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "../solver/solver_fixture.h"
+#include "../solver/guide_fixture.h"
 #include "gpu_stepping.h"
 #include "h_gpu_stepping.h"
 
@@ -63,9 +64,9 @@ struct MixedRun {
   std::vector<double> nodes;
 };
 
-// Both runs write into the same folder: the files name themselves.
-MixedRun RunMixed(const SolverFolder& dir, bool card) {
-  std::string task = dir.Write("m.quz", MixedTask());
+// Both runs write into the same folder: the files name themselves (`name`.t, `name`.s).
+MixedRun RunMixed(const SolverFolder& dir, bool card, const std::string& text = MixedTask(), const std::string& name = "m") {
+  std::string task = dir.Write(name + ".quz", text);
   CQorKVHRectNode kernel;
   MixedRun r;
   if (card) {
@@ -77,31 +78,36 @@ MixedRun RunMixed(const SolverFolder& dir, bool card) {
     QorGpuXSetCommandLine(nullptr);
   }
   r.device = kernel.cTiming.list.empty() ? "" : kernel.cTiming.list[0].szDevice;
-  r.t = SolverFolder::Read(dir.Path("m.t"));
-  r.s = SolverFolder::Read(dir.Path("m.s"));
+  r.t = SolverFolder::Read(dir.Path(name + ".t"));
+  r.s = SolverFolder::Read(dir.Path(name + ".s"));
   if (kernel.pdNode) r.nodes.assign(kernel.pdNode, kernel.pdNode + 2 * kernel.nNumNode);
   return r;
 }
 
+// The mixed guide, and a channel step between plane-wave ports of different widths.
 TEST(HCard, CardRunEqualsProcessorRunBitForBit) {
   if (!HaveCard()) GTEST_SKIP() << "no OpenCL device with double precision";
-  SolverFolder dir;
-  MixedRun cpu = RunMixed(dir, false);
-  MixedRun gpu = RunMixed(dir, true);
-  ASSERT_EQ(cpu.message, "Error:no");
-  ASSERT_EQ(gpu.message, "Error:no");
-  EXPECT_EQ(cpu.device, "CPU");
-  EXPECT_EQ(gpu.device.rfind("GPU 0: ", 0), 0u) << gpu.device;
-  ASSERT_FALSE(cpu.nodes.empty());
-  ASSERT_EQ(cpu.nodes.size(), gpu.nodes.size());
-  EXPECT_EQ(std::memcmp(cpu.nodes.data(), gpu.nodes.data(), cpu.nodes.size() * sizeof(double)), 0);
-  double energy = 0;
-  for (double v : cpu.nodes) energy += v * v;
-  EXPECT_GT(energy, 0.0);
-  EXPECT_FALSE(cpu.t.empty());
-  EXPECT_TRUE(cpu.t == gpu.t) << "port-signal files differ";
-  EXPECT_FALSE(cpu.s.empty());
-  EXPECT_TRUE(cpu.s == gpu.s) << "S-matrix files differ";
+  const std::pair<std::string, std::string> tasks[] = {{MixedTask(), "m"}, {LineStepTask(), "st"}};
+  for (const auto& [text, name] : tasks) {
+    SCOPED_TRACE(name);
+    SolverFolder dir;
+    MixedRun cpu = RunMixed(dir, false, text, name);
+    MixedRun gpu = RunMixed(dir, true, text, name);
+    ASSERT_EQ(cpu.message, "Error:no");
+    ASSERT_EQ(gpu.message, "Error:no");
+    EXPECT_EQ(cpu.device, "CPU");
+    EXPECT_EQ(gpu.device.rfind("GPU 0: ", 0), 0u) << gpu.device;
+    ASSERT_FALSE(cpu.nodes.empty());
+    ASSERT_EQ(cpu.nodes.size(), gpu.nodes.size());
+    EXPECT_EQ(std::memcmp(cpu.nodes.data(), gpu.nodes.data(), cpu.nodes.size() * sizeof(double)), 0);
+    double energy = 0;
+    for (double v : cpu.nodes) energy += v * v;
+    EXPECT_GT(energy, 0.0);
+    EXPECT_FALSE(cpu.t.empty());
+    EXPECT_TRUE(cpu.t == gpu.t) << "port-signal files differ";
+    EXPECT_FALSE(cpu.s.empty());
+    EXPECT_TRUE(cpu.s == gpu.s) << "S-matrix files differ";
+  }
 }
 
 // The H kernel keeps small grids on the processor up to 150000 nodes unless told otherwise.

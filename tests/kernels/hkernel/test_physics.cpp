@@ -54,4 +54,7 @@ TEST(HPhysics, AbsorberReflectsTheModeAsAnObliquePlaneWave) {
   EXPECT_NEAR(std::abs(s.at(1, 1)), (1 - c) / (1 + c), 0.02);
 }
 
+// Ports of different widths: each port's power counts its aperture as the channel it spans.
+TEST(HPhysics, LineStepBetweenUnequalPlaneWavePortsConservesPower) { ExpectLosslessTwoPort(RunLineStep()); }
+
 }  // namespace

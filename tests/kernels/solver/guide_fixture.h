@@ -56,3 +56,32 @@ inline void ExpectWave(std::complex<double> s, double phase) {
   EXPECT_NEAR(std::abs(s), 1.0, 0.02);
   EXPECT_NEAR(WrapPhase(std::arg(s) - phase), 0.0, 0.05) << std::arg(s) << " vs " << WrapPhase(phase);
 }
+
+// A channel between magnetic walls that narrows 2:1 halfway (apertures of 20 and 10 nodes, one
+// step = 1 mm), fed and closed by plane-wave ports: lossless, so |S11|^2 + |S21|^2 = 1.
+inline std::string LineStepTask() {
+  return OneStep("LONG_UNIT mm;\nX_MIN 0;\nX_MAX 80;\nY_MIN 0;\nY_MAX 26;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; 3;\n"
+              "FREQ_UNIT GHz;\nFREQ 6;\n",
+              "BLOCK 1;\nPOLYGON_STAT MAGNETIC;\nL 0; 3;\nL 40; 3;\nL 40; 8;\nL 80; 8;\nEND_B\n"
+              "BLOCK 2;\nPOLYGON_STAT MAGNETIC;\nL 0; 23;\nL 40; 23;\nL 40; 18;\nL 80; 18;\nEND_B\n"
+              "BLOCK 3;\nINPUT_X MAGNETIC; 4; 23; 0; 1e6; 1; 0; 0;\nEND_B\n"
+              "BLOCK 4;\nINPUT_X MAGNETIC; 9; 18; 0; 1e6; 0; 0; 0;\nEND_B\n",
+                 "T 1; 0; 0;\nT 2; 0; 0;\nT 3; 0; 0;\nT 4; 80; 0;\n", "FILE st;\nSMATRIX st; 6; 2; 3;\n");
+}
+
+inline SResult RunLineStep() {
+  SolverFolder dir;
+  std::string task = dir.Write("st.quz", LineStepTask());
+  CQorKVHRectNode kernel;
+  std::string message = RunTask(kernel, task);
+  EXPECT_EQ(message, "Error:no");
+  return message == "Error:no" ? ReadS(dir.Path("st.s")) : SResult{};
+}
+
+// Power through a lossless two-port: what goes in comes out at one port or the other.
+inline void ExpectLosslessTwoPort(const SResult& s) {
+  ASSERT_EQ(s.n, 2);
+  const double sum = std::norm(s.at(1, 1)) + std::norm(s.at(2, 1));
+  EXPECT_NEAR(sum, 1.0, 0.002) << "|S11| " << std::abs(s.at(1, 1)) << ", |S21| " << std::abs(s.at(2, 1));
+  EXPECT_GT(std::abs(s.at(1, 1)), 0.3);  // the step does reflect: a third, as for 2:1 lines
+}

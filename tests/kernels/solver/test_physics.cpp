@@ -67,4 +67,7 @@ TEST(SolverPhysics, FrequencyBelowThePortCutoffStopsTheStep) {
   EXPECT_EQ(kernel.cTiming.list[0].nEndState, 4);
 }
 
+// Ports of different widths: each port's power counts its aperture as the channel it spans.
+TEST(SolverPhysics, LineStepBetweenUnequalPlaneWavePortsConservesPower) { ExpectLosslessTwoPort(RunLineStep()); }
+
 }  // namespace

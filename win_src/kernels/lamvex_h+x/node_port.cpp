@@ -111,7 +111,10 @@ void CQorKVHNodeDiel::SetYForInput(CQorKVH_IndanParam& parm) {
   int64_t n = nNumNode;
   double c;
   if (IsPlaneWavePort()) {
-    c = std::sqrt(1 / ((double)n * dYInput * d2));
+    // The two end nodes of the aperture are half cells: the channel carries its power over
+    // n - 1 cells, and ports of different widths conserve power only when weighted so.
+    const double cells = n > 1 ? (double)(n - 1) : 1.0;
+    c = std::sqrt(1 / (cells * dYInput * d2));
     for (int64_t j = 0; j < n; ++j) pNode[j].dWeight = c;
   } else if (n < 2) {
     // A one-node half-sine port has no profile; the drive refuses it.
