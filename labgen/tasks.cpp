@@ -79,6 +79,10 @@ quz::Project lr2(bool plasma, quz::PortSide excited, const QString& name, const 
         s.plasma.n = 3.1e17;
         s.plasma.bOn = true;
         s.plasma.b = 0.071;
+        // B exactly over the plasma: the kernel halves N at the block's edge, and under a wider B
+        // those edge nodes resonate at 4.06 GHz, beside the task's 4 GHz (the kernel then gives
+        // |S11|² + |S21|² = 1.018 there); with B halved too they resonate at 3.67 GHz, off the band.
+        s.plasma.bExact = true;
         p.shapes << s;
     }
     addPorts(&p, excited);

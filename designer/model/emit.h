@@ -62,6 +62,10 @@ WriteResult writeTask(const QString& folder, const Project& p,
                       const QMap<QString, QByteArray>& companions);
 QStringList taskFileNames(const Project& p, const QMap<QString, QByteArray>& companions);
 QString runFlags(const Project& p);
+// The kernel program of the task on this platform ("lamvex_x" or "lamvex_h").
+QString kernelProgram(Kernel kernel);
+// The command line that runs the kernel on a one-part task, with this platform's "-" keys.
+QString kernelCommandLine(const Project& p);
 QString runBat(const Project& p, const QList<TaskChunk>& chunks);
 QString runSh(const Project& p, const QList<TaskChunk>& chunks);
 

@@ -198,6 +198,19 @@ QString runFlags(const Project& p)
     return p.timeReport ? QStringLiteral("/Arb /Time") : QStringLiteral("/Arb");
 }
 
+QString kernelProgram(Kernel kernel)
+{
+    return kernel == X ? QStringLiteral("lamvex_x") : QStringLiteral("lamvex_h");
+}
+
+// The kernels take "-" keys on this platform; the task's own "/" flags are the same keys.
+QString kernelCommandLine(const Project& p)
+{
+    QString flags = runFlags(p);
+    flags.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QStringLiteral("%1 %2.quz %3").arg(kernelProgram(p.kernel), p.name, flags);
+}
+
 QString runBat(const Project& p, const QList<TaskChunk>& chunks)
 {
     using namespace writer;
@@ -245,7 +258,7 @@ QString runSh(const Project& p, const QList<TaskChunk>& chunks)
 {
     using namespace writer;
     const bool x = p.kernel == X;
-    const QString kernel = x ? QStringLiteral("lamvex_x") : QStringLiteral("lamvex_h");
+    const QString kernel = kernelProgram(p.kernel);
     QStringList l;
     l << QStringLiteral("#!/bin/sh");
     l << tr("# Прогон заданий конвейера по очереди.", "# Runs the pipeline tasks one after another.");

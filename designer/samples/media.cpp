@@ -392,8 +392,8 @@ Build buildPlasmaSlab(const Values& v)
     const PlasmaGuide g = plasmaGuide(b, int(val(v, "std")), t);
     const double d = g.objectEnd - g.objectStart;
     const double a = g.std.a, fc = g.std.fc10();
-    b.project.description = quz::tr("Плазменный слой в волноводе %1: fp = %2 ГГц (X-мода, ядро qor_kvx).",
-                                    "Plasma layer in waveguide %1: fp = %2 GHz (X-mode, qor_kvx kernel).")
+    b.project.description = quz::tr("Плазменный слой в волноводе %1: fp = %2 ГГц (X-мода, ядро lamvex_x).",
+                                    "Plasma layer in waveguide %1: fp = %2 GHz (X-mode, lamvex_x kernel).")
                                 .arg(guideName(g), num(fp, 4));
     const double n = plasmaLayer(b, g, fp).plasma.n;
     plasmaFrame(b, g, 0);
@@ -520,7 +520,8 @@ Build buildCylinder(const Values& v)
 {
     const double r = val(v, "r"), flo = val(v, "flo"), fhi = val(v, "fhi");
     Builder b(QStringLiteral("cyl"));
-    const double d = kit::chooseDelta(lambda(fhi), r, 20, 8);
+    // With "from" not below "to" the band is the single frequency flo: the grid serves it.
+    const double d = kit::chooseDelta(lambda(std::max(flo, fhi)), r, 20, 8);
     b.project.delta = d;
     const double side = snap(2 * r + 3 * lambda(flo), d);
     b.project.description = quz::tr("Рассеяние плоской волны на металлическом цилиндре радиусом %1 мм.",
@@ -558,7 +559,7 @@ Build buildCoated(const Values& v)
     const double r = val(v, "r"), t = val(v, "t"), fp = val(v, "fp"), flo = val(v, "flo"), fhi = val(v, "fhi");
     Builder b(QStringLiteral("coated"));
     b.project.kernel = quz::X;
-    const double d = kit::chooseDelta(lambda(fhi), t, 20, 4);
+    const double d = kit::chooseDelta(lambda(std::max(flo, fhi)), t, 20, 4);
     b.project.delta = d;
     const double side = snap(3 * lambda(flo) + 2 * (r + t), d);
     b.project.description = quz::tr("Металлический цилиндр в плазменной оболочке: радиус %1 мм, оболочка %2 мм, fp = %3 "
@@ -833,10 +834,10 @@ void addMedia(QList<Sample>* list)
         "pl_slab", quz::X, "Плазменный слой в волноводе", "Plasma layer in a waveguide",
         "Изотропная плазма: отсечка √(fp² + fc²), точная теория", "Isotropic plasma: cutoff sqrt(fp^2 + fc^2), exact theory",
         "холодная бесстолкновительная плазма", "cold collisionless plasma",
-        text("Плазменный слой поперёк волновода (ядро qor_kvx, X-мода). Проницаемость плазмы eps = 1 - fp²/f² "
+        text("Плазменный слой поперёк волновода (ядро lamvex_x, X-мода). Проницаемость плазмы eps = 1 - fp²/f² "
              "отрицательна ниже плазменной частоты, там слой отражает. Волновод с плазмой пропускает волну выше "
              "√(fp² + fc²). Плотность N вычислена из fp и записана в СИ; ядро само пересчитывает её на каждой частоте.",
-             "A plasma layer across the waveguide (qor_kvx kernel, X-mode). The plasma permittivity eps = 1 - fp^2/f^2 "
+             "A plasma layer across the waveguide (lamvex_x kernel, X-mode). The plasma permittivity eps = 1 - fp^2/f^2 "
              "is negative below the plasma frequency, where the layer reflects. A waveguide with plasma passes the wave "
              "above sqrt(fp^2 + fc^2). The density N is computed from fp and written in SI; the kernel itself converts "
              "it for each frequency.",

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 namespace quz::samples::rf {
 
@@ -30,22 +32,50 @@ std::complex<double> kz(double a, std::complex<double> eps, double f)
     return r;
 }
 
-// Composite Simpson rule with n (even) intervals.
-template <class F>
-double simpson(F fn, double p, double q, int n)
-{
-    if (n % 2)
-        ++n;
-    const double s = (q - p) / n;
-    double sum = fn(p) + fn(q);
-    for (int i = 1; i < n; ++i)
-        sum += (i % 2 ? 4.0 : 2.0) * fn(p + i * s);
-    return s / 3.0 * sum;
-}
+// J_0 .. J_nmax and Y_0 .. Y_nmax at x > 0. J by Miller's backward recurrence from an order
+// well above both nmax and x, normalised by J_0 + 2·ΣJ_2k = 1 (the forward recurrence for J and
+// the integral forms lose everything once n passes x); Y_0 and Y_1 by their Neumann series over
+// those J, then the forward recurrence, which is stable for Y at every order.
+struct BesselTable {
+    std::vector<double> j, y;
+};
 
-int besselIntervals(int n, double x)
+BesselTable besselTable(int nmax, double x)
 {
-    return 20 * std::abs(n) + 20 * static_cast<int>(std::trunc(std::fabs(x))) + 400;
+    const int top = std::max(nmax, static_cast<int>(std::ceil(x))) + 1;
+    int start = top + 30 + static_cast<int>(std::sqrt(40.0 * top));
+    start += start % 2;
+    std::vector<double> t(start + 2, 0.0);
+    t[start] = 1e-300;
+    for (int n = start; n >= 1; --n) {
+        t[n - 1] = (2.0 * n / x) * t[n] - t[n + 1];
+        if (std::fabs(t[n - 1]) > 1e250)  // rescale what is already known; the lost tail is below 1e-300
+            for (int k = n - 1; k <= start; ++k)
+                t[k] *= 1e-250;
+    }
+    double norm = t[0];
+    for (int k = 2; k <= start; k += 2)
+        norm += 2 * t[k];
+    for (double& v : t)
+        v /= norm;
+
+    constexpr double kEulerGamma = 0.5772156649015329;
+    const double l = std::log(x / 2) + kEulerGamma;
+    double s0 = 0, s1 = 0;
+    for (int k = 1; 2 * k + 1 <= start; ++k) {
+        const double sign = (k % 2) ? -1.0 : 1.0;
+        s0 += sign * t[2 * k] / k;
+        s1 += sign * (t[2 * k - 1] - t[2 * k + 1]) / k;
+    }
+    BesselTable b;
+    b.j.assign(t.begin(), t.begin() + nmax + 1);
+    b.y.resize(nmax + 1);
+    b.y[0] = (2 / kPi) * (l * t[0] - 2 * s0);
+    if (nmax >= 1)
+        b.y[1] = (2 / kPi) * (l * t[1] - t[0] / x + s1);
+    for (int n = 1; n < nmax; ++n)
+        b.y[n + 1] = (2.0 * n / x) * b.y[n] - b.y[n - 1];
+    return b;
 }
 
 }  // namespace
@@ -153,45 +183,43 @@ double msPlanarWidth(double z0, double epsEff, double h)
 
 double besselJ(int n, double x)
 {
-    const auto f = [n, x](double t) { return std::cos(n * t - x * std::sin(t)); };
-    return simpson(f, 0, kPi, besselIntervals(n, x)) / kPi;
+    const int m = std::abs(n);
+    const double sign = ((m % 2) && ((n < 0) != (x < 0))) ? -1.0 : 1.0;  // J_-n = J_n(-x) = (-1)^n J_n
+    if (x == 0)
+        return m == 0 ? 1.0 : 0.0;
+    return sign * besselTable(m, std::fabs(x)).j[m];
 }
 
 double besselY(int n, double x)
 {
-    const auto f1 = [n, x](double t) { return std::sin(x * std::sin(t) - n * t); };
-    const double first = simpson(f1, 0, kPi, besselIntervals(n, x));
-    double upper = 1;
-    for (int i = 0; i < 196 && x * std::sinh(upper) - n * upper < 60; ++i)
-        upper += 0.25;
-    const double sign = (n % 2) ? -1.0 : 1.0;
-    const auto f2 = [n, x, sign](double t) {
-        return (std::exp(n * t) + sign * std::exp(-n * t)) * std::exp(-x * std::sinh(t));
-    };
-    const double second = simpson(f2, 0, upper, 200 * std::abs(n) + 4000);
-    return (first - second) / kPi;
+    if (x < 0 || std::isnan(x))
+        return std::numeric_limits<double>::quiet_NaN();
+    const int m = std::abs(n);
+    const double sign = (n < 0 && (m % 2)) ? -1.0 : 1.0;
+    if (x == 0)
+        return -sign * std::numeric_limits<double>::infinity();
+    return sign * besselTable(m, x).y[m];
 }
 
 double cylinderEchoWidth(double a, double f, bool eAlongAxis)
 {
     const double k = k0(f);
     const double x = k * a;
-    const int m = static_cast<int>(std::trunc(x)) + 12;
+    // The terms fall off steeply once n passes ka by a few times (ka)^(1/3).
+    const int m = static_cast<int>(std::trunc(x + 4 * std::cbrt(x))) + 12;
     const std::complex<double> j(0, 1);
-    QList<double> jn, yn;
     // One order beyond m for the derivatives.
-    for (int n = 0; n <= m + 1; ++n) {
-        jn.append(besselJ(n, x));
-        yn.append(besselY(n, x));
-    }
+    const BesselTable b = besselTable(m + 1, x);
     std::complex<double> sum = 0;
     for (int n = 0; n <= m; ++n) {
-        double jv = jn[n], yv = yn[n];
+        double jv = b.j[n], yv = b.y[n];
         if (!eAlongAxis) {
-            jv = n == 0 ? -jn[1] : (jn[n - 1] - jn[n + 1]) / 2;
-            yv = n == 0 ? -yn[1] : (yn[n - 1] - yn[n + 1]) / 2;
+            jv = n == 0 ? -b.j[1] : (b.j[n - 1] - b.j[n + 1]) / 2;
+            yv = n == 0 ? -b.y[1] : (b.y[n - 1] - b.y[n + 1]) / 2;
         }
-        const std::complex<double> c = jv / (jv - j * yv);
+        // J / (J - jY) without overflow where Y has grown huge.
+        const std::complex<double> c = std::fabs(yv) >= std::fabs(jv) ? (jv / yv) / (jv / yv - j)
+                                                                        : 1.0 / (1.0 - j * (yv / jv));
         sum += n == 0 ? c : 2.0 * ((n % 2) ? -1.0 : 1.0) * c;
     }
     return (4 / k) * std::norm(sum);

@@ -621,10 +621,10 @@ QString sourceNote()
 QString withTail(const QString& text)
 {
     return text + QStringLiteral("\n\n") +
-           tr("Как считать: сохраните задание и запустите ядро qor_kvh. Перед повторным прогоном удалите старый файл "
+           tr("Как считать: сохраните задание и запустите ядро lamvex_h. Перед повторным прогоном удалите старый файл "
               ".s: ядро дописывает в него, а не перезаписывает. Частотные характеристики открываются в QORMARVO, "
               "сигналы — в QORZEB.",
-              "How to compute: save the task and run the qor_kvh kernel. Delete the old .s file before a repeated run: "
+              "How to compute: save the task and run the lamvex_h kernel. Delete the old .s file before a repeated run: "
               "the kernel appends to it rather than overwriting it. Frequency responses open in QORMARVO, signals in "
               "QORZEB.");
 }

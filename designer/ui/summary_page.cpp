@@ -28,11 +28,6 @@ const char* const namesEn[4] = {"bottom", "right", "top", "left"};
 
 QString g(double v) { return QString::asprintf("%g", v); }
 
-QString kernelProgram(const quz::Project& p)
-{
-    return p.kernel == quz::X ? QStringLiteral("lamvex_x") : QStringLiteral("lamvex_h");
-}
-
 QString plural(int n, const char* ru1, const char* ru2, const char* ru5, const char* en1, const char* en2)
 {
     return quz::english() ? quz::plural(n, QString::fromUtf8(en1), QString::fromUtf8(en2), QString::fromUtf8(en2))
@@ -41,12 +36,9 @@ QString plural(int n, const char* ru1, const char* ru2, const char* ru5, const c
 
 }  // namespace
 
-// The kernels take "-" keys on this platform; the task's own "/" flags are the same keys.
 QString launchCommand(const quz::Project& p)
 {
-    QString flags = quz::runFlags(p);
-    flags.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return QStringLiteral("%1 %2.quz %3").arg(kernelProgram(p), p.name, flags);
+    return quz::kernelCommandLine(p);
 }
 
 QString plasmaFull(const quz::Plasma& pl)
@@ -179,8 +171,8 @@ void MainWindow::refreshSummary()
 
     line(quz::tr("ЗАДАНИЕ: %1.quz", "TASK: %1.quz").arg(p.name));
     line(quz::tr("Ядро: %1", "Kernel: %1")
-             .arg(p.kernel == quz::X ? quz::tr("%1 (X-мода, с плазмой)", "%1 (X-mode, with plasma)").arg(kernelProgram(p))
-                                     : quz::tr("%1 (H-мода)", "%1 (H-mode)").arg(kernelProgram(p))));
+             .arg(p.kernel == quz::X ? quz::tr("%1 (X-мода, с плазмой)", "%1 (X-mode, with plasma)").arg(quz::kernelProgram(p.kernel))
+                                     : quz::tr("%1 (H-мода)", "%1 (H-mode)").arg(quz::kernelProgram(p.kernel))));
     const int parts = p.chunkCount();
     if (p.sweep && !p.sweepShapes.isEmpty() && !p.sweepAngles.isEmpty()) {
         line(quz::tr("Вид файла: макро-версия (%1.quz + %1_step.h) — объект поворачивается по шагам. Шаг с объектом описан "

@@ -92,6 +92,20 @@ TEST(Kernels, XKernelPassesTheEmptyGuideOfTheFirstLabTask)
     EXPECT_NEAR(s21, 1.0, 0.15);
 }
 
+// The magnetised plasma block is lossless and its edge nodes resonate off the band: the kernel
+// conserves power to its rounding (the empty guide gives 1.0004), where a resonance at 4.06 GHz
+// beside the band gave 1.018. At 4 GHz the X-wave is evanescent in the block (eps_X about -0.09),
+// so most of the power comes back.
+TEST(Kernels, XKernelComputesThePlasmaLabTaskWithoutGainingPower)
+{
+    if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_x")).isExecutable())
+        GTEST_SKIP() << "lamvex_x is not built";
+    double s11 = 0, s21 = 0;
+    expectFirstColumnAt4GHz(compute("lamvex_x", "pl_p1", "pl"), &s11, &s21);
+    EXPECT_NEAR(s11 * s11 + s21 * s21, 1.0, 0.005);
+    EXPECT_GT(s11, 0.9);
+}
+
 // Whatever the iris reflects, a passive structure never gives back more power than it gets.
 TEST(Kernels, HKernelComputesTheIrisTaskPassively)
 {

@@ -139,6 +139,7 @@ TEST(LabTasks, WallsAndMagnetisedPlasma)
     EXPECT_EQ(plasma.plasma.n, 3.1e17);
     EXPECT_TRUE(plasma.plasma.bOn);
     EXPECT_EQ(plasma.plasma.b, 0.071);
+    EXPECT_TRUE(plasma.plasma.bExact);  // keeps the edge resonance off the 4 GHz band
     EXPECT_FALSE(plasma.plasma.yOn);
     EXPECT_FALSE(plasma.plasma.sigmaOn);
     for (const quz::Shape& s : p.shapes) {

@@ -107,8 +107,8 @@ QPixmap placeholder()
 
 QString kernelText(int kernel)
 {
-    return kernel == 1 ? quz::tr("ядро %1 (X-мода)", "kernel %1 (X-mode)").arg(QStringLiteral("lamvex_x.exe"))
-                       : quz::tr("ядро %1 (H-мода)", "kernel %1 (H-mode)").arg(QStringLiteral("lamvex_h.exe"));
+    return kernel == 1 ? quz::tr("ядро %1 (X-мода)", "kernel %1 (X-mode)").arg(quz::kernelProgram(quz::X))
+                       : quz::tr("ядро %1 (H-мода)", "kernel %1 (H-mode)").arg(quz::kernelProgram(quz::H));
 }
 
 QString escapedLines(const QString& text)
@@ -741,10 +741,7 @@ void SamplesPage::onSave()
     if (r.files.size() > 1)
         text += quz::tr("\nФайлы должны лежать рядом: ядро ищет их только в папке задания.\n",
                    "\nThe files must lie together: the kernel looks for them only in the task folder.\n");
-    text += quz::tr("\nЗапуск: %1", "\nRun: %1")
-                .arg(QStringLiteral("%1 %2.quz %3")
-                         .arg(p.kernel == quz::X ? QStringLiteral("lamvex_x.exe") : QStringLiteral("lamvex_h.exe"), p.name,
-                              QStringLiteral("/Arb")));
+    text += quz::tr("\nЗапуск: %1", "\nRun: %1").arg(quz::kernelCommandLine(p));
     prompt::tell(this, QMessageBox::Information, quz::tr("Задание создано", "Task created"), text);
 }
 

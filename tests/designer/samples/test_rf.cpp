@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <complex>
 
 using namespace quz::samples::rf;
@@ -234,6 +235,54 @@ TEST(RfBessel, WronskianHolds)
             const double w = besselJ(n + 1, x) * besselY(n, x) - besselJ(n, x) * besselY(n + 1, x);
             EXPECT_NEAR(w * kPi * x / 2, 1, 1e-7) << n << " " << x;
         }
+}
+
+TEST(RfBessel, StaysAccurateWhereTheOrderPassesTheArgument)
+{
+    // Reference values to 17 digits from arbitrary-precision hypergeometric evaluation: orders
+    // up to and past ka of the largest cylinder the samples draw, and the tiny arguments of the
+    // thinnest one, where Y_n is huge.
+    struct Case {
+        int n;
+        double x, j, y;
+    };
+    const Case cases[] = {
+        {1, 0.0125, 0.006249877930482226, -50.949467586346945},
+        {12, 0.0125, 7.416891725610109e-36, -3.5764090028289381e+33},
+        {40, 10, 6.0308953123469066e-21, -1.3628032972693374e+18},
+        {500, 1000, -0.01903320932167545, 0.019309109280363545},
+        {1000, 1000, 0.044730672947964041, -0.077476001520720744},
+        {1060, 1000, 2.1179453538373156e-8, -42764.701248845619},
+        {1100, 1000, 2.4261441835893136e-15, -286324273667.74282},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(besselJ(c.n, c.x) / c.j, 1, 1e-10) << c.n << " " << c.x;
+        EXPECT_NEAR(besselY(c.n, c.x) / c.y, 1, 1e-10) << c.n << " " << c.x;
+    }
+    // Negative orders and the origin.
+    EXPECT_NEAR(besselJ(-3, 10), -besselJ(3, 10), 1e-15);
+    EXPECT_NEAR(besselY(-3, 10), -besselY(3, 10), 1e-15);
+    EXPECT_EQ(besselY(0, 0), -std::numeric_limits<double>::infinity());
+}
+
+TEST(RfEchoWidth, MatchesTheMieSeriesOverTheSamplesRange)
+{
+    // Exact series summed far past ka in arbitrary precision: the defaults' band ends, the
+    // thinnest wire at the lowest frequency and the largest cylinder at the highest.
+    struct Case {
+        double a, f, e, h;
+    };
+    const Case cases[] = {
+        {20, 2, 79.1662721657289, 76.3863207781769},
+        {20, 8, 65.3876250370844, 66.706110032291},
+        {2, 0.3, 69.2202314851228, 8.83203053518232e-5},
+        {100, 30, 314.206368101302, 314.053712639635},
+        {500, 100, 1570.79717609747, 1570.79503006728},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(cylinderEchoWidth(c.a, c.f, true) / c.e, 1, 1e-8) << c.a << " mm, " << c.f << " GHz";
+        EXPECT_NEAR(cylinderEchoWidth(c.a, c.f, false) / c.h, 1, 1e-8) << c.a << " mm, " << c.f << " GHz";
+    }
 }
 
 TEST(RfEchoWidth, LargeCylinderTendsToGeometricOptics)

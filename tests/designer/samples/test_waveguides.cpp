@@ -119,7 +119,7 @@ TEST(Waveguides, RegisterNineSamplesInOrderWithTheirParameters)
             EXPECT_EQ(n.maximum, 99);
         }
         EXPECT_TRUE(s[i]->source.endsWith("EIA RS-261, IEC 60153-2, GOST 20900-75"));
-        EXPECT_TRUE(s[i]->description.contains("\n\nHow to compute: save the task and run the qor_kvh kernel."));
+        EXPECT_TRUE(s[i]->description.contains("\n\nHow to compute: save the task and run the lamvex_h kernel."));
     }
     EXPECT_TRUE(s[6]->source.startsWith("Matthaei"));
 }

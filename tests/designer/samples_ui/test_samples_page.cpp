@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,7 +188,7 @@ TEST_F(Page, SaveWritesTheTaskAndAsksBeforeOverwriting)
         ASSERT_NE(box, nullptr);
         seen << box->windowTitle();
         if (box->windowTitle() == "Task created") {
-            EXPECT_TRUE(box->text().endsWith("Run: lamvex_h.exe LR1_rupor.quz /Arb")) << box->text().toStdString();
+            EXPECT_TRUE(box->text().endsWith("Run: lamvex_h LR1_rupor.quz -Arb")) << box->text().toStdString();
         }
         box->button(box->windowTitle() == "Overwrite files?" ? QMessageBox::Cancel : QMessageBox::Ok)->click();
     });
@@ -208,6 +209,36 @@ TEST_F(Page, SaveWritesTheTaskAndAsksBeforeOverwriting)
     QFile check(folder + "/LR1_rupor.quz");
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), "mine");
+}
+
+// The card names this platform's kernel, and a change of a parameter rebuilds the datasheet:
+// at the largest radius and the highest frequency the Mie series gives the optical limit πa.
+TEST_F(Page, CylinderCardNamesItsKernelAndFollowsItsParametersToTheirEnds)
+{
+    child<QLineEdit>("samplesSearch")->setText("rcs_cylinder");
+    ASSERT_EQ(tiles().size(), 1);
+    const auto labelWith = [&](const QString& part) -> QLabel* {
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text().contains(part))
+                return l;
+        return nullptr;
+    };
+    QLabel* subtitle = labelWith("kernel lamvex_h (H-mode)");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_FALSE(subtitle->text().contains(".exe"));
+
+    child<QDoubleSpinBox>("param_r")->setValue(500);
+    child<QDoubleSpinBox>("param_fhi")->setValue(100);
+    const QString row = "Mie series (E along the axis), 100 GHz";
+    QLabel* theory = nullptr;
+    for (int i = 0; i < 100 && !theory; ++i) {  // the card follows after its short debounce
+        QTest::qWait(20);
+        theory = labelWith(row);
+    }
+    ASSERT_NE(theory, nullptr);
+    EXPECT_TRUE(theory->text().contains("sigma = 1571 mm")) << theory->text().toStdString();
+    EXPECT_FALSE(theory->text().contains("nan", Qt::CaseInsensitive));
+    EXPECT_TRUE(child<QLabel>("sampleCheck")->text().contains("The task is correct."));
 }
 
 TEST_F(Page, UserSamplesAppearOnShowAndAreDeletedAfterTheQuestion)
