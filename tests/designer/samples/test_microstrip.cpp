@@ -520,7 +520,7 @@ TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
             EXPECT_NEAR(s11, theory[i], 0.5);  // the line formula for the channels the grid built
         else
             EXPECT_LT(s11, -30);  // matched at f0: only the port's own residual remains
-        // Lossless between apertures of 20 and 10 nodes: each port's power counts its own width.
+        // Lossless between apertures of 22 and 12 nodes: each port's power counts its own width.
         EXPECT_NEAR(powerSum(s11, s21), 1, 0.002);
     }
 }
@@ -544,6 +544,7 @@ TEST(MicrostripKernel, SteppedTaperMatchesItsTheoryRows)
         SCOPED_TRACE(rows[i][0]);
         EXPECT_LT(theory[i], -20);
         EXPECT_NEAR(rows[i][1], theory[i], 1.5);
+        EXPECT_NEAR(powerSum(rows[i][1], rows[i][2]), 1, 0.002);  // lossless between unequal ports
     }
 }
 
