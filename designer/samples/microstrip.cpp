@@ -152,13 +152,8 @@ Build buildLpf(const Values& values)
                                   kit::chooseDelta(rf::lambda0(2 * fc) / std::sqrt(low0.epsEff), high0.wEff, 20, 8));
     const Line feed = msp::onGrid(feed0, d), high = msp::onGrid(high0, d), low = msp::onGrid(low0, d);
     b.project.delta = d;
-    double below = 0, above = 0;
-    for (const Line* l : {&feed, &high, &low}) {
-        const msp::Walls w = msp::across(*l, 0, d);
-        below = std::max(below, -w.lo);
-        above = std::max(above, w.hi);
-    }
-    const double yc = 3 * d + below;
+    const msp::Reach r = msp::reach({feed, high, low}, d);
+    const double yc = 3 * d + r.below;
     const double lf = snap(0.5 * rf::lambda0(fc) / std::sqrt(feed.epsEff), d);
     QList<Part> chain;
     chain.append({feed, lf, quz::tr("питание 1", "feed 1")});
@@ -189,7 +184,7 @@ Build buildLpf(const Values& values)
         top << QPointF(x, w.hi) << QPointF(x + p.length, w.hi);
         x += p.length;
     }
-    b.project.box = {0, x, 0, yc + above + 3 * d};
+    b.project.box = {0, x, 0, yc + r.above + 3 * d};
     const QString typeText = chebyshev ? quz::tr("Чебышёв 0.1 дБ", "Chebyshev 0.1 dB") : quz::tr("Баттерворт", "Butterworth");
     b.project.description = quz::tr("ФНЧ на ступенях импеданса: %1, n = %2, fc = %3 ГГц, %4.",
                                     "Stepped-impedance LPF: %1, n = %2, fc = %3 GHz, %4.")
@@ -258,9 +253,8 @@ Build buildBranchline(const Values& values)
                       .arg(mm(a35), mm(a50));
     }
     const double feedLen = snap(lg50 / 2, d);
-    const double below50 = -msp::across(l50, 0, d).lo, below35 = -msp::across(l35, 0, d).lo;
-    const double xL = feedLen + below50, xR = xL + a35;
-    const double yB = 3 * d + std::max(below50, below35), yT = yB + a50;
+    const double xL = feedLen + msp::reach({l50}, d).below, xR = xL + a35;
+    const double yB = 3 * d + msp::reach({l50, l35}, d).below, yT = yB + a50;
     const msp::Walls vL = msp::across(l50, xL, d), vR = msp::across(l50, xR, d);
     const msp::Walls fB = msp::across(l50, yB, d), fT = msp::across(l50, yT, d);
     const msp::Walls rB = msp::across(l35, yB, d), rT = msp::across(l35, yT, d);
@@ -326,18 +320,13 @@ Build buildQwt(const Values& values)
     const Line& narrow = d2.wEff > d1.wEff ? d1 : d2;
     const double d = msp::stepFor({d1, d2, dt}, kit::chooseDelta(msp::lambdaG(narrow, f0), narrow.wEff, 20, 10));
     const Line l1 = msp::onGrid(d1, d), l2 = msp::onGrid(d2, d), lt = msp::onGrid(dt, d);
-    double below = 0, above = 0;
-    for (const Line* l : {&l1, &l2, &lt}) {
-        const msp::Walls w = msp::across(*l, 0, d);
-        below = std::max(below, -w.lo);
-        above = std::max(above, w.hi);
-    }
-    const double yc = 3 * d + below;
+    const msp::Reach r = msp::reach({l1, l2, lt}, d);
+    const double yc = 3 * d + r.below;
     const double len1 = snap(msp::lambdaG(l1, f0), d), len2 = snap(msp::lambdaG(l2, f0), d);
     const double lt4 = snap((1 + corr / 100) * msp::lambdaG(lt, f0) / 4, d);
     const double X = len1 + lt4 + len2;
     b.project.delta = d;
-    b.project.box = {0, X, 0, yc + above + 3 * d};
+    b.project.box = {0, X, 0, yc + r.above + 3 * d};
     b.project.description = quz::tr("Четвертьволновый трансформатор %1 -> %2 Ом на %3 ГГц, %4.",
                                     "Quarter-wave transformer %1 -> %2 Ohm at %3 GHz, %4.")
                                 .arg(num(z1, 3), num(z2, 3), num(f0, 3), board.name);
@@ -375,22 +364,19 @@ Build buildQwt(const Values& values)
     for (double k : {0.5, 1.0, 1.5})
         rows << Row{quz::tr("Теория линий, %1 ГГц", "Transmission-line theory, %1 GHz").arg(num(k * f0, 3)),
                     QString("|S11| = %1").arg(kit::db(reflection(k)))};
-    // The matched band around the best match, on a fine scan of 0..2 f0.
-    const int steps = 4000;
-    int best = 1;
-    for (int i = 1; i < steps; ++i)
-        if (reflection(2.0 * i / steps) < reflection(2.0 * best / steps) - 1e-12
-            || (std::abs(reflection(2.0 * i / steps) - reflection(2.0 * best / steps)) <= 1e-12
-                && std::abs(i - steps / 2) < std::abs(best - steps / 2)))
+    // The matched band: around the best match near f0, where |S11| stays below -20 dB
+    // (frequencies in thousandths of f0, up to 2 f0).
+    const auto at = [&](int i) { return reflection(i / 1000.0); };
+    int best = 1000;
+    for (int i = 500; i <= 1500; ++i)
+        if (at(i) < at(best) - 1e-12)
             best = i;
     int lo = best, hi = best;
-    if (reflection(2.0 * best / steps) < 0.1) {
-        while (lo > 0 && reflection(2.0 * (lo - 1) / steps) < 0.1)
-            --lo;
-        while (hi < steps && reflection(2.0 * (hi + 1) / steps) < 0.1)
-            ++hi;
-    }
-    const double band = reflection(2.0 * best / steps) < 0.1 ? 2.0 * (hi - lo) / steps : 0;
+    while (lo > 0 && at(lo - 1) < 0.1)
+        --lo;
+    while (hi < 2000 && at(hi + 1) < 0.1)
+        ++hi;
+    const double band = at(best) < 0.1 ? (hi - lo) / 1000.0 : 0;
     rows << Row{quz::tr("Полоса по |S11| < -20 дБ", "Band for |S11| < -20 dB"),
                 quz::tr("%1 % от f0", "%1 % of f0").arg(num(100 * band, 3))}
          << Row{quz::tr("Без трансформатора", "Without transformer"),

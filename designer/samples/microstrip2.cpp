@@ -37,18 +37,6 @@ double fittedDelta(const Line& l, double f0)
     return kit::deltaFitting(l.wEff, kit::chooseDelta(msp::lambdaG(l, f0), l.wEff, 20, 10));
 }
 
-// The larger one of the lines' lower and upper wall distances from a common axis.
-QPair<double, double> reach(const QList<Line>& lines, double d)
-{
-    double below = 0, above = 0;
-    for (const Line& l : lines) {
-        const msp::Walls w = msp::across(l, 0, d);
-        below = std::max(below, -w.lo);
-        above = std::max(above, w.hi);
-    }
-    return {below, above};
-}
-
 QString lineLabel(double z)
 {
     return quz::tr("Линия %1 Ом", "Line %1 Ohm").arg(num(z, 3));
@@ -305,8 +293,8 @@ Build buildTdr(const Values& values)
     const double d = msp::stepFor({d1, d2}, kit::chooseDelta(msp::lambdaG(narrow, f0), narrow.wEff, 20, 10));
     const Line l1 = msp::onGrid(d1, d), l2 = msp::onGrid(d2, d);
     b.project.delta = d;
-    const QPair<double, double> r = reach({l1, l2}, d);
-    const double yc = 3 * d + r.first;
+    const msp::Reach r = msp::reach({l1, l2}, d);
+    const double yc = 3 * d + r.below;
     const double L1 = snap(value(values, "len1") * msp::lambdaG(l1, f0), d);
     const double L2 = snap(value(values, "len2") * msp::lambdaG(l2, f0), d);
     b.project.description = quz::tr("Импульсная рефлектометрия ступеньки импеданса %1 -> %2 Ом: падающая волна из "
@@ -314,7 +302,7 @@ Build buildTdr(const Values& values)
                                     "Pulse reflectometry of an impedance step %1 -> %2 Ohm: incident wave from a "
                                     "file, %3.")
                                 .arg(num(z1, 3), num(z2, 3), board.name);
-    b.project.box = {0, L1 + L2, 0, yc + r.second + 3 * d};
+    b.project.box = {0, L1 + L2, 0, yc + r.above + 3 * d};
     const msp::Walls w1 = msp::across(l1, yc, d), w2 = msp::across(l2, yc, d);
     auto edge = [&](bool top) {
         const double a = top ? w1.hi : w1.lo, c = top ? w2.hi : w2.lo;
@@ -477,10 +465,10 @@ Build buildTaper(const Values& values)
     const Line l1 = msp::onGrid(d1, d), l2 = msp::onGrid(d2, d);
     b.project.delta = d;
     const double lg1 = msp::lambdaG(l1, f0);
-    const QPair<double, double> r = reach({l1, l2}, d);
-    const double yc = 3 * d + r.first;
+    const msp::Reach r = msp::reach({l1, l2}, d);
+    const double yc = 3 * d + r.below;
     const double lf = snap(lg1 / 2, d), lt = snap(value(values, "len") * lg1, d);
-    b.project.box = {0, 2 * lf + lt, 0, yc + r.second + 3 * d};
+    b.project.box = {0, 2 * lf + lt, 0, yc + r.above + 3 * d};
     b.project.description = quz::tr("Экспоненциальный переход %1 -> %2 Ом, длина %3, %4.",
                                     "Exponential taper %1 -> %2 Ohm, length %3, %4.")
                                 .arg(num(z1, 3), num(z2, 3), mm(lt), board.name);
@@ -571,7 +559,7 @@ Build buildPatch(const Values& values)
     kit::Builder b("mspatch");
     const double d = kit::chooseDelta(lgp, std::min(lp, feed0.wEff), 24, 12);
     const Line feed = msp::onGrid(feed0, d);
-    const double feedBelow = -msp::across(feed, 0, d).lo, feedAbove = msp::across(feed, 0, d).hi;
+    const msp::Reach feedReach = msp::reach({feed}, d);
     b.project.delta = d;
     auto sn = [d](double v) { return snap(v, d); };
     const int nf = int(value(values, "frame"));
@@ -581,10 +569,10 @@ Build buildPatch(const Values& values)
     const double x1 = sn(lf + g + ft), lg = sn(lp + x1) - x1, x2 = x1 + lg + d, X = sn(g + x2 + ft);
     // A feed wider than the patch (thick boards at high frequencies) widens the domain: its walls
     // keep two steps from the innermost absorber layer.
-    const double yc = std::max(sn((2 * g + 2 * ft + wp / 2) / 2), ft + 2 * d + feedBelow);
-    const double Y = std::max(sn(2 * yc) + d, yc + feedAbove + ft + 2 * d);
+    const double yc = std::max(sn((2 * g + 2 * ft + wp / 2) / 2), ft + 2 * d + feedReach.below);
+    const double Y = std::max(sn(2 * yc) + d, yc + feedReach.above + ft + 2 * d);
     const double ypb = sn(yc - wp / 2), wg = sn(yc + wp / 2) - ypb, ypt = ypb + wg + d;
-    const double yfb = yc - feedBelow, yft = yc + feedAbove;
+    const double yfb = yc - feedReach.below, yft = yc + feedReach.above;
     b.project.box = {0, X, 0, Y};
     b.project.description = quz::tr("Патч-антенна %1 x %2 на %3 ГГц, модель полости с излучающими щелями, %4.",
                                     "Patch antenna %1 x %2 at %3 GHz, cavity model with radiating slots, %4.")

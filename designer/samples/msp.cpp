@@ -135,6 +135,17 @@ Walls across(const Line& line, double axis, double d)
     return w;
 }
 
+Reach reach(const QList<Line>& lines, double d)
+{
+    Reach r;
+    for (const Line& l : lines) {
+        const Walls w = across(l, 0, d);
+        r.below = std::max(r.below, -w.lo);
+        r.above = std::max(r.above, w.hi);
+    }
+    return r;
+}
+
 double lambdaG(const Line& line, double f)
 {
     return rf::lambda0(f) / std::sqrt(line.epsEff);

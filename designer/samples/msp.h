@@ -58,6 +58,11 @@ struct Walls {
     double lo = 0, hi = 0;
 };
 Walls across(const Line& line, double axis, double d);
+// How far the walls of channels centred on one axis reach below and above it, at most.
+struct Reach {
+    double below = 0, above = 0;
+};
+Reach reach(const QList<Line>& lines, double d);
 // Guide wavelength of the strip at f.
 double lambdaG(const Line& line, double f);
 // A plane-wave port fed by the line between the wall lines `from` and `to`: its aperture spans

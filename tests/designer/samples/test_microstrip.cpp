@@ -380,10 +380,12 @@ TEST(MicrostripFamily, EverySampleAtEveryPairOfExtremesIsASoundTask)
                     ASSERT_LT(port.from, port.to);
                     ASSERT_GE(port.from, (alongY ? box.yMin : box.xMin) - eps) << port.name.toStdString();
                     ASSERT_LE(port.to, (alongY ? box.yMax : box.xMax) + eps) << port.name.toStdString();
-                    for (const quz::Port& other : p.ports)
-                        if (other.id != port.id && other.side == port.side)
+                    for (const quz::Port& other : p.ports) {
+                        if (other.id != port.id && other.side == port.side) {
                             ASSERT_TRUE(other.to <= port.from + eps || port.to <= other.from + eps)
                                 << port.name.toStdString() << " over " << other.name.toStdString();
+                        }
+                    }
                 }
                 std::sort(ids.begin(), ids.end());
                 for (int i = 0; i < ids.size(); ++i)
@@ -475,6 +477,33 @@ double powerSum(double s11, double s21)
     return std::pow(10, s11 / 10) + std::pow(10, s21 / 10);
 }
 
+// The sample at its defaults computed at the frequencies of its theory rows (the label with
+// %1 for the GHz): per frequency the row's |S11| and the kernel's |S11| and |S21|, in dB.
+struct Compared {
+    double theory = NAN, s11 = NAN, s21 = NAN;
+};
+
+QList<Compared> againstTheory(const QString& id, const QString& label, const QList<double>& freqs)
+{
+    const Language en(true);
+    Build b = buildOf(id);
+    QList<Compared> out;
+    for (double f : freqs)
+        out.append(Compared{numberAfter(rowValue(b, label.arg(f)), "|S11| = ")});
+    b.project.freqs = freqs;
+    const QList<QList<double>> rows = computedLevels(b);
+    if (rows.size() != freqs.size()) {
+        ADD_FAILURE() << id.toStdString() << ": " << rows.size() << " computed frequencies";
+        return {};
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].size(), 3);
+        out[i].s11 = rows[i].value(1, NAN);
+        out[i].s21 = rows[i].value(2, NAN);
+    }
+    return out;
+}
+
 }  // namespace
 
 // A uniform line between two ports of its own impedance is matched: whatever it reflects is
@@ -497,31 +526,25 @@ TEST(MicrostripKernel, UniformLineReflectsOnlyThePortResidual)
     }
 }
 
+
 // The transformer at its default geometry, computed at the three frequencies of its theory
-// rows (the full sweep of 25 steps takes half a minute): on the transmission-line value at
-// 0.5 f0 and 1.5 f0, and matched at f0 down to the residual of the plane-wave port.
+// rows (the full sweep of 25 steps takes half a minute): on the transmission-line value for the
+// channels the grid built at 0.5 f0 and 1.5 f0, and matched at f0 down to the residual of the
+// plane-wave port.
 TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
 {
     if (!kernelBuilt())
         GTEST_SKIP() << "the kernel is not built";
-    const Language en(true);
-    Build b = buildOf("ms_qwt");
-    QList<double> theory;
-    for (double f : {1.5, 3.0, 4.5})
-        theory << numberAfter(rowValue(b, QString("Transmission-line theory, %1 GHz").arg(f)), "|S11| = ");
-    b.project.freqs = {1.5, 3.0, 4.5};
-    const QList<QList<double>> rows = computedLevels(b);
-    ASSERT_EQ(rows.size(), 3);
+    const QList<Compared> c = againstTheory("ms_qwt", "Transmission-line theory, %1 GHz", {1.5, 3.0, 4.5});
+    ASSERT_EQ(c.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(rows[i].size(), 3);
-        const double s11 = rows[i][1], s21 = rows[i][2];
-        SCOPED_TRACE(rows[i][0]);
+        SCOPED_TRACE(i);
         if (i != 1)
-            EXPECT_NEAR(s11, theory[i], 0.5);  // the line formula for the channels the grid built
+            EXPECT_NEAR(c[i].s11, c[i].theory, 0.5);
         else
-            EXPECT_LT(s11, -30);  // matched at f0: only the port's own residual remains
+            EXPECT_LT(c[i].s11, -30);  // matched at f0: only the port's own residual remains
         // Lossless between apertures of 22 and 12 nodes: each port's power counts its own width.
-        EXPECT_NEAR(powerSum(s11, s21), 1, 0.002);
+        EXPECT_NEAR(powerSum(c[i].s11, c[i].s21), 1, 0.002);
     }
 }
 
@@ -531,20 +554,13 @@ TEST(MicrostripKernel, SteppedTaperMatchesItsTheoryRows)
 {
     if (!kernelBuilt())
         GTEST_SKIP() << "the kernel is not built";
-    const Language en(true);
-    Build b = buildOf("ms_taper");
-    QList<double> theory;
-    for (double f : {1.5, 3.0, 6.0})
-        theory << numberAfter(rowValue(b, QString("Taper theory, %1 GHz").arg(f)), "|S11| = ");
-    b.project.freqs = {1.5, 3.0, 6.0};
-    const QList<QList<double>> rows = computedLevels(b);
-    ASSERT_EQ(rows.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(rows[i].size(), 3);
-        SCOPED_TRACE(rows[i][0]);
-        EXPECT_LT(theory[i], -20);
-        EXPECT_NEAR(rows[i][1], theory[i], 1.5);
-        EXPECT_NEAR(powerSum(rows[i][1], rows[i][2]), 1, 0.002);  // lossless between unequal ports
+    const QList<Compared> c = againstTheory("ms_taper", "Taper theory, %1 GHz", {1.5, 3.0, 6.0});
+    ASSERT_EQ(c.size(), 3);
+    for (const Compared& r : c) {
+        SCOPED_TRACE(r.theory);
+        EXPECT_LT(r.theory, -20);
+        EXPECT_NEAR(r.s11, r.theory, 1.5);
+        EXPECT_NEAR(powerSum(r.s11, r.s21), 1, 0.002);  // lossless between unequal ports
     }
 }
 
