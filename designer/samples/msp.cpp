@@ -48,7 +48,7 @@ Row lineRow(const QString& label, const Line& line, double f)
                         .arg(kit::num(line.w, 3), kit::num(line.epsEff, 3), kit::num(line.wEff, 3),
                              kit::num(lambdaG(line, f), 4), kit::num(f, 3));
     if (line.cells > 0)
-        value += quz::tr("; построен канал %1 шагов = %2 мм, Z0 = %3 Ом",
+        value += quz::tr("; построен канал %1 × шаг = %2 мм, Z0 = %3 Ом",
                          "; built channel %1 steps = %2 mm, Z0 = %3 Ohm")
                      .arg(line.cells)
                      .arg(kit::num(line.wGrid, 4), kit::num(line.zGrid, 4));
