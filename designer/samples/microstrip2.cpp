@@ -385,31 +385,27 @@ Build buildDelay(const Values& values)
         b.dielectric(quz::tr("поворот %1", "bend %1").arg(i), l.epsEff, right ? xr : 0, right ? L : xl, y(i) + W,
                      y(i + 1));
     }
-    const auto MW = quz::MagneticWall;
-    for (int i = 1; i <= n; ++i) {
-        const bool odd = i % 2 == 1;
-        const double bottomFrom = i == 1 ? 0 : (odd ? xl : 0), bottomTo = i == 1 ? L : (odd ? L : xr);
-        const double topFrom = i == n ? 0 : (odd ? 0 : xl), topTo = i == n ? L : (odd ? xr : L);
-        b.polyline(quz::tr("прогон %1: нижняя стенка", "run %1: bottom wall").arg(i), MW,
-                   msp::seg({bottomFrom, y(i)}, {bottomTo, y(i)}));
-        b.polyline(quz::tr("прогон %1: верхняя стенка", "run %1: top wall").arg(i), MW,
-                   msp::seg({topFrom, y(i) + W}, {topTo, y(i) + W}));
+    // The two edges of the meander, each one polyline from port 1 to port 2 through its corners:
+    // the kernel turns a wave round a corner only where one wall runs on through it, and walls
+    // that merely meet there stop the pulse at the first bend.
+    QList<QPointF> lower{{0, y(1)}}, upper{{0, y(1) + W}};
+    for (int j = 1; j < n; ++j) {
+        if (j % 2 == 1) {  // a bend on the right: the lower edge runs round its outside
+            lower << QPointF(L, y(j)) << QPointF(L, y(j + 1) + W);
+            upper << QPointF(xr, y(j) + W) << QPointF(xr, y(j + 1));
+        } else {
+            lower << QPointF(xl, y(j) + W) << QPointF(xl, y(j + 1));
+            upper << QPointF(0, y(j)) << QPointF(0, y(j + 1) + W);
+        }
     }
-    for (int i = 1; i < n; ++i) {
-        const bool right = i % 2 == 1;
-        b.polyline(quz::tr("поворот %1: внутренняя стенка", "bend %1: inner wall").arg(i), MW,
-                   msp::seg({right ? xr : xl, y(i) + W}, {right ? xr : xl, y(i + 1)}));
-        b.polyline(quz::tr("поворот %1: внешняя стенка", "bend %1: outer wall").arg(i), MW,
-                   msp::seg({right ? L : 0, y(i) + W}, {right ? L : 0, y(i + 1)}));
-    }
-    for (int i = 1; i <= n; ++i) {
-        const bool left = i != 1 && (i != n || n % 2 == 1);
-        const bool right = i != n || n % 2 == 0;
-        if (left)
-            b.polyline(quz::tr("прогон %1: левый конец", "run %1: left end").arg(i), MW, msp::seg({0, y(i)}, {0, y(i) + W}));
-        if (right)
-            b.polyline(quz::tr("прогон %1: правый конец", "run %1: right end").arg(i), MW, msp::seg({L, y(i)}, {L, y(i) + W}));
-    }
+    if (n % 2 == 1)
+        lower << QPointF(L, y(n)), upper << QPointF(L, y(n) + W);
+    else
+        lower << QPointF(0, y(n) + W), upper << QPointF(0, y(n));
+    b.polyline(quz::tr("край меандра, от низа входа 1", "meander edge from the bottom of port 1"), quz::MagneticWall,
+               lower);
+    b.polyline(quz::tr("край меандра, от верха входа 1", "meander edge from the top of port 1"), quz::MagneticWall,
+               upper);
     const double lu = n * L + (n - 1) * W;
     const double T = std::sqrt(l.epsEff) * lu / kC;
     const double tau = std::max(T / 8, m / kC);
@@ -436,10 +432,13 @@ Build buildDelay(const Values& values)
                 "файла сигналов .t.",
                 "The point of the task is the TIME picture, so the scattering matrix is not taken. The result is "
                 "read from the signal file .t."),
-        quz::tr("Повороты добавляют задержку и слегка искажают форму импульса: сравните приход с теоретической "
-                "задержкой из сводки.",
-                "The bends add delay and slightly distort the pulse shape: compare the arrival with the theoretical "
-                "delay from the datasheet."),
+        quz::tr("Повороты срезают углы: по умолчанию ядро привело импульс на вход 2 через 2.04 нс, на 2 % раньше "
+                "теоретической задержки по осевой линии, почти без потери амплитуды; у восьми прогонов по полволны "
+                "разница около 9 %. Сравните приход с задержкой из сводки.",
+                "The bends cut the corners: at the defaults the kernel brought the pulse to port 2 after 2.04 ns, 2 % "
+                "earlier than the theoretical delay along the centre line, with almost none of its amplitude lost; "
+                "with eight runs of half a wavelength the difference is about 9 %. Compare the arrival with the "
+                "delay in the datasheet."),
         quz::tr("Соседние прогоны НЕ связаны друг с другом: стенки каналов магнитные, и поле из них не выходит. У "
                 "реального меандра связь между витками есть, 2D-модель её не воспроизводит.",
                 "Adjacent runs are NOT coupled to each other: the channel walls are magnetic, and the field does not "
@@ -579,16 +578,20 @@ Build buildPatch(const Values& values)
                                 .arg(mm(lg), mm(wg), num(fr, 3), board.name);
     const auto MW = quz::MagneticWall;
     b.dielectric(quz::tr("патч", "patch"), epsP, x1, x2, ypb, ypt);
-    b.polyline(quz::tr("край патча, низ", "patch edge, bottom"), MW, msp::seg({x1, ypb}, {x2, ypb}));
-    b.polyline(quz::tr("край патча, верх", "patch edge, top"), MW, msp::seg({x1, ypt}, {x2, ypt}));
     if (walls) {
-        b.polyline(quz::tr("край патча, слева снизу", "patch edge, left bottom"), MW, msp::seg({x1, ypb}, {x1, yfb}));
-        b.polyline(quz::tr("край патча, слева сверху", "patch edge, left top"), MW, msp::seg({x1, yft}, {x1, ypt}));
-        b.polyline(quz::tr("край патча, справа", "patch edge, right"), MW, msp::seg({x2, ypb}, {x2, ypt}));
+        // The closed cavity and its feed are one contour: the kernel keeps a corner closed only
+        // where one wall runs on through it, and walls that merely meet there leak (the cavity
+        // then rang 9 % above its size).
+        b.polyline(quz::tr("край патча и линии питания", "patch and feed line edge"), MW,
+                   {{0, yfb}, {x1, yfb}, {x1, ypb}, {x2, ypb}, {x2, ypt}, {x1, ypt}, {x1, yft}, {0, yft}});
+        b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
+    } else {
+        b.polyline(quz::tr("край патча, низ", "patch edge, bottom"), MW, msp::seg({x1, ypb}, {x2, ypb}));
+        b.polyline(quz::tr("край патча, верх", "patch edge, top"), MW, msp::seg({x1, ypt}, {x2, ypt}));
+        b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
+        b.polyline(quz::tr("край линии, низ", "line edge, bottom"), MW, msp::seg({0, yfb}, {x1, yfb}));
+        b.polyline(quz::tr("край линии, верх", "line edge, top"), MW, msp::seg({0, yft}, {x1, yft}));
     }
-    b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
-    b.polyline(quz::tr("край линии, низ", "line edge, bottom"), MW, msp::seg({0, yfb}, {x1, yfb}));
-    b.polyline(quz::tr("край линии, верх", "line edge, top"), MW, msp::seg({0, yft}, {x1, yft}));
     for (int i = 1; i <= nf; ++i) {
         const double t = (i - 1) * d;
         const auto A = quz::Absorber;
@@ -626,12 +629,13 @@ Build buildPatch(const Values& values)
                       : quz::tr("открыты в воздух: излучающие щели", "open to the air: radiating slots"))
          << row("Ожидаемо", "Expected",
                 (walls ? quz::tr("узкий провал |S11|, полуволновый резонанс полости. Формула по размерам сетки даёт "
-                                 "%1 ГГц, а ядро по умолчанию показало провал около 3.26 ГГц (-6.8 дБ на 3.225 ГГц), то есть на 9 процентов "
-                                 "выше: щель питания в торцевой стенке не закрывает полость полностью",
+                                 "%1 ГГц, а ядро по умолчанию показало неглубокий провал около 3.04 ГГц (-2 дБ: питание "
+                                 "с торца связано с полостью слабо), то есть на 2 процента выше: щель питания в "
+                                 "торцевой стенке не закрывает полость полностью",
                                  "a narrow |S11| dip, the half-wave resonance of the cavity. The formula from the grid "
-                                 "dimensions gives %1 GHz, while the kernel at the defaults showed its dip at about 3.26 "
-                                 "GHz (-6.8 dB at 3.225 GHz), i.e. 9 percent higher: the feed slot in the end wall does not close the cavity "
-                                 "completely")
+                                 "dimensions gives %1 GHz, while the kernel at the defaults showed a shallow dip at "
+                                 "about 3.04 GHz (-2 dB: the end feed couples weakly to the cavity), i.e. 2 percent "
+                                 "higher: the feed slot in the end wall does not close the cavity completely")
                        : quz::tr("провалы |S11| задаёт линия питания со щелью, а НЕ полость: при открытых краях "
                                  "резонатора вдоль патча нет. Проверено прогоном: провалы вышли на 2.475 и 3.825 ГГц "
                                  "при расчётном резонансе %1 ГГц",
@@ -668,12 +672,12 @@ Build buildPatch(const Values& values)
                          "length. To see the resonance itself, switch the edges to magnetic walls.");
     notes << quz::tr("⚠ Есть два разных сдвига частоты, и их нельзя путать. В РЕАЛЬНОМ патче края «удлиняют» "
                      "резонатор (примерно на 2 x 0.4 h), и его резонанс ниже формулы идеальной полости; 2D-модель об "
-                     "этом ничего не знает. В самой модели резонанс вышел ВЫШЕ формулы (3.26 против 2.98 ГГц по "
+                     "этом ничего не знает. В самой модели резонанс вышел ВЫШЕ формулы (3.04 против 2.98 ГГц по "
                      "умолчанию): это действие щели питания. Оба числа измерены, а не выведены.",
                      "(!) There are two different frequency shifts, and they must not be confused. In a REAL patch "
                      "the edges \"lengthen\" the resonator (by about 2 x 0.4 h), and its resonance is below the "
                      "ideal-cavity formula; the 2D model knows nothing about this. In the model itself the resonance "
-                     "came out ABOVE the formula (3.26 versus 2.98 GHz at the defaults): this is the effect of the "
+                     "came out ABOVE the formula (3.04 versus 2.98 GHz at the defaults): this is the effect of the "
                      "feed slot. Both numbers were measured, not derived.")
           << quz::tr("Питание с торца, а не со вставкой: согласование не идеальное, и глубина провала здесь не "
                      "показатель.",
@@ -944,7 +948,7 @@ void addMicrostrip2(QList<Sample>* list)
                 "области играет роль свободного пространства. ⚠ Резонатора вдоль патча в этом случае НЕТ: провалы "
                 "|S11| задаёт линия питания со щелью. Проверено прогоном: провалы вышли на 2.475 и 3.825 ГГц при "
                 "расчётном резонансе 2.98 ГГц.\n\nВ закрытой полости резонанс есть: ядро по умолчанию дало узкий "
-                "провал -6.8 дБ около 3.26 ГГц против расчётных 2.98, то есть на 9 % ВЫШЕ формулы. Разница — от щели "
+                "неглубокий провал -2 дБ около 3.04 ГГц против расчётных 2.98, то есть на 2 % ВЫШЕ формулы. Разница — от щели "
                 "питания в торцевой стенке: полость закрыта не полностью.\n\n⚠ Длина патча взята по формуле БЕЗ "
                 "поправки на краевое удлинение. В реальном патче эта поправка понижает резонанс, но в 2D-модели её "
                 "нет: её числа нельзя прямо сравнивать с реальной антенной.",
@@ -955,8 +959,8 @@ void addMicrostrip2(QList<Sample>* list)
                 "air, and the absorber frame around the domain plays the role of free space. (!) There is NO "
                 "resonator along the patch in this case: the |S11| dips are set by the feed line with the slot. "
                 "Checked by a run: the dips came out at 2.475 and 3.825 GHz with the calculated resonance at 2.98 "
-                "GHz.\n\nIn the closed cavity the resonance exists: the kernel at the defaults gave a narrow dip of "
-                "-6.8 dB near 3.26 GHz versus the calculated 2.98, i.e. 9 % ABOVE the formula. The difference comes "
+                "GHz.\n\nIn the closed cavity the resonance exists: the kernel at the defaults gave a narrow, shallow "
+                "dip of -2 dB near 3.04 GHz versus the calculated 2.98, i.e. 2 % ABOVE the formula. The difference comes "
                 "from the feed slot in the end wall: the cavity is not completely closed.\n\n(!) The patch length is "
                 "taken from the formula WITHOUT the edge-extension correction. In a real patch this correction "
                 "lowers the resonance, but the 2D model does not contain it: its numbers cannot be compared directly "

@@ -564,6 +564,49 @@ TEST(MicrostripKernel, SteppedTaperMatchesItsTheoryRows)
     }
 }
 
+// The meander at its defaults and with the most runs: the video pulse turns every bend and
+// reaches port 2 whole, after the delay of the datasheet's row (the bends cut their corners by
+// a few percent), and hardly any of it comes back to port 1.
+TEST(MicrostripKernel, MeanderBringsThePulseToPortTwoAfterItsDelay)
+{
+    if (!kernelBuilt())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    // The share of the delay the bends may cut: more of it with many short runs.
+    for (const auto& [v, cut] : {std::pair{Values{}, 0.03}, std::pair{Values{{"runs", 8}, {"run", 0.5}}, 0.1}}) {
+        const Build b = buildOf("ms_delay", v);
+        SCOPED_TRACE(v.size());
+        const double delay = rowValue(b, "Theoretical delay").section(' ', 0, 0).toDouble();
+        ASSERT_GT(delay, 0);
+        QTemporaryDir dir;
+        QString log;
+        ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
+        QFile t(dir.filePath(b.project.outFile + ".t"));
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        // Data rows: step, time (s), then per port its block, incident and outgoing wave.
+        double tIn = 0, in = 0, tOut = 0, out = 0, back = 0;
+        while (!t.atEnd()) {
+            const QList<QByteArray> w = t.readLine().simplified().split(' ');
+            if (w.size() < 8)
+                continue;
+            bool ok = false;
+            const double time = w[1].toDouble(&ok) * 1e9;
+            if (!ok)
+                continue;
+            if (w[3].toDouble() > in)
+                tIn = time, in = w[3].toDouble();
+            if (w[7].toDouble() > out)
+                tOut = time, out = w[7].toDouble();
+            back = std::max(back, std::abs(w[4].toDouble()));
+        }
+        ASSERT_GT(in, 0.5);
+        EXPECT_GT(out / in, 0.95);
+        EXPECT_LT(back / in, 0.1);
+        EXPECT_LT(tOut - tIn, delay);
+        EXPECT_GT(tOut - tIn, (1 - cut) * delay);
+    }
+}
+
 // The pulse reflectometry task at its defaults: the incident monocycle, then its echo from
 // the step after the round-trip time of the rows, with the polarity and size of Gamma.
 TEST(MicrostripKernel, PulseReflectometryShowsTheStepWhereItsRowsSay)
