@@ -34,24 +34,25 @@ Build buildLine(const Values& values)
     const msp::Board board = msp::board(values);
     const double f0 = value(values, "f0");
     const double z0 = value(values, "z0");
-    const Line line = msp::line(board, z0);
+    const Line design = msp::line(board, z0);
     kit::Builder b("msline");
-    const double lg = msp::lambdaG(line, f0);
-    const double d = kit::deltaFitting(line.wEff, kit::chooseDelta(lg, line.wEff, 20, 10));
+    const double lg = msp::lambdaG(design, f0);
+    const double d = kit::deltaFitting(design.wEff, kit::chooseDelta(lg, design.wEff, 20, 10));
+    const Line line = msp::onGrid(design, d);
     const double len = snap(lg * value(values, "len"), d);
-    const double w = line.wEff;
+    const double s = msp::span(line, d);
     b.project.delta = d;
-    b.project.box = {0, len, 0, w + 6 * d};
+    b.project.box = {0, len, 0, s + 6 * d};
     b.project.description = quz::tr("Микрополосковая линия %1 Ом на %2 (планарная модель).",
                                     "Microstrip line %1 Ohm on %2 (planar model).")
                                 .arg(num(z0, 3), board.name);
     b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall,
                msp::seg({0, 3 * d}, {len, 3 * d}));
     b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall,
-               msp::seg({0, w + 3 * d}, {len, w + 3 * d}));
-    b.dielectric(quz::tr("линия", "line"), line.epsEff, 0, len, 3 * d, w + 3 * d);
-    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, 3 * d, w + 3 * d, true, line);
-    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, 3 * d, w + 3 * d, false, line);
+               msp::seg({0, s + 3 * d}, {len, s + 3 * d}));
+    b.dielectric(quz::tr("линия", "line"), line.epsEff, 0, len, 3 * d, s + 3 * d);
+    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, 3 * d, s + 3 * d, true, line);
+    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, 3 * d, s + 3 * d, false, line);
     b.freqs(round2(0.6 * f0), round2(1.6 * f0), 21);
     b.outputs(true, false);
     b.time(kit::settleTime(std::sqrt(line.epsEff) * len, f0, 0, 0));
@@ -62,8 +63,8 @@ Build buildLine(const Values& values)
          << Row{quz::tr("Длина", "Length"),
                 quz::tr("%1 (%2 lambda_g)", "%1 (%2 lambda_g)").arg(mm(len), num(len / lg, 3))}
          << Row{quz::tr("Ожидаемо", "Expected"),
-                quz::tr("|S21| около 0 дБ, |S11| на уровне остатка порта (около -25 дБ)",
-                        "|S21| about 0 dB, |S11| at the level of the port residual (about -25 dB)")};
+                quz::tr("|S21| около 0 дБ, |S11| на уровне остатка порта (около -42 дБ)",
+                        "|S21| about 0 dB, |S11| at the level of the port residual (about -42 dB)")};
     return b.done(rows);
 }
 
@@ -73,12 +74,14 @@ Build buildStub(const Values& values)
     const double f0 = value(values, "f0");
     const double z0 = value(values, "z0");
     const double corr = value(values, "corr");
-    const Line line = msp::line(board, z0);
+    const Line design = msp::line(board, z0);
     kit::Builder b("msstub");
-    const double lg = msp::lambdaG(line, f0);
-    const double d = kit::deltaFitting(line.wEff, kit::chooseDelta(lg, line.wEff, 20, 10));
-    const double w = line.wEff;
-    const double xs = snap(lg, d) + snap(w / 2, d);
+    const double lg = msp::lambdaG(design, f0);
+    const double d = kit::deltaFitting(design.wEff, kit::chooseDelta(lg, design.wEff, 20, 10));
+    const Line line = msp::onGrid(design, d);
+    const double w = line.wGrid, s = msp::span(line, d);
+    // The stub's walls stand on grid lines xa and xa + s; its axis lies between them.
+    const double xa = snap(lg, d), xs = xa + s / 2;
     QStringList notes;
     double ls = snap((1 + corr / 100) * lg / 4 - w / 2, d);
     if (ls < d) {
@@ -90,19 +93,18 @@ Build buildStub(const Values& values)
                       .arg(mm(d));
         ls = d;
     }
-    const double top = w + 3 * d;
+    const double top = s + 3 * d;
     b.project.delta = d;
-    b.project.box = {0, 2 * xs, 0, w + 6 * d + ls};
+    b.project.box = {0, 2 * xs, 0, s + 6 * d + ls};
     b.project.description = quz::tr("Разомкнутый шлейф lambda/4 на %1 ГГц, линия %2 Ом, %3.",
                                     "Open-circuited stub lambda/4 at %1 GHz, line %2 Ohm, %3.")
                                 .arg(num(f0, 3), num(z0, 3), board.name);
     b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall,
                msp::seg({0, 3 * d}, {2 * xs, 3 * d}));
     b.polyline(quz::tr("край полоски и шлейфа", "strip and stub edge"), quz::MagneticWall,
-               {{0, top}, {xs - w / 2, top}, {xs - w / 2, top + ls}, {xs + w / 2, top + ls}, {xs + w / 2, top},
-                {2 * xs, top}});
+               {{0, top}, {xa, top}, {xa, top + ls}, {xa + s, top + ls}, {xa + s, top}, {2 * xs, top}});
     b.dielectric(quz::tr("линия", "line"), line.epsEff, 0, 2 * xs, 3 * d, top);
-    b.dielectric(quz::tr("шлейф", "stub"), line.epsEff, xs - w / 2, xs + w / 2, top, top + ls);
+    b.dielectric(quz::tr("шлейф", "stub"), line.epsEff, xa, xa + s, top, top + ls);
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, 3 * d, top, true, line);
     msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, 3 * d, top, false, line);
     b.freqs(round2(0.5 * f0), round2(1.5 * f0), 41);
@@ -143,41 +145,46 @@ Build buildLpf(const Values& values)
     const double zl = value(values, "zl");
     const double corr = value(values, "corr") / 100;
     const bool chebyshev = value(values, "type") > 0.5;
-    const Line feed = msp::line(board, 50), high = msp::line(board, zh), low = msp::line(board, zl);
+    const Line feed0 = msp::line(board, 50), high0 = msp::line(board, zh), low0 = msp::line(board, zl);
     const QList<double> g = chebyshev ? rf::chebyshev(n, 0.1) : rf::butterworth(n);
     kit::Builder b("mslpf");
-    const double d = kit::chooseDelta(rf::lambda0(2 * fc) / std::sqrt(low.epsEff), high.wEff, 20, 8);
+    const double d = msp::stepFor({feed0, high0, low0},
+                                  kit::chooseDelta(rf::lambda0(2 * fc) / std::sqrt(low0.epsEff), high0.wEff, 20, 8));
+    const Line feed = msp::onGrid(feed0, d), high = msp::onGrid(high0, d), low = msp::onGrid(low0, d);
     b.project.delta = d;
-    const double wMax = std::max({feed.wEff, high.wEff, low.wEff});
-    const double yc = snap(3 * d + wMax / 2, d);
+    const msp::Reach r = msp::reach({feed, high, low}, d);
+    const double yc = 3 * d + r.below;
     const double lf = snap(0.5 * rf::lambda0(fc) / std::sqrt(feed.epsEff), d);
     QList<Part> chain;
     chain.append({feed, lf, quz::tr("питание 1", "feed 1")});
     QList<Row> elementRows;
+    // The element lengths come from the impedances of the channels as built.
+    const double r0 = feed.zGrid;
     for (int k = 1; k <= n; ++k) {
         const bool capacitance = k % 2 == 1;
         const Line& l = capacitance ? low : high;
         const double gk = g.value(k);
-        const double beta = capacitance ? gk * zl / 50 : gk * 50 / zh;
+        const double beta = capacitance ? gk * l.zGrid / r0 : gk * r0 / l.zGrid;
         const double length =
             std::max(snap(beta / (2 * M_PI) * rf::lambda0(fc) / std::sqrt(l.epsEff) * (1 + corr), d), d);
         const QString word = capacitance ? quz::tr("ёмкость", "capacitance") : quz::tr("индуктивность", "inductance");
         chain.append({l, length, QString("%1 %2").arg(word).arg(k)});
         elementRows << Row{quz::tr("Элемент %1 (%2 Ом)", "Element %1 (%2 Ohm)").arg(k).arg(num(l.z0, 3)),
-                           quz::tr("g = %1, длина %2, W_eff %3", "g = %1, length %2, W_eff %3")
-                               .arg(num(gk, 4), mm(length), mm(l.wEff))};
+                           quz::tr("g = %1, длина %2, канал %3, Z0 = %4 Ом",
+                                   "g = %1, length %2, channel %3, Z0 = %4 Ohm")
+                               .arg(num(gk, 4), mm(length), mm(l.wGrid), num(l.zGrid, 4))};
     }
     chain.append({feed, lf, quz::tr("питание 2", "feed 2")});
     double x = 0;
     QList<QPointF> bottom, top;
     for (const Part& p : chain) {
-        const double h = p.line.wEff / 2;
-        b.dielectric(p.name, p.line.epsEff, x, x + p.length, yc - h, yc + h);
-        bottom << QPointF(x, yc - h) << QPointF(x + p.length, yc - h);
-        top << QPointF(x, yc + h) << QPointF(x + p.length, yc + h);
+        const msp::Walls w = msp::across(p.line, yc, d);
+        b.dielectric(p.name, p.line.epsEff, x, x + p.length, w.lo, w.hi);
+        bottom << QPointF(x, w.lo) << QPointF(x + p.length, w.lo);
+        top << QPointF(x, w.hi) << QPointF(x + p.length, w.hi);
         x += p.length;
     }
-    b.project.box = {0, x, 0, 2 * yc};
+    b.project.box = {0, x, 0, yc + r.above + 3 * d};
     const QString typeText = chebyshev ? quz::tr("Чебышёв 0.1 дБ", "Chebyshev 0.1 dB") : quz::tr("Баттерворт", "Butterworth");
     b.project.description = quz::tr("ФНЧ на ступенях импеданса: %1, n = %2, fc = %3 ГГц, %4.",
                                     "Stepped-impedance LPF: %1, n = %2, fc = %3 GHz, %4.")
@@ -186,8 +193,9 @@ Build buildLpf(const Values& values)
                                 .arg(num(fc, 3), board.name);
     b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, bottom);
     b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, top);
-    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, yc - feed.wEff / 2, yc + feed.wEff / 2, true, feed);
-    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, yc - feed.wEff / 2, yc + feed.wEff / 2, false, feed);
+    const msp::Walls fw = msp::across(feed, yc, d);
+    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, fw.lo, fw.hi, true, feed);
+    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, fw.lo, fw.hi, false, feed);
     b.freqs(std::round(20 * fc) / 100, std::round(200 * fc) / 100, 37);
     b.outputs(true, false);
     b.time(kit::settleTime(std::sqrt(low.epsEff) * x, 0.2 * fc, 0, 3.0 * n / (M_PI * fc)));
@@ -210,9 +218,9 @@ Build buildLpf(const Values& values)
                 "High-impedance segments act as inductances, low-impedance ones as capacitances (short-segment "
                 "approximation, Pozar)."),
         quz::tr("Ступени ширины добавляют ёмкость, а широкие отрезки не «короткие»: без поправки (0 %) частота среза "
-                "в ядре примерно на 22 % ниже расчётной. Поправка -22 % подобрана прогоном ядра.",
+                "в ядре примерно на 11 % ниже расчётной. Поправка -12 % подобрана прогоном ядра.",
                 "Width steps add capacitance, and the wide segments are not \"short\": without correction (0 %) the "
-                "kernel's cutoff is about 22 % below the design. The -22 % correction was tuned by a kernel run.")};
+                "kernel's cutoff is about 11 % below the design. The -12 % correction was tuned by a kernel run.")};
     return b.done(rows, notes);
 }
 
@@ -222,16 +230,17 @@ Build buildBranchline(const Values& values)
     const double f0 = value(values, "f0");
     const double corr = value(values, "corr");
     const double c = corr / 100;
-    const Line l50 = msp::line(board, 50), l35 = msp::line(board, 35.35533905932737);
+    const Line l50d = msp::line(board, 50), l35d = msp::line(board, 35.35533905932737);
     kit::Builder b("branch");
-    const double lg50 = msp::lambdaG(l50, f0), lg35 = msp::lambdaG(l35, f0);
-    const double d = kit::chooseDelta(lg50, l50.wEff, 20, 10);
-    const double h1 = l50.wEff / 2, h2 = l35.wEff / 2;
+    const double lg50 = msp::lambdaG(l50d, f0), lg35 = msp::lambdaG(l35d, f0);
+    const double d = msp::stepFor({l50d, l35d}, kit::chooseDelta(lg50, l50d.wEff, 20, 10));
+    const Line l50 = msp::onGrid(l50d, d), l35 = msp::onGrid(l35d, d);
+    const double s50 = msp::span(l50, d), s35 = msp::span(l35, d);
     double a35 = snap((1 + c) * lg35 / 4, d);
     double a50 = snap((1 + c) * lg50 / 4, d);
     QStringList fixes;
     // The window inside the ring needs at least one cell, or the arms' walls short the ring.
-    const double a35Min = 2 * h1 + d, a50Min = 2 * h2 + d;
+    const double a35Min = s50 + d, a50Min = s35 + d;
     if (a35 < a35Min - 1e-9 || a50 < a50Min - 1e-9) {
         a35 = msp::atLeast(a35, a35Min, d);
         a50 = msp::atLeast(a50, a50Min, d);
@@ -244,39 +253,37 @@ Build buildBranchline(const Values& values)
                       .arg(mm(a35), mm(a50));
     }
     const double feedLen = snap(lg50 / 2, d);
-    const double xL = snap(h1 + feedLen, d), xR = xL + a35;
-    const double yB = snap(3 * d + h2, d), yT = yB + a50;
-    const double X = xR + h1 + feedLen;
+    const double xL = feedLen + msp::reach({l50}, d).below, xR = xL + a35;
+    const double yB = 3 * d + msp::reach({l50, l35}, d).below, yT = yB + a50;
+    const msp::Walls vL = msp::across(l50, xL, d), vR = msp::across(l50, xR, d);
+    const msp::Walls fB = msp::across(l50, yB, d), fT = msp::across(l50, yT, d);
+    const msp::Walls rB = msp::across(l35, yB, d), rT = msp::across(l35, yT, d);
+    const double X = vR.hi + feedLen;
     b.project.delta = d;
-    b.project.box = {0, X, 0, yT + h2 + 3 * d};
+    b.project.box = {0, X, 0, std::max(fT.hi, rT.hi) + 3 * d};
     b.project.description = quz::tr("Шлейфовый направленный ответвитель 3 дБ на %1 ГГц, %2.",
                                     "Branch-line 3 dB directional coupler at %1 GHz, %2.")
                                 .arg(num(f0, 3), board.name);
     const auto W = quz::MagneticWall;
     b.polyline(quz::tr("край, низ", "edge, bottom"), W,
-               {{0, yB - h1}, {xL - h1, yB - h1}, {xL - h1, yB - h2}, {xR + h1, yB - h2}, {xR + h1, yB - h1},
-                {X, yB - h1}});
-    b.polyline(quz::tr("край, справа", "edge, right"), W,
-               {{X, yB + h1}, {xR + h1, yB + h1}, {xR + h1, yT - h1}, {X, yT - h1}});
+               {{0, fB.lo}, {vL.lo, fB.lo}, {vL.lo, rB.lo}, {vR.hi, rB.lo}, {vR.hi, fB.lo}, {X, fB.lo}});
+    b.polyline(quz::tr("край, справа", "edge, right"), W, {{X, fB.hi}, {vR.hi, fB.hi}, {vR.hi, fT.lo}, {X, fT.lo}});
     b.polyline(quz::tr("край, верх", "edge, top"), W,
-               {{X, yT + h1}, {xR + h1, yT + h1}, {xR + h1, yT + h2}, {xL - h1, yT + h2}, {xL - h1, yT + h1},
-                {0, yT + h1}});
-    b.polyline(quz::tr("край, слева", "edge, left"), W,
-               {{0, yT - h1}, {xL - h1, yT - h1}, {xL - h1, yB + h1}, {0, yB + h1}});
-    b.rect(quz::tr("окно в середине", "window in the middle"), W, xL + h1, xR - h1, yB + h2, yT - h2);
-    b.dielectric(quz::tr("питание 1", "feed 1"), l50.epsEff, 0, xL - h1, yB - h1, yB + h1);
-    b.dielectric(quz::tr("питание 4", "feed 4"), l50.epsEff, 0, xL - h1, yT - h1, yT + h1);
-    b.dielectric(quz::tr("питание 2", "feed 2"), l50.epsEff, xR + h1, X, yB - h1, yB + h1);
-    b.dielectric(quz::tr("питание 3", "feed 3"), l50.epsEff, xR + h1, X, yT - h1, yT + h1);
-    b.dielectric(quz::tr("плечо 35 Ом, низ", "arm 35 Ohm, bottom"), l35.epsEff, xL - h1, xR + h1, yB - h2, yB + h2);
-    b.dielectric(quz::tr("плечо 35 Ом, верх", "arm 35 Ohm, top"), l35.epsEff, xL - h1, xR + h1, yT - h2, yT + h2);
-    b.dielectric(quz::tr("плечо 50 Ом, слева", "arm 50 Ohm, left"), l50.epsEff, xL - h1, xL + h1, yB + h2, yT - h2);
-    b.dielectric(quz::tr("плечо 50 Ом, справа", "arm 50 Ohm, right"), l50.epsEff, xR - h1, xR + h1, yB + h2,
-                 yT - h2);
-    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, yB - h1, yB + h1, true, l50);
-    msp::port(b, quz::tr("вход 2 (прямой)", "port 2 (through)"), quz::Right, yB - h1, yB + h1, false, l50);
-    msp::port(b, quz::tr("вход 3 (связанный)", "port 3 (coupled)"), quz::Right, yT - h1, yT + h1, false, l50);
-    msp::port(b, quz::tr("вход 4 (развязанный)", "port 4 (isolated)"), quz::Left, yT - h1, yT + h1, false, l50);
+               {{X, fT.hi}, {vR.hi, fT.hi}, {vR.hi, rT.hi}, {vL.lo, rT.hi}, {vL.lo, fT.hi}, {0, fT.hi}});
+    b.polyline(quz::tr("край, слева", "edge, left"), W, {{0, fT.lo}, {vL.lo, fT.lo}, {vL.lo, fB.hi}, {0, fB.hi}});
+    b.rect(quz::tr("окно в середине", "window in the middle"), W, vL.hi, vR.lo, rB.hi, rT.lo);
+    b.dielectric(quz::tr("питание 1", "feed 1"), l50.epsEff, 0, vL.lo, fB.lo, fB.hi);
+    b.dielectric(quz::tr("питание 4", "feed 4"), l50.epsEff, 0, vL.lo, fT.lo, fT.hi);
+    b.dielectric(quz::tr("питание 2", "feed 2"), l50.epsEff, vR.hi, X, fB.lo, fB.hi);
+    b.dielectric(quz::tr("питание 3", "feed 3"), l50.epsEff, vR.hi, X, fT.lo, fT.hi);
+    b.dielectric(quz::tr("плечо 35 Ом, низ", "arm 35 Ohm, bottom"), l35.epsEff, vL.lo, vR.hi, rB.lo, rB.hi);
+    b.dielectric(quz::tr("плечо 35 Ом, верх", "arm 35 Ohm, top"), l35.epsEff, vL.lo, vR.hi, rT.lo, rT.hi);
+    b.dielectric(quz::tr("плечо 50 Ом, слева", "arm 50 Ohm, left"), l50.epsEff, vL.lo, vL.hi, rB.hi, rT.lo);
+    b.dielectric(quz::tr("плечо 50 Ом, справа", "arm 50 Ohm, right"), l50.epsEff, vR.lo, vR.hi, rB.hi, rT.lo);
+    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, fB.lo, fB.hi, true, l50);
+    msp::port(b, quz::tr("вход 2 (прямой)", "port 2 (through)"), quz::Right, fB.lo, fB.hi, false, l50);
+    msp::port(b, quz::tr("вход 3 (связанный)", "port 3 (coupled)"), quz::Right, fT.lo, fT.hi, false, l50);
+    msp::port(b, quz::tr("вход 4 (развязанный)", "port 4 (isolated)"), quz::Left, fT.lo, fT.hi, false, l50);
     b.freqs(round2(0.6 * f0), round2(1.4 * f0), 21);
     b.outputs(true, false);
     b.time(kit::settleTime((2 * a50 + X) * std::sqrt(l35.epsEff), f0, 0, 5));
@@ -293,9 +300,9 @@ Build buildBranchline(const Values& values)
                 "достаточно, остальное даёт симметрия.",
                 "Port 1 is excited, so the .s file holds the column S11, S21, S31, S41: this is enough for a "
                 "coupler, symmetry gives the rest."),
-        quz::tr("Без поправки (0 %) центр рабочей полосы в ядре примерно на 18 % выше f0: стыки широких плеч "
+        quz::tr("Без поправки (0 %) центр рабочей полосы в ядре примерно на 24 % выше f0: стыки широких плеч "
                 "электрически короче. Поправка 18 % подобрана прогоном ядра.",
-                "Without correction (0 %) the center of the kernel's operating band is about 18 % above f0: the "
+                "Without correction (0 %) the center of the kernel's operating band is about 24 % above f0: the "
                 "junctions of the wide arms are electrically shorter. The 18 % correction was tuned by a kernel "
                 "run.")};
     return b.done(rows, notes + fixes);
@@ -308,34 +315,34 @@ Build buildQwt(const Values& values)
     const double z1 = value(values, "z1"), z2 = value(values, "z2");
     const double corr = value(values, "corr");
     const double zt = std::sqrt(z1 * z2);
-    const Line l1 = msp::line(board, z1), l2 = msp::line(board, z2), lt = msp::line(board, zt);
+    const Line d1 = msp::line(board, z1), d2 = msp::line(board, z2), dt = msp::line(board, zt);
     kit::Builder b("msqwt");
-    const Line& narrow = l2.wEff > l1.wEff ? l1 : l2;
-    const double d = kit::chooseDelta(msp::lambdaG(narrow, f0), narrow.wEff, 20, 10);
-    const double wMax = std::max({l1.wEff, l2.wEff, lt.wEff});
-    const double yc = snap(3 * d + wMax / 2, d);
+    const Line& narrow = d2.wEff > d1.wEff ? d1 : d2;
+    const double d = msp::stepFor({d1, d2, dt}, kit::chooseDelta(msp::lambdaG(narrow, f0), narrow.wEff, 20, 10));
+    const Line l1 = msp::onGrid(d1, d), l2 = msp::onGrid(d2, d), lt = msp::onGrid(dt, d);
+    const msp::Reach r = msp::reach({l1, l2, lt}, d);
+    const double yc = 3 * d + r.below;
     const double len1 = snap(msp::lambdaG(l1, f0), d), len2 = snap(msp::lambdaG(l2, f0), d);
     const double lt4 = snap((1 + corr / 100) * msp::lambdaG(lt, f0) / 4, d);
     const double X = len1 + lt4 + len2;
     b.project.delta = d;
-    b.project.box = {0, X, 0, 2 * yc};
+    b.project.box = {0, X, 0, yc + r.above + 3 * d};
     b.project.description = quz::tr("Четвертьволновый трансформатор %1 -> %2 Ом на %3 ГГц, %4.",
                                     "Quarter-wave transformer %1 -> %2 Ohm at %3 GHz, %4.")
                                 .arg(num(z1, 3), num(z2, 3), num(f0, 3), board.name);
-    auto edge = [&](double s) {
-        return QList<QPointF>{{0, yc + s * l1.wEff / 2},          {len1, yc + s * l1.wEff / 2},
-                              {len1, yc + s * lt.wEff / 2},       {len1 + lt4, yc + s * lt.wEff / 2},
-                              {len1 + lt4, yc + s * l2.wEff / 2}, {X, yc + s * l2.wEff / 2}};
+    const msp::Walls w1 = msp::across(l1, yc, d), wt = msp::across(lt, yc, d), w2 = msp::across(l2, yc, d);
+    auto edge = [&](bool top) {
+        const double a = top ? w1.hi : w1.lo, t = top ? wt.hi : wt.lo, c = top ? w2.hi : w2.lo;
+        return QList<QPointF>{{0, a}, {len1, a}, {len1, t}, {len1 + lt4, t}, {len1 + lt4, c}, {X, c}};
     };
-    b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, edge(-1));
-    b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, edge(1));
+    b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, edge(false));
+    b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, edge(true));
     const QString lineName = quz::tr("линия %1 Ом", "line %1 Ohm");
-    b.dielectric(lineName.arg(num(z1, 3)), l1.epsEff, 0, len1, yc - l1.wEff / 2, yc + l1.wEff / 2);
-    b.dielectric(quz::tr("трансформатор", "transformer"), lt.epsEff, len1, len1 + lt4, yc - lt.wEff / 2,
-                 yc + lt.wEff / 2);
-    b.dielectric(lineName.arg(num(z2, 3)), l2.epsEff, len1 + lt4, X, yc - l2.wEff / 2, yc + l2.wEff / 2);
-    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, yc - l1.wEff / 2, yc + l1.wEff / 2, true, l1);
-    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, yc - l2.wEff / 2, yc + l2.wEff / 2, false, l2);
+    b.dielectric(lineName.arg(num(z1, 3)), l1.epsEff, 0, len1, w1.lo, w1.hi);
+    b.dielectric(quz::tr("трансформатор", "transformer"), lt.epsEff, len1, len1 + lt4, wt.lo, wt.hi);
+    b.dielectric(lineName.arg(num(z2, 3)), l2.epsEff, len1 + lt4, X, w2.lo, w2.hi);
+    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, w1.lo, w1.hi, true, l1);
+    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, w2.lo, w2.hi, false, l2);
     b.freqs(round2(0.4 * f0), round2(1.6 * f0), 25);
     b.outputs(true, false);
     b.time(kit::settleTime(X * std::sqrt(lt.epsEff), 0.4 * f0, 0, 0));
@@ -345,20 +352,35 @@ Build buildQwt(const Values& values)
          << msp::lineRow(quz::tr("Линия %1 Ом", "Line %1 Ohm").arg(num(z2, 3)), l2, f0)
          << Row{quz::tr("Длина трансформатора", "Transformer length"),
                 quz::tr("%1 (поправка %2 %)", "%1 (correction %2 %)").arg(mm(lt4), num(corr, 3))};
-    for (double k : {0.5, 1.0, 1.5}) {
-        const double t = std::tan(k * M_PI / 2);
+    // The theory of the circuit as built: the channels' own impedances and the section's grid length.
+    const double g1 = l1.zGrid, g2 = l2.zGrid, gt = lt.zGrid;
+    const double theta0 = 2 * M_PI * lt4 / msp::lambdaG(lt, f0);
+    auto reflection = [&](double k) {
+        const double t = std::tan(k * theta0);
         const std::complex<double> j(0, 1);
-        const std::complex<double> zin = zt * (z2 + j * zt * t) / (zt + j * z2 * t);
-        const double gamma = std::abs((zin - z1) / (zin + z1));
+        const std::complex<double> zin = gt * (g2 + j * gt * t) / (gt + j * g2 * t);
+        return std::abs((zin - g1) / (zin + g1));
+    };
+    for (double k : {0.5, 1.0, 1.5})
         rows << Row{quz::tr("Теория линий, %1 ГГц", "Transmission-line theory, %1 GHz").arg(num(k * f0, 3)),
-                    QString("|S11| = %1").arg(kit::db(gamma))};
-    }
-    const double a = 0.20100756305184242 * std::sqrt(z1 * z2) / std::abs(z2 - z1);
-    const double band = a < 1 ? 2 - 4 / M_PI * std::acos(a) : 2;
+                    QString("|S11| = %1").arg(kit::db(reflection(k)))};
+    // The matched band: around the best match near f0, where |S11| stays below -20 dB
+    // (frequencies in thousandths of f0, up to 2 f0).
+    const auto at = [&](int i) { return reflection(i / 1000.0); };
+    int best = 1000;
+    for (int i = 500; i <= 1500; ++i)
+        if (at(i) < at(best) - 1e-12)
+            best = i;
+    int lo = best, hi = best;
+    while (lo > 0 && at(lo - 1) < 0.1)
+        --lo;
+    while (hi < 2000 && at(hi + 1) < 0.1)
+        ++hi;
+    const double band = at(best) < 0.1 ? (hi - lo) / 1000.0 : 0;
     rows << Row{quz::tr("Полоса по |S11| < -20 дБ", "Band for |S11| < -20 dB"),
                 quz::tr("%1 % от f0", "%1 % of f0").arg(num(100 * band, 3))}
          << Row{quz::tr("Без трансформатора", "Without transformer"),
-                QString("|S11| = %1").arg(kit::db(std::abs(z2 - z1) / (z2 + z1)))};
+                QString("|S11| = %1").arg(kit::db(std::abs(g2 - g1) / (g2 + g1)))};
     return b.done(rows);
 }
 
@@ -406,7 +428,7 @@ void addMicrostrip(QList<Sample>* list)
                        {quz::tr("Баттерворт", "Butterworth"), quz::tr("Чебышёв 0.1 дБ", "Chebyshev 0.1 dB")}, 0),
          Param::number("zh", quz::tr("Высокоомный отрезок", "High-impedance segment"), ohm, 100, 70, 150, 5, 1),
          Param::number("zl", quz::tr("Низкоомный отрезок", "Low-impedance segment"), ohm, 20, 10, 35, 1, 1),
-         msp::corrParam(-22)},
+         msp::corrParam(-12)},
         buildLpf,
         quz::tr("Д. М. Позар, «Microwave Engineering», гл. 8; ", "D. M. Pozar, Microwave Engineering, ch. 8; ")));
     list->append(msp::entry(

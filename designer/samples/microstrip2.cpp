@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace quz::samples {
 
@@ -50,11 +51,14 @@ Build buildBend(const Values& values)
 {
     const msp::Board board = msp::board(values);
     const double f0 = value(values, "f0"), z0 = value(values, "z0"), c = value(values, "miter") / 100;
-    const Line l = msp::line(board, z0);
+    const Line l0 = msp::line(board, z0);
     kit::Builder b("msbend");
-    const double d = fittedDelta(l, f0), m = 3 * d, W = l.wEff;
+    const double d = fittedDelta(l0, f0), m = 3 * d;
+    const Line l = msp::onGrid(l0, d);
+    // W is the distance of the wall lines: the channel is one step narrower (see msp::span).
+    const double W = msp::span(l, d);
     b.project.delta = d;
-    const double A = snap(msp::lambdaG(l, f0), d), I = snap(W * c, d);
+    const double A = snap(msp::lambdaG(l, f0), d), I = snap(l.wGrid * c, d);
     b.project.box = {0, m + A + W, 0, m + W + A};
     b.project.description = quz::tr("Изгиб микрополосковой линии %1 Ом на 90 градусов, скос %2 процентов ширины, %3.",
                                     "Microstrip line bend %1 Ohm by 90 degrees, mitre %2 percent of width, %3.")
@@ -95,11 +99,15 @@ Build buildTee(const Values& values)
 {
     const msp::Board board = msp::board(values);
     const double f0 = value(values, "f0"), z0 = value(values, "z0"), z2 = std::min(2 * z0, 120.0);
-    const Line l1 = msp::line(board, z0), l2 = msp::line(board, z2);
+    const Line d1 = msp::line(board, z0), d2 = msp::line(board, z2);
     kit::Builder b("mstee");
-    const double d = fittedDelta(l2, f0), m = 3 * d, W1 = l1.wEff, W2 = l2.wEff;
+    const double d = msp::stepFor({d1, d2}, kit::chooseDelta(msp::lambdaG(d2, f0), d2.wEff, 20, 10)), m = 3 * d;
+    const Line l1 = msp::onGrid(d1, d), l2 = msp::onGrid(d2, d);
+    const double W1 = msp::span(l1, d), W2 = msp::span(l2, d);
     b.project.delta = d;
-    const double A1 = snap(msp::lambdaG(l1, f0), d), A2 = snap(msp::lambdaG(l2, f0), d);
+    const double A2 = snap(msp::lambdaG(l2, f0), d);
+    // The upper arm stands left of x = A1: the input keeps half a wavelength of its own before it.
+    const double A1 = std::max(snap(msp::lambdaG(l1, f0), d), W2 + snap(msp::lambdaG(l1, f0) / 2, d));
     b.project.box = {0, A1 + A2, 0, m + W1 + A2};
     b.project.description = quz::tr("Т-делитель мощности: %1 Ом -> два плеча по %2 Ом, %3 ГГц, %4.",
                                     "T-junction power divider: %1 Ohm -> two arms of %2 Ohm, %3 GHz, %4.")
@@ -125,9 +133,9 @@ Build buildTee(const Values& values)
          << row("Согласование по постоянному току", "DC matching",
                 quz::tr("два плеча по %1 Ом параллельно = %2 Ом (вход %3 Ом)",
                         "two arms of %1 Ohm in parallel = %2 Ohm (input %3 Ohm)")
-                    .arg(num(z2, 3), num(z2 / 2, 3), num(z0, 3)))
+                    .arg(num(l2.zGrid, 3), num(l2.zGrid / 2, 3), num(l1.zGrid, 3)))
          << row("Ожидаемо", "Expected", quz::tr("|S21| = |S31| = -3 дБ, |S11| мал на f0", "|S21| = |S31| = -3 dB, |S11| small at f0"));
-    const QStringList notes{
+    QStringList notes{
         quz::tr("У этого делителя НЕТ развязки между плечами, это не Уилкинсон: поглощающий резистор между плечами "
                 "в планарной модели не выразить.",
                 "This divider has NO isolation between the arms; it is not a Wilkinson: the absorbing resistor "
@@ -135,6 +143,12 @@ Build buildTee(const Values& values)
         quz::tr("Реактивность самого стыка учебной формулой не описывается; её показывает |S11| ядра.",
                 "The reactance of the junction itself is not described by a textbook formula; it is what the "
                 "kernel's |S11| shows.")};
+    if (A1 > snap(msp::lambdaG(l1, f0), d) + 1e-9)
+        notes << quz::tr("Плечо вверх шире длины волны входной линии: вход удлинён до %1, чтобы перед плечом "
+                         "оставалось полволны линии и плечо не выходило за край области.",
+                         "The upper arm is wider than the input line's wavelength: the input is lengthened to %1 so "
+                         "that half a wavelength of line stays before the arm and the arm stays inside the domain.")
+                     .arg(mm(A1));
     return b.done(rows, notes);
 }
 
@@ -143,9 +157,11 @@ Build buildMsLoad(const Values& values)
     const msp::Board board = msp::board(values);
     const double f0 = value(values, "f0"), z0 = value(values, "z0");
     const int n = int(value(values, "cells"));
-    const Line l = msp::line(board, z0);
+    const Line l0 = msp::line(board, z0);
     kit::Builder b("msload");
-    const double d = fittedDelta(l, f0), m = 3 * d, W = l.wEff;
+    const double d = fittedDelta(l0, f0), m = 3 * d;
+    const Line l = msp::onGrid(l0, d);
+    const double W = msp::span(l, d);
     b.project.delta = d;
     const double L = snap(2 * msp::lambdaG(l, f0), d);
     b.project.box = {0, L, 0, W + 6 * d};
@@ -175,8 +191,8 @@ Build buildMsLoad(const Values& values)
                     .arg(n)
                     .arg(mm(d), mm(L - (n - 1) * d), mm(L)))
          << row("Измерено ядром (по умолчанию)", "Measured by the kernel (defaults)",
-                quz::tr("|S11| от -2 до -7 дБ по полосе: столько отражает ABSORBER в планарном канале",
-                        "|S11| from -2 to -7 dB over the band: this is how much ABSORBER reflects in a planar channel"))
+                quz::tr("|S11| от -4 до -12 дБ по полосе: столько отражает ABSORBER в планарном канале",
+                        "|S11| from -4 to -12 dB over the band: this is how much ABSORBER reflects in a planar channel"))
          << row("Для сравнения", "For comparison",
                 quz::tr("тот же плоский поглотитель в МЕТАЛЛИЧЕСКОМ волноводе (пример «Нагрузка волновода») даёт "
                         "-12...-22 дБ",
@@ -207,9 +223,11 @@ Build buildOpenEnd(const Values& values)
 {
     const msp::Board board = msp::board(values);
     const double f0 = value(values, "f0"), z0 = value(values, "z0"), q = value(values, "len");
-    const Line l = msp::line(board, z0);
+    const Line l0 = msp::line(board, z0);
     kit::Builder b("msopen");
-    const double d = fittedDelta(l, f0), m = 3 * d, W = l.wEff, lg = msp::lambdaG(l, f0);
+    const double d = fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
+    const Line l = msp::onGrid(l0, d);
+    const double W = msp::span(l, d);
     b.project.delta = d;
     const double L = snap(q * lg, d);
     b.project.box = {0, L + m, 0, W + 6 * d};
@@ -269,13 +287,14 @@ Build buildTdr(const Values& values)
 {
     const msp::Board board = msp::board(values);
     const double f0 = value(values, "f0"), z1 = value(values, "z1"), z2 = value(values, "z2");
-    const Line l1 = msp::line(board, z1), l2 = msp::line(board, z2);
+    const Line d1 = msp::line(board, z1), d2 = msp::line(board, z2);
     kit::Builder b("mstdr");
-    const Line& narrow = l2.wEff > l1.wEff ? l1 : l2;
-    const double d = kit::chooseDelta(msp::lambdaG(narrow, f0), narrow.wEff, 20, 10);
+    const Line& narrow = d2.wEff > d1.wEff ? d1 : d2;
+    const double d = msp::stepFor({d1, d2}, kit::chooseDelta(msp::lambdaG(narrow, f0), narrow.wEff, 20, 10));
+    const Line l1 = msp::onGrid(d1, d), l2 = msp::onGrid(d2, d);
     b.project.delta = d;
-    const double W1 = l1.wEff, W2 = l2.wEff;
-    const double yc = snap(3 * d + std::max(W1, W2) / 2, d);
+    const msp::Reach r = msp::reach({l1, l2}, d);
+    const double yc = 3 * d + r.below;
     const double L1 = snap(value(values, "len1") * msp::lambdaG(l1, f0), d);
     const double L2 = snap(value(values, "len2") * msp::lambdaG(l2, f0), d);
     b.project.description = quz::tr("Импульсная рефлектометрия ступеньки импеданса %1 -> %2 Ом: падающая волна из "
@@ -283,25 +302,28 @@ Build buildTdr(const Values& values)
                                     "Pulse reflectometry of an impedance step %1 -> %2 Ohm: incident wave from a "
                                     "file, %3.")
                                 .arg(num(z1, 3), num(z2, 3), board.name);
-    b.project.box = {0, L1 + L2, 0, 2 * yc};
-    auto edge = [&](double s) {
-        return QList<QPointF>{{0, yc + s * W1 / 2}, {L1, yc + s * W1 / 2}, {L1, yc + s * W2 / 2}, {L1 + L2, yc + s * W2 / 2}};
+    b.project.box = {0, L1 + L2, 0, yc + r.above + 3 * d};
+    const msp::Walls w1 = msp::across(l1, yc, d), w2 = msp::across(l2, yc, d);
+    auto edge = [&](bool top) {
+        const double a = top ? w1.hi : w1.lo, c = top ? w2.hi : w2.lo;
+        return QList<QPointF>{{0, a}, {L1, a}, {L1, c}, {L1 + L2, c}};
     };
-    b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, edge(-1));
-    b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, edge(1));
+    b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, edge(false));
+    b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, edge(true));
     const QString lineName = quz::tr("линия %1 Ом", "line %1 Ohm");
-    b.dielectric(lineName.arg(num(z1, 3)), l1.epsEff, 0, L1, yc - W1 / 2, yc + W1 / 2);
-    b.dielectric(lineName.arg(num(z2, 3)), l2.epsEff, L1, L1 + L2, yc - W2 / 2, yc + W2 / 2);
+    b.dielectric(lineName.arg(num(z1, 3)), l1.epsEff, 0, L1, w1.lo, w1.hi);
+    b.dielectric(lineName.arg(num(z2, 3)), l2.epsEff, L1, L1 + L2, w2.lo, w2.hi);
     const double t1 = std::sqrt(l1.epsEff) * L1 / kC, t2 = std::sqrt(l2.epsEff) * L2 / kC;
     const double tau = std::max(t1 / 4, 2 * d / kC);
-    quz::Port& in = msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, yc - W1 / 2, yc + W1 / 2, true, l1);
+    quz::Port& in = msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, w1.lo, w1.hi, true, l1);
     pulseFromFile(in, quz::Monocycle, tau);
     const quz::Waveshape wave = in.wave;
-    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, yc - W2 / 2, yc + W2 / 2, false, l2);
+    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, w2.lo, w2.hi, false, l2);
     b.freq(quz::suggestedFreq(wave));
     b.outputs(false, false);
     b.time(6 * t1 + 4 * t2 + 1);
-    const double gamma = (z2 - z1) / (z2 + z1);
+    // The step as built: the impedances of the two channels the grid makes.
+    const double gamma = (l2.zGrid - l1.zGrid) / (l2.zGrid + l1.zGrid);
     QList<Row> rows = msp::boardRows(board);
     rows << msp::lineRow(quz::tr("Участок 1, %1 Ом", "Section 1, %1 Ohm").arg(num(z1, 3)), l1, f0)
          << msp::lineRow(quz::tr("Участок 2, %1 Ом", "Section 2, %1 Ohm").arg(num(z2, 3)), l2, f0)
@@ -338,11 +360,14 @@ Build buildDelay(const Values& values)
     const msp::Board board = msp::board(values);
     const double f0 = value(values, "f0"), z0 = value(values, "z0");
     const int n = int(value(values, "runs"));
-    const Line l = msp::line(board, z0);
+    const Line l0 = msp::line(board, z0);
     kit::Builder b("msdelay");
-    const double d = fittedDelta(l, f0), m = 3 * d, W = l.wEff, lg = msp::lambdaG(l, f0);
+    const double d = fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
+    const Line l = msp::onGrid(l0, d);
+    const double W = msp::span(l, d);
     b.project.delta = d;
-    const double L = snap(value(values, "run") * lg, d);
+    // The bends at both ends of a run need a run at least as long as the two channels and a gap.
+    const double Lwanted = snap(value(values, "run") * lg, d), L = std::max(Lwanted, 2 * W + 2 * d);
     const double xr = snap(L - W, d), xl = snap(W, d);
     auto y = [&](int i) { return 2 * (i - 1) * W + m; };
     const double height = (2 * n - 1) * W + 2 * m;
@@ -360,31 +385,27 @@ Build buildDelay(const Values& values)
         b.dielectric(quz::tr("поворот %1", "bend %1").arg(i), l.epsEff, right ? xr : 0, right ? L : xl, y(i) + W,
                      y(i + 1));
     }
-    const auto MW = quz::MagneticWall;
-    for (int i = 1; i <= n; ++i) {
-        const bool odd = i % 2 == 1;
-        const double bottomFrom = i == 1 ? 0 : (odd ? xl : 0), bottomTo = i == 1 ? L : (odd ? L : xr);
-        const double topFrom = i == n ? 0 : (odd ? 0 : xl), topTo = i == n ? L : (odd ? xr : L);
-        b.polyline(quz::tr("прогон %1: нижняя стенка", "run %1: bottom wall").arg(i), MW,
-                   msp::seg({bottomFrom, y(i)}, {bottomTo, y(i)}));
-        b.polyline(quz::tr("прогон %1: верхняя стенка", "run %1: top wall").arg(i), MW,
-                   msp::seg({topFrom, y(i) + W}, {topTo, y(i) + W}));
+    // The two edges of the meander, each one polyline from port 1 to port 2 through its corners:
+    // the kernel turns a wave round a corner only where one wall runs on through it, and walls
+    // that merely meet there stop the pulse at the first bend.
+    QList<QPointF> lower{{0, y(1)}}, upper{{0, y(1) + W}};
+    for (int j = 1; j < n; ++j) {
+        if (j % 2 == 1) {  // a bend on the right: the lower edge runs round its outside
+            lower << QPointF(L, y(j)) << QPointF(L, y(j + 1) + W);
+            upper << QPointF(xr, y(j) + W) << QPointF(xr, y(j + 1));
+        } else {
+            lower << QPointF(xl, y(j) + W) << QPointF(xl, y(j + 1));
+            upper << QPointF(0, y(j)) << QPointF(0, y(j + 1) + W);
+        }
     }
-    for (int i = 1; i < n; ++i) {
-        const bool right = i % 2 == 1;
-        b.polyline(quz::tr("поворот %1: внутренняя стенка", "bend %1: inner wall").arg(i), MW,
-                   msp::seg({right ? xr : xl, y(i) + W}, {right ? xr : xl, y(i + 1)}));
-        b.polyline(quz::tr("поворот %1: внешняя стенка", "bend %1: outer wall").arg(i), MW,
-                   msp::seg({right ? L : 0, y(i) + W}, {right ? L : 0, y(i + 1)}));
-    }
-    for (int i = 1; i <= n; ++i) {
-        const bool left = i != 1 && (i != n || n % 2 == 1);
-        const bool right = i != n || n % 2 == 0;
-        if (left)
-            b.polyline(quz::tr("прогон %1: левый конец", "run %1: left end").arg(i), MW, msp::seg({0, y(i)}, {0, y(i) + W}));
-        if (right)
-            b.polyline(quz::tr("прогон %1: правый конец", "run %1: right end").arg(i), MW, msp::seg({L, y(i)}, {L, y(i) + W}));
-    }
+    if (n % 2 == 1)
+        lower << QPointF(L, y(n)), upper << QPointF(L, y(n) + W);
+    else
+        lower << QPointF(0, y(n) + W), upper << QPointF(0, y(n));
+    b.polyline(quz::tr("край меандра, от низа входа 1", "meander edge from the bottom of port 1"), quz::MagneticWall,
+               lower);
+    b.polyline(quz::tr("край меандра, от верха входа 1", "meander edge from the top of port 1"), quz::MagneticWall,
+               upper);
     const double lu = n * L + (n - 1) * W;
     const double T = std::sqrt(l.epsEff) * lu / kC;
     const double tau = std::max(T / 8, m / kC);
@@ -406,19 +427,28 @@ Build buildDelay(const Values& values)
                 quz::tr("в файле %1.t импульс на входе 2 приходит на %2 нс позже, чем на входе 1",
                         "in the file %1.t the pulse at port 2 arrives %2 ns later than at port 1")
                     .arg(b.project.outFile, num(T, 4)));
-    const QStringList notes{
+    QStringList notes{
         quz::tr("Смысл задания — картина во ВРЕМЕНИ, поэтому матрица рассеяния не снимается. Результат читается из "
                 "файла сигналов .t.",
                 "The point of the task is the TIME picture, so the scattering matrix is not taken. The result is "
                 "read from the signal file .t."),
-        quz::tr("Повороты добавляют задержку и слегка искажают форму импульса: сравните приход с теоретической "
-                "задержкой из сводки.",
-                "The bends add delay and slightly distort the pulse shape: compare the arrival with the theoretical "
-                "delay from the datasheet."),
+        quz::tr("Повороты срезают углы: по умолчанию ядро привело импульс на вход 2 через 2.04 нс, на 2 % раньше "
+                "теоретической задержки по осевой линии, почти без потери амплитуды; у восьми прогонов по полволны "
+                "разница около 9 %. Сравните приход с задержкой из сводки.",
+                "The bends cut the corners: at the defaults the kernel brought the pulse to port 2 after 2.04 ns, 2 % "
+                "earlier than the theoretical delay along the centre line, with almost none of its amplitude lost; "
+                "with eight runs of half a wavelength the difference is about 9 %. Compare the arrival with the "
+                "delay in the datasheet."),
         quz::tr("Соседние прогоны НЕ связаны друг с другом: стенки каналов магнитные, и поле из них не выходит. У "
                 "реального меандра связь между витками есть, 2D-модель её не воспроизводит.",
                 "Adjacent runs are NOT coupled to each other: the channel walls are magnetic, and the field does not "
                 "leave them. A real meander has coupling between turns, and the 2D model does not reproduce it.")};
+    if (L > Lwanted + 1e-9)
+        notes << quz::tr("Прогон длиной %1 короче двух поворотов: он удлинён до %2, чтобы повороты на его концах не "
+                         "налегали друг на друга.",
+                         "A run of %1 is shorter than its two bends: it is lengthened to %2 so that the bends at its "
+                         "ends stay apart.")
+                     .arg(mm(Lwanted), mm(L));
     return b.done(rows, notes);
 }
 
@@ -427,45 +457,52 @@ Build buildTaper(const Values& values)
     const msp::Board board = msp::board(values);
     const double f0 = value(values, "f0"), z1 = value(values, "z1"), z2 = value(values, "z2");
     const int steps = int(value(values, "steps"));
-    const Line l1 = msp::line(board, z1), l2 = msp::line(board, z2);
+    const Line d1 = msp::line(board, z1), d2 = msp::line(board, z2);
     kit::Builder b("mstaper");
-    const Line& narrow = l2.wEff > l1.wEff ? l1 : l2;
-    const double d = kit::chooseDelta(msp::lambdaG(narrow, f0), narrow.wEff, 20, 10);
+    const Line& narrow = d2.wEff > d1.wEff ? d1 : d2;
+    const double d = msp::stepFor({d1, d2}, kit::chooseDelta(msp::lambdaG(narrow, f0), narrow.wEff, 20, 10));
+    const Line l1 = msp::onGrid(d1, d), l2 = msp::onGrid(d2, d);
     b.project.delta = d;
-    const double W1 = l1.wEff, W2 = l2.wEff, lg1 = msp::lambdaG(l1, f0);
-    const double yc = snap(3 * d + std::max(W1, W2) / 2, d);
+    const double lg1 = msp::lambdaG(l1, f0);
+    const msp::Reach r = msp::reach({l1, l2}, d);
+    const double yc = 3 * d + r.below;
     const double lf = snap(lg1 / 2, d), lt = snap(value(values, "len") * lg1, d);
-    b.project.box = {0, 2 * lf + lt, 0, 2 * yc};
+    b.project.box = {0, 2 * lf + lt, 0, yc + r.above + 3 * d};
     b.project.description = quz::tr("Экспоненциальный переход %1 -> %2 Ом, длина %3, %4.",
                                     "Exponential taper %1 -> %2 Ohm, length %3, %4.")
                                 .arg(num(z1, 3), num(z2, 3), mm(lt), board.name);
     const QString feedName = quz::tr("питание %1 Ом", "feed %1 Ohm");
-    b.dielectric(feedName.arg(num(z1, 3)), l1.epsEff, 0, lf, yc - W1 / 2, yc + W1 / 2);
-    QList<double> xs{0, lf}, ws{W1, W1};
+    const msp::Walls w1 = msp::across(l1, yc, d), w2 = msp::across(l2, yc, d);
+    b.dielectric(feedName.arg(num(z1, 3)), l1.epsEff, 0, lf, w1.lo, w1.hi);
+    QList<double> xs{0, lf};
+    QList<msp::Walls> ws{w1, w1};
+    QList<QPair<Line, double>> built;  // each step as built and its length
     for (int i = 1; i <= steps; ++i) {
         const double a = double(i - 1) / steps, bb = double(i) / steps;
         const double zi = z1 * std::exp(std::log(z2 / z1) * (a + bb) / 2);
         const double xa = snap(lf + a * lt, d), xb = snap(lf + bb * lt, d);
         if (!(xa < xb - 1e-9))
             continue;  // a step narrower than the grid has no cell of its own
-        const Line li = msp::line(board, zi);
+        const Line li = msp::onGrid(msp::line(board, zi), d);
+        const msp::Walls wi = msp::across(li, yc, d);
         b.dielectric(quz::tr("ступень %1 (%2 Ом)", "step %1 (%2 Ohm)").arg(i).arg(num(zi, 3)), li.epsEff, xa, xb,
-                     yc - li.wEff / 2, yc + li.wEff / 2);
+                     wi.lo, wi.hi);
         xs << xa << xb;
-        ws << li.wEff << li.wEff;
+        ws << wi << wi;
+        built.append({li, xb - xa});
     }
-    b.dielectric(feedName.arg(num(z2, 3)), l2.epsEff, lf + lt, 2 * lf + lt, yc - W2 / 2, yc + W2 / 2);
+    b.dielectric(feedName.arg(num(z2, 3)), l2.epsEff, lf + lt, 2 * lf + lt, w2.lo, w2.hi);
     xs << lf + lt << 2 * lf + lt;
-    ws << W2 << W2;
-    for (int s : {-1, 1}) {
+    ws << w2 << w2;
+    for (bool top : {false, true}) {
         QList<QPointF> pts;
         for (int k = 0; k < xs.size(); ++k)
-            pts << QPointF(xs[k], yc + s * ws[k] / 2);
-        b.polyline(s < 0 ? quz::tr("край полоски, низ", "strip edge, bottom") : quz::tr("край полоски, верх", "strip edge, top"),
+            pts << QPointF(xs[k], top ? ws[k].hi : ws[k].lo);
+        b.polyline(top ? quz::tr("край полоски, верх", "strip edge, top") : quz::tr("край полоски, низ", "strip edge, bottom"),
                    quz::MagneticWall, pts);
     }
-    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, yc - W1 / 2, yc + W1 / 2, true, l1);
-    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, yc - W2 / 2, yc + W2 / 2, false, l2);
+    msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, w1.lo, w1.hi, true, l1);
+    msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, w2.lo, w2.hi, false, l2);
     b.freqs(round2(0.3 * f0), round2(2 * f0), 35);
     b.outputs(true, false);
     b.time(kit::settleTime(std::sqrt(l1.epsEff) * (2 * lf + lt), 0.3 * f0, 0, 0));
@@ -476,12 +513,24 @@ Build buildTaper(const Values& values)
                     .arg(mm(lt), num(lt / lg1, 3))
                     .arg(steps));
     for (double k : {0.5, 1.0, 2.0}) {
+        // The steps as built, each a line of its own channel, from the far feed back to port 1.
+        const std::complex<double> j(0, 1);
+        std::complex<double> z = l2.zGrid;
+        for (int i = built.size() - 1; i >= 0; --i) {
+            const double zi = built[i].first.zGrid;
+            const double t = std::tan(2 * M_PI * built[i].second / msp::lambdaG(built[i].first, k * f0));
+            z = zi * (z + j * zi * t) / (zi + j * z * t);
+        }
+        const double stepped = std::abs((z - l1.zGrid) / (z + l1.zGrid));
         const double bl = 2 * M_PI * lt / (rf::lambda0(k * f0) / std::sqrt(l1.epsEff));
         const double sinc = bl <= 1e-9 ? 1 : std::sin(bl) / bl;
         rows << Row{quz::tr("Теория перехода, %1 ГГц", "Taper theory, %1 GHz").arg(num(k * f0, 3)),
-                    QString("|S11| = %1").arg(kit::db(std::abs(0.5 * std::log(z2 / z1) * sinc)))};
+                    quz::tr("|S11| = %1 (ступени как построены; плавный экспоненциальный переход %2)",
+                            "|S11| = %1 (the steps as built; a smooth exponential taper %2)")
+                        .arg(kit::db(stepped), kit::db(std::abs(0.5 * std::log(l2.zGrid / l1.zGrid) * sinc)))};
     }
-    rows << row("Без перехода", "Without taper", QString("|S11| = %1").arg(kit::db(std::abs(z2 - z1) / (z2 + z1))));
+    rows << row("Без перехода", "Without taper",
+                QString("|S11| = %1").arg(kit::db(std::abs(l2.zGrid - l1.zGrid) / (l2.zGrid + l1.zGrid))));
     const QStringList notes{
         quz::tr("Экспоненциальный переход шире по полосе, чем четвертьволновый трансформатор: отражение спадает как "
                 "sin(bL)/(bL), то есть монотонно с длиной.",
@@ -500,38 +549,49 @@ Build buildPatch(const Values& values)
     const double eps = board.eps, h = board.h;
     const double fr = value(values, "fr"), z0 = value(values, "z0");
     const bool walls = value(values, "edges") < 0.5;
-    const Line feed = msp::line(board, z0);
+    const Line feed0 = msp::line(board, z0);
     const double wp = kC / (2 * fr) * std::sqrt(2 / (eps + 1));
     const double epsP = rf::msEpsEff(wp / h, eps);
     const double lp = kC / (2 * fr * std::sqrt(epsP));
     const double lgp = kC / (fr * std::sqrt(epsP));
     const double lambda0 = rf::lambda0(fr);
     kit::Builder b("mspatch");
-    const double d = kit::chooseDelta(lgp, std::min(lp, feed.wEff), 24, 12);
+    const double d = kit::chooseDelta(lgp, std::min(lp, feed0.wEff), 24, 12);
+    const Line feed = msp::onGrid(feed0, d);
+    const msp::Reach feedReach = msp::reach({feed}, d);
     b.project.delta = d;
     auto sn = [d](double v) { return snap(v, d); };
     const int nf = int(value(values, "frame"));
     const double ft = nf * d, g = sn(value(values, "air") * lambda0), lf = sn(lambda0 / (2 * std::sqrt(feed.epsEff)));
-    const double x1 = sn(lf + g + ft), x2 = sn(lp + x1), X = sn(g + x2 + ft);
-    const double yc = sn((2 * g + 2 * ft + wp / 2) / 2), Y = sn(2 * yc);
-    const double ypb = sn(yc - wp / 2), ypt = sn(yc + wp / 2), yfb = sn(yc - feed.wEff / 2), yft = sn(yc + feed.wEff / 2);
-    const double lg = x2 - x1, wg = ypt - ypb;
+    // A wall fills the grid column right of (row above) its line too: the walls of the cavity
+    // stand one step further apart than the cavity the grid builds between them.
+    const double x1 = sn(lf + g + ft), lg = sn(lp + x1) - x1, x2 = x1 + lg + d, X = sn(g + x2 + ft);
+    // A feed wider than the patch (thick boards at high frequencies) widens the domain: its walls
+    // keep two steps from the innermost absorber layer.
+    const double yc = std::max(sn((2 * g + 2 * ft + wp / 2) / 2), ft + 2 * d + feedReach.below);
+    const double Y = std::max(sn(2 * yc) + d, yc + feedReach.above + ft + 2 * d);
+    const double ypb = sn(yc - wp / 2), wg = sn(yc + wp / 2) - ypb, ypt = ypb + wg + d;
+    const double yfb = yc - feedReach.below, yft = yc + feedReach.above;
     b.project.box = {0, X, 0, Y};
     b.project.description = quz::tr("Патч-антенна %1 x %2 на %3 ГГц, модель полости с излучающими щелями, %4.",
                                     "Patch antenna %1 x %2 at %3 GHz, cavity model with radiating slots, %4.")
                                 .arg(mm(lg), mm(wg), num(fr, 3), board.name);
     const auto MW = quz::MagneticWall;
     b.dielectric(quz::tr("патч", "patch"), epsP, x1, x2, ypb, ypt);
-    b.polyline(quz::tr("край патча, низ", "patch edge, bottom"), MW, msp::seg({x1, ypb}, {x2, ypb}));
-    b.polyline(quz::tr("край патча, верх", "patch edge, top"), MW, msp::seg({x1, ypt}, {x2, ypt}));
     if (walls) {
-        b.polyline(quz::tr("край патча, слева снизу", "patch edge, left bottom"), MW, msp::seg({x1, ypb}, {x1, yfb}));
-        b.polyline(quz::tr("край патча, слева сверху", "patch edge, left top"), MW, msp::seg({x1, yft}, {x1, ypt}));
-        b.polyline(quz::tr("край патча, справа", "patch edge, right"), MW, msp::seg({x2, ypb}, {x2, ypt}));
+        // The closed cavity and its feed are one contour: the kernel keeps a corner closed only
+        // where one wall runs on through it, and walls that merely meet there leak (the cavity
+        // then rang 9 % above its size).
+        b.polyline(quz::tr("край патча и линии питания", "patch and feed line edge"), MW,
+                   {{0, yfb}, {x1, yfb}, {x1, ypb}, {x2, ypb}, {x2, ypt}, {x1, ypt}, {x1, yft}, {0, yft}});
+        b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
+    } else {
+        b.polyline(quz::tr("край патча, низ", "patch edge, bottom"), MW, msp::seg({x1, ypb}, {x2, ypb}));
+        b.polyline(quz::tr("край патча, верх", "patch edge, top"), MW, msp::seg({x1, ypt}, {x2, ypt}));
+        b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
+        b.polyline(quz::tr("край линии, низ", "line edge, bottom"), MW, msp::seg({0, yfb}, {x1, yfb}));
+        b.polyline(quz::tr("край линии, верх", "line edge, top"), MW, msp::seg({0, yft}, {x1, yft}));
     }
-    b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
-    b.polyline(quz::tr("край линии, низ", "line edge, bottom"), MW, msp::seg({0, yfb}, {x1, yfb}));
-    b.polyline(quz::tr("край линии, верх", "line edge, top"), MW, msp::seg({0, yft}, {x1, yft}));
     for (int i = 1; i <= nf; ++i) {
         const double t = (i - 1) * d;
         const auto A = quz::Absorber;
@@ -569,12 +629,13 @@ Build buildPatch(const Values& values)
                       : quz::tr("открыты в воздух: излучающие щели", "open to the air: radiating slots"))
          << row("Ожидаемо", "Expected",
                 (walls ? quz::tr("узкий провал |S11|, полуволновый резонанс полости. Формула по размерам сетки даёт "
-                                 "%1 ГГц, а ядро по умолчанию показало -12.8 дБ на 3.30 ГГц, то есть на 11 процентов "
-                                 "выше: щель питания в торцевой стенке не закрывает полость полностью",
+                                 "%1 ГГц, а ядро по умолчанию показало неглубокий провал около 3.04 ГГц (-2 дБ: питание "
+                                 "с торца связано с полостью слабо), то есть на 2 процента выше: щель питания в "
+                                 "торцевой стенке не закрывает полость полностью",
                                  "a narrow |S11| dip, the half-wave resonance of the cavity. The formula from the grid "
-                                 "dimensions gives %1 GHz, while the kernel at the defaults showed -12.8 dB at 3.30 "
-                                 "GHz, i.e. 11 percent higher: the feed slot in the end wall does not close the cavity "
-                                 "completely")
+                                 "dimensions gives %1 GHz, while the kernel at the defaults showed a shallow dip at "
+                                 "about 3.04 GHz (-2 dB: the end feed couples weakly to the cavity), i.e. 2 percent "
+                                 "higher: the feed slot in the end wall does not close the cavity completely")
                        : quz::tr("провалы |S11| задаёт линия питания со щелью, а НЕ полость: при открытых краях "
                                  "резонатора вдоль патча нет. Проверено прогоном: провалы вышли на 2.475 и 3.825 ГГц "
                                  "при расчётном резонансе %1 ГГц",
@@ -597,11 +658,11 @@ Build buildPatch(const Values& values)
     else
         notes << quz::tr("Края патча открыты: это излучающие щели, а рамка поглотителя вокруг области играет роль "
                          "свободного пространства. ⚠ Неточно: в канале с магнитными стенками ABSORBER отражает около "
-                         "-2...-7 дБ (измерено примером «Поглотитель в канале»), так что часть излучённой мощности "
+                         "-4...-12 дБ (измерено примером «Поглотитель в канале»), так что часть излучённой мощности "
                          "возвращается эхом.",
                          "The patch edges are open: they are radiating slots, and the absorber frame around the domain "
                          "plays the role of free space. (!) It does so imprecisely: in a channel with magnetic walls "
-                         "ABSORBER reflects about -2...-7 dB (measured by the sample \"Absorber in the channel\"), so "
+                         "ABSORBER reflects about -4...-12 dB (measured by the sample \"Absorber in the channel\"), so "
                          "part of the radiated power returns as an echo.")
               << quz::tr("Резонанса вдоль патча здесь НЕТ: полость открыта. Провалы |S11| — согласование линии "
                          "питания с излучающей щелью, и их положение зависит от длины линии. Чтобы увидеть сам "
@@ -611,12 +672,12 @@ Build buildPatch(const Values& values)
                          "length. To see the resonance itself, switch the edges to magnetic walls.");
     notes << quz::tr("⚠ Есть два разных сдвига частоты, и их нельзя путать. В РЕАЛЬНОМ патче края «удлиняют» "
                      "резонатор (примерно на 2 x 0.4 h), и его резонанс ниже формулы идеальной полости; 2D-модель об "
-                     "этом ничего не знает. В самой модели резонанс вышел ВЫШЕ формулы (3.30 против 2.98 ГГц по "
+                     "этом ничего не знает. В самой модели резонанс вышел ВЫШЕ формулы (3.04 против 2.98 ГГц по "
                      "умолчанию): это действие щели питания. Оба числа измерены, а не выведены.",
                      "(!) There are two different frequency shifts, and they must not be confused. In a REAL patch "
                      "the edges \"lengthen\" the resonator (by about 2 x 0.4 h), and its resonance is below the "
                      "ideal-cavity formula; the 2D model knows nothing about this. In the model itself the resonance "
-                     "came out ABOVE the formula (3.30 versus 2.98 GHz at the defaults): this is the effect of the "
+                     "came out ABOVE the formula (3.04 versus 2.98 GHz at the defaults): this is the effect of the "
                      "feed slot. Both numbers were measured, not derived.")
           << quz::tr("Питание с торца, а не со вставкой: согласование не идеальное, и глубина провала здесь не "
                      "показатель.",
@@ -632,14 +693,28 @@ Build buildBsf(const Values& values)
     const int n = int(value(values, "stubs"));
     const bool comb = value(values, "mode") > 0.5;
     const double corr = value(values, "corr") / 100;
-    const Line l0 = msp::line(board, z0), ls = msp::line(board, zs);
+    const Line d0 = msp::line(board, z0), ds = msp::line(board, zs);
     kit::Builder b("msbsf");
-    const double d = fittedDelta(ls, f0), m = 3 * d, W0 = l0.wEff, Ws = ls.wEff;
+    const double d = msp::stepFor({d0, ds}, std::min(kit::chooseDelta(msp::lambdaG(ds, f0), ds.wEff, 20, 10),
+                                                     kit::chooseDelta(msp::lambdaG(d0, f0), d0.wEff, 20, 10)));
+    const double m = 3 * d;
+    const Line l0 = msp::onGrid(d0, d), ls = msp::onGrid(ds, d);
+    const double W0 = msp::span(l0, d), Ws = msp::span(ls, d);
     b.project.delta = d;
     const double lg0 = msp::lambdaG(l0, f0), q = (1 + corr) * lg0 / 4;
-    const double p = snap(q, d), x0 = snap(0.75 * lg0, d);
-    double stub = snap(q - W0 / 2, d);
     QStringList fixes;
+    // Neighbouring stubs keep one free column between their walls.
+    const double pWanted = snap(q, d), p = std::max(pWanted, Ws + 3 * d);
+    if (p > pWanted + 1e-9)
+        fixes << quz::tr("Шлейфы шире четверти волны в линии: их оси разнесены на %1 вместо %2, чтобы шлейфы не "
+                         "налегали друг на друга; полоса заграждения сдвинется вниз.",
+                         "The stubs are wider than a quarter wave in the line: their axes are set %1 apart instead "
+                         "of %2 so that the stubs do not overlap; the stopband moves down.")
+                      .arg(mm(p), mm(pWanted));
+    // The first stub's left wall stands 3/4 of a wavelength from the port, less half the stub,
+    // but never closer than half a wavelength.
+    const double x0 = std::max(snap(0.75 * lg0 - Ws / 2, d), snap(lg0 / 2, d));
+    double stub = snap(q - l0.wGrid / 2, d);
     if (stub < d) {
         // A stub of no length would turn its open end into a wall across the main line.
         fixes << quz::tr("Поправленная четверть волны короче половины ширины линии: шлейфы удлинены до одного шага "
@@ -650,10 +725,10 @@ Build buildBsf(const Values& values)
         stub = d;
     }
     const double yT = m + W0, yE = yT + stub;
-    QList<double> axes;
+    QList<double> lefts;
     for (int i = 1; i <= n; ++i)
-        axes << snap(x0 + (i - 1) * p, d);
-    const double X = snap(axes.last() + x0, d);
+        lefts << x0 + (i - 1) * p;
+    const double X = lefts.last() + Ws + x0;
     b.project.box = {0, X, 0, yE + m};
     b.project.description = quz::tr("ПЗФ на %1 разомкнутых шлейфах lambda/4, %2 ГГц, линия %3 Ом, шлейфы %4 Ом, %5.",
                                     "Band-stop filter on %1 open stubs lambda/4, %2 GHz, line %3 Ohm, stubs %4 Ohm, %5.")
@@ -661,13 +736,13 @@ Build buildBsf(const Values& values)
                                 .arg(num(f0, 3), num(z0, 3), num(zs, 3), board.name);
     b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, msp::seg({0, m}, {X, m}));
     QList<QPointF> edge{{0, yT}};
-    for (double x : axes)
-        edge << QPointF(x - Ws / 2, yT) << QPointF(x - Ws / 2, yE) << QPointF(x + Ws / 2, yE) << QPointF(x + Ws / 2, yT);
+    for (double x : lefts)
+        edge << QPointF(x, yT) << QPointF(x, yE) << QPointF(x + Ws, yE) << QPointF(x + Ws, yT);
     edge << QPointF(X, yT);
     b.polyline(quz::tr("край полоски и шлейфов", "strip and stub edge"), quz::MagneticWall, edge);
     b.dielectric(quz::tr("линия", "line"), l0.epsEff, 0, X, m, yT);
     for (int i = 1; i <= n; ++i)
-        b.dielectric(quz::tr("шлейф %1", "stub %1").arg(i), ls.epsEff, axes[i - 1] - Ws / 2, axes[i - 1] + Ws / 2, yT, yE);
+        b.dielectric(quz::tr("шлейф %1", "stub %1").arg(i), ls.epsEff, lefts[i - 1], lefts[i - 1] + Ws, yT, yE);
     quz::Port& in = msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, m, yT, true, l0);
     const double fa = round2(0.5 * f0), fb = round2(1.5 * f0);
     if (comb) {
@@ -776,14 +851,14 @@ void addMicrostrip2(QList<Sample>* list)
         quz::tr("ABSORBER измеряем, а не принимаем на веру", "Measuring ABSORBER instead of trusting it"),
         quz::tr("Планарная линия, закрытая поглотителем на краю области. ABSORBER задаёт неотражающее условие на узлах "
                 "контура: так в 2D-модели делают согласованную нагрузку и рамку вокруг излучающей структуры.\n\n"
-                "Задание его ИЗМЕРЯЕТ. Прогон по умолчанию дал |S11| от -2 до -7 дБ: в канале с магнитными стенками "
+                "Задание его ИЗМЕРЯЕТ. Прогон по умолчанию дал |S11| от -4 до -12 дБ: в канале с магнитными стенками "
                 "поглотитель отражает заметно больше, чем в металлическом волноводе, где тот же контур даёт "
                 "-12...-22 дБ. Это надо знать каждому, кто ставит рамку поглотителя вокруг планарной структуры.\n\n"
                 "⚠ ABSORBER — это КОНТУР, а не заливка: поглощающего объёма не существует. Число слоёв проверено "
                 "прогоном и почти не влияет на отражение: стопка контуров не становится толстым поглотителем.",
                 "A planar line closed by an absorber at the domain edge. ABSORBER imposes a non-reflecting condition "
                 "on the contour nodes: this is how a matched load and a frame around a radiating structure are made "
-                "in a 2D model.\n\nThe task MEASURES it. A run at the defaults gave |S11| from -2 to -7 dB: in a "
+                "in a 2D model.\n\nThe task MEASURES it. A run at the defaults gave |S11| from -4 to -12 dB: in a "
                 "channel with magnetic walls the absorber reflects noticeably more than in a metal waveguide, where "
                 "the same contour gives -12...-22 dB. Anyone who puts an absorber frame around a planar structure "
                 "should know this.\n\n(!) ABSORBER is a CONTOUR, not a fill: an absorbing volume does not exist. The "
@@ -873,7 +948,7 @@ void addMicrostrip2(QList<Sample>* list)
                 "области играет роль свободного пространства. ⚠ Резонатора вдоль патча в этом случае НЕТ: провалы "
                 "|S11| задаёт линия питания со щелью. Проверено прогоном: провалы вышли на 2.475 и 3.825 ГГц при "
                 "расчётном резонансе 2.98 ГГц.\n\nВ закрытой полости резонанс есть: ядро по умолчанию дало узкий "
-                "провал -12.8 дБ на 3.30 ГГц против расчётных 2.98, то есть на 11 % ВЫШЕ формулы. Разница — от щели "
+                "неглубокий провал -2 дБ около 3.04 ГГц против расчётных 2.98, то есть на 2 % ВЫШЕ формулы. Разница — от щели "
                 "питания в торцевой стенке: полость закрыта не полностью.\n\n⚠ Длина патча взята по формуле БЕЗ "
                 "поправки на краевое удлинение. В реальном патче эта поправка понижает резонанс, но в 2D-модели её "
                 "нет: её числа нельзя прямо сравнивать с реальной антенной.",
@@ -884,8 +959,8 @@ void addMicrostrip2(QList<Sample>* list)
                 "air, and the absorber frame around the domain plays the role of free space. (!) There is NO "
                 "resonator along the patch in this case: the |S11| dips are set by the feed line with the slot. "
                 "Checked by a run: the dips came out at 2.475 and 3.825 GHz with the calculated resonance at 2.98 "
-                "GHz.\n\nIn the closed cavity the resonance exists: the kernel at the defaults gave a narrow dip of "
-                "-12.8 dB at 3.30 GHz versus the calculated 2.98, i.e. 11 % ABOVE the formula. The difference comes "
+                "GHz.\n\nIn the closed cavity the resonance exists: the kernel at the defaults gave a narrow, shallow "
+                "dip of -2 dB near 3.04 GHz versus the calculated 2.98, i.e. 2 % ABOVE the formula. The difference comes "
                 "from the feed slot in the end wall: the cavity is not completely closed.\n\n(!) The patch length is "
                 "taken from the formula WITHOUT the edge-extension correction. In a real patch this correction "
                 "lowers the resonance, but the 2D model does not contain it: its numbers cannot be compared directly "

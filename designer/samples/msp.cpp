@@ -3,6 +3,7 @@
 #include "rf.h"
 #include "standards.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quz::samples::msp {
@@ -42,10 +43,16 @@ QList<Row> boardRows(const Board& board)
 
 Row lineRow(const QString& label, const Line& line, double f)
 {
-    return {label, quz::tr("w = %1 мм, eps_eff = %2, W_eff = %3 мм, lambda_g = %4 мм на %5 ГГц",
-                           "w = %1 mm, eps_eff = %2, W_eff = %3 mm, lambda_g = %4 mm at %5 GHz")
-                       .arg(kit::num(line.w, 3), kit::num(line.epsEff, 3), kit::num(line.wEff, 3),
-                            kit::num(lambdaG(line, f), 4), kit::num(f, 3))};
+    QString value = quz::tr("w = %1 мм, eps_eff = %2, W_eff = %3 мм, lambda_g = %4 мм на %5 ГГц",
+                            "w = %1 mm, eps_eff = %2, W_eff = %3 mm, lambda_g = %4 mm at %5 GHz")
+                        .arg(kit::num(line.w, 3), kit::num(line.epsEff, 3), kit::num(line.wEff, 3),
+                             kit::num(lambdaG(line, f), 4), kit::num(f, 3));
+    if (line.cells > 0)
+        value += quz::tr("; построен канал %1 × шаг = %2 мм, Z0 = %3 Ом",
+                         "; built channel %1 steps = %2 mm, Z0 = %3 Ohm")
+                     .arg(line.cells)
+                     .arg(kit::num(line.wGrid, 4), kit::num(line.zGrid, 4));
+    return {label, value};
 }
 
 Param z0Param(const QString& label, double def)
@@ -83,6 +90,62 @@ Line line(const Board& board, double z0)
     return l;
 }
 
+Line onGrid(const Line& line, double d)
+{
+    Line l = line;
+    l.cells = std::max(2, int(std::lround(line.wEff / d)));
+    l.wGrid = l.cells * d;
+    // The channel keeps the strip's filling, so its impedance goes as 1 / width.
+    l.zGrid = line.z0 * line.wEff / l.wGrid;
+    return l;
+}
+
+double span(const Line& line, double d)
+{
+    return (line.cells + 1) * d;
+}
+
+double stepFor(const QList<Line>& lines, double dMax)
+{
+    double narrowest = lines.isEmpty() ? dMax : lines.first().wEff;
+    for (const Line& l : lines)
+        narrowest = std::min(narrowest, l.wEff);
+    const int n0 = std::max(2, int(std::ceil(narrowest / dMax - 1e-9)));
+    double best = dMax, bestError = INFINITY;
+    for (int n = n0; n <= n0 + 6; ++n) {
+        const double d = std::round(narrowest / n * 1000000) / 1000000;
+        double error = 0;
+        for (const Line& l : lines)
+            error = std::max(error, std::abs(onGrid(l, d).wGrid - l.wEff) / l.wEff);
+        if (error <= 0.02)
+            return d;
+        if (error < bestError - 1e-12) {
+            best = d;
+            bestError = error;
+        }
+    }
+    return best;
+}
+
+Walls across(const Line& line, double axis, double d)
+{
+    Walls w;
+    w.lo = axis - std::floor((line.cells + 1) / 2) * d;
+    w.hi = w.lo + span(line, d);
+    return w;
+}
+
+Reach reach(const QList<Line>& lines, double d)
+{
+    Reach r;
+    for (const Line& l : lines) {
+        const Walls w = across(l, 0, d);
+        r.below = std::max(r.below, -w.lo);
+        r.above = std::max(r.above, w.hi);
+    }
+    return r;
+}
+
 double lambdaG(const Line& line, double f)
 {
     return rf::lambda0(f) / std::sqrt(line.epsEff);
@@ -107,12 +170,12 @@ QString planarNote()
     return quz::tr(
         "\n\nПланарная модель: полоска заменена плоским волноводом ширины W_eff с магнитными стенками и заполнением "
         "eps_eff (квазистатика Хаммерстада). Так микрополоска считается в 2D-постановке; дисперсию eps_eff модель "
-        "не учитывает. Порт плоской волны ядра имеет остаточное отражение около -25 дБ, поэтому уровни ниже не "
+        "не учитывает. Порт плоской волны ядра имеет остаточное отражение около -42 дБ, поэтому уровни ниже не "
         "разрешаются.",
         "\n\nPlanar model: the strip is replaced by a parallel-plate waveguide of width W_eff with magnetic walls "
         "and eps_eff filling (Hammerstad quasi-statics). This is how a microstrip is computed in a 2D "
         "formulation; the model ignores the dispersion of eps_eff. The plane-wave port of the kernel has a "
-        "residual reflection of about -25 dB, so lower levels cannot be resolved.");
+        "residual reflection of about -42 dB, so lower levels cannot be resolved.");
 }
 
 QString source()

@@ -24,6 +24,11 @@ struct Line {
     double w = 0;       // mm, physical strip
     double epsEff = 1;  // quasi-static
     double wEff = 0;    // mm, planar channel
+    // The channel the grid builds (filled by `onGrid`): a whole number of steps wide, and the
+    // impedance of that channel, which the theory rows use.
+    int cells = 0;
+    double wGrid = 0;  // mm
+    double zGrid = 0;  // Ohm
 };
 
 QList<Param> boardParams();
@@ -37,6 +42,27 @@ QList<QPointF> seg(QPointF a, QPointF b);
 
 // The strip of impedance z0 on the board and its planar equivalent.
 Line line(const Board& board, double z0);
+// The line as a grid of step d builds it: W_eff rounded to whole steps (two at least).
+Line onGrid(const Line& line, double d);
+// Distance between the two wall lines of the line's channel. A wall fills the grid row above
+// (the column right of) its line too, so the channel between two wall lines is one step
+// narrower than their distance: the walls of `cells` steps of channel stand cells + 1 apart.
+double span(const Line& line, double d);
+// The step for a circuit of several widths: the largest of the candidates dMax * n / (n + k),
+// k = 0..6, with n whole steps across the narrowest channel, at which every channel rounds to
+// whole steps within 2 %; else the candidate with the smallest largest error.
+double stepFor(const QList<Line>& lines, double dMax);
+// The two wall lines of the line's channel centred on the grid line `axis` (to half a step
+// when the channel is an odd number of steps wide).
+struct Walls {
+    double lo = 0, hi = 0;
+};
+Walls across(const Line& line, double axis, double d);
+// How far the walls of channels centred on one axis reach below and above it, at most.
+struct Reach {
+    double below = 0, above = 0;
+};
+Reach reach(const QList<Line>& lines, double d);
 // Guide wavelength of the strip at f.
 double lambdaG(const Line& line, double f);
 // A plane-wave port fed by the line between the wall lines `from` and `to`: its aperture spans

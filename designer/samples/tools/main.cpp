@@ -1,6 +1,8 @@
 // Helper of bake.py, which fills the catalogue's reference results from kernel runs:
-//   qor_samples_task write <id> <folder>   writes the sample's task at its default parameters
-//                                          and lists the task files, kernel and ".s" files;
+//   qor_samples_task write <id> <folder> [key=value ...]
+//                                          writes the sample's task at its default parameters,
+//                                          or at the values given, and lists the task files,
+//                                          kernel and ".s" files;
 //   qor_samples_task levels <file.s>       prints the first S-matrix column of every frequency
 //                                          as levels in dB.
 #include "catalogue.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-int writeSample(const QString& id, const QString& folder)
+int writeSample(const QString& id, const QString& folder, const QStringList& settings)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -25,7 +27,17 @@ int writeSample(const QString& id, const QString& folder)
         err << "unknown sample " << id << "\n";
         return 2;
     }
-    const quz::samples::Build b = quz::samples::make(*s, {});
+    quz::samples::Values values;
+    for (const QString& kv : settings) {
+        bool ok = false;
+        const double v = kv.section('=', 1).toDouble(&ok);
+        if (!kv.contains('=') || !ok) {
+            err << "not a key=value setting: " << kv << "\n";
+            return 2;
+        }
+        values.insert(kv.section('=', 0, 0), v);
+    }
+    const quz::samples::Build b = quz::samples::make(*s, values);
     const quz::WriteResult r = quz::writeTask(folder, b.project, b.files);
     if (!r.ok) {
         err << r.error << "\n";
@@ -82,10 +94,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() == 4 && a[1] == QLatin1String("write"))
-        return writeSample(a[2], a[3]);
+    if (a.size() >= 4 && a[1] == QLatin1String("write"))
+        return writeSample(a[2], a[3], a.mid(4));
     if (a.size() == 3 && a[1] == QLatin1String("levels"))
         return printLevels(a[2]);
-    std::fprintf(stderr, "usage: qor_samples_task write <id> <folder> | levels <file.s>\n");
+    std::fprintf(stderr, "usage: qor_samples_task write <id> <folder> [key=value ...] | levels <file.s>\n");
     return 2;
 }

@@ -24,7 +24,7 @@ namespace {
 
 // Samples still being mended: the sweep builds them and prints what it finds, without failing.
 // Empty this list as they are mended.
-const std::set<std::string> kPending = {"ms_bsf", "ms_tee", "ms_delay", "ms_patch"};
+const std::set<std::string> kPending = {};
 
 // Overlaps a sample means although its defaults do not show them (English shape names, numbers
 // written as #).

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,39 @@ TEST(MicrostripModel, FiftyOhmLineOnTheDefaultBoard)
     EXPECT_EQ(corr.maximum, 40);
 }
 
+// A wall line fills its own grid row and the one above it, so a channel between wall lines
+// n + 1 steps apart is n steps wide; a port spans it from wall to wall. The lines of a
+// circuit of several widths are whole channels of the step chosen for them, and the rows give
+// the impedance of what was built.
+TEST(MicrostripModel, ChannelsAreWholeStepsAndTheRowsNameWhatWasBuilt)
+{
+    const msp::Board fr4 = msp::board({});
+    const msp::Line l50 = msp::line(fr4, 50), l100 = msp::line(fr4, 100), l70 = msp::line(fr4, 70.71);
+    const double d = msp::stepFor({l50, l100, l70}, 0.3);
+    EXPECT_LE(d, 0.3);
+    for (const msp::Line& l : {l50, l100, l70}) {
+        const msp::Line g = msp::onGrid(l, d);
+        EXPECT_NEAR(g.wGrid, g.cells * d, 1e-12);
+        EXPECT_NEAR(g.wGrid / l.wEff, 1, 0.02);
+        EXPECT_NEAR(376.730313668 * fr4.h / (g.wGrid * std::sqrt(g.epsEff)), g.zGrid, 1e-9);
+        const msp::Walls w = msp::across(g, 10 * d, d);
+        EXPECT_NEAR(w.hi - w.lo, (g.cells + 1) * d, 1e-12);
+        EXPECT_NEAR(std::remainder(w.lo, d), 0, 1e-9);  // on a grid line
+    }
+    // A coarse step rounds a narrow channel to two steps at least.
+    EXPECT_EQ(msp::onGrid(l100, 10).cells, 2);
+
+    const Language en(true);
+    const Build qwt = buildOf("ms_qwt");
+    const quz::Project& p = qwt.project;
+    ASSERT_EQ(p.ports.size(), 2);
+    for (const auto& [port, label] : {std::pair{0, "Line 50 Ohm"}, std::pair{1, "Line 100 Ohm"}}) {
+        const int cells = rowValue(qwt, label).section("built channel ", 1).section(' ', 0, 0).toInt();
+        EXPECT_GT(cells, 9) << label;
+        EXPECT_NEAR((p.ports[port].to - p.ports[port].from) / p.delta, cells, 1e-6) << label;
+    }
+}
+
 TEST(MicrostripFamily, SectionListsTheFourteenSamplesInOrderInBothLanguages)
 {
     const QStringList ids{"ms_line", "ms_stub", "ms_lpf", "ms_branchline", "ms_qwt", "ms_bend", "ms_tee",
@@ -131,51 +165,59 @@ TEST(MicrostripFamily, BuildersAtDefaultsGiveTheirDesignFigures)
     const Language en(true);
     const double d = 0.56284;
     const QList<Case> cases{
-        {"ms_line", d, 109.7538, 6.191 + 6 * d, 1.8, 4.8, 21, 15, 2,
+        {"ms_line", d, 109.7538, 6.191 + 7 * d, 1.8, 4.8, 21, 15, 2,
          {{"Synthesis check", "Z0(w) = 50 Ohm"}, {"Length", "109.8 mm (2 lambda_g)"}}},
-        {"ms_stub", d, 2 * (97 + 6) * d, 6.191 + 6 * d + 23 * d, 1.5, 4.5, 41, 20, 2,
+        {"ms_stub", d, 2 * (97 + 6) * d, 6.191 + 7 * d + 23 * d, 1.5, 4.5, 41, 20, 2,
          {{"Stub", "12.95 mm from the line edge (lambda_g/4 from the axis, correction 17 %)"}}},
-        {"ms_lpf", 0.4, 112.4, 16.8, 0.4, 4, 37, 20, 2,
-         {{"Element 1 (20 Ohm)", "g = 0.618, length 2.4 mm, W_eff 14.63 mm"},
-          {"Element 2 (100 Ohm)", "g = 1.618, length 8.8 mm, W_eff 3.24 mm"},
-          {"Element 3 (20 Ohm)", "g = 2, length 7.6 mm, W_eff 14.63 mm"},
+        {"ms_lpf", 0.360054, 115.2173, 17.2826, 0.4, 4, 37, 20, 2,
+         {{"Element 1 (20 Ohm)", "g = 0.618, length 2.52 mm, channel 14.76 mm, Z0 = 19.82 Ohm"},
+          {"Element 2 (100 Ohm)", "g = 1.618, length 9.721 mm, channel 3.24 mm, Z0 = 100 Ohm"},
+          {"Element 3 (20 Ohm)", "g = 2, length 8.641 mm, channel 14.76 mm, Z0 = 19.82 Ohm"},
           {"Expected", "|S21| = -3 dB at 2 GHz"},
-          {"Length correction", "-22 %"}}},
-        {"ms_branchline", 0.6, 76.896, 28.279, 1.8, 4.2, 21, 20, 4,
-         {{"Ring between axes", "15.6 mm x 16.2 mm"}, {"Length correction", "18 %"}}},
-        {"ms_qwt", 0.3, 126, 7.8, 1.2, 4.8, 25, 15, 2,
-         {{"Transmission-line theory, 1.5 GHz", "|S11| = -12.3 dB"},
-          {"Transmission-line theory, 3 GHz", "|S11| = -240.0 dB"},
-          {"Transmission-line theory, 4.5 GHz", "|S11| = -12.3 dB"},
-          {"Band for |S11| < -20 dB", "36.7 % of f0"},
-          {"Without transformer", "|S11| = -9.5 dB"},
-          {"Transformer length", "14.1 mm (correction 0 %)"}}},
-        {"ms_bend", d, 62.4752, 62.4752, 1.8, 4.8, 21, 15, 2,
+          {"Length correction", "-12 %"}}},
+        {"ms_branchline", d, 77.6719, 28.7048, 1.8, 4.2, 21, 20, 4,
+         {{"Arms 35.4 Ohm (Z0/sqrt(2))",
+           "w = 4.92 mm, eps_eff = 3.49, W_eff = 8.56 mm, lambda_g = 53.51 mm at 3 GHz; built channel 15 steps = "
+           "8.443 mm, Z0 = 35.84 Ohm"},
+          {"Ring between axes", "15.76 mm x 16.32 mm"},
+          {"Length correction", "18 %"}}},
+        // The step fits the 100 Ohm channel to 11 steps; 50 and 70.7 Ohm round to 21 and 15.
+        {"ms_qwt", 0.29459, 126.3791, 8.2485, 1.2, 4.8, 25, 15, 2,
+         {{"Line 50 Ohm",
+           "w = 2.89 mm, eps_eff = 3.33, W_eff = 6.19 mm, lambda_g = 54.74 mm at 3 GHz; built channel 21 steps = "
+           "6.186 mm, Z0 = 50.04 Ohm"},
+          {"Transmission-line theory, 1.5 GHz", "|S11| = -12.4 dB"},
+          {"Transmission-line theory, 3 GHz", "|S11| = -36.2 dB"},
+          {"Transmission-line theory, 4.5 GHz", "|S11| = -12.2 dB"},
+          {"Band for |S11| < -20 dB", "36 % of f0"},
+          {"Without transformer", "|S11| = -9.6 dB"},
+          {"Transformer length", "14.14 mm (correction 0 %)"}}},
+        {"ms_bend", d, 63.0381, 63.0381, 1.8, 4.8, 21, 15, 2,
          {{"Mitre", "57 % of the channel width, i.e. 3.377 mm"}}},
-        {"ms_tee", 0.29459, 112.2388, 64.5201, 1.8, 4.2, 21, 25, 3,
+        {"ms_tee", 0.29459, 112.2388, 64.8098, 1.8, 4.2, 21, 25, 3,
          {{"DC matching", "two arms of 100 Ohm in parallel = 50 Ohm (input 50 Ohm)"}}},
-        {"ms_load", d, 109.7538, 9.5683, 1.5, 4.5, 21, 20, 1,
+        {"ms_load", d, 109.7538, 10.1311, 1.5, 4.5, 21, 20, 1,
          {{"Absorber", "1 layers of 0.5628 mm at the domain edge (x from 109.8 mm to 109.8 mm)"}}},
-        {"ms_openend", d, 56.284, 9.5683, 1.5, 4.5, 21, 15, 1,
+        {"ms_openend", d, 56.284, 10.1311, 1.5, 4.5, 21, 15, 1,
          {{"Length to the end", "54.6 mm (0.997 wavelengths in the line)"},
           {"S11 phase by transmission-line theory", "-358.1 deg. at f0 (ideal open circuit)"},
           {"Edge extension (Hammerstad)", "0.5833 mm: this is what the planar model does NOT take into account"}}},
-        {"ms_tdr", 0.3, 336, 7.8, 0.9684, 0.9684, 1, 15, 2,
-         {{"Reflection from the step", "Gamma = 0.3333 (-9.5 dB)"},
+        {"ms_tdr", 0.29459, 336.1272, 8.2485, 0.9684, 0.9684, 1, 15, 2,
+         {{"Reflection from the step", "Gamma = 0.333 (-9.6 dB)"},
           {"Pulse duration", "tau = 0.2498 ns, band up to about 1.937 GHz"},
           {"What to look at", "in the file mstdr.t: the incident pulse, then the reflected one after 1.998 ns"}}},
-        {"ms_delay", d, 109.7538, 34.33, 0.9303, 0.9303, 1, 10, 2,
-         {{"Pulse duration", "tau = 0.26 ns"}}},
-        {"ms_taper", 0.3, 109.2, 7.8, 0.9, 6, 35, 15, 2,
-         {{"Taper theory, 1.5 GHz", "|S11| = -60.9 dB"},
-          {"Taper theory, 3 GHz", "|S11| = -60.9 dB"},
-          {"Taper theory, 6 GHz", "|S11| = -60.9 dB"},
-          {"Without taper", "|S11| = -9.5 dB"}}},
-        {"ms_patch", 0.5, 117.5, 80, 2.1, 3.9, 25, 0, 1,
+        {"ms_delay", d, 109.7538, 37.1474, 0.9273, 0.9273, 1, 10, 2,
+         {{"Pulse duration", "tau = 0.2609 ns"}}},
+        {"ms_taper", 0.29459, 109.5875, 8.2485, 0.9, 6, 35, 15, 2,
+         {{"Taper theory, 1.5 GHz", "|S11| = -31.6 dB (the steps as built; a smooth exponential taper -69.8 dB)"},
+          {"Taper theory, 3 GHz", "|S11| = -29.4 dB (the steps as built; a smooth exponential taper -69.8 dB)"},
+          {"Taper theory, 6 GHz", "|S11| = -27.8 dB (the steps as built; a smooth exponential taper -69.8 dB)"},
+          {"Without taper", "|S11| = -9.6 dB"}}},
+        {"ms_patch", 0.5, 118, 80.5, 2.1, 3.9, 25, 0, 1,
          {{"Resonance from the grid dimensions", "2.98 GHz"},
           {"Snapped to the grid", "25 mm x 30 mm with step 0.5 mm: the resonance is computed from THESE dimensions"}}},
-        {"ms_bsf", 0.377427, 113.98, 21.29, 1.5, 4.5, 41, 25, 2,
-         {{"Stubs", "3, spacing between axes 15.85 mm, length from the line edge 12.83 mm"}}},
+        {"ms_bsf", 0.348395, 114.2736, 21.6005, 1.5, 4.5, 41, 25, 2,
+         {{"Stubs", "3, spacing between axes 16.03 mm, length from the line edge 12.89 mm"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -208,9 +250,11 @@ TEST(MicrostripFamily, LowPassChebyshevLengthsAndEvenOrderEndsWithAnInductance)
 {
     const Language en(true);
     const Build cheb = buildOf("ms_lpf", {{"type", 1}});
-    EXPECT_NEAR(cheb.project.box.xMax, 113.2, 1e-6);
-    EXPECT_EQ(rowValue(cheb, "Element 1 (20 Ohm)").toStdString(), "g = 1.147, length 4.4 mm, W_eff 14.63 mm");
-    EXPECT_EQ(rowValue(cheb, "Element 2 (100 Ohm)").toStdString(), "g = 1.371, length 7.2 mm, W_eff 3.24 mm");
+    EXPECT_NEAR(cheb.project.box.xMax, 117.01755, 1e-6);
+    EXPECT_EQ(rowValue(cheb, "Element 1 (20 Ohm)").toStdString(),
+              "g = 1.147, length 5.041 mm, channel 14.76 mm, Z0 = 19.82 Ohm");
+    EXPECT_EQ(rowValue(cheb, "Element 2 (100 Ohm)").toStdString(),
+              "g = 1.371, length 8.281 mm, channel 3.24 mm, Z0 = 100 Ohm");
     const Build even = buildOf("ms_lpf", {{"order", 4}});
     const QList<quz::Shape>& s = even.project.shapes;
     ASSERT_GE(s.size(), 6);
@@ -258,8 +302,9 @@ TEST(MicrostripFamily, StubAndRingTooShortAreMovedIntoRangeWithANote)
 
     const Build filter = buildOf("ms_bsf", {{"h", 5}, {"f0", 30}, {"z0", 20}, {"corr", -40}, {"stubs", 2}});
     const quz::Project& p = filter.project;
-    ASSERT_EQ(filter.notes.size(), 3);
-    EXPECT_TRUE(filter.notes[2].contains("lengthened"));
+    ASSERT_EQ(filter.notes.size(), 4);
+    EXPECT_TRUE(filter.notes[2].contains("apart"));  // stubs wider than their quarter-wave spacing
+    EXPECT_TRUE(filter.notes[3].contains("lengthened"));
     for (const char* name : {"stub 1", "stub 2"}) {
         const quz::Shape* st = shapeNamed(p, name);
         ASSERT_NE(st, nullptr);
@@ -268,61 +313,104 @@ TEST(MicrostripFamily, StubAndRingTooShortAreMovedIntoRangeWithANote)
     }
 }
 
-// Every sample of the family at its defaults and at each parameter's extremes builds a
-// task that the designer accepts and the kernel can run.
-TEST(MicrostripFamily, EverySampleAtEveryExtremeIsAValidTask)
+// Every sample of the family at its defaults, at each parameter's extremes and at every pair of
+// extremes, in both languages, builds a task that the designer accepts and the kernel can run:
+// shapes and ports inside the domain, no two fillings over each other (stubs, arms and runs
+// meet edge to edge at most), ports on one side apart, and no number in the texts that is not
+// finite.
+TEST(MicrostripFamily, EverySampleAtEveryPairOfExtremesIsASoundTask)
 {
-    const Language en(true);
-    const QList<const Sample*> family = inSection("microstrip");
-    ASSERT_FALSE(family.isEmpty());
-    for (const Sample* s : family) {
-        QList<QPair<QString, Values>> sets{{"defaults", {}}};
-        for (const Param& p : s->params) {
-            const double hi = p.kind == Param::Choice ? p.choices.size() - 1 : p.maximum;
-            sets.append({p.key + " min", {{p.key, p.minimum}}});
-            sets.append({p.key + " max", {{p.key, hi}}});
-        }
-        for (const auto& set : sets) {
-            SCOPED_TRACE((s->id + " " + set.first).toStdString());
-            const quz::Project p = make(*s, set.second).project;
-            const double eps = 1e-6;
-            const quz::Box& box = p.box;
-            QList<int> ids;
-            for (const quz::Shape& sh : p.shapes) {
-                ids << sh.id;
-                double x1, x2, y1, y2;
-                sh.bounds(&x1, &x2, &y1, &y2);
-                EXPECT_GE(x1, box.xMin - eps) << sh.name.toStdString();
-                EXPECT_LE(x2, box.xMax + eps) << sh.name.toStdString();
-                EXPECT_GE(y1, box.yMin - eps) << sh.name.toStdString();
-                EXPECT_LE(y2, box.yMax + eps) << sh.name.toStdString();
-                if (sh.kind == quz::Rect) {
-                    EXPECT_LT(x1, x2) << sh.name.toStdString();
-                    EXPECT_LT(y1, y2) << sh.name.toStdString();
+    for (bool english : {true, false}) {
+        const Language lang(english);
+        const QList<const Sample*> family = inSection("microstrip");
+        ASSERT_FALSE(family.isEmpty());
+        for (const Sample* s : family) {
+            QList<QPair<QString, double>> ends;
+            for (const Param& p : s->params) {
+                const double hi = p.kind == Param::Choice ? p.choices.size() - 1 : p.maximum;
+                ends.append({p.key, p.minimum});
+                ends.append({p.key, hi});
+            }
+            QList<QPair<QString, Values>> sets{{"defaults", {}}};
+            for (int i = 0; i < ends.size(); ++i) {
+                sets.append({QString("%1=%2").arg(ends[i].first).arg(ends[i].second), {{ends[i].first, ends[i].second}}});
+                for (int j = i + 1; j < ends.size(); ++j)
+                    if (ends[j].first != ends[i].first)
+                        sets.append({QString("%1=%2 %3=%4")
+                                         .arg(ends[i].first)
+                                         .arg(ends[i].second)
+                                         .arg(ends[j].first)
+                                         .arg(ends[j].second),
+                                     {{ends[i].first, ends[i].second}, {ends[j].first, ends[j].second}}});
+            }
+            for (const auto& set : sets) {
+                SCOPED_TRACE((s->id + " " + set.first + (english ? " en" : " ru")).toStdString());
+                const Build b = make(*s, set.second);
+                const quz::Project& p = b.project;
+                const double eps = 1e-6;
+                const quz::Box& box = p.box;
+                QList<int> ids;
+                QList<const quz::Shape*> fillings;
+                for (const quz::Shape& sh : p.shapes) {
+                    ids << sh.id;
+                    double x1, x2, y1, y2;
+                    sh.bounds(&x1, &x2, &y1, &y2);
+                    ASSERT_GE(x1, box.xMin - eps) << sh.name.toStdString();
+                    ASSERT_LE(x2, box.xMax + eps) << sh.name.toStdString();
+                    ASSERT_GE(y1, box.yMin - eps) << sh.name.toStdString();
+                    ASSERT_LE(y2, box.yMax + eps) << sh.name.toStdString();
+                    if (sh.kind == quz::Rect) {
+                        ASSERT_LT(x1, x2) << sh.name.toStdString();
+                        ASSERT_LT(y1, y2) << sh.name.toStdString();
+                    }
+                    if (sh.kind == quz::Rect && sh.material == quz::Dielectric)
+                        fillings << &sh;
                 }
+                for (int i = 0; i < fillings.size(); ++i)
+                    for (int j = i + 1; j < fillings.size(); ++j) {
+                        const quz::Shape& a = *fillings[i];
+                        const quz::Shape& c = *fillings[j];
+                        const bool apart = a.x2 <= c.x1 + eps || c.x2 <= a.x1 + eps || a.y2 <= c.y1 + eps
+                                           || c.y2 <= a.y1 + eps;
+                        ASSERT_TRUE(apart) << a.name.toStdString() << " over " << c.name.toStdString();
+                    }
+                for (const quz::Port& port : p.ports) {
+                    ids << port.id;
+                    const bool alongY = port.side == quz::Left || port.side == quz::Right;
+                    ASSERT_LT(port.from, port.to);
+                    ASSERT_GE(port.from, (alongY ? box.yMin : box.xMin) - eps) << port.name.toStdString();
+                    ASSERT_LE(port.to, (alongY ? box.yMax : box.xMax) + eps) << port.name.toStdString();
+                    for (const quz::Port& other : p.ports) {
+                        if (other.id != port.id && other.side == port.side) {
+                            ASSERT_TRUE(other.to <= port.from + eps || port.to <= other.from + eps)
+                                << port.name.toStdString() << " over " << other.name.toStdString();
+                        }
+                    }
+                }
+                std::sort(ids.begin(), ids.end());
+                for (int i = 0; i < ids.size(); ++i)
+                    ASSERT_EQ(ids[i], i + 1);
+                for (int id : p.excitation)
+                    EXPECT_GT(p.portOrdinal(id), 0) << id;
+                for (const quz::Variant& v : p.variants)
+                    for (int id : v.disabled)
+                        EXPECT_TRUE(ids.contains(id)) << id;
+                EXPECT_GE(p.sTMin, 0);
+                EXPECT_LT(p.sTMin, p.sTMax);
+                EXPECT_LE(p.sTMax, p.time + eps);
+                EXPECT_GE(p.freqs.size(), 1);
+                EXPECT_LE(p.freqs.size(), 99);
+                QStringList texts{p.description};
+                for (const Row& r : b.rows)
+                    texts << r.value;
+                texts << b.notes;
+                static const QRegularExpression notFinite("\\b(nan|inf)\\b",
+                                                          QRegularExpression::CaseInsensitiveOption);
+                for (const QString& t : texts)
+                    ASSERT_FALSE(t.contains(notFinite)) << t.toStdString();
+                const quz::Diagnostics diag = quz::validate(p);
+                ASSERT_TRUE(diag.ok()) << diag.errors.join("\n").toStdString();
             }
-            for (const quz::Port& port : p.ports) {
-                ids << port.id;
-                const bool alongY = port.side == quz::Left || port.side == quz::Right;
-                EXPECT_LT(port.from, port.to);
-                EXPECT_GE(port.from, (alongY ? box.yMin : box.xMin) - eps) << port.name.toStdString();
-                EXPECT_LE(port.to, (alongY ? box.yMax : box.xMax) + eps) << port.name.toStdString();
-            }
-            std::sort(ids.begin(), ids.end());
-            for (int i = 0; i < ids.size(); ++i)
-                EXPECT_EQ(ids[i], i + 1);
-            for (int id : p.excitation)
-                EXPECT_GT(p.portOrdinal(id), 0) << id;
-            for (const quz::Variant& v : p.variants)
-                for (int id : v.disabled)
-                    EXPECT_TRUE(ids.contains(id)) << id;
-            EXPECT_GE(p.sTMin, 0);
-            EXPECT_LT(p.sTMin, p.sTMax);
-            EXPECT_LE(p.sTMax, p.time + eps);
-            EXPECT_GE(p.freqs.size(), 1);
-            EXPECT_LE(p.freqs.size(), 99);
-            const quz::Diagnostics diag = quz::validate(p);
-            EXPECT_TRUE(diag.ok()) << diag.errors.join("\n").toStdString();
         }
     }
 }
@@ -389,6 +477,33 @@ double powerSum(double s11, double s21)
     return std::pow(10, s11 / 10) + std::pow(10, s21 / 10);
 }
 
+// The sample at its defaults computed at the frequencies of its theory rows (the label with
+// %1 for the GHz): per frequency the row's |S11| and the kernel's |S11| and |S21|, in dB.
+struct Compared {
+    double theory = NAN, s11 = NAN, s21 = NAN;
+};
+
+QList<Compared> againstTheory(const QString& id, const QString& label, const QList<double>& freqs)
+{
+    const Language en(true);
+    Build b = buildOf(id);
+    QList<Compared> out;
+    for (double f : freqs)
+        out.append(Compared{numberAfter(rowValue(b, label.arg(f)), "|S11| = ")});
+    b.project.freqs = freqs;
+    const QList<QList<double>> rows = computedLevels(b);
+    if (rows.size() != freqs.size()) {
+        ADD_FAILURE() << id.toStdString() << ": " << rows.size() << " computed frequencies";
+        return {};
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].size(), 3);
+        out[i].s11 = rows[i].value(1, NAN);
+        out[i].s21 = rows[i].value(2, NAN);
+    }
+    return out;
+}
+
 }  // namespace
 
 // A uniform line between two ports of its own impedance is matched: whatever it reflects is
@@ -411,31 +526,84 @@ TEST(MicrostripKernel, UniformLineReflectsOnlyThePortResidual)
     }
 }
 
+
 // The transformer at its default geometry, computed at the three frequencies of its theory
-// rows (the full sweep of 25 steps takes half a minute): on the transmission-line value at
-// 0.5 f0 and 1.5 f0, and matched at f0 down to the residual of the plane-wave port.
+// rows (the full sweep of 25 steps takes half a minute): on the transmission-line value for the
+// channels the grid built at 0.5 f0 and 1.5 f0, and matched at f0 down to the residual of the
+// plane-wave port.
 TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
 {
     if (!kernelBuilt())
         GTEST_SKIP() << "the kernel is not built";
-    const Language en(true);
-    Build b = buildOf("ms_qwt");
-    QList<double> theory;
-    for (double f : {1.5, 3.0, 4.5})
-        theory << numberAfter(rowValue(b, QString("Transmission-line theory, %1 GHz").arg(f)), "|S11| = ");
-    b.project.freqs = {1.5, 3.0, 4.5};
-    const QList<QList<double>> rows = computedLevels(b);
-    ASSERT_EQ(rows.size(), 3);
+    const QList<Compared> c = againstTheory("ms_qwt", "Transmission-line theory, %1 GHz", {1.5, 3.0, 4.5});
+    ASSERT_EQ(c.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(rows[i].size(), 3);
-        const double s11 = rows[i][1], s21 = rows[i][2];
-        SCOPED_TRACE(rows[i][0]);
-        if (theory[i] > -20)
-            EXPECT_NEAR(s11, theory[i], 1.5);
+        SCOPED_TRACE(i);
+        if (i != 1)
+            EXPECT_NEAR(c[i].s11, c[i].theory, 0.5);
         else
-            EXPECT_LT(s11, -30);  // matched at f0: only the port's own residual remains
-        // Lossless between apertures of 20 and 10 nodes: each port's power counts its own width.
-        EXPECT_NEAR(powerSum(s11, s21), 1, 0.002);
+            EXPECT_LT(c[i].s11, -30);  // matched at f0: only the port's own residual remains
+        // Lossless between apertures of 22 and 12 nodes: each port's power counts its own width.
+        EXPECT_NEAR(powerSum(c[i].s11, c[i].s21), 1, 0.002);
+    }
+}
+
+// The taper at its defaults is a cascade of line steps; the kernel follows the line formula
+// for the steps as built, far from the smooth taper's zeros, at the three frequencies of its rows.
+TEST(MicrostripKernel, SteppedTaperMatchesItsTheoryRows)
+{
+    if (!kernelBuilt())
+        GTEST_SKIP() << "the kernel is not built";
+    const QList<Compared> c = againstTheory("ms_taper", "Taper theory, %1 GHz", {1.5, 3.0, 6.0});
+    ASSERT_EQ(c.size(), 3);
+    for (const Compared& r : c) {
+        SCOPED_TRACE(r.theory);
+        EXPECT_LT(r.theory, -20);
+        EXPECT_NEAR(r.s11, r.theory, 1.5);
+        EXPECT_NEAR(powerSum(r.s11, r.s21), 1, 0.002);  // lossless between unequal ports
+    }
+}
+
+// The meander at its defaults and with the most runs: the video pulse turns every bend and
+// reaches port 2 whole, after the delay of the datasheet's row (the bends cut their corners by
+// a few percent), and hardly any of it comes back to port 1.
+TEST(MicrostripKernel, MeanderBringsThePulseToPortTwoAfterItsDelay)
+{
+    if (!kernelBuilt())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    // The share of the delay the bends may cut: more of it with many short runs.
+    for (const auto& [v, cut] : {std::pair{Values{}, 0.03}, std::pair{Values{{"runs", 8}, {"run", 0.5}}, 0.1}}) {
+        const Build b = buildOf("ms_delay", v);
+        SCOPED_TRACE(v.size());
+        const double delay = rowValue(b, "Theoretical delay").section(' ', 0, 0).toDouble();
+        ASSERT_GT(delay, 0);
+        QTemporaryDir dir;
+        QString log;
+        ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
+        QFile t(dir.filePath(b.project.outFile + ".t"));
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        // Data rows: step, time (s), then per port its block, incident and outgoing wave.
+        double tIn = 0, in = 0, tOut = 0, out = 0, back = 0;
+        while (!t.atEnd()) {
+            const QList<QByteArray> w = t.readLine().simplified().split(' ');
+            if (w.size() < 8)
+                continue;
+            bool ok = false;
+            const double time = w[1].toDouble(&ok) * 1e9;
+            if (!ok)
+                continue;
+            if (w[3].toDouble() > in)
+                tIn = time, in = w[3].toDouble();
+            if (w[7].toDouble() > out)
+                tOut = time, out = w[7].toDouble();
+            back = std::max(back, std::abs(w[4].toDouble()));
+        }
+        ASSERT_GT(in, 0.5);
+        EXPECT_GT(out / in, 0.95);
+        EXPECT_LT(back / in, 0.1);
+        EXPECT_LT(tOut - tIn, delay);
+        EXPECT_GT(tOut - tIn, (1 - cut) * delay);
     }
 }
 
@@ -449,14 +617,25 @@ TEST(MicrostripKernel, PulseReflectometryShowsTheStepWhereItsRowsSay)
     const Build b = buildOf("ms_tdr");
     const double gamma = numberAfter(rowValue(b, "Reflection from the step"), "Gamma = ");
     const double roundTrip = rowValue(b, "Round-trip time to the step").section(' ', 0, 0).toDouble();
-    ASSERT_NEAR(gamma, 1.0 / 3, 1e-4);
+    ASSERT_NEAR(gamma, 1.0 / 3, 0.02);  // the step as built, close to the design's 50 -> 100 Ohm
     QTemporaryDir dir;
     QString log;
     ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
     QFile t(dir.filePath(b.project.outFile + ".t"));
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     // Data rows begin with a blank: step, time (s), then per port its block, incident and outgoing wave.
-    double tIn = 0, aIn = 0, tOut = 0, aOut = 0;
+    // A monocycle has two lobes of nearly one size, so each pulse is measured peak to peak, its
+    // time is the middle of its two peaks, and its polarity is which peak comes first.
+    struct Pulse {
+        double tMax = 0, max = 0, tMin = 0, min = 0;
+        void take(double t, double v)
+        {
+            if (v > max)
+                tMax = t, max = v;
+            if (v < min)
+                tMin = t, min = v;
+        }
+    } in, out;
     while (!t.atEnd()) {
         const QByteArray line = t.readLine();
         if (!line.startsWith(' '))
@@ -464,14 +643,13 @@ TEST(MicrostripKernel, PulseReflectometryShowsTheStepWhereItsRowsSay)
         const QList<QByteArray> w = line.simplified().split(' ');
         if (w.size() < 5)
             continue;
-        const double time = w[1].toDouble() * 1e9, up = w[3].toDouble(), uo = w[4].toDouble();
-        if (std::abs(up) > std::abs(aIn))
-            tIn = time, aIn = up;
-        if (std::abs(uo) > std::abs(aOut))
-            tOut = time, aOut = uo;
+        const double time = w[1].toDouble() * 1e9;
+        in.take(time, w[3].toDouble());
+        out.take(time, w[4].toDouble());
     }
-    ASSERT_GT(std::abs(aIn), 0.5);
+    ASSERT_GT(in.max - in.min, 1.0);
+    const double tIn = (in.tMax + in.tMin) / 2, tOut = (out.tMax + out.tMin) / 2;
     EXPECT_NEAR(tOut - tIn, roundTrip, 0.1 * roundTrip);
-    EXPECT_GT(aOut / aIn, 0);  // a step up keeps the polarity
-    EXPECT_NEAR(20 * std::log10(std::abs(aOut / aIn)), 20 * std::log10(gamma), 2.0);
+    EXPECT_EQ(in.tMax < in.tMin, out.tMax < out.tMin);  // a step up keeps the polarity
+    EXPECT_NEAR((out.max - out.min) / (in.max - in.min), gamma, 0.01);
 }
