@@ -84,10 +84,15 @@ MixedRun RunMixed(const SolverFolder& dir, bool card, const std::string& text = 
   return r;
 }
 
-// The mixed guide, and a channel step between plane-wave ports of different widths.
+// The mixed guide, a channel step between plane-wave ports of different widths, and an L bend
+// whose walls are pieces that meet at its corners.
 TEST(HCard, CardRunEqualsProcessorRunBitForBit) {
   if (!HaveCard()) GTEST_SKIP() << "no OpenCL device with double precision";
-  const std::pair<std::string, std::string> tasks[] = {{MixedTask(), "m"}, {LineStepTask(), "st"}};
+  const std::pair<std::string, std::string> tasks[] = {
+      {MixedTask(), "m"},
+      {LineStepTask(), "st"},
+      {WallChannelTask({{{0, 10}, {30, 10}}, {{30, 10}, {30, 40}}, {{0, 20}, {20, 20}}, {{20, 20}, {20, 40}}}, true),
+       "w"}};
   for (const auto& [text, name] : tasks) {
     SCOPED_TRACE(name);
     SolverFolder dir;

@@ -57,4 +57,7 @@ TEST(HPhysics, AbsorberReflectsTheModeAsAnObliquePlaneWave) {
 // Ports of different widths: each port's power counts its aperture as the channel it spans.
 TEST(HPhysics, LineStepBetweenUnequalPlaneWavePortsConservesPower) { ExpectLosslessTwoPort(RunLineStep()); }
 
+// Magnetic walls drawn in pieces that meet end to end act as one wall.
+TEST(HPhysics, WallPiecesMeetingEndToEndActAsOneWall) { ExpectPiecesActAsOneWall(); }
+
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "solver_fixture.h"
 
@@ -84,4 +87,71 @@ inline void ExpectLosslessTwoPort(const SResult& s) {
   const double sum = std::norm(s.at(1, 1)) + std::norm(s.at(2, 1));
   EXPECT_NEAR(sum, 1.0, 0.002) << "|S11| " << std::abs(s.at(1, 1)) << ", |S21| " << std::abs(s.at(2, 1));
   EXPECT_GT(std::abs(s.at(1, 1)), 0.3);  // the step does reflect: a third, as for 2:1 lines
+}
+
+// A channel 10 steps wide between magnetic walls, each wall given by its pieces (polylines of
+// vertices in mm): with `bend` it runs from port 1 on the left edge to port 2 on the top edge
+// round an L, else straight across to port 2 on the right edge. Both ports are plane-wave ports.
+using WallPieces = std::vector<std::vector<std::pair<int, int>>>;
+inline std::string WallChannelTask(const WallPieces& pieces, bool bend) {
+  std::string topo, links;
+  int n = 0;
+  for (const auto& piece : pieces) {
+    topo += "BLOCK " + std::to_string(++n) + ";\nPOLYGON_STAT MAGNETIC;\n";
+    for (size_t k = 0; k < std::max<size_t>(piece.size(), 3); ++k) {  // three vertices at least
+      const auto& v = piece[std::min(k, piece.size() - 1)];
+      topo += "L " + std::to_string(v.first) + "; " + std::to_string(v.second) + ";\n";
+    }
+    topo += "END_B\n";
+    links += "T " + std::to_string(n) + "; 0; 0;\n";
+  }
+  topo += "BLOCK " + std::to_string(++n) + ";\nINPUT_X MAGNETIC; 11; 20; 0; 1e6; 1; 0; 0;\nEND_B\n";
+  links += "T " + std::to_string(n) + "; 0; 0;\n";
+  topo += "BLOCK " + std::to_string(++n) + (bend ? ";\nINPUT_Y MAGNETIC; 21; 30;" : ";\nINPUT_X MAGNETIC; 11; 20;") +
+          " 0; 1e6; 0; 0; 0;\nEND_B\n";
+  links += "T " + std::to_string(n) + (bend ? "; 0; 40;\n" : "; 40; 0;\n");
+  return OneStep("LONG_UNIT mm;\nX_MIN 0;\nX_MAX 40;\nY_MIN 0;\nY_MAX 40;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; 2;\n"
+                 "FREQ_UNIT GHz;\nFREQ 6;\n",
+                 topo, links, "FILE w;\nSMATRIX w; 6; 1; 2;\n");
+}
+
+inline SResult RunWallChannel(const WallPieces& pieces, bool bend) {
+  SolverFolder dir;
+  std::string task = dir.Write("w.quz", WallChannelTask(pieces, bend));
+  CQorKVHRectNode kernel;
+  std::string message = RunTask(kernel, task);
+  EXPECT_EQ(message, "Error:no");
+  return message == "Error:no" ? ReadS(dir.Path("w.s")) : SResult{};
+}
+
+// Walls drawn in pieces that meet end to end are one wall: a straight channel whose walls are
+// split in the middle, and an L bend whose edges are split at their corners (drawn on through
+// the corner, or both pieces ending there), scatter as the same channel drawn with one contour
+// a side, and lose no power.
+inline void ExpectPiecesActAsOneWall() {
+  const WallPieces straight = {{{0, 10}, {40, 10}}, {{0, 20}, {40, 20}}};
+  const WallPieces split = {{{0, 10}, {20, 10}}, {{20, 10}, {40, 10}}, {{0, 20}, {20, 20}}, {{20, 20}, {40, 20}}};
+  const WallPieces bend = {{{0, 10}, {30, 10}, {30, 40}}, {{0, 20}, {20, 20}, {20, 40}}};
+  const WallPieces bendPieces = {{{0, 10}, {30, 10}}, {{30, 10}, {30, 40}}, {{0, 20}, {20, 20}}, {{20, 20}, {20, 40}}};
+  // Both pieces of each edge end at its corner, the upright ones listed first.
+  const WallPieces bendEnds = {{{30, 40}, {30, 10}}, {{0, 10}, {30, 10}}, {{20, 40}, {20, 20}}, {{0, 20}, {20, 20}}};
+  const struct {
+    const char* name;
+    const WallPieces& whole;
+    const WallPieces& pieces;
+    bool bend;
+  } cases[] = {{"straight", straight, split, false},
+               {"bend", bend, bendPieces, true},
+               {"bend, pieces ending at the corners", bend, bendEnds, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SResult whole = RunWallChannel(c.whole, c.bend), pieces = RunWallChannel(c.pieces, c.bend);
+    ASSERT_EQ(whole.n, 2);
+    ASSERT_EQ(pieces.n, 2);
+    for (int out = 1; out <= 2; ++out) EXPECT_NEAR(std::abs(pieces.at(out, 1) - whole.at(out, 1)), 0.0, 1e-9) << out;
+    EXPECT_NEAR(std::norm(pieces.at(1, 1)) + std::norm(pieces.at(2, 1)), 1.0, 0.002);
+    if (!c.bend) {
+      EXPECT_LT(std::abs(pieces.at(1, 1)), 0.01);  // a uniform channel: nothing comes back
+    }
+  }
 }

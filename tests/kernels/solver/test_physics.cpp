@@ -70,4 +70,7 @@ TEST(SolverPhysics, FrequencyBelowThePortCutoffStopsTheStep) {
 // Ports of different widths: each port's power counts its aperture as the channel it spans.
 TEST(SolverPhysics, LineStepBetweenUnequalPlaneWavePortsConservesPower) { ExpectLosslessTwoPort(RunLineStep()); }
 
+// Magnetic walls drawn in pieces that meet end to end act as one wall.
+TEST(SolverPhysics, WallPiecesMeetingEndToEndActAsOneWall) { ExpectPiecesActAsOneWall(); }
+
 }  // namespace

@@ -1,8 +1,14 @@
 #include "magwall_raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "block_list.h"
 #include "eps_eval.h"
 #include "indan_param.h"
 #include "node_diel.h"
@@ -132,6 +138,17 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
   return true;
 }
 
+bool QorMagneticWallPoint(double x, double y, const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes,
+                          CQorLibError& error) {
+  nodes.clear();
+  CWallBuilder w(parm, block, error);
+  WallPoint p;
+  if (!w.Point(x, y, p) || !w.Reserve(1)) return false;
+  w.Mark(x, y);
+  nodes.swap(w.Nodes());
+  return true;
+}
+
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
                              const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error) {
   nodes.clear();
@@ -158,6 +175,95 @@ int QorMagneticBorderCode(int code, double x, double xmin, double xmax, double d
   if ((code == 3 && right) || (code == 6 && left)) return 7;
   if ((code == 9 && right) || (code == 12 && left)) return 13;
   return code;
+}
+
+void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
+                          const CQorKVH_IndanParam& parm) {
+  // Rectangles are solid blocks with codes of their own and are not joined.
+  auto wall = [&](int b) {
+    const CQorKVHNodeDiel& d = blocks[b];
+    const char* kind = d.csBlock;
+    return d.nType == 107 && d.nNumNode > 0 && d.pNode && !d.cError.IsError() &&
+           (std::strncmp(kind, "POLYGON_STAT ", 13) == 0 || std::strncmp(kind, "CIRCLE_STAT ", 12) == 0);
+  };
+  std::vector<int> parent((size_t)std::max(count, 0));
+  std::iota(parent.begin(), parent.end(), 0);
+  auto root = [&](int b) {
+    while (parent[(size_t)b] != b) b = parent[(size_t)b] = parent[(size_t)parent[(size_t)b]];
+    return b;
+  };
+  std::unordered_map<int64_t, int> owner;  // the first wall that holds a node
+  bool any = false;
+  for (int b = 0; b < count; ++b) {
+    if (!wall(b)) continue;
+    for (int64_t i = 0; i < blocks[b].nNumNode; ++i) {
+      auto placed = owner.emplace(blocks[b].pNode[i].nNode, b);
+      int ra = root(placed.first->second), rb = root(b);
+      if (ra == rb) continue;
+      parent[(size_t)rb] = ra;
+      any = true;
+    }
+  }
+  if (!any) return;
+  std::vector<int> members((size_t)count, 0);
+  for (int b = 0; b < count; ++b)
+    if (wall(b)) ++members[(size_t)root(b)];
+  auto joined = [&](int b) { return wall(b) && members[(size_t)root(b)] > 1; };
+  auto inWall = [&](int64_t n, int r) {
+    auto it = owner.find(n);
+    return it != owner.end() && root(it->second) == r;
+  };
+
+  // The walk leaves out a polygon's last vertex, which the square of the point before covers
+  // on a wall of its own. Where two walls both end at one corner neither covers the outer node
+  // of the corner, and the notch would couple the wall's two faces: a joined polygon wall whose
+  // last vertex touches another wall of its join takes that vertex's square.
+  CQorKVH_BlockList* entry = entries;
+  for (int b = 0; b < count && entry; ++b, entry = entry->GetNext()) {
+    CQorKVHNodeDiel& d = blocks[b];
+    if (!joined(b) || std::strncmp(d.csBlock, "POLYGON_STAT ", 13) != 0 || entry->GetnXY() < 1) continue;
+    CQorLibError error;
+    std::vector<int64_t> square;
+    const int last = entry->GetnXY() - 1;
+    if (!QorMagneticWallPoint(d.dX0 + entry->GetpX()[last], d.dY0 + entry->GetpY()[last], parm, d.nBlock, square, error))
+      continue;
+    std::unordered_set<int64_t> own;
+    for (int64_t i = 0; i < d.nNumNode; ++i) own.insert(d.pNode[i].nNode);
+    const int r = root(b);
+    std::vector<int64_t> added;
+    bool touches = false;
+    for (int64_t n : square) {
+      if (n < 0 || own.count(n)) continue;
+      if (inWall(n, r)) touches = true;
+      if (!owner.count(n) || inWall(n, r)) added.push_back(n);
+    }
+    if (!touches || added.empty()) continue;
+    sDielNode* grown = new sDielNode[(size_t)(d.nNumNode + (int64_t)added.size())];
+    std::memset(grown, 0, sizeof(sDielNode) * (size_t)(d.nNumNode + (int64_t)added.size()));
+    std::memcpy(grown, d.pNode, sizeof(sDielNode) * (size_t)d.nNumNode);
+    for (size_t k = 0; k < added.size(); ++k) {
+      grown[d.nNumNode + (int64_t)k].nNode = added[k];
+      owner.emplace(added[k], b);
+    }
+    delete[] d.pNode;
+    d.pNode = grown;
+    d.nNumNode += (int64_t)added.size();
+    entry->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * d.nNumNode));
+  }
+
+  double xmin, xmax, ymin, ymax;
+  parm.GetXYMinMax(xmin, xmax, ymin, ymax);
+  const int64_t nX = parm.CalcnX();
+  for (int b = 0; b < count; ++b) {
+    if (!joined(b)) continue;
+    const int r = root(b);
+    auto has = [&](int64_t n) { return inWall(n, r); };
+    for (int64_t i = 0; i < blocks[b].nNumNode; ++i) {
+      sDielNode& rec = blocks[b].pNode[i];
+      rec.nType = QorMagneticBorderCode(QorWallSideCode(rec.nNode, nX, has), parm.CalcX(rec.nNode), xmin, xmax,
+                                        parm.dGetDelta());
+    }
+  }
 }
 
 // The block model's magnetic walls.

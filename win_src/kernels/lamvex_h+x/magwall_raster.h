@@ -9,17 +9,50 @@
 
 #include "lib_error.h"
 
+class CQorKVH_BlockList;
 class CQorKVH_IndanParam;
+class CQorKVHNodeDiel;
 
 // The nodes of a ring sector's outline around (x0, y0): radial edge at FImin, radial edge at
 // FImax, inner arc, outer arc. Four entries a walked point; -1 marks a point off the grid.
 bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, double fimin, double fimax,
                            const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error);
 
+// The two-by-two square of one wall point (x, y), four entries; -1 marks a point off the grid.
+bool QorMagneticWallPoint(double x, double y, const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes,
+                          CQorLibError& error);
+
 // The nodes of an open polygon (vertex 0 to 1, ..., n-2 to n-1; no closing edge), vertices
 // relative to (x0, y0).
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
                              const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error);
+
+// The side code of wall node a of a grid nX nodes wide from which of its neighbours belong to
+// the wall (has(node) true): 1 left, 2 up, 4 right, 8 down; all four by the missing diagonal
+// 21 to 24; none 16.
+template <class Has>
+int QorWallSideCode(int64_t a, int64_t nX, const Has& has) {
+  int code = 0;
+  if (has(a - 1)) code += 1;
+  if (has(a + nX)) code += 2;
+  if (has(a + 1)) code += 4;
+  if (has(a - nX)) code += 8;
+  if (code == 15) {
+    if (!has(a + nX - 1)) code = 21;
+    if (!has(a + nX + 1)) code = 22;
+    if (!has(a - nX + 1)) code = 23;
+    if (!has(a - nX - 1)) code = 24;
+  }
+  return code == 0 ? 16 : code;
+}
+
+// Magnetic polygon and ring-sector walls that share a node act as one wall: their side codes
+// come from the nodes of all of them, as if they had been drawn as one contour. Without this
+// each wall ends at the shared node, so walls that meet at a corner or continue one another
+// leave a gap there that loses or invents power. Walls that share no node stay as they are.
+// `entries` is the block list the blocks were placed from, in the same order.
+void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
+                          const CQorKVH_IndanParam& parm);
 
 // The side code of a wall node in column x after the left and right grid borders: corners
 // that run into a border become straight-wall codes, as if the wall went on through it.

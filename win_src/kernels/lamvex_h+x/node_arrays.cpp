@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "magwall_raster.h"
 #include "rect_node.h"
 #include "run_state.h"
 #include "status_panes.h"
@@ -375,6 +376,7 @@ void CQorKVHRectNode::SetDielTopology() {
     }
     entry = entry->GetNext();
   }
+  QorJoinMagneticWalls(pcDiel, nBlock, GetTopology()->GetBlockList(), cParam);
   // The first signal file with a frequency list sets the frequencies of the field integrator.
   CFieldIntegrated* integrator = GetOutput()->GetFieldIntegrated();
   for (int i = 0; i < nBlock; ++i)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_set>
 
+#include "magwall_raster.h"
 #include "node_diel.h"
 #include "status_panes.h"
 #include "task_values.h"
@@ -517,22 +518,7 @@ CQorLibError* CQorKVHNodeDiel::SetAbsorberNodeType(CQorKVH_IndanParam& parm) {
   std::unordered_set<int64_t> have;
   for (int64_t i = 0; i < nNumNode; ++i) have.insert(pNode[i].nNode);
   auto has = [&](int64_t n) { return have.count(n) > 0; };
-  for (int64_t i = 0; i < nNumNode; ++i) {
-    int64_t a = pNode[i].nNode;
-    int code = 0;
-    if (has(a - 1)) code += 1;
-    if (has(a + nX)) code += 2;
-    if (has(a + 1)) code += 4;
-    if (has(a - nX)) code += 8;
-    if (code == 15) {
-      if (!has(a + nX - 1)) code = 21;
-      if (!has(a + nX + 1)) code = 22;
-      if (!has(a - nX + 1)) code = 23;
-      if (!has(a - nX - 1)) code = 24;
-    }
-    if (code == 0) code = 16;
-    pNode[i].nType = code;
-  }
+  for (int64_t i = 0; i < nNumNode; ++i) pNode[i].nType = QorWallSideCode(pNode[i].nNode, nX, has);
   (void)kPi;
   (void)kTurn;
   return &cError;
