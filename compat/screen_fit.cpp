@@ -115,20 +115,24 @@ class Probe : public QObject {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return false;
     m_lines << QStringLiteral("dialog\t") + opener + QLatin1Char('\t') + windowLine(modal);
+    dismiss(modal);
+    return true;
+  }
+
+  static void dismiss(QWidget* modal) {
     if (auto* d = qobject_cast<QDialog*>(modal))
       d->done(QDialog::Rejected);
     else
       modal->close();
-    return true;
   }
 
-  void walk(QWidget* owner, const QString& path, const QList<QAction*>& actions, QList<QAction*>* all) {
+  void walk(const QString& path, const QList<QAction*>& actions, QList<QAction*>* all) {
     for (QAction* a : actions) {
       if (a->isSeparator()) continue;
       const QString here = path + QLatin1Char('/') + plainText(a->text());
       m_lines << QStringLiteral("command\t%1\t%2\t%3").arg(path, a->text(), a->toolTip());
       if (QMenu* sub = a->menu())
-        walk(owner, here, sub->actions(), all);
+        walk(here, sub->actions(), all);
       else
         *all << a;
     }
@@ -145,9 +149,9 @@ class Probe : public QObject {
       auto* main = qobject_cast<QMainWindow*>(w);
       if (!main) continue;
       shoot(main);
-      if (QMenuBar* bar = main->menuBar()) walk(main, QStringLiteral("menu"), bar->actions(), &commands);
+      if (QMenuBar* bar = main->menuBar()) walk(QStringLiteral("menu"), bar->actions(), &commands);
       for (QToolBar* tb : main->findChildren<QToolBar*>())
-        walk(main, QStringLiteral("toolbar:") + tb->windowTitle(), tb->actions(), &commands);
+        walk(QStringLiteral("toolbar:") + tb->windowTitle(), tb->actions(), &commands);
     }
     QSet<QString> opened;
     for (const QPointer<QAction> a : commands) {
@@ -207,10 +211,7 @@ class Probe : public QObject {
       if (++ticks < 3) return;  // let its layout settle
       ticks = 0;
       note(modal);
-      if (auto* d = qobject_cast<QDialog*>(modal))
-        d->done(QDialog::Rejected);
-      else
-        modal->close();
+      dismiss(modal);
     });
     poll.start(20);
     trigger();

@@ -43,15 +43,20 @@ inline double WrapPhase(double a) {
   return a;
 }
 
-// Runs the guide with the given blocks for 3 ns; its S-matrix over the window 2 .. 3 ns.
-inline SResult RunGuide(const std::string& blocks, const std::string& links) {
+// Runs a task written as `name`.quz; the S-matrix it writes as `name`.s.
+inline SResult RunForS(const std::string& name, const std::string& text) {
   SolverFolder dir;
-  std::string task = dir.Write("g.quz", OneStep(GuideParm(22, 3), std::string(kGuideWalls) + blocks,
-                                                std::string(kGuideWallLinks) + links, "FILE g;\nSMATRIX g; 22; 2; 3;\n"));
+  std::string task = dir.Write(name + ".quz", text);
   CQorKVHRectNode kernel;
   std::string message = RunTask(kernel, task);
   EXPECT_EQ(message, "Error:no");
-  return message == "Error:no" ? ReadS(dir.Path("g.s")) : SResult{};
+  return message == "Error:no" ? ReadS(dir.Path(name + ".s")) : SResult{};
+}
+
+// Runs the guide with the given blocks for 3 ns; its S-matrix over the window 2 .. 3 ns.
+inline SResult RunGuide(const std::string& blocks, const std::string& links) {
+  return RunForS("g", OneStep(GuideParm(22, 3), std::string(kGuideWalls) + blocks,
+                              std::string(kGuideWallLinks) + links, "FILE g;\nSMATRIX g; 22; 2; 3;\n"));
 }
 
 // A wave through (or back from) the guide: magnitude 1 and the given phase.
@@ -72,14 +77,7 @@ inline std::string LineStepTask() {
                  "T 1; 0; 0;\nT 2; 0; 0;\nT 3; 0; 0;\nT 4; 80; 0;\n", "FILE st;\nSMATRIX st; 6; 2; 3;\n");
 }
 
-inline SResult RunLineStep() {
-  SolverFolder dir;
-  std::string task = dir.Write("st.quz", LineStepTask());
-  CQorKVHRectNode kernel;
-  std::string message = RunTask(kernel, task);
-  EXPECT_EQ(message, "Error:no");
-  return message == "Error:no" ? ReadS(dir.Path("st.s")) : SResult{};
-}
+inline SResult RunLineStep() { return RunForS("st", LineStepTask()); }
 
 // Power through a lossless two-port: what goes in comes out at one port or the other.
 inline void ExpectLosslessTwoPort(const SResult& s) {
@@ -115,15 +113,6 @@ inline std::string WallChannelTask(const WallPieces& pieces, bool bend) {
                  topo, links, "FILE w;\nSMATRIX w; 6; 1; 2;\n");
 }
 
-inline SResult RunWallChannel(const WallPieces& pieces, bool bend) {
-  SolverFolder dir;
-  std::string task = dir.Write("w.quz", WallChannelTask(pieces, bend));
-  CQorKVHRectNode kernel;
-  std::string message = RunTask(kernel, task);
-  EXPECT_EQ(message, "Error:no");
-  return message == "Error:no" ? ReadS(dir.Path("w.s")) : SResult{};
-}
-
 // Walls drawn in pieces that meet end to end are one wall: a straight channel whose walls are
 // split in the middle, and an L bend whose edges are split at their corners (drawn on through
 // the corner, or both pieces ending there), scatter as the same channel drawn with one contour
@@ -145,7 +134,8 @@ inline void ExpectPiecesActAsOneWall() {
                {"bend, pieces ending at the corners", bend, bendEnds, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SResult whole = RunWallChannel(c.whole, c.bend), pieces = RunWallChannel(c.pieces, c.bend);
+    const SResult whole = RunForS("w", WallChannelTask(c.whole, c.bend));
+    const SResult pieces = RunForS("w", WallChannelTask(c.pieces, c.bend));
     ASSERT_EQ(whole.n, 2);
     ASSERT_EQ(pieces.n, 2);
     for (int out = 1; out <= 2; ++out) EXPECT_NEAR(std::abs(pieces.at(out, 1) - whole.at(out, 1)), 0.0, 1e-9) << out;
