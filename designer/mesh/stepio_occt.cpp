@@ -3,6 +3,7 @@
 // The only source file of the mesh library that sees Open CASCADE.
 #include "stepio.h"
 
+#include "cp1251.h"
 #include "project.h"
 
 #include <BRepBndLib.hxx>
@@ -386,9 +387,7 @@ MeshReadResult readStepFile(const QString& path, double deflection, const std::f
     if (info.exists() && !info.isFile()) {
         MeshReadResult r;
         r.mmPerUnit = 1;
-        r.error = tr("«%1» — не обычный файл, а устройство, канал или папка",
-                     "'%1' is not an ordinary file but a device, a pipe or a folder")
-                      .arg(info.fileName());
+        r.error = notRegularFileError(path);
         return r;
     }
     // The child gets a copy of the stdio buffers; whatever it flushes must not repeat ours.

@@ -142,16 +142,20 @@ QString decodeQuzBytes(const QByteArray& bytes, bool* utf8)
     return fromCp1251(bytes);
 }
 
+QString notRegularFileError(const QString& path)
+{
+    return tr("«%1» — не обычный файл, а устройство, канал или папка",
+              "'%1' is not an ordinary file but a device, a pipe or a folder")
+        .arg(QFileInfo(path).fileName());
+}
+
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* notOpened)
 {
     if (notOpened)
         *notOpened = false;
-    const QString shown = QFileInfo(path).fileName();
     const auto notRegular = [&]() {
         if (error)
-            *error = tr("«%1» — не обычный файл, а устройство, канал или папка",
-                        "'%1' is not an ordinary file but a device, a pipe or a folder")
-                         .arg(shown);
+            *error = notRegularFileError(path);
         return false;
     };
     QFile file;
@@ -204,7 +208,7 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     if (data.size() > maxBytes) {
         if (error)
             *error = tr("файл «%1» больше %2 МБ", "file '%1' is larger than %2 MB")
-                         .arg(shown)
+                         .arg(QFileInfo(path).fileName())
                          .arg(double(maxBytes) / (1024 * 1024), 0, 'g', 4);
         return false;
     }

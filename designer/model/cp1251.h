@@ -16,6 +16,8 @@ QString decodeQuzBytes(const QByteArray& bytes, bool* utf8 = nullptr);
 // holds 30 million characters, a designer ".sig" stays under 15 MB).
 constexpr qint64 kMaxTaskFileBytes = 64 * 1024 * 1024;
 
+// Why `path` is not read: it is a device, a pipe or a folder (in the interface language).
+QString notRegularFileError(const QString& path);
 // Reads a whole regular file (links followed) of at most `maxBytes`. Devices, pipes and folders
 // are refused without blocking, larger files without reading them; *error says why in the
 // interface language. When the file does not open at all, *notOpened is set and *error holds

@@ -194,28 +194,27 @@ void expandIncludes(QStringList* records, const QString& folder, PreprocessResul
             result->warnings.append(outsideFolder(name));
             continue;
         }
-        QString included;
         const QString path = folder.isEmpty() ? QString() : findFileIgnoringCase(folder, name);
-        // A link inside the folder may still point out of it; the kernels refuse what lies outside.
-        if (!path.isEmpty() && !resolvesInsideFolder(path, folder)) {
-            result->warnings.append(outsideFolder(name));
-            continue;
-        }
-        QString reason;
-        if (!path.isEmpty() && !readQuzFileText(path, &included, &reason)) {
-            result->warnings.append(tr("включаемый файл «%1» не прочитан: %2 — макросы из него не раскрыты, задание "
-                                       "прочитано неполно",
-                                       "include file '%1' was not read: %2 - its macros are not expanded, the task is "
-                                       "read incompletely")
-                                        .arg(name, reason));
-            continue;
-        }
         if (path.isEmpty()) {
             result->warnings.append(tr("включаемый файл «%1» не найден рядом с заданием — макросы из него не раскрыты, "
                                        "задание прочитано неполно",
                                        "include file '%1' was not found next to the task - its macros are not expanded, "
                                        "the task is read incompletely")
                                         .arg(name));
+            continue;
+        }
+        // A link inside the folder may still point out of it; the kernels refuse what lies outside.
+        if (!resolvesInsideFolder(path, folder)) {
+            result->warnings.append(outsideFolder(name));
+            continue;
+        }
+        QString included, reason;
+        if (!readQuzFileText(path, &included, &reason)) {
+            result->warnings.append(tr("включаемый файл «%1» не прочитан: %2 — макросы из него не раскрыты, задание "
+                                       "прочитано неполно",
+                                       "include file '%1' was not read: %2 - its macros are not expanded, the task is "
+                                       "read incompletely")
+                                        .arg(name, reason));
             continue;
         }
         result->included.append(name);
