@@ -1,6 +1,7 @@
 #include "editor_kit.h"
 
 #include "project.h"
+#include "waveform.h"
 
 #include <QComboBox>
 #include "number_box.h"
@@ -31,6 +32,25 @@ void selectData(QComboBox* combo, int value)
     const int row = combo->findData(value);
     if (row >= 0)
         combo->setCurrentIndex(row);
+}
+
+void showWaveRows(const quz::WaveFields& uses, const WaveRows& rows, const QHash<QWidget*, QWidget*>& labels)
+{
+    auto show = [&labels](QWidget* field, bool visible) {
+        field->setVisible(visible);
+        if (QWidget* label = labels.value(field))
+            label->setVisible(visible);
+    };
+    show(rows.duration, uses.usesDuration);
+    show(rows.f1, uses.usesBand || uses.usesCarrier || uses.usesRepetition);
+    show(rows.f2, uses.usesBand);
+    show(rows.tones, uses.usesToneCount);
+    show(rows.periods, uses.usesPeriods);
+    show(rows.width, uses.usesWidth);
+    show(rows.rise, uses.usesEdges);
+    show(rows.fall, uses.usesEdges);
+    show(rows.formula, uses.usesFormula);
+    show(rows.table, uses.usesTable);
 }
 
 }  // namespace editorkit

@@ -1,12 +1,18 @@
-// Small builders shared by the element editors: the millimetre box, the muted help label and
-// combo boxes chosen by item data.
+// Small builders shared by the element editors: the millimetre box, the muted help label,
+// combo boxes chosen by item data and the rows of a waveform's parameters.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 class QComboBox;
 class NumberBox;
 class QLabel;
+class QWidget;
+
+namespace quz {
+struct WaveFields;
+}
 
 namespace editorkit {
 
@@ -16,5 +22,21 @@ NumberBox* mmSpin(double initial = 0);
 QLabel* muteLabel(const QString& text = QString());
 // Selects the entry whose data is value; an unknown value leaves the combo as it is.
 void selectData(QComboBox* combo, int value);
+
+// The fields of a waveform's parameters in a form (a table may be a whole group without a label).
+struct WaveRows {
+    QWidget* duration = nullptr;
+    QWidget* f1 = nullptr;
+    QWidget* f2 = nullptr;
+    QWidget* tones = nullptr;
+    QWidget* periods = nullptr;
+    QWidget* width = nullptr;
+    QWidget* rise = nullptr;
+    QWidget* fall = nullptr;
+    QWidget* formula = nullptr;
+    QWidget* table = nullptr;
+};
+// Shows the rows the waveform uses, each field with its row label from labels, and hides the rest.
+void showWaveRows(const quz::WaveFields& uses, const WaveRows& rows, const QHash<QWidget*, QWidget*>& labels);
 
 }  // namespace editorkit

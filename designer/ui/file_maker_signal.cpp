@@ -1,5 +1,6 @@
 // The signal tab of the auxiliary file maker.
 #include "cp1251.h"
+#include "editor_kit.h"
 #include "file_maker.h"
 #include "file_maker_parts.h"
 #include "prompts.h"
@@ -266,21 +267,8 @@ quz::Waveshape FileMakerDialog::waveshape() const
 void FileMakerDialog::showRows(quz::Waveform waveform)
 {
     const quz::WaveFields f = quz::waveFields(waveform);
-    auto show = [this](QWidget* field, bool visible) {
-        field->setVisible(visible);
-        if (QWidget* label = rowLabels.value(field))
-            label->setVisible(visible);
-    };
-    show(durBox, f.usesDuration);
-    show(f1Box, f.usesBand || f.usesCarrier || f.usesRepetition);
-    show(f2Box, f.usesBand);
-    show(toneBox, f.usesToneCount);
-    show(periodBox, f.usesPeriods);
-    show(tauBox, f.usesWidth);
-    show(riseBox, f.usesEdges);
-    show(fallBox, f.usesEdges);
-    show(formulaEdit, f.usesFormula);
-    tableGroup->setVisible(f.usesTable);
+    editorkit::showWaveRows(
+        f, {durBox, f1Box, f2Box, toneBox, periodBox, tauBox, riseBox, fallBox, formulaEdit, tableGroup}, rowLabels);
     if (auto* label = qobject_cast<QLabel*>(rowLabels.value(f1Box)))
         label->setText(f.usesBand      ? quz::tr("Нижняя частота:", "Lower frequency:")
                        : f.usesCarrier ? quz::tr("Несущая:", "Carrier:")

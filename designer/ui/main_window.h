@@ -205,6 +205,3 @@ private:
     QPlainTextEdit* previewText = nullptr;
     QPushButton* generateButton = nullptr;
 };
-
-// The command line that runs a kernel on a one-part task, in this platform's form.
-QString launchCommand(const quz::Project& p);

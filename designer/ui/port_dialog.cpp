@@ -428,21 +428,9 @@ void PortDialog::refresh()
     durBox->setEnabled(kind != 0);
 
     const quz::WaveFields flags = quz::waveFields(gallery->current());
-    auto show = [this](QWidget* field, bool visible) {
-        field->setVisible(visible);
-        if (QWidget* label = rowLabels.value(field))
-            label->setVisible(visible);
-    };
-    show(wDurBox, flags.usesDuration);
-    show(f1Box, flags.usesBand || flags.usesCarrier || flags.usesRepetition);
-    show(f2Box, flags.usesBand);
-    show(toneBox, flags.usesToneCount);
-    show(periodBox, flags.usesPeriods);
-    show(widthBox, flags.usesWidth);
-    show(riseBox, flags.usesEdges);
-    show(fallBox, flags.usesEdges);
-    show(formulaEdit, flags.usesFormula);
-    show(tableRow, flags.usesTable);
+    editorkit::showWaveRows(flags,
+                            {wDurBox, f1Box, f2Box, toneBox, periodBox, widthBox, riseBox, fallBox, formulaEdit, tableRow},
+                            rowLabels);
     if (auto* f1Label = qobject_cast<QLabel*>(rowLabels.value(f1Box)))
         f1Label->setText(flags.usesBand         ? quz::tr("Нижняя частота:", "Lower frequency:")
                          : flags.usesRepetition ? quz::tr("Частота повторения:", "Repetition frequency:")

@@ -36,11 +36,6 @@ QString plural(int n, const char* ru1, const char* ru2, const char* ru5, const c
 
 }  // namespace
 
-QString launchCommand(const quz::Project& p)
-{
-    return quz::kernelCommandLine(p);
-}
-
 QString plasmaFull(const quz::Plasma& pl)
 {
     QStringList parts;
@@ -333,7 +328,7 @@ void MainWindow::refreshSummary()
     line(QString());
     line(quz::tr("ЗАПУСК:", "LAUNCH:"));
     if (parts < 2) {
-        line(QStringLiteral("  %1").arg(launchCommand(p)));
+        line(QStringLiteral("  %1").arg(quz::kernelCommandLine(p)));
     } else {
         line(quz::tr("  %1_run.bat        (Windows, вся пачка по очереди)", "  %1_run.bat        (Windows, the whole batch in turn)")
                  .arg(p.name));

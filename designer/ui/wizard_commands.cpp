@@ -214,7 +214,7 @@ void MainWindow::onGenerate()
                 "path to the .quz.\n")
                  .arg(w.files.at(1));
     if (project.chunkCount() < 2)
-        m += quz::tr("\nЗапуск: %1", "\nLaunch: %1").arg(launchCommand(project));
+        m += quz::tr("\nЗапуск: %1", "\nLaunch: %1").arg(quz::kernelCommandLine(project));
     else
         m += quz::tr("\nЗапуск всей пачки: %1_run.bat (Windows) или sh %1_run.sh (Linux, macOS). Задания независимы, так что "
                 "их можно считать и одновременно.",

@@ -34,8 +34,7 @@ TEST(EditorPictures, EveryEditorInBothLanguages)
     p.shapes[2].material = quz::Dielectric;
     for (const bool english : {true, false}) {
         const QString lang = english ? "en" : "ru";
-        qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
-        quz::setEnglish(english);
+        uitest::speak(english);
         {
             FileMakerDialog d(p, nullptr);
             save(&d, lang + "_editor_file_maker");

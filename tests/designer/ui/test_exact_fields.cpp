@@ -178,8 +178,9 @@ TEST_F(ExactFields, LoadedDigitsAreShownAndSurviveEveryField)
                                        : w.get();
         auto* box = uitest::child<QDoubleSpinBox>(owner, f.name);
         ASSERT_TRUE(box->isVisible() && box->isEnabled()) << f.name;
-        if (f.shows)
+        if (f.shows) {
             EXPECT_EQ(box->text(), QString::fromLatin1(f.shows)) << f.name;
+        }
         lookAndStep(box);
         EXPECT_EQ(written(), original) << f.name << ": " << changedLines(original, written());
     }
@@ -304,13 +305,10 @@ TEST(ExactFieldPictures, TheFinelyDrawnTaskInBothLanguages)
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
     quz::editors::registerEditors();
-    const struct Unhook {
-        ~Unhook() { quz::seams::hooks() = quz::seams::Hooks(); }
-    } unhook;
+    const uitest::HooksReset unhook;
     for (const bool english : {true, false}) {
         const QString lang = english ? "en" : "ru";
-        qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
-        quz::setEnglish(english);
+        uitest::speak(english);
         Pages pages;
         std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
         static_cast<QStackedWidget*>(window->centralWidget())->setCurrentWidget(pages.wizard);
@@ -327,6 +325,5 @@ TEST(ExactFieldPictures, TheFinelyDrawnTaskInBothLanguages)
         QCoreApplication::processEvents();
         window->grab().save(QStringLiteral("%1/%2_exact_panel.png").arg(out, lang));
     }
-    qori18n::setSetting(qori18n::LangEnglish);
-    quz::setEnglish(true);
+    uitest::speak(true);
 }

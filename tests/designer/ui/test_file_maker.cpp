@@ -81,6 +81,7 @@ TEST_F(EpsMaker, AConstantFileReadsBackWithItsWeightsAndRewritesIdentically)
 TEST_F(EpsMaker, TheWizardsCommandsLeaveTheTaskAsItWas)
 {
     quz::editors::registerEditors();
+    const uitest::HooksReset unhook;
     const quz::Project p = uitest::drawnProject();
     quz::Project copy = p;
     {
@@ -91,7 +92,6 @@ TEST_F(EpsMaker, TheWizardsCommandsLeaveTheTaskAsItWas)
         EXPECT_EQ(script.seen.size(), 2);
     }
     EXPECT_EQ(roundtrip::projectDiff(p, copy), QStringList());
-    quz::seams::hooks() = quz::seams::Hooks();
 }
 
 TEST_F(EpsMaker, RefusalsAndTheGridBound)
@@ -524,6 +524,7 @@ TEST_F(SigMaker, SavesThatCannotBeWrittenWriteNothing)
 TEST_F(SigMaker, EscapeAfterWorkLeavesTheTaskAsItWas)
 {
     quz::editors::registerEditors();
+    const uitest::HooksReset unhook;
     const quz::Project p = uitest::drawnProject();
     quz::Project copy = p;
     {
@@ -537,7 +538,6 @@ TEST_F(SigMaker, EscapeAfterWorkLeavesTheTaskAsItWas)
         ASSERT_EQ(script.seen.size(), 1);
     }
     EXPECT_EQ(roundtrip::projectDiff(p, copy), QStringList());
-    quz::seams::hooks() = quz::seams::Hooks();
 }
 
 // Pictures of the signal tab for a look by eye: the dialog as it opens and the whole scrolled
@@ -548,8 +548,7 @@ TEST(SigMakerPictures, ThreeWaveformsInBothLanguages)
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
     for (const bool english : {true, false}) {
-        qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
-        quz::setEnglish(english);
+        uitest::speak(english);
         const QString lang = english ? "en" : "ru";
         for (const QString& form : {QString("comb"), QString("table"), QString("formula")}) {
             quz::Project p;

@@ -387,9 +387,7 @@ TEST(PanelInWizard, OneEditIsOneUndoStep)
     uitest::app();
     quz::setEnglish(true);
     quz::editors::registerEditors();
-    const struct Unhook {
-        ~Unhook() { quz::seams::hooks() = quz::seams::Hooks(); }
-    } unhook;
+    const uitest::HooksReset unhook;
     MainWindow w;
     w.setProject(uitest::drawnProject());
     auto* panel = w.findChild<PropertyPanel*>();
@@ -419,9 +417,7 @@ TEST(PanelPictures, TheGeometryPageInBothLanguages)
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
     quz::editors::registerEditors();
-    const struct Unhook {
-        ~Unhook() { quz::seams::hooks() = quz::seams::Hooks(); }
-    } unhook;
+    const uitest::HooksReset unhook;
     quz::Project p = uitest::drawnProject();
     p.kernel = quz::X;
     quz::Shape plasma = p.shapes[0];
@@ -439,8 +435,7 @@ TEST(PanelPictures, TheGeometryPageInBothLanguages)
     p.shapes << plasma;
     for (const bool english : {true, false}) {
         const QString lang = english ? "en" : "ru";
-        qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
-        quz::setEnglish(english);
+        uitest::speak(english);
         Pages pages;
         std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
         static_cast<QStackedWidget*>(window->centralWidget())->setCurrentWidget(pages.wizard);
@@ -461,8 +456,7 @@ TEST(PanelPictures, TheGeometryPageInBothLanguages)
                 QStringLiteral("%1/%2_panel_%3_whole.png").arg(out, lang, QLatin1String(v.name)));
         }
     }
-    qori18n::setSetting(qori18n::LangEnglish);
-    quz::setEnglish(true);
+    uitest::speak(true);
     qApp->setStyleSheet(QString());
 }
 

@@ -30,8 +30,7 @@ TEST(Render, EveryWindowInBothLanguages)
     quz::seams::hooks().userSamplesRoot = [] { return QStringLiteral("/home/student/.config/QOR_Suite_Qt/samples"); };
     for (const bool english : {true, false}) {
         const QString lang = english ? "en" : "ru";
-        qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
-        quz::setEnglish(english);
+        uitest::speak(english);
         Pages pages;
         std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
         auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
@@ -94,8 +93,7 @@ TEST(Render, EveryWindowInBothLanguages)
     }
     quz::seams::hooks().saveUserSample = nullptr;
     quz::seams::hooks().userSamplesRoot = nullptr;
-    qori18n::setSetting(qori18n::LangEnglish);
-    quz::setEnglish(true);
+    uitest::speak(true);
     qApp->setStyleSheet(QString());
 }
 

@@ -61,6 +61,18 @@ inline QString renderFolder()
     return out;
 }
 
+// The stored language setting and the model's texts both in English or both in Russian.
+inline void speak(bool english)
+{
+    qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
+    quz::setEnglish(english);
+}
+
+// Gives the seams their plain hooks back when the test leaves the scope, also when it fails.
+struct HooksReset {
+    ~HooksReset() { quz::seams::hooks() = quz::seams::Hooks(); }
+};
+
 struct Seen {
     QString title;
     QString text;
