@@ -107,7 +107,7 @@ Build buildTee(const Values& values)
     b.project.delta = d;
     const double A2 = snap(msp::lambdaG(l2, f0), d);
     // The upper arm stands left of x = A1: the input keeps half a wavelength of its own before it.
-    const double A1 = std::max(snap(msp::lambdaG(l1, f0), d), W2 + snap(msp::lambdaG(l1, f0) / 2, d));
+    const double lg1 = msp::lambdaG(l1, f0), A1wanted = snap(lg1, d), A1 = std::max(A1wanted, W2 + snap(lg1 / 2, d));
     b.project.box = {0, A1 + A2, 0, m + W1 + A2};
     b.project.description = quz::tr("Т-делитель мощности: %1 Ом -> два плеча по %2 Ом, %3 ГГц, %4.",
                                     "T-junction power divider: %1 Ohm -> two arms of %2 Ohm, %3 GHz, %4.")
@@ -143,7 +143,7 @@ Build buildTee(const Values& values)
         quz::tr("Реактивность самого стыка учебной формулой не описывается; её показывает |S11| ядра.",
                 "The reactance of the junction itself is not described by a textbook formula; it is what the "
                 "kernel's |S11| shows.")};
-    if (A1 > snap(msp::lambdaG(l1, f0), d) + 1e-9)
+    if (A1 > A1wanted + 1e-9)
         notes << quz::tr("Плечо вверх шире длины волны входной линии: вход удлинён до %1, чтобы перед плечом "
                          "оставалось полволны линии и плечо не выходило за край области.",
                          "The upper arm is wider than the input line's wavelength: the input is lengthened to %1 so "
@@ -385,9 +385,7 @@ Build buildDelay(const Values& values)
         b.dielectric(quz::tr("поворот %1", "bend %1").arg(i), l.epsEff, right ? xr : 0, right ? L : xl, y(i) + W,
                      y(i + 1));
     }
-    // The two edges of the meander, each one polyline from port 1 to port 2 through its corners:
-    // the kernel turns a wave round a corner only where one wall runs on through it, and walls
-    // that merely meet there stop the pulse at the first bend.
+    // The two edges of the meander, each one polyline from port 1 to port 2 through its corners.
     QList<QPointF> lower{{0, y(1)}}, upper{{0, y(1) + W}};
     for (int j = 1; j < n; ++j) {
         if (j % 2 == 1) {  // a bend on the right: the lower edge runs round its outside
@@ -579,9 +577,7 @@ Build buildPatch(const Values& values)
     const auto MW = quz::MagneticWall;
     b.dielectric(quz::tr("патч", "patch"), epsP, x1, x2, ypb, ypt);
     if (walls) {
-        // The closed cavity and its feed are one contour: the kernel keeps a corner closed only
-        // where one wall runs on through it, and walls that merely meet there leak (the cavity
-        // then rang 9 % above its size).
+        // The closed cavity and its feed are one contour, closed at every corner.
         b.polyline(quz::tr("край патча и линии питания", "patch and feed line edge"), MW,
                    {{0, yfb}, {x1, yfb}, {x1, ypb}, {x2, ypb}, {x2, ypt}, {x1, ypt}, {x1, yft}, {0, yft}});
         b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
