@@ -31,12 +31,6 @@ double round2(double x)
     return std::round(x * 100) / 100;
 }
 
-// Grid step of a one-width circuit: the channel holds a whole number of cells.
-double fittedDelta(const Line& l, double f0)
-{
-    return kit::deltaFitting(l.wEff, kit::chooseDelta(msp::lambdaG(l, f0), l.wEff, 20, 10));
-}
-
 QString lineLabel(double z)
 {
     return quz::tr("Линия %1 Ом", "Line %1 Ohm").arg(num(z, 3));
@@ -53,7 +47,7 @@ Build buildBend(const Values& values)
     const double f0 = value(values, "f0"), z0 = value(values, "z0"), c = value(values, "miter") / 100;
     const Line l0 = msp::line(board, z0);
     kit::Builder b("msbend");
-    const double d = fittedDelta(l0, f0), m = 3 * d;
+    const double d = msp::fittedDelta(l0, f0), m = 3 * d;
     const Line l = msp::onGrid(l0, d);
     // W is the distance of the wall lines: the channel is one step narrower (see msp::span).
     const double W = msp::span(l, d);
@@ -159,7 +153,7 @@ Build buildMsLoad(const Values& values)
     const int n = int(value(values, "cells"));
     const Line l0 = msp::line(board, z0);
     kit::Builder b("msload");
-    const double d = fittedDelta(l0, f0), m = 3 * d;
+    const double d = msp::fittedDelta(l0, f0), m = 3 * d;
     const Line l = msp::onGrid(l0, d);
     const double W = msp::span(l, d);
     b.project.delta = d;
@@ -225,7 +219,7 @@ Build buildOpenEnd(const Values& values)
     const double f0 = value(values, "f0"), z0 = value(values, "z0"), q = value(values, "len");
     const Line l0 = msp::line(board, z0);
     kit::Builder b("msopen");
-    const double d = fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
+    const double d = msp::fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
     const Line l = msp::onGrid(l0, d);
     const double W = msp::span(l, d);
     b.project.delta = d;
@@ -362,7 +356,7 @@ Build buildDelay(const Values& values)
     const int n = int(value(values, "runs"));
     const Line l0 = msp::line(board, z0);
     kit::Builder b("msdelay");
-    const double d = fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
+    const double d = msp::fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
     const Line l = msp::onGrid(l0, d);
     const double W = msp::span(l, d);
     b.project.delta = d;
