@@ -37,7 +37,7 @@ Build buildLine(const Values& values)
     const Line design = msp::line(board, z0);
     kit::Builder b("msline");
     const double lg = msp::lambdaG(design, f0);
-    const double d = kit::deltaFitting(design.wEff, kit::chooseDelta(lg, design.wEff, 20, 10));
+    const double d = msp::fittedDelta(design, f0);
     const Line line = msp::onGrid(design, d);
     const double len = snap(lg * value(values, "len"), d);
     const double s = msp::span(line, d);
@@ -77,7 +77,7 @@ Build buildStub(const Values& values)
     const Line design = msp::line(board, z0);
     kit::Builder b("msstub");
     const double lg = msp::lambdaG(design, f0);
-    const double d = kit::deltaFitting(design.wEff, kit::chooseDelta(lg, design.wEff, 20, 10));
+    const double d = msp::fittedDelta(design, f0);
     const Line line = msp::onGrid(design, d);
     const double w = line.wGrid, s = msp::span(line, d);
     // The stub's walls stand on grid lines xa and xa + s; its axis lies between them.

@@ -31,12 +31,6 @@ double round2(double x)
     return std::round(x * 100) / 100;
 }
 
-// Grid step of a one-width circuit: the channel holds a whole number of cells.
-double fittedDelta(const Line& l, double f0)
-{
-    return kit::deltaFitting(l.wEff, kit::chooseDelta(msp::lambdaG(l, f0), l.wEff, 20, 10));
-}
-
 QString lineLabel(double z)
 {
     return quz::tr("Линия %1 Ом", "Line %1 Ohm").arg(num(z, 3));
@@ -53,7 +47,7 @@ Build buildBend(const Values& values)
     const double f0 = value(values, "f0"), z0 = value(values, "z0"), c = value(values, "miter") / 100;
     const Line l0 = msp::line(board, z0);
     kit::Builder b("msbend");
-    const double d = fittedDelta(l0, f0), m = 3 * d;
+    const double d = msp::fittedDelta(l0, f0), m = 3 * d;
     const Line l = msp::onGrid(l0, d);
     // W is the distance of the wall lines: the channel is one step narrower (see msp::span).
     const double W = msp::span(l, d);
@@ -107,7 +101,7 @@ Build buildTee(const Values& values)
     b.project.delta = d;
     const double A2 = snap(msp::lambdaG(l2, f0), d);
     // The upper arm stands left of x = A1: the input keeps half a wavelength of its own before it.
-    const double A1 = std::max(snap(msp::lambdaG(l1, f0), d), W2 + snap(msp::lambdaG(l1, f0) / 2, d));
+    const double lg1 = msp::lambdaG(l1, f0), A1wanted = snap(lg1, d), A1 = std::max(A1wanted, W2 + snap(lg1 / 2, d));
     b.project.box = {0, A1 + A2, 0, m + W1 + A2};
     b.project.description = quz::tr("Т-делитель мощности: %1 Ом -> два плеча по %2 Ом, %3 ГГц, %4.",
                                     "T-junction power divider: %1 Ohm -> two arms of %2 Ohm, %3 GHz, %4.")
@@ -143,7 +137,7 @@ Build buildTee(const Values& values)
         quz::tr("Реактивность самого стыка учебной формулой не описывается; её показывает |S11| ядра.",
                 "The reactance of the junction itself is not described by a textbook formula; it is what the "
                 "kernel's |S11| shows.")};
-    if (A1 > snap(msp::lambdaG(l1, f0), d) + 1e-9)
+    if (A1 > A1wanted + 1e-9)
         notes << quz::tr("Плечо вверх шире длины волны входной линии: вход удлинён до %1, чтобы перед плечом "
                          "оставалось полволны линии и плечо не выходило за край области.",
                          "The upper arm is wider than the input line's wavelength: the input is lengthened to %1 so "
@@ -159,7 +153,7 @@ Build buildMsLoad(const Values& values)
     const int n = int(value(values, "cells"));
     const Line l0 = msp::line(board, z0);
     kit::Builder b("msload");
-    const double d = fittedDelta(l0, f0), m = 3 * d;
+    const double d = msp::fittedDelta(l0, f0), m = 3 * d;
     const Line l = msp::onGrid(l0, d);
     const double W = msp::span(l, d);
     b.project.delta = d;
@@ -225,7 +219,7 @@ Build buildOpenEnd(const Values& values)
     const double f0 = value(values, "f0"), z0 = value(values, "z0"), q = value(values, "len");
     const Line l0 = msp::line(board, z0);
     kit::Builder b("msopen");
-    const double d = fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
+    const double d = msp::fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
     const Line l = msp::onGrid(l0, d);
     const double W = msp::span(l, d);
     b.project.delta = d;
@@ -362,7 +356,7 @@ Build buildDelay(const Values& values)
     const int n = int(value(values, "runs"));
     const Line l0 = msp::line(board, z0);
     kit::Builder b("msdelay");
-    const double d = fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
+    const double d = msp::fittedDelta(l0, f0), m = 3 * d, lg = msp::lambdaG(l0, f0);
     const Line l = msp::onGrid(l0, d);
     const double W = msp::span(l, d);
     b.project.delta = d;
@@ -385,9 +379,7 @@ Build buildDelay(const Values& values)
         b.dielectric(quz::tr("поворот %1", "bend %1").arg(i), l.epsEff, right ? xr : 0, right ? L : xl, y(i) + W,
                      y(i + 1));
     }
-    // The two edges of the meander, each one polyline from port 1 to port 2 through its corners:
-    // the kernel turns a wave round a corner only where one wall runs on through it, and walls
-    // that merely meet there stop the pulse at the first bend.
+    // The two edges of the meander, each one polyline from port 1 to port 2 through its corners.
     QList<QPointF> lower{{0, y(1)}}, upper{{0, y(1) + W}};
     for (int j = 1; j < n; ++j) {
         if (j % 2 == 1) {  // a bend on the right: the lower edge runs round its outside
@@ -579,9 +571,7 @@ Build buildPatch(const Values& values)
     const auto MW = quz::MagneticWall;
     b.dielectric(quz::tr("патч", "patch"), epsP, x1, x2, ypb, ypt);
     if (walls) {
-        // The closed cavity and its feed are one contour: the kernel keeps a corner closed only
-        // where one wall runs on through it, and walls that merely meet there leak (the cavity
-        // then rang 9 % above its size).
+        // The closed cavity and its feed are one contour, closed at every corner.
         b.polyline(quz::tr("край патча и линии питания", "patch and feed line edge"), MW,
                    {{0, yfb}, {x1, yfb}, {x1, ypb}, {x2, ypb}, {x2, ypt}, {x1, ypt}, {x1, yft}, {0, yft}});
         b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);

@@ -151,6 +151,11 @@ double lambdaG(const Line& line, double f)
     return rf::lambda0(f) / std::sqrt(line.epsEff);
 }
 
+double fittedDelta(const Line& line, double f0)
+{
+    return kit::deltaFitting(line.wEff, kit::chooseDelta(lambdaG(line, f0), line.wEff, 20, 10));
+}
+
 quz::Port& port(kit::Builder& b, const QString& name, quz::PortSide side, double from, double to, bool active,
                 const Line& line)
 {

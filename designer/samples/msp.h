@@ -65,6 +65,8 @@ struct Reach {
 Reach reach(const QList<Line>& lines, double d);
 // Guide wavelength of the strip at f.
 double lambdaG(const Line& line, double f);
+// Grid step of a one-width circuit at f0: the channel holds a whole number of cells.
+double fittedDelta(const Line& line, double f0);
 // A plane-wave port fed by the line between the wall lines `from` and `to`: its aperture spans
 // the channel the grid makes between the two walls, its permittivity is the line's own.
 quz::Port& port(kit::Builder& b, const QString& name, quz::PortSide side, double from, double to,
