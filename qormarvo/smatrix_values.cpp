@@ -13,25 +13,18 @@ QorAxisName* QorNewXAxisNames() { return QorNewCaptionTable(QorSmatrixXCaptions(
 QorAxisName* QorNewYAxisNames() { return QorNewCaptionTable(QorSmatrixYCaptions()); }
 
 void CQORMARVOView::PrepareDoubleGraph() {
-  CQORMARVODoc* doc = GetDocument();
-  if (!m_bDataReady || !m_pGraphValues || !doc) return;
-  PutStatistics1();
-  std::vector<QorPlotCurve> curves;
-  QorPlotWindow w = QorViewWindow(*this);
-  QorSmatrixPrepare(*doc, m_nXType, m_nYType, doc->dXAxiesUnit, &w, &curves);
-  QorSetViewWindow(*this, w);
-  QorStorePlotted(*this, curves);
+  QorPrepareViewValues(*this, [this](CQORMARVODoc& doc, QorPlotWindow* w, std::vector<QorPlotCurve>* curves) {
+    QorSmatrixPrepare(doc, m_nXType, m_nYType, doc.dXAxiesUnit, w, curves);
+  });
 }
 
 void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   CQORMARVODoc* doc = GetDocument();
   if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
   const QOR_GR_DOC1& g = doc->m_pGraph[n];
-  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
-  DrawLegendSample(dc, n, x1, x2, -(n + 1) * 700);
   CString text;
   text.Format("- %s - %d %d %d %d", g.GraphicsName, g.Input1, g.Mod1, g.Input2, g.Mod2);
-  VTextOut(dc, x2 + 400, (int)(-700 * (n + 0.5)), text);
+  DrawLegendEntry(dc, n, text);
 }
 
 void CQORMARVOView::PutStatistics1() { PutStatistics(QorViewText(YAxisName())); }

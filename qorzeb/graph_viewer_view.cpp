@@ -28,15 +28,18 @@ QorPlotWindow QorViewWindow(const CQORMARVOView& view) {
   return w;
 }
 
-void QorSetViewWindow(CQORMARVOView& view, const QorPlotWindow& w) {
+void QorPrepareViewValues(CQORMARVOView& view, const QorCurvePreparer& prepare) {
+  CQORMARVODoc* doc = view.GetDocument();
+  if (!view.m_bDataReady || !view.m_pGraphValues || !doc) return;
+  view.PutStatistics1();
+  std::vector<QorPlotCurve> curves;
+  QorPlotWindow w = QorViewWindow(view);
+  prepare(*doc, &w, &curves);
   view.m_dXmin = w.Xmin;
   view.m_dXmax = w.Xmax;
   view.m_dYmin = w.Ymin;
   view.m_dYmax = w.Ymax;
-}
-
-void QorStorePlotted(CQORMARVOView& view, const std::vector<QorPlotCurve>& curves) {
-  CQORMARVODoc* doc = view.GetDocument();
+  // Into the value records of the drawn curves.
   for (int i = 0; i < view.m_nGraphValues && i < (int)curves.size(); ++i) {
     QorGraphValues& v = view.m_pGraphValues[i];
     const QorPlotCurve& c = curves[i];

@@ -5,6 +5,7 @@
 // traits.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,12 @@ class CQorGraphViewerView : public CQORMARVOView {
 };
 
 // Shared by the viewers' values files: a caption table as the view keeps it; the view's axis
-// window, and back; prepared curves copied into the view's value records of the drawn curves.
+// window.
 QorAxisName* QorNewCaptionTable(const std::vector<QorCaption>& from);
 QorPlotWindow QorViewWindow(const CQORMARVOView& view);
-void QorSetViewWindow(CQORMARVOView& view, const QorPlotWindow& w);
-void QorStorePlotted(CQORMARVOView& view, const std::vector<QorPlotCurve>& curves);
+// The view's plotted values by a viewer's rules, once its data are read: the statistics text,
+// then the curves prepared on the view's window (which automatic ranges set) and copied into the
+// value records of the drawn curves.
+using QorCurvePreparer =
+    std::function<void(CQORMARVODoc& doc, QorPlotWindow* window, std::vector<QorPlotCurve>* curves)>;
+void QorPrepareViewValues(CQORMARVOView& view, const QorCurvePreparer& prepare);

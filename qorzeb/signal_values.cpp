@@ -10,25 +10,18 @@ QorAxisName* QorNewXAxisNames() { return QorNewCaptionTable(QorSignalXCaptions()
 QorAxisName* QorNewYAxisNames() { return QorNewCaptionTable(QorSignalYCaptions()); }
 
 void CQORMARVOView::PrepareDoubleGraph() {
-  CQORMARVODoc* doc = GetDocument();
-  if (!m_bDataReady || !m_pGraphValues || !doc) return;
-  PutStatistics1();
-  std::vector<QorPlotCurve> curves;
-  QorPlotWindow w = QorViewWindow(*this);
-  QorSignalPrepare(*doc, m_nXType, m_nYType, &w, &curves);
-  QorSetViewWindow(*this, w);
-  QorStorePlotted(*this, curves);
+  QorPrepareViewValues(*this, [this](CQORMARVODoc& doc, QorPlotWindow* w, std::vector<QorPlotCurve>* curves) {
+    QorSignalPrepare(doc, m_nXType, m_nYType, w, curves);
+  });
 }
 
 void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   CQORMARVODoc* doc = GetDocument();
   if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
   const QOR_GR_DOC1& g = doc->m_pGraph[n];
-  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
-  DrawLegendSample(dc, n, x1, x2, -(n + 1) * 700);
   CString text;
   text.Format(g.Mod1 == 0 ? "- %s - %d falling" : "- %s - %d scattering", g.GraphicsName, g.Input1);
-  VTextOut(dc, x2 + 400, (int)(-700 * (n + 0.5)), text);
+  DrawLegendEntry(dc, n, text);
 }
 
 void CQORMARVOView::PutStatistics1() {

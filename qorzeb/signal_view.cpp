@@ -7,8 +7,6 @@
 #include "signal_prep.h"
 #include "ttos_export.h"
 
-CQorZebView::CQorZebView() {}
-
 void CQorZebView::QorBuildMessageMap(MfcMessageMap& map) {
   CQorGraphViewerView::QorBuildMessageMap(map);
   map.commands[ID_VIEW_TRANSLATE_CHANGEXMAXXMIN_HOME] = [this] { OnTranslateHome(); };

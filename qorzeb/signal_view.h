@@ -8,8 +8,6 @@
 
 class CQorZebView : public CQorGraphViewerView {
  public:
-  CQorZebView();
-
   void QorBuildMessageMap(MfcMessageMap& map) override;
   void OnEditGraphicsparametersSignal() override;
   void OnEditDocumentSignal() override;

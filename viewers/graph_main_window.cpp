@@ -211,16 +211,19 @@ void QorGraphMainWindow::openDocument(const QString& path, const QString& name) 
   updateMenuForDocument();
 }
 
-QByteArray QorFirstLine(const QByteArray& path) {
+namespace {
+// The first line of a file (at most 255 bytes, line end dropped); empty when it does not open.
+QByteArray firstLine(const QByteArray& path) {
   QFile file(QString::fromLocal8Bit(path));
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   QByteArray line = file.readLine(256);
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
   return line;
 }
+}  // namespace
 
 int QorGraphDocumentKind(const QByteArray& path, const char* ownMagic, QString* why) {
-  const QByteArray first = QorFirstLine(path);
+  const QByteArray first = firstLine(path);
   if (first.startsWith(ownMagic)) return 1;
   QString other;
   if (first.startsWith("#QORMARVO"))

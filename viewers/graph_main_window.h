@@ -82,8 +82,6 @@ class StatusBarHost : public MfcQtHost {
   QorGraphMainWindow* m_window;
 };
 
-// The first line of a file (at most 255 bytes, line end dropped); empty when it does not open.
-QByteArray QorFirstLine(const QByteArray& path);
 // A file by its first line: 1 a graph document of the viewer whose magic line is ownMagic
 // ("#DADIRUDU" or "#QORMARVO"), -1 a document of another graph viewer (why names it, in the
 // interface language), 0 anything else: data for the viewer's own reader.

@@ -116,11 +116,11 @@ class CQORMARVOView : public CScrollView {
   void onDrowAxies(CDC* dc);
   void OnDrawGraph1(CDC* dc, int n);
   void OnDrawGraph2(CDC* dc, int n);
-  // The legend line of curve n: the viewer's build draws its own text beside the sample.
+  // The legend line of curve n: the viewer's build writes its own text (DrawLegendEntry).
   void OnDrawGraph3(CDC* dc, int n);
-  // The sample of curve n's legend: a line from x1 to x2 at y in the curve's pen with a marker at
-  // each end, once the drawing lists exist.
-  void DrawLegendSample(CDC* dc, int n, int x1, int x2, int y);
+  // Curve n's legend line: a sample of the curve's pen with a marker at each end (once the
+  // drawing lists exist), then the text beside it.
+  void DrawLegendEntry(CDC* dc, int n, const CString& text);
   void OnDrawGraph(CDC* dc);
   void OnDrawPoint(CDC* dc, int n, int x, int y);
   void OnDrawLine(CDC* dc, int n, int x, int y);

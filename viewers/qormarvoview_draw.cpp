@@ -357,18 +357,13 @@ void CQORMARVOView::OnDrawGraph2(CDC* dc, int n) {
   for (int k = 0; k < d.nKept; k += step) OnDrawPoint(dc, n, d.pKept[k].x, d.pKept[k].y);
 }
 
-void CQORMARVOView::DrawLegendSample(CDC* dc, int n, int x1, int x2, int y) {
+void CQORMARVOView::DrawLegendEntry(CDC* dc, int n, const CString& text) {
+  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight), y = -(n + 1) * 700;
   dc->MoveTo(x1, y);
-  if (!m_pGraphDrawn) return;
-  const QOR_GR_DOC1& g = GetDocument()->m_pGraph[n];
-  CPen pen(g.nType, g.nType == 0 ? g.nWidth : 1, (COLORREF)g.nColor);
-  CPen* old = dc->SelectObject(&pen);
-  dc->LineTo(x2, y);
-  dc->SelectObject(old);
-  if (m_nPointDrawFlag) {
-    OnDrawPoint(dc, n, x1, y);
-    OnDrawPoint(dc, n, x2, y);
-  }
+  OnDrawLine(dc, n, x2, y);
+  OnDrawPoint(dc, n, x1, y);
+  OnDrawPoint(dc, n, x2, y);
+  VTextOut(dc, x2 + 400, (int)(-700 * (n + 0.5)), text);
 }
 
 void CQORMARVOView::OnDrawGraph(CDC* dc) {

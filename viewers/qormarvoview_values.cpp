@@ -112,9 +112,6 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   CQORMARVODoc* doc = GetDocument();
   if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
   const QOR_GR_DOC1& g = doc->m_pGraph[n];
-  const int x1 = (int)(1.1 * m_nRight), x2 = (int)(1.15 * m_nRight);
-  const int lineY = -(n + 1) * 700, textY = (int)(-700 * (n + 0.5));
-  DrawLegendSample(dc, n, x1, x2, lineY);
   CString text, figures(" ");
   text.Format(g.Mod1 ? "-%s;" : "- %s", g.GraphicsName);
 #if QOR_GRAPH_PATTERN
@@ -126,7 +123,7 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
       figures.Format(" Knd =%7.4lgdB; Kip =%5.2lg;", doc->m_pPatterns[n].GetKnd_dB(), doc->m_pPatterns[n].GetKip());
   }
 #endif
-  VTextOut(dc, x2 + 400, textY, text + figures);
+  DrawLegendEntry(dc, n, text + figures);
 }
 
 void CQORMARVOView::PutStatistics1() {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -376,16 +375,7 @@ TEST(SmatrixDialogPictures, EveryDialog) {
   qorShotTheme("qormarvo");
   QorInstallDialogs_qormarvo();
   const std::string lang = qori18n::russian() ? "_ru" : "_en";
-  auto picture = [&](CDialog& dialog) {
-    ASSERT_EQ(run(dialog, [&](QDialog* d) {
-                QApplication::processEvents();
-                qorShot(d, ("qormarvo_" + d->objectName().toStdString() + lang).c_str());
-                EXPECT_LE(d->frameGeometry().width(), 1366);
-                EXPECT_LE(d->frameGeometry().height(), 768);
-                click(d, IDCANCEL);
-              }),
-              IDCANCEL);
-  };
+  auto picture = [&](CDialog& dialog) { ASSERT_EQ(run(dialog, qorShotAndCancel("qormarvo_", lang)), IDCANCEL); };
   qormarvo::CQORMARVODIALOGView parameters;
   picture(parameters);
   qormarvo::CDialogDoc editor;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -194,16 +193,7 @@ TEST(SignalDialogPictures, EveryDialog) {
   qorShotTheme("qorzeb");
   QorInstallDialogs_qorzeb();
   const std::string lang = qori18n::russian() ? "_ru" : "_en";
-  auto picture = [&](CDialog& dialog) {
-    ASSERT_EQ(run(dialog, [&](QDialog* d) {
-                QApplication::processEvents();
-                qorShot(d, ("qorzeb_" + d->objectName().toStdString() + lang).c_str());
-                EXPECT_LE(d->frameGeometry().width(), 1366);
-                EXPECT_LE(d->frameGeometry().height(), 768);
-                click(d, IDCANCEL);
-              }),
-              IDCANCEL);
-  };
+  auto picture = [&](CDialog& dialog) { ASSERT_EQ(run(dialog, qorShotAndCancel("qorzeb_", lang)), IDCANCEL); };
   qorzeb::CQORMARVODIALOGView parameters;
   picture(parameters);
   qorzeb::CDialogDoc editor;

@@ -33,10 +33,10 @@
 
 namespace {
 // A port-signal file of one port: a 1 GHz sine as incident wave, nothing scattered.
-void writeTone(const std::string& path, int rows) {
+void writeTone(const std::string& path, int rows, double dt = 2e-11) {
   TFileLayout layout;
   layout.freq = 1e9;
-  layout.dt = 2e-11;
+  layout.dt = dt;
   layout.rows = rows;
   layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
   writeTFile(path, layout);
@@ -148,12 +148,7 @@ TEST(ZebWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
   writeBytes(path("bad.t"), "#QOR_GraphicsOutputSignalFile FormVer2.0 2000 \r\n!nT\tnBlock\tUp\tUo\r\n 1 x y z\r\n 2 \r\n");
   writeBytes(path("empty.tos"), "#DADIRUDU\n!Graphics data\n");
-  TFileLayout layout;
-  layout.freq = 1e9;
-  layout.dt = 2e-11;
-  layout.rows = 50;
-  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
-  writeTFile(path("good.t"), layout);
+  writeTone(path("good.t"), 50);
   {
     CQorTtoS converter;  // an S-matrix of the kernel's port signals, as a user may pick by mistake
     converter.TtoS(path("good.t").c_str(), path("iris.s").c_str(), 0, 0.99e-9, 1e9);
@@ -280,12 +275,7 @@ TEST(ZebWindow, TimerFollowsAKernelThatAppendsSamples) {
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QTemporaryDir dir;
   auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
-  TFileLayout layout;
-  layout.freq = 1e9;
-  layout.dt = 1e-11;
-  layout.rows = 250;
-  layout.ports = {TPort{[](double x) { return std::sin(2 * M_PI * 1e9 * x); }, [](double) { return 0.0; }}};
-  writeTFile(path("whole.t"), layout);
+  writeTone(path("whole.t"), 250, 1e-11);
   const std::string whole = readBytes(path("whole.t"));
   size_t cut = 0;
   for (int lines = 0; lines < 5 + 100; ++lines) cut = whole.find('\n', cut) + 1;  // head and 100 rows
