@@ -170,10 +170,17 @@ bool QorMagneticWallPolyline(double x0, double y0, const double* px, const doubl
   return true;
 }
 
-int QorMagneticBorderCode(int code, double x, double xmin, double xmax, double delta) {
-  bool right = x > xmax - 2.5 * delta, left = x < xmin + 1.5 * delta;
-  if ((code == 3 && right) || (code == 6 && left)) return 7;
-  if ((code == 9 && right) || (code == 12 && left)) return 13;
+int QorMagneticBorderCode(int code, double x, double y, double xmin, double xmax, double ymin, double ymax,
+                          double delta) {
+  if (code != 3 && code != 6 && code != 9 && code != 12) return code;
+  // Walls stop at column and row 1 and at the two last columns and rows but one; a corner there
+  // whose wall comes from inside the grid gets the neighbour beyond that border.
+  const bool left = x < xmin + 1.5 * delta, right = x > xmax - 2.5 * delta;
+  const bool bottom = y < ymin + 1.5 * delta, top = y > ymax - 2.5 * delta;
+  if (left && (code & 4)) code |= 1;
+  if (right && (code & 1)) code |= 4;
+  if (bottom && (code & 2)) code |= 8;
+  if (top && (code & 8)) code |= 2;
   return code;
 }
 
@@ -260,8 +267,8 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
     auto has = [&](int64_t n) { return inWall(n, r); };
     for (int64_t i = 0; i < blocks[b].nNumNode; ++i) {
       sDielNode& rec = blocks[b].pNode[i];
-      rec.nType = QorMagneticBorderCode(QorWallSideCode(rec.nNode, nX, has), parm.CalcX(rec.nNode), xmin, xmax,
-                                        parm.dGetDelta());
+      rec.nType = QorMagneticBorderCode(QorWallSideCode(rec.nNode, nX, has), parm.CalcX(rec.nNode),
+                                        parm.CalcY(rec.nNode), xmin, xmax, ymin, ymax, parm.dGetDelta());
     }
   }
 }
@@ -302,6 +309,7 @@ CQorLibError* CQorKVHNodeDiel::PlaceMagneticWall(const std::vector<int64_t>& nod
 CQorLibError* CQorKVHNodeDiel::SetMagneticPolygonType(CQorKVH_IndanParam& parm) {
   if (cError.IsError()) return &cError;
   for (int64_t i = 0; i < nNumNode; ++i)
-    pNode[i].nType = QorMagneticBorderCode(pNode[i].nType, parm.CalcX(pNode[i].nNode), dXmin, dXmax, dDelta);
+    pNode[i].nType = QorMagneticBorderCode(pNode[i].nType, parm.CalcX(pNode[i].nNode), parm.CalcY(pNode[i].nNode),
+                                           dXmin, dXmax, dYmin, dYmax, dDelta);
   return &cError;
 }

@@ -54,6 +54,7 @@ int QorWallSideCode(int64_t a, int64_t nX, const Has& has) {
 void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
                           const CQorKVH_IndanParam& parm);
 
-// The side code of a wall node in column x after the left and right grid borders: corners
-// that run into a border become straight-wall codes, as if the wall went on through it.
-int QorMagneticBorderCode(int code, double x, double xmin, double xmax, double delta);
+// The side code of a wall node at (x, y) after the grid borders: corners that run into a
+// border become straight-wall codes, as if the wall went on through it.
+int QorMagneticBorderCode(int code, double x, double y, double xmin, double xmax, double ymin, double ymax,
+                          double delta);
