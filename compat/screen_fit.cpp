@@ -10,20 +10,20 @@
 #include <QFile>
 #include <QHash>
 #include <QLayout>
-#include <QResizeEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSet>
 #include <QTextStream>
 #include <QTimer>
-#include <QWindow>
 #include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -408,7 +408,8 @@ class Probe : public QObject {
     const QRect frame = shownFrame(w, &m);
     QScreen* screen = screenOf(w);
     // The screen's pixels show the frame too; without a window system only the window has any.
-    const QPixmap shown = m.isNull() || !screen ? QPixmap() : screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QPixmap shown =
+        m.isNull() || !screen ? QPixmap() : screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     (shown.isNull() ? w->grab() : shown).save(path);
   }
 

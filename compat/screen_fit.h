@@ -14,7 +14,7 @@ namespace qorui {
 void fitInsideScreen(QWidget* window);
 
 // The window's geometry with its frame: the one its window manager gave it, else (not framed
-// yet) the one the last framed window got; without a window manager the client geometry.
+// yet) the one the last framed window got, else none.
 QRect frameGeometryOf(const QWidget* window);
 
 // Installs, once per process, the application-wide filter that applies fitInsideScreen to
