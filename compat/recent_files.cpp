@@ -151,10 +151,12 @@ void qorui::centerOnScreen(QWidget* window) {
   if (!screen) return;
   // A window larger than the screen is shrunk first: centring alone would push its edges out.
   qorui::fitInsideScreen(window);
-  // The move places the frame, so the frame is what is centred.
+  // The frame is what is centred.
   const QRect a = screen->availableGeometry();
-  const QSize f = window->frameGeometry().size();
-  window->move(a.left() + (a.width() - f.width()) / 2, a.top() + (a.height() - f.height()) / 2);
+  const QRect inner = window->geometry(), outer = qorui::frameGeometryOf(window);
+  window->setGeometry(a.left() + (a.width() - outer.width()) / 2 + inner.x() - outer.x(),
+                      a.top() + (a.height() - outer.height()) / 2 + inner.y() - outer.y(), inner.width(),
+                      inner.height());
 }
 
 void qorui::installMouseGrabWatchdog(QObject* owner) {

@@ -6,18 +6,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSet>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -45,30 +51,151 @@ QScreen* screenOf(const QWidget* w) {
   return screen;
 }
 
+// Only a window system with a window manager adds frames; these platforms draw windows nowhere.
+bool framesCome() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// The margins the window manager gave the last window it framed: the frames of one desktop are
+// alike, so a window that is not framed yet is fitted with them and does not jump once it is.
+QMargins g_lastFrame;
+
+// The window's frame margins, once its window manager has framed it. They are asked for only
+// after the window is mapped: under X11 an earlier answer (no frame yet) is kept until the next
+// configure notification. A platform without a window manager knows its own at once.
+bool knownFrame(const QWidget* w, QMargins* margins) {
+  QWindow* handle = w->windowHandle();
+  if (!handle || (framesCome() && !handle->isExposed())) return false;
+  const QMargins m = handle->frameMargins();
+  if (m.isNull()) return false;
+  *margins = g_lastFrame = m;
+  return true;
+}
+
+QMargins frameGuess(const QWidget* w) {
+  QMargins m;
+  return knownFrame(w, &m) ? m : g_lastFrame;
+}
+
+// Shrinks the window, frame included, to its screen's available area; with place also moves it
+// inside.
+void fitWindow(QWidget* window, bool place) {
+  // A maximised or full-screen window is the window system's to place.
+  if (!window || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  QScreen* screen = screenOf(window);
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect inner = window->geometry();
+  const QMargins m = frameGuess(window);
+  const int maxW = std::max(1, area.width() - m.left() - m.right());
+  const int maxH = std::max(1, area.height() - m.top() - m.bottom());
+  if (window->minimumWidth() > maxW) window->setMinimumWidth(maxW);
+  if (window->minimumHeight() > maxH) window->setMinimumHeight(maxH);
+  const int w = std::min(inner.width(), maxW), h = std::min(inner.height(), maxH);
+  const int x = std::clamp(inner.x(), area.left() + m.left(), area.right() + 1 - m.right() - w);
+  const int y = std::clamp(inner.y(), area.top() + m.top(), area.bottom() + 1 - m.bottom() - h);
+  // The client geometry is set, not the frame's position: Qt's own idea of the frame may be
+  // older than the window manager's. A window that only shrinks is left where it is.
+  if (place && (x != inner.x() || y != inner.y()))
+    window->setGeometry(x, y, w, h);
+  else if (w != inner.width() || h != inner.height())
+    window->resize(w, h);
+}
+
+// Windows shown whose frame the window manager has not given yet, or whose refit it has not
+// answered yet, with the refits left (a window manager that keeps its own placement is not
+// fought for ever).
+QHash<const QObject*, int> g_waiting;
+
 class ScreenKeeper : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Show && object->isWidgetType()) {
-      QWidget* w = static_cast<QWidget*>(object);
-      if (isFramedWindow(w)) qorui::fitInsideScreen(w);
+    switch (event->type()) {
+      case QEvent::Show:
+        if (object->isWidgetType()) {
+          QWidget* w = static_cast<QWidget*>(object);
+          if (!isFramedWindow(w)) break;
+          // The size the window shows with: pages shown just before it may have raised its minimum.
+          m_fitting = true;
+          if (QLayout* layout = w->layout()) layout->activate();
+          m_fitting = false;
+          // A window not placed yet is only shrunk: a dialog centres itself on its parent next,
+          // the window manager places the others; the refit once framed keeps them inside.
+          fit(w, w->testAttribute(Qt::WA_Moved));
+          if (framesCome()) g_waiting.insert(w, 3);
+        }
+        break;
+      case QEvent::Hide:
+      case QEvent::Destroy:
+        g_waiting.remove(object);
+        break;
+      // The frame is known once the window is mapped; the window manager answers a move or a
+      // resize with the window's new geometry.
+      case QEvent::Expose:
+      case QEvent::Move:
+        if (!g_waiting.isEmpty() && !m_fitting && object->isWindowType()) refit(static_cast<QWindow*>(object));
+        break;
+      case QEvent::Resize:
+        if (m_fitting) break;
+        if (object->isWindowType()) {
+          if (!g_waiting.isEmpty()) refit(static_cast<QWindow*>(object));
+        } else if (!event->spontaneous() && object->isWidgetType()) {
+          // The program grew a shown window (its layout took a larger page, say): it stays
+          // inside. What the user does with the window is the user's.
+          QWidget* w = static_cast<QWidget*>(object);
+          const auto* resize = static_cast<QResizeEvent*>(event);
+          const bool grew = resize->size().width() > resize->oldSize().width() ||
+                            resize->size().height() > resize->oldSize().height();
+          if (grew && w->isVisible() && isFramedWindow(w))
+            fit(w, w->testAttribute(Qt::WA_Moved) || (w->windowHandle() && w->windowHandle()->isExposed()));
+        }
+        break;
+      default:
+        break;
     }
     return false;
   }
+
+ private:
+  void fit(QWidget* w, bool place) {
+    m_fitting = true;
+    fitWindow(w, place);
+    m_fitting = false;
+  }
+
+  void refit(QWindow* handle) {
+    QWidget* w = nullptr;
+    for (auto it = g_waiting.cbegin(); it != g_waiting.cend() && !w; ++it) {
+      QWidget* candidate = static_cast<QWidget*>(const_cast<QObject*>(it.key()));
+      if (candidate->windowHandle() == handle) w = candidate;
+    }
+    QMargins frame;
+    if (!w || !knownFrame(w, &frame)) return;
+    const QRect before = w->geometry();
+    fit(w, true);
+    if (w->geometry() == before || --g_waiting[w] <= 0) g_waiting.remove(w);
+  }
+
+  bool m_fitting = false;
 };
 
 // ---- The window probe ------------------------------------------------------------------------
 // QOR_WINDOW_PROBE=<report file>: once the event loop runs, the program writes, one line each,
 //   window <TAB> class <TAB> title <TAB> frame x y w h <TAB> available x y w h <TAB> minimum w h
+//          <TAB> frame margins left top right bottom (zeros while the window is not framed)
 //   command <TAB> path of the action in its menu or tool bar <TAB> text <TAB> tool tip
 // for its main windows and every menu and tool bar action. With QOR_WINDOW_PROBE_OPEN set
 // ("|"-separated texts without "&"; English ones also match their translation) it then opens
 // every command whose text ends with "..." or "…" and every command named there, except those
 // named in QOR_WINDOW_PROBE_SKIP, then clicks the push buttons of the main windows named there,
 // in the order named. Every window that appears gets a line like the window line, after
-// "dialog <TAB> command text", and is closed once seen. Then the program ends.
+// "dialog <TAB> command text", and is closed once seen. Then the main windows are closed (their
+// placements are saved as on any close) and the program ends. A window is reported once the
+// window manager, where there is one, has framed it and answered its refit.
 // QOR_WINDOW_PROBE_SHOT names a PNG file for pictures of the main window and of every dialog
-// (numbered after the first).
+// (numbered after the first), frame included where there is one.
 
 // A command's text without its shortcut and its mnemonic markers.
 QString plainText(QString text) {
@@ -93,14 +220,42 @@ class Probe : public QObject {
   }
 
  private:
+  // What the window system shows: the client geometry with the frame it was given, if any.
+  static QRect shownFrame(QWidget* w, QMargins* margins) {
+    if (!knownFrame(w, margins)) *margins = QMargins();
+    return w->geometry().marginsAdded(*margins);
+  }
+
   QString windowLine(QWidget* w) const {
     QScreen* screen = screenOf(w);
     const QRect area = screen ? screen->availableGeometry() : QRect();
-    return QStringLiteral("%1\t%2\t%3\t%4\t%5 %6")
-        .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle().simplified(),
-             rectText(w->frameGeometry()), rectText(area))
+    QMargins m;
+    const QRect frame = shownFrame(w, &m);
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5 %6\t%7 %8 %9 %10")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle().simplified(), rectText(frame),
+             rectText(area))
         .arg(w->minimumWidth())
-        .arg(w->minimumHeight());
+        .arg(w->minimumHeight())
+        .arg(m.left())
+        .arg(m.top())
+        .arg(m.right())
+        .arg(m.bottom());
+  }
+
+  // Waits until the window manager has framed the windows and answered their refits; the bound
+  // only guards against a window manager that never frames them.
+  static void awaitFrames(const QList<QWidget*>& windows) {
+    const auto pending = [&windows] {
+      for (QWidget* w : windows)
+        if (g_waiting.contains(w)) return true;
+      return false;
+    };
+    if (!pending()) return;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;  // the wait below returns at least this often
+    wake.start(100);
+    while (pending() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 
   static QList<QWidget*> shownWindows() {
@@ -114,6 +269,7 @@ class Probe : public QObject {
   bool closeModal(const QString& opener) {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return false;
+    awaitFrames({modal});
     m_lines << QStringLiteral("dialog\t") + opener + QLatin1Char('\t') + windowLine(modal);
     dismiss(modal);
     return true;
@@ -144,6 +300,7 @@ class Probe : public QObject {
       return;
     }
     QList<QAction*> commands;
+    awaitFrames(shownWindows());
     for (QWidget* w : shownWindows()) {
       m_lines << QStringLiteral("window\t") + windowLine(w);
       auto* main = qobject_cast<QMainWindow*>(w);
@@ -183,6 +340,11 @@ class Probe : public QObject {
       out.setEncoding(QStringConverter::Utf8);
       for (const QString& line : m_lines) out << line << '\n';
     }
+    // Closed as a user closes them, a question on the way dismissed.
+    for (QWidget* w : shownWindows()) {
+      const QPointer<QWidget> window(w);
+      if (qobject_cast<QMainWindow*>(w)) open([window] { if (window) window->close(); }, QString());
+    }
     QCoreApplication::exit(0);
   }
 
@@ -197,7 +359,8 @@ class Probe : public QObject {
     const QList<QWidget*> before = shownWindows();
     QSet<QWidget*> seen;
     const auto note = [&](QWidget* w) {
-      if (before.contains(w) || seen.contains(w)) return;
+      // A window that closed itself meanwhile (a progress window) shows nothing any more.
+      if (before.contains(w) || seen.contains(w) || !w->isVisible()) return;
       seen.insert(w);
       m_lines << QStringLiteral("dialog\t") + text + QLatin1Char('\t') + windowLine(w);
       shoot(w);
@@ -207,10 +370,13 @@ class Probe : public QObject {
     int ticks = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
+      if (!modal || m_noting) return;
       if (++ticks < 3) return;  // let its layout settle
       ticks = 0;
+      m_noting = true;
+      awaitFrames({modal});
       note(modal);
+      m_noting = false;
       dismiss(modal);
     });
     poll.start(20);
@@ -218,8 +384,11 @@ class Probe : public QObject {
     // Windows that stay open by themselves.
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     poll.stop();
-    for (QWidget* w : shownWindows()) {
-      if (before.contains(w)) continue;
+    QList<QWidget*> opened;
+    for (QWidget* w : shownWindows())
+      if (!before.contains(w)) opened << w;
+    awaitFrames(opened);
+    for (QWidget* w : opened) {
       note(w);
       w->close();
     }
@@ -235,34 +404,27 @@ class Probe : public QObject {
       path = shot.left(dot) + QStringLiteral("_%1").arg(m_shots) + shot.mid(dot);
     }
     ++m_shots;
-    w->grab().save(path);
+    QMargins m;
+    const QRect frame = shownFrame(w, &m);
+    QScreen* screen = screenOf(w);
+    // The screen's pixels show the frame too; without a window system only the window has any.
+    const QPixmap shown =
+        m.isNull() || !screen ? QPixmap() : screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    (shown.isNull() ? w->grab() : shown).save(path);
   }
 
   QString m_path;
   QStringList m_open, m_skip, m_lines;
   int m_shots = 0;
+  bool m_noting = false;  // the poll waits for a frame: its own ticks meanwhile do nothing
 };
 
 }  // namespace
 
-void qorui::fitInsideScreen(QWidget* window) {
-  // A maximised or full-screen window is the window system's to place.
-  if (!window || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-  QScreen* screen = screenOf(window);
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  const QRect inner = window->geometry();
-  const QRect outer = window->frameGeometry();
-  const int left = std::max(0, inner.left() - outer.left()), top = std::max(0, inner.top() - outer.top());
-  const int right = std::max(0, outer.right() - inner.right()), bottom = std::max(0, outer.bottom() - inner.bottom());
-  const int maxW = std::max(1, area.width() - left - right), maxH = std::max(1, area.height() - top - bottom);
-  if (window->minimumWidth() > maxW) window->setMinimumWidth(maxW);
-  if (window->minimumHeight() > maxH) window->setMinimumHeight(maxH);
-  const int w = std::min(inner.width(), maxW), h = std::min(inner.height(), maxH);
-  if (w != inner.width() || h != inner.height()) window->resize(w, h);
-  const int x = std::clamp(inner.x(), area.left() + left, area.right() + 1 - right - w);
-  const int y = std::clamp(inner.y(), area.top() + top, area.bottom() + 1 - bottom - h);
-  if (x != inner.x() || y != inner.y()) window->move(x - left, y - top);
+void qorui::fitInsideScreen(QWidget* window) { fitWindow(window, true); }
+
+QRect qorui::frameGeometryOf(const QWidget* window) {
+  return window ? window->geometry().marginsAdded(frameGuess(window)) : QRect();
 }
 
 void qorui::keepWindowsOnScreen() {

@@ -3,6 +3,7 @@
 // own size does not fit.
 #pragma once
 
+class QRect;
 class QWidget;
 
 namespace qorui {
@@ -12,8 +13,13 @@ namespace qorui {
 // Nothing for a null widget or without a screen.
 void fitInsideScreen(QWidget* window);
 
+// The window's geometry with its frame: the one its window manager gave it, else (not framed
+// yet) the one the last framed window got, else none.
+QRect frameGeometryOf(const QWidget* window);
+
 // Installs, once per process, the application-wide filter that applies fitInsideScreen to
-// every main window and dialog when it is shown. With QOR_WINDOW_PROBE naming a report file
+// every main window and dialog when it is shown, and again once its window manager has framed
+// it (the frame is known only then). With QOR_WINDOW_PROBE naming a report file
 // the program also writes its windows and commands there once it runs, and ends (see
 // screen_fit.cpp): the suite's tests start the programs that way.
 void keepWindowsOnScreen();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dialog.h"
+#include "qori18n.h"
 
 namespace {
 
@@ -415,6 +416,12 @@ void Ui_IDD_QOR_SOUND_MELODY1::setupUi(QDialog* dialog) {
     group->setExclusive(true);
     for (int r = 12; r >= 0; --r) {
       auto* radio = new QRadioButton(QString::fromLatin1(captions[r]), dialog);
+      if (r == 12) {
+        // The end of the melody: the dictionary's "End" is the graph viewers' command, a direction
+        // in Russian ("to the end").
+        radio->setText(qori18n::tr("Конец", "End"));
+        radio->setProperty("qorNoTranslate", true);
+      }
       radio->setObjectName(k == 1 ? QString::fromLatin1(firstColumn[r])
                                   : QStringLiteral("IDC_QorSoundEffects_Sound%1").arg(98 + 13 * (k - 2) + r));
       radio->setGeometry(radioX[k - 1], k == 1 ? rowYFirst[r] : rowY[r], 32, 20);

@@ -273,7 +273,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(&refreshTimer, &QTimer::timeout, this, &MainWindow::updateCommandStates);
   refreshTimer.start();
   resize(1130, 700);
-  qorui::keepPlacement(this, QStringLiteral("MainWindow"));
+  // A window drawn nowhere (a batch run without a display) has no placement of its own: the one
+  // the user left on the screen stays as it was.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    qorui::keepPlacement(this, QStringLiteral("MainWindow"));
   qorui::installMouseGrabWatchdog(this);
   updateCommandStates();
 }

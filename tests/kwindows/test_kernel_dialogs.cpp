@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -27,8 +28,10 @@
 #include "kernel_tasks.h"
 #include "kernel_view.h"
 #include "kw_app.h"
+#include "qori18n.h"
 #include "run_state.h"
 #include "status_panes.h"
+#include "theme.h"
 #include "view_commands.h"
 #include "view_host.h"
 #include "win_app.h"
@@ -275,6 +278,40 @@ TEST_F(KernelWindow, MelodySheetShowsAndStoresTheMelodies) {
     Command(32810);
   }
   EXPECT_EQ(GetMelody1Interval(), 500);
+}
+
+// In Russian the melody pages name their notes and the melody's end as music does ("Нота",
+// "Конец"), and every column's title and button text is whole.
+TEST_F(KernelWindow, RussianMelodyPagesShowEveryTitleWhole) {
+  Open();
+  // The program's look: its font is what the texts are measured in.
+  theme::setProgram(QStringLiteral("lamvex_x"));
+  theme::apply();
+  qori18n::install();
+  qori18n::setSetting(qori18n::LangRussian);
+  int seen = 0;
+  {
+    DialogScript script;
+    script.then([&seen](QDialog* d) {
+      auto* tabs = d->findChild<QTabWidget*>();
+      ASSERT_NE(tabs, nullptr);
+      QWidget* page = tabs->widget(0);
+      EXPECT_EQ(qobject_cast<QRadioButton*>(findControl(page, 1121))->text(), QStringLiteral("Конец"));
+      for (QGroupBox* box : page->findChildren<QGroupBox*>()) {
+        if (box->title().isEmpty()) continue;
+        ++seen;
+        if (box->objectName() != QLatin1String("IDC_STATIC")) EXPECT_EQ(box->title(), QStringLiteral("Нота"));
+        // The title is drawn from the frame's indent, with room to its end.
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()) + 24, box->width()) << box->title().toStdString();
+      }
+      for (QRadioButton* radio : page->findChildren<QRadioButton*>())
+        EXPECT_LE(radio->sizeHint().width(), radio->width()) << radio->text().toStdString();
+      d->reject();
+    });
+    Command(32810);
+  }
+  qori18n::setSetting(qori18n::LangEnglish);
+  EXPECT_EQ(seen, 13);  // twelve columns and the interval
 }
 
 TEST_F(KernelWindow, StatisticsShowTheStepBrowseBlocksAndMoveToTheNextStep) {

@@ -157,6 +157,29 @@ TEST(AutomaticRun, ADemonstrationStartsTheFieldViewerOnceWithTheWindowsProfileNa
             std::string::npos);
 }
 
+// A batch run without a display draws its window nowhere: the placement the user's window left
+// in the profile stays as it was.
+TEST(AutomaticRun, AHeadlessRunLeavesTheWindowPlacementAsItWas) {
+  TaskFolder dir;
+  dir.Write("guide.quz", Task({GuideStep(22, 4, "g", false)}));
+  dir.Sub("appdata");
+  const std::string profile = dir.Path(dir.Sub("appdata/QOR_Suite_Qt")) + "/Lamvex_X.conf";
+  std::ofstream(profile) << "[Window]\nMainWindow=40 60 1130 700\n";
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QOR_NO_PLACEMENT"})
+    env.remove(QLatin1String(name));
+  env.insert(QStringLiteral("APPDATA"), QString::fromStdString(dir.Path("appdata")));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(dir.dir()));
+  p.start(QStringLiteral(QOR_BIN_DIR "/lamvex_x"), {"guide.quz", "-Arb"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string out = p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << out;
+  EXPECT_NE(out.find("RESULT 0: OK"), std::string::npos) << out;
+  EXPECT_NE(TaskFolder::Read(profile).find("MainWindow=40 60 1130 700"), std::string::npos) << TaskFolder::Read(profile);
+}
+
 TEST(AutomaticRun, WithoutBatchModeAnUnsuccessfulRunKeepsTheWindowOpen) {
   TaskFolder dir;
   dir.Write("cut.quz", Task({GuideStep(10, 0.1, "c")}));

@@ -1,6 +1,6 @@
 // Every windowed program started as a user starts it, with the window probe: its main window and
-// the dialogs its commands open lie inside a laptop's screen, and its menu and tool bar texts are
-// those of the command tables in both languages.
+// the dialogs its commands open lie inside a laptop's screen with a window manager, and its menu
+// and tool bar texts are those of the command tables in both languages.
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "desktop.h"
 #include "dictionary.h"
 #include "halvix_files.h"
 #include "probe_run.h"
@@ -58,44 +59,79 @@ QRect rectAt(const QStringList& row, int column) {
   return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
 }
 
+// Every report line of a window or a dialog: its whole frame lies inside the screen, and the
+// window manager gave it a frame (so that the frame, not only the client area, was measured).
+void expectFramesInside(const ProbeReport& report, const QSize& screen, int* windows, int* dialogs) {
+  for (const QStringList& row : report.rows) {
+    const bool window = row.value(0) == QLatin1String("window"), dialog = row.value(0) == QLatin1String("dialog");
+    if (!window && !dialog) continue;
+    (window ? *windows : *dialogs)++;
+    const int at = window ? 3 : 4;  // a dialog line names its command first
+    const QRect frame = rectAt(row, at), area = rectAt(row, at + 1);
+    const QString line = row.join(QLatin1String(" | "));
+    EXPECT_EQ(area, QRect(QPoint(0, 0), screen)) << line.toStdString();
+    EXPECT_TRUE(area.contains(frame)) << line.toStdString();
+    EXPECT_GT(row.value(at + 3).split(QLatin1Char(' ')).value(1).toInt(), 0) << "no title bar: " << line.toStdString();
+  }
+}
+
+class UnderAWindowManager : public ::testing::TestWithParam<int> {};
+
 }  // namespace
 
-TEST(ProgramWindows, EveryMainWindowAndDialogOpensInsideALaptopScreen) {
-  struct Screen {
-    int width, height;
-    const char* language;
-  };
-  for (const Screen& screen : {Screen{1366, 768, "en"}, Screen{1366, 768, "ru"}, Screen{1280, 720, "en"}}) {
-    for (const Program& program : programs()) {
-      SCOPED_TRACE(QStringLiteral("%1 on %2 x %3, %4")
-                       .arg(QLatin1String(program.name))
-                       .arg(screen.width)
-                       .arg(screen.height)
-                       .arg(QLatin1String(screen.language))
-                       .toStdString());
+// Each windowed program on a laptop's screen with a window manager (so with frames), in both
+// languages: started with a fresh profile, every main window and every dialog its commands open
+// lies inside the screen, frame included; started again, so does the main window at the
+// placement it restores: the one it saved on this screen, and on the smaller screen the one it
+// saved on the larger.
+TEST_P(UnderAWindowManager, EveryMainWindowAndDialogFrameLiesInsideTheScreen) {
+  const Program& program = programs()[GetParam()];
+  QTemporaryDir kept[2];  // per language: the settings left by the runs on the larger screen
+  for (const QSize screen : {QSize(1366, 768), QSize(1280, 720)}) {
+    const Desktop desktop(screen.width(), screen.height());
+    ASSERT_TRUE(desktop.ok()) << desktop.error().toStdString();
+    for (int language = 0; language < 2; ++language) {
+      const bool larger = screen.width() == 1366;
+      QTemporaryDir fresh;
+      ProbeSetup setup;
+      setup.language = QLatin1String(language ? "ru" : "en");
+      setup.display = desktop.display();
+      setup.files = program.files;
+      setup.skip = kSkip;
       // Any non-empty list switches the dialogs on; "..." commands are opened anyway.
-      const ProbeReport report = runProbe(QLatin1String(program.name), QLatin1String(screen.language), screen.width,
-                                          screen.height, program.open + QStringList{QStringLiteral("...")}, kSkip,
-                                          program.files);
-      ASSERT_TRUE(report.finished) << report.output.toStdString();
-      EXPECT_EQ(report.exitCode, 0) << report.output.toStdString();
-      int windows = 0, dialogs = 0;
-      for (const QStringList& row : report.rows) {
-        const bool window = row.value(0) == QLatin1String("window"), dialog = row.value(0) == QLatin1String("dialog");
-        if (!window && !dialog) continue;
-        (window ? windows : dialogs)++;
-        const int at = window ? 3 : 4;  // a dialog line names its command first
-        const QRect frame = rectAt(row, at), area = rectAt(row, at + 1);
-        EXPECT_TRUE(area.contains(frame)) << row.join(QLatin1String(" | ")).toStdString();
-        EXPECT_EQ(area, QRect(0, 0, screen.width, screen.height)) << row.join(QLatin1String(" | ")).toStdString();
+      setup.open = program.open + QStringList{QStringLiteral("...")};
+      setup.home = larger ? kept[language].path() : fresh.path();
+      for (const bool restored : {false, true}) {
+        SCOPED_TRACE(QStringLiteral("%1 on %2 x %3, %4, %5")
+                         .arg(QLatin1String(program.name))
+                         .arg(screen.width())
+                         .arg(screen.height())
+                         .arg(setup.language, QLatin1String(restored ? "restored placement" : "fresh profile"))
+                         .toStdString());
+        if (restored) {
+          setup.open.clear();
+          setup.home = kept[language].path();
+        }
+        const ProbeReport report = runProbe(QLatin1String(program.name), setup);
+        ASSERT_TRUE(report.finished) << report.output.toStdString();
+        EXPECT_EQ(report.exitCode, 0) << report.output.toStdString();
+        int windows = 0, dialogs = 0;
+        expectFramesInside(report, screen, &windows, &dialogs);
+        EXPECT_GE(windows, 1);
+        // At least the about box and a file dialog, and most of the dialogs named (a few need a
+        // state the probe does not make, such as a selection).
+        if (!restored) {
+          EXPECT_GE(dialogs, std::max(2, int(program.open.size()) - 2));
+        }
       }
-      EXPECT_GE(windows, 1);
-      // At least the about box and a file dialog, and most of the dialogs named (a few need a
-      // state the probe does not make, such as a selection).
-      EXPECT_GE(dialogs, std::max(2, int(program.open.size()) - 2));
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramWindows, UnderAWindowManager, ::testing::Range(0, int(programs().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(programs()[info.param].name);
+                         });
 
 namespace {
 
