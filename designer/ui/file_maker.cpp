@@ -51,6 +51,20 @@ QString sizeText(long long bytes)
 
 QString mmText(double mm) { return QString::number(mm, 'g', 6) + quz::tr(" мм", " mm"); }
 
+QVBoxLayout* scrolledColumn(QWidget* tab, QScrollArea* scroll)
+{
+    auto* outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget;
+    scroll->setWidget(inner);
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(12, 12, 12, 12);
+    return v;
+}
+
 QLabel* wrapped(const QString& text, bool muted)
 {
     auto* l = new QLabel(text);
@@ -209,16 +223,7 @@ QWidget* FileMakerDialog::buildEpsTab()
     // On a laptop's screen the map keeps its height and the tab scrolls, rather than the summary
     // being drawn over the map.
     auto* tab = new QWidget;
-    auto* outer = new QVBoxLayout(tab);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ContentScroll;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget;
-    scroll->setWidget(inner);
-    auto* v = new QVBoxLayout(inner);
-    v->setContentsMargins(12, 12, 12, 12);
+    QVBoxLayout* v = scrolledColumn(tab, new ContentScroll);
     v->addWidget(wrapped(
         quz::tr("Файл .eps — готовое распределение диэлектрической проницаемости по сетке. Его читает блок FILE, и "
                 "координаты блока ядро при этом ИГНОРИРУЕТ: сетка лежит в самом файле, а на место распределение ставит "
