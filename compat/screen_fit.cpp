@@ -1,6 +1,7 @@
 #include "screen_fit.h"
 
 #include "dictionary.h"
+#include "probe_texts.h"
 #include "qori18n.h"
 
 #include <QAction>
@@ -186,6 +187,7 @@ class ScreenKeeper : public QObject {
 //   window <TAB> class <TAB> title <TAB> frame x y w h <TAB> available x y w h <TAB> minimum w h
 //          <TAB> frame margins left top right bottom (zeros while the window is not framed)
 //   command <TAB> path of the action in its menu or tool bar <TAB> text <TAB> tool tip
+//   text <TAB> opener <TAB> kind <TAB> text (every text of a window, see probe_texts.h)
 // for its main windows and every menu and tool bar action. With QOR_WINDOW_PROBE_OPEN set
 // ("|"-separated texts without "&"; English ones also match their translation) it then opens
 // every command whose text ends with "..." or "…" and every command named there, except those
@@ -303,6 +305,7 @@ class Probe : public QObject {
     awaitFrames(shownWindows());
     for (QWidget* w : shownWindows()) {
       m_lines << QStringLiteral("window\t") + windowLine(w);
+      m_lines << qorui::probeTextLines(w, QStringLiteral("(window)"));
       auto* main = qobject_cast<QMainWindow*>(w);
       if (!main) continue;
       shoot(main);
@@ -363,6 +366,7 @@ class Probe : public QObject {
       if (before.contains(w) || seen.contains(w) || !w->isVisible()) return;
       seen.insert(w);
       m_lines << QStringLiteral("dialog\t") + text + QLatin1Char('\t') + windowLine(w);
+      m_lines << qorui::probeTextLines(w, text);
       shoot(w);
     };
     // Modal windows are noted and closed from a timer, since the command waits for them.

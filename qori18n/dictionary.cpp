@@ -79,7 +79,27 @@ void Dictionary::addPair(const QString& en, const QString& ru) {
   enter(toEnNoAmp, ru, en);
 }
 
-void Dictionary::load(const QByteArray& utf8) {
+QStringList programNames(const QString& program) {
+  static const struct {
+    const char* program;
+    const char* family;
+  } kPrograms[] = {{"QuzDesigner", "designer"}, {"halvix", "halvix"},  {"lamvex_x", "kernels"}, {"lamvex_h", "kernels"},
+                   {"qor_wq", "viewers"},       {"qorzeb", "viewers"}, {"qormarvo", "viewers"}};
+  for (const auto& p : kPrograms)
+    if (program == QLatin1String(p.program)) return {program, QString::fromLatin1(p.family)};
+  return {};
+}
+
+void Dictionary::load(const QByteArray& utf8, const QString& program) {
+  // The same words mean different things in different programs ("сдвиг" is one label of the
+  // field viewer and another of a graph viewer): a program reads only the lines meant for it.
+  const QStringList names = programNames(program);
+  const auto serves = [&names](const QStringList& fields) {
+    if (names.isEmpty() || fields.size() < 4 || fields[3].trimmed().isEmpty()) return true;
+    for (const QString& p : fields[3].split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      if (names.contains(p)) return true;
+    return false;
+  };
   const QStringList lines = QString::fromUtf8(utf8).split(QLatin1Char('\n'));
   bool templates = false;
   for (QString line : lines) {
@@ -90,13 +110,15 @@ void Dictionary::load(const QByteArray& utf8) {
     }
     if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
     const QStringList f = line.split(QLatin1Char('\t'));
-    if (f.size() < 2) continue;
+    if (f.size() < 2 || !serves(f)) continue;
     const QString en = unescape(f[0]), ru = unescape(f[1]);
     if (en.isEmpty() || ru.isEmpty()) continue;
     if (templates && placeholderRe().match(en).hasMatch()) {
       templatesToRu.append(makeTemplate(en, ru));
       templatesToEn.append(makeTemplate(ru, en));
     } else {
+      const auto e = toRu.constFind(en), r = toEn.constFind(ru);
+      if ((e != toRu.constEnd() && *e != ru) || (r != toEn.constEnd() && *r != en)) conflicts << line;
       addPair(en, ru);
     }
   }

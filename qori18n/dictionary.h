@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 namespace qori18n {
 
@@ -16,10 +17,17 @@ struct Template {
   QHash<QString, int> groups; // placeholder key -> capture group (from 1)
 };
 
+// The names a program answers to in the programs field of a dictionary line: its own (the
+// executable's base name) and its family's ("kernels", "viewers"); empty for a name that is not
+// one of the suite's programs.
+QStringList programNames(const QString& program);
+
 class Dictionary {
  public:
-  // Reads the dictionary text (UTF-8, LF or CR LF, "#TEMPLATES" section marker).
-  void load(const QByteArray& utf8);
+  // Reads the dictionary text (UTF-8, LF or CR LF, "#TEMPLATES" section marker). A line with a
+  // fourth field serves only the programs named there (blank-separated); without one it serves
+  // every program. With program empty (or not one of the suite's) every line is read.
+  void load(const QByteArray& utf8, const QString& program = QString());
   // Enters a pair unless a side is empty or both are equal; the first entry of a key wins.
   void addPair(const QString& en, const QString& ru);
   // Exact pair lookup in one direction; empty when the text has no pair.
@@ -31,6 +39,9 @@ class Dictionary {
   int templateCount() const { return int(templatesToRu.size()); }
 
   QHash<QString, QString> toRu, toEn, toRuNoAmp, toEnNoAmp;
+  // Lines of the text whose English or Russian side was already entered with another
+  // counterpart: the earlier line wins, these are never used.
+  QStringList conflicts;
   QList<Template> templatesToRu, templatesToEn;
   bool loaded = false;
 };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,6 +34,8 @@ bool g_installed = false;
 bool g_russian = false;
 QTranslator* g_qtTranslator = nullptr;
 Dictionary g_dict;
+QString g_program;
+bool g_programSet = false;
 
 struct BuiltIn {
   const char* en;
@@ -82,8 +85,9 @@ const BuiltIn kBuiltIn[] = {
 void loadDictionary() {
   if (g_dict.loaded) return;
   g_dict.loaded = true;
+  if (!g_programSet) g_program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
   QFile f(QStringLiteral(":/qori18n/ui_strings.tsv"));
-  if (f.open(QIODevice::ReadOnly)) g_dict.load(f.readAll());
+  if (f.open(QIODevice::ReadOnly)) g_dict.load(f.readAll(), g_program);
   for (const BuiltIn& b : kBuiltIn) g_dict.addPair(QString::fromUtf8(b.en), QString::fromUtf8(b.ru));
 }
 
@@ -225,6 +229,14 @@ void install() {
 }
 
 bool russian() { return g_russian; }
+
+void setProgram(const QString& program) {
+  g_program = program;
+  g_programSet = true;
+  if (!g_dict.loaded) return;
+  g_dict = Dictionary();
+  loadDictionary();
+}
 
 QString tr(const char* ru, const char* en) {
   const char* s = g_russian ? ru : en;

@@ -22,6 +22,9 @@ enum Lang : int {
 // language, installs Qt's own translation and the window-show filter.
 void install();
 bool russian();
+// The program whose dictionary lines are read (see Dictionary::load); by default the
+// executable's base name. Reloads the dictionary when it was loaded already.
+void setProgram(const QString& program);
 // The Russian literal when the interface is Russian, else the English one (UTF-8).
 QString tr(const char* ru, const char* en);
 // A text in the current interface language; unchanged when nothing matches or before install.

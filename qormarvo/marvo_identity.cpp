@@ -84,7 +84,8 @@ bool QorMarvoCanShow(const QByteArray& path, QString* why) {
   if (count > 0) return true;
   if (why) {
     *why = qori18n::tr("в нём нет S-матрицы, которую читает программа", "it holds no S-matrix the viewer reads");
-    const QString detail = QString::fromLocal8Bit(QorSMatrixLastError().c_str());
+    // The library's cause is English: it passes the dictionary like every other text.
+    const QString detail = qori18n::translate(QString::fromLocal8Bit(QorSMatrixLastError().c_str()));
     if (!detail.isEmpty()) *why += QStringLiteral(":\n") + detail;
   }
   return false;

@@ -97,10 +97,11 @@ void CQORMARVODoc::MakeDocFileName() {
   }
   bool written = std::fprintf(out, "%s\n!Graphics parameters\n", QOR_GRAPH_MAGIC) >= 0;
 #if QOR_GRAPH_NEW_DOC_PARAMETERS
-  written = written && std::fprintf(out, "#PointDrawFlag %d\n#nXType %d\n#nYType %d\n#Xmin %lg\n#Xmax %lg\n#Ymin %lg\n"
-                                         "#Ymax %lg\n#nAFlagX %d\n#nAFlagY %d\n",
-                                    m_nPointDrawFlag, m_nXType, m_nYType, m_Xmin, m_Xmax, m_Ymin, m_Ymax, m_nAFlagX,
-                                    m_nAFlagY) >= 0;
+  written = written && std::fprintf(out, "#PointDrawFlag %d\n#nXType %d\n#nYType %d\n#Xmin %s\n#Xmax %s\n#Ymin %s\n"
+                                         "#Ymax %s\n#nAFlagX %d\n#nAFlagY %d\n",
+                                    m_nPointDrawFlag, m_nXType, m_nYType, QorGraphNumberText(m_Xmin).c_str(),
+                                    QorGraphNumberText(m_Xmax).c_str(), QorGraphNumberText(m_Ymin).c_str(),
+                                    QorGraphNumberText(m_Ymax).c_str(), m_nAFlagX, m_nAFlagY) >= 0;
 #endif
   written = written && std::fprintf(out, "!Graphics data\n!file name : %s\n" QOR_GRAPH_DATA_COMMENT
                                          "\n" QOR_GRAPH_COLUMNS_COMMENT "\n",

@@ -22,6 +22,16 @@ bool QorGraphReadLine(FILE* f, char* buffer) {
   return true;
 }
 
+std::string QorGraphNumberText(double v) {
+  char text[32];
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    double back;
+    if (std::sscanf(text, "%lg", &back) == 1 && back == v) break;
+  }
+  return text;
+}
+
 std::string QorGraphNativePath(const char* path) {
   std::string p(path ? path : "");
   std::replace(p.begin(), p.end(), '\\', '/');
@@ -164,17 +174,17 @@ bool CQORMARVODoc::FormatParameterBlock(char eol, std::string* block) const {
   };
   const LOGFONT& f = m_sDrawTextFont;
 #if QOR_GRAPH_X_AXIS_KEYS
-  if (!add(std::snprintf(line, sizeof line, "%s %lg", "#dXAxiesUnit", dXAxiesUnit)) ||
+  if (!add(std::snprintf(line, sizeof line, "%s %s", "#dXAxiesUnit", QorGraphNumberText(dXAxiesUnit).c_str())) ||
       !add(std::snprintf(line, sizeof line, "%s %s", "#dXAxiesName", dXAxiesName.c_str())))
     return false;
 #endif
   bool ok = add(std::snprintf(line, sizeof line, "%s %d; %d;", "#PointDrawFlag", m_nPointDrawFlag, m_nPointReduceFlag)) &&
             add(std::snprintf(line, sizeof line, "%s %d", "#nXType", m_nXType)) &&
             add(std::snprintf(line, sizeof line, "%s %d", "#nYType", m_nYType)) &&
-            add(std::snprintf(line, sizeof line, "%s %lg", "#Xmin", m_Xmin)) &&
-            add(std::snprintf(line, sizeof line, "%s %lg", "#Xmax", m_Xmax)) &&
-            add(std::snprintf(line, sizeof line, "%s %lg", "#Ymin", m_Ymin)) &&
-            add(std::snprintf(line, sizeof line, "%s %lg", "#Ymax", m_Ymax)) &&
+            add(std::snprintf(line, sizeof line, "%s %s", "#Xmin", QorGraphNumberText(m_Xmin).c_str())) &&
+            add(std::snprintf(line, sizeof line, "%s %s", "#Xmax", QorGraphNumberText(m_Xmax).c_str())) &&
+            add(std::snprintf(line, sizeof line, "%s %s", "#Ymin", QorGraphNumberText(m_Ymin).c_str())) &&
+            add(std::snprintf(line, sizeof line, "%s %s", "#Ymax", QorGraphNumberText(m_Ymax).c_str())) &&
             add(std::snprintf(line, sizeof line, "%s %d", "#nAFlagX", m_nAFlagX)) &&
             add(std::snprintf(line, sizeof line, "%s %d", "#nAFlagY", m_nAFlagY)) &&
             add(std::snprintf(line, sizeof line, "%s %s", "#EditorFileName", m_EditorFileName.GetString())) &&

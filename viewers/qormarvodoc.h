@@ -148,6 +148,9 @@ std::string QorGraphTokenText(const char* token);
 // When the normalised curve line begins with a quoted token, copies it into token (kTextSize)
 // and puts the placeholder "\x01" in its place, so the line parses as one with a plain token.
 bool QorGraphTakeQuotedToken(char* line, char* token);
+// The shortest decimal text of v that reads back as exactly v ("%lg" keeps six digits, so a
+// stored axis range would drift off the value the view had, e.g. off zero).
+std::string QorGraphNumberText(double v);
 // Reads one document line of at most 9999 characters into a buffer of 10000 bytes; a Windows
 // line end reads as a newline. False at the end of the file.
 bool QorGraphReadLine(FILE* f, char* buffer);

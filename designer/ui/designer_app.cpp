@@ -129,6 +129,9 @@ QMainWindow* createMainWindow(Pages* pages)
     QMenu* config = window->menuBar()->addMenu(QStringLiteral("&Настройки"));
     QMenu* language = qori18n::addLanguageMenu(config);
     QMenu* help = window->menuBar()->addMenu(QStringLiteral("&Справка"));
+    // Own texts: the kernels' and viewers' menu lines of the dictionary are not the designer's.
+    qori18n::setOwnText(config->menuAction(), "&Настройки", "&Config");
+    qori18n::setOwnText(help->menuAction(), "&Справка", "&Help");
     QAction* about = help->addAction(QString());
     qori18n::setOwnText(about, "&О программе QUZ Designer...", "&About QUZ Designer...");
     QObject::connect(about, &QAction::triggered, window, [window] {

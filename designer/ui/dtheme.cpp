@@ -77,9 +77,9 @@ QToolButton[tool="true"]:checked { background: #34e3c4; border: 1px solid #34e3c
 
 QCheckBox, QRadioButton { background: transparent; spacing: 7px; }
 QCheckBox::indicator, QRadioButton::indicator { width: 15px; height: 15px; }
-QCheckBox::indicator { background: #0a0e16; border: 1px solid #243049; border-radius: 4px; }
+QCheckBox::indicator { background: #0a0e16; border: 1px solid #6c7d97; border-radius: 4px; }
 QCheckBox::indicator:checked { background: #34e3c4; border: 1px solid #34e3c4; }
-QRadioButton::indicator { background: #0a0e16; border: 1px solid #243049; border-radius: 8px; }
+QRadioButton::indicator { background: #0a0e16; border: 1px solid #6c7d97; border-radius: 8px; }
 QRadioButton::indicator:checked { background: #34e3c4; border: 3px solid #0a0e16; width: 11px; height: 11px; }
 QCheckBox:disabled, QRadioButton:disabled { color: #6c7d97; }
 QAbstractItemView::indicator { width: 14px; height: 14px; background: #0a0e16; border: 1px solid #9fb0c8; border-radius: 4px; }

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -48,6 +50,20 @@ QString sizeText(long long bytes)
 }
 
 QString mmText(double mm) { return QString::number(mm, 'g', 6) + quz::tr(" мм", " mm"); }
+
+QVBoxLayout* scrolledColumn(QWidget* tab, QScrollArea* scroll)
+{
+    auto* outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget;
+    scroll->setWidget(inner);
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(12, 12, 12, 12);
+    return v;
+}
 
 QLabel* wrapped(const QString& text, bool muted)
 {
@@ -104,6 +120,17 @@ int nodeIndex(const quz::EpsGrid& g, double x, double y, int* i = nullptr, int* 
     return ii + jj * g.nX;
 }
 
+// A scroll area that asks for its content's whole height (a plain one asks for a few lines): the
+// dialog opens as tall as the screen allows and scrolls only below that.
+class ContentScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0)
+                        : QScrollArea::sizeHint();
+    }
+};
+
 }  // namespace
 
 // ---- EpsMapView ----
@@ -113,7 +140,8 @@ EpsMapView::EpsMapView(QWidget* parent) : QWidget(parent)
     grid.step = 1;
     grid.nX = 2;
     grid.nY = 2;
-    setMinimumHeight(240);
+    // Low enough that the whole tab fits a 1366 x 768 screen; the map grows with the dialog.
+    setMinimumHeight(180);
 }
 
 void EpsMapView::setField(const quz::EpsGrid& g, const QList<double>& v)
@@ -192,9 +220,10 @@ FileMakerDialog::FileMakerDialog(const quz::Project& p, QWidget* parent) : QDial
 
 QWidget* FileMakerDialog::buildEpsTab()
 {
+    // On a laptop's screen the map keeps its height and the tab scrolls, rather than the summary
+    // being drawn over the map.
     auto* tab = new QWidget;
-    auto* v = new QVBoxLayout(tab);
-    v->setContentsMargins(12, 12, 12, 12);
+    QVBoxLayout* v = scrolledColumn(tab, new ContentScroll);
     v->addWidget(wrapped(
         quz::tr("Файл .eps — готовое распределение диэлектрической проницаемости по сетке. Его читает блок FILE, и "
                 "координаты блока ядро при этом ИГНОРИРУЕТ: сетка лежит в самом файле, а на место распределение ставит "

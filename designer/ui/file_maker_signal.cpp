@@ -47,16 +47,7 @@ QString twoNumbersText()
 QWidget* FileMakerDialog::buildSignalTab()
 {
     auto* tab = new QWidget;
-    auto* outer = new QVBoxLayout(tab);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget;
-    scroll->setWidget(inner);
-    auto* v = new QVBoxLayout(inner);
-    v->setContentsMargins(12, 12, 12, 12);
+    QVBoxLayout* v = scrolledColumn(tab, new QScrollArea);
 
     v->addWidget(wrapped(
         quz::tr("Файл .sig задаёт падающую волну целиком: ядро берёт из него a(t) и между точками интерполирует "

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QGridLayout>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -100,6 +102,116 @@ QIcon toolIcon(Tool tool)
     }
     return QIcon(pm);
 }
+
+// The canvas beside the object column, or above it when the page is too narrow for both side by
+// side (half a laptop's screen): the page may then be as narrow as either of them.
+class FitSplitter : public QSplitter {
+public:
+    explicit FitSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {}
+    QSize minimumSizeHint() const override
+    {
+        return QSize(kNarrowMin, QSplitter::minimumSizeHint().height());
+    }
+
+    int wideRightWidth = 300;  // the object column's width beside the canvas
+    QScrollArea* panelScroll = nullptr;
+    QWidget* canvas = nullptr;
+    QWidget* objectList = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        arrange(e->size().width());
+        QSplitter::resizeEvent(e);
+    }
+
+private:
+    static constexpr int kCanvasMin = 320;
+    static constexpr int kNarrowMin = 240;
+
+    void arrange(int width)
+    {
+        if (count() < 2)
+            return;
+        const bool wide = width >= kCanvasMin + wideRightWidth + handleWidth();
+        if (arranged && wide == (orientation() == Qt::Horizontal))
+            return;
+        arranged = true;
+        setOrientation(wide ? Qt::Horizontal : Qt::Vertical);
+        widget(0)->setMinimumWidth(wide ? kCanvasMin : kNarrowMin);
+        widget(1)->setMinimumWidth(wide ? wideRightWidth : kNarrowMin);
+        widget(1)->setMaximumWidth(wide ? std::max(wideRightWidth + 40, 460) : QWIDGETSIZE_MAX);
+        if (panelScroll)
+            panelScroll->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        // One above the other, both give up some height to fit a laptop's screen.
+        if (canvas)
+            canvas->setMinimumHeight(wide ? 180 : 120);
+        if (objectList)
+            objectList->setFixedHeight(wide ? 176 : 88);
+        setSizes(wide ? QList<int>{900, wideRightWidth} : QList<int>{1, 1});
+    }
+
+    bool arranged = false;
+};
+
+// A page too short for the tools and their help one under the other shows the tools as a grid of
+// icons, their names moved into their tips, so that the help stays whole.
+class PaletteFit : public QObject {
+public:
+    PaletteFit(QScrollArea* area, QGridLayout* grid, const QList<QToolButton*>& buttons)
+        : QObject(area), area(area), grid(grid), buttons(buttons)
+    {
+        for (QToolButton* b : buttons)
+            b->setProperty("textTip", b->toolTip());
+        area->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
+            arrange();
+        return false;
+    }
+
+private:
+    static constexpr int kColumns = 4;
+
+    // The palette's height with one tool per row.
+    int fullHeight() const
+    {
+        QWidget* palette = area->widget();
+        const int now = palette->layout()->totalHeightForWidth(palette->width());
+        if (!compact)
+            return now;
+        const int rows = int(buttons.size()), compactRows = (rows + kColumns - 1) / kColumns;
+        return now + (rows - compactRows) * (buttons.first()->sizeHint().height() + grid->verticalSpacing());
+    }
+
+    void arrange()
+    {
+        if (buttons.isEmpty() || !area->widget() || !area->widget()->layout())
+            return;
+        const bool want = area->viewport()->height() < fullHeight();
+        if (want == compact)
+            return;
+        compact = want;
+        grid->setSpacing(compact ? 2 : 4);
+        for (int i = 0; i < buttons.size(); ++i) {
+            QToolButton* b = buttons[i];
+            grid->removeWidget(b);
+            if (compact)
+                grid->addWidget(b, i / kColumns, i % kColumns);
+            else
+                grid->addWidget(b, i, 0);
+            b->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+            b->setToolTip(b->property(compact ? "iconTip" : "textTip").toString());
+        }
+    }
+
+    QScrollArea* area;
+    QGridLayout* grid;
+    QList<QToolButton*> buttons;
+    bool compact = false;
+};
 
 }  // namespace
 
@@ -197,7 +309,7 @@ QWidget* MainWindow::buildGeometryPage()
     paletteScroll->setWidget(buildToolPalette());
     paletteScroll->setFixedWidth(paletteScroll->widget()->width() + paletteScroll->verticalScrollBar()->sizeHint().width());
     row->addWidget(paletteScroll);
-    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    auto* splitter = new FitSplitter(page);
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(6);
     row->addWidget(splitter, 1);
@@ -263,6 +375,11 @@ QWidget* MainWindow::buildGeometryPage()
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({900, w});
+    splitter->wideRightWidth = w;
+    splitter->panelScroll = propertyPanel ? scroll : nullptr;
+    splitter->canvas = view;
+    splitter->objectList = propertyPanel ? legendList : nullptr;
+    new PaletteFit(paletteScroll, paletteScroll->widget()->findChild<QGridLayout*>(), toolButtons);
 
     connect(view, &GeometryView::aboutToEdit, this, &MainWindow::snapshot);
     connect(view, &GeometryView::projectEdited, this, &MainWindow::refreshAll);
@@ -323,6 +440,10 @@ QWidget* MainWindow::buildToolPalette()
     layout->addWidget(title);
     auto* group = new QButtonGroup(palette);
     group->setExclusive(true);
+    auto* tools = new QGridLayout;
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(4);
+    layout->addLayout(tools);
     for (const PaletteRow& row : kPalette) {
         auto* b = new QToolButton(palette);
         b->setText(quz::tr(row.ru, row.en));
@@ -334,12 +455,14 @@ QWidget* MainWindow::buildToolPalette()
         b->setMinimumHeight(34);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setToolTip(QStringLiteral("%1  (%2)").arg(quz::tr(row.tipRu, row.tipEn), QLatin1String(row.key)));
+        // The tip a button has when the palette shows icons only: its name first.
+        b->setProperty("iconTip", QStringLiteral("%1 — %2").arg(b->text(), b->toolTip()));
         b->setProperty("tool", true);
         b->setProperty("toolId", int(row.tool));
         b->setObjectName(QStringLiteral("tool%1").arg(int(row.tool)));
         group->addButton(b);
+        tools->addWidget(b, int(toolButtons.size()), 0);
         toolButtons << b;
-        layout->addWidget(b);
         const Tool t = row.tool;
         connect(b, &QToolButton::clicked, view, [this, t] { view->setTool(t); });
         auto* key = new QShortcut(QKeySequence(QLatin1String(row.key)), view);
@@ -368,6 +491,7 @@ QWidget* MainWindow::buildToolPalette()
                                     "Wheel — zoom, middle button or Alt+LMB — pan.\nCtrl+LMB — select several "
                                     "shapes.\nShift keeps the angle a multiple of 45°.\nEsc — drop what was started."),
                             palette);
+    help->setObjectName(QStringLiteral("paletteHelp"));
     help->setWordWrap(true);
     help->setProperty("mute", true);
     layout->addWidget(help);

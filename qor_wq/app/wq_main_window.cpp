@@ -162,7 +162,7 @@ bool QorWqCanShow(const QByteArray& path, QString* why) {
     if (!array.IsError()) return true;
     reason = qori18n::tr("это не файл излучателей (диаграммы направленности): %1",
                          "it is not an emitter (directional pattern) file: %1")
-                 .arg(QString::fromLocal8Bit(array.GetError()));
+                 .arg(qori18n::translate(QString::fromLocal8Bit(array.GetError())));
   }
   if (why) *why = reason;
   return false;

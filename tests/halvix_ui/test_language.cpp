@@ -108,6 +108,8 @@ TEST(Language, WindowsAndHudInEnglish) {
   const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
   const QByteArray appData = qgetenv("APPDATA");
   qputenv("APPDATA", settingsDir.path().toUtf8());
+  // The viewer reads its own lines of the dictionary, as the program does.
+  qori18n::setProgram(QStringLiteral("halvix"));
   qori18n::install();
   qori18n::setSetting(qori18n::LangEnglish);
 
@@ -162,6 +164,11 @@ TEST(Language, WindowsAndHudInEnglish) {
     ParametersDialog parameters(pane->model.settings, context, {}, &window);
     parameters.show();
     ExpectNone(CyrillicTexts(&parameters));
+    // Its own words, not those of a graph viewer's form with the same Russian.
+    QStringList labels;
+    for (QLabel* l : parameters.findChildren<QLabel*>()) labels << l->text();
+    EXPECT_EQ(labels.count(QStringLiteral("shift")), 2) << labels.join(" | ").toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("trans")));
     context.hasPlasma = context.epsAvailable = true;
     ParametersDialog plasma(pane->model.settings, context, {}, &window);
     plasma.show();

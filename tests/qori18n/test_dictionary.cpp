@@ -135,3 +135,38 @@ TEST(DictionaryPairs, FirstPairWinsAndIdenticalSidesAreNeverEntered) {
   EXPECT_EQ(d.pairCount(), 1);
   EXPECT_EQ(stripAmp(QStringLiteral("&Save && Close")), QStringLiteral("Save && Close"));
 }
+
+// A line with a fourth field serves only the programs named there (by name or family); a
+// program outside the suite (a test) reads every line. Lines that would give a key a second
+// text are recorded.
+TEST(DictionaryPrograms, EachProgramReadsItsOwnLines) {
+  const QByteArray text =
+      "shift\tсдвиг\tfield viewer\thalvix\n"
+      "trans\tсдвиг\tgraph viewers\tviewers qorzeb\n"
+      "Close\tЗакрыть\tshared\n"
+      "Halt\tСтоп\tkernels\tkernels\n"
+      "#TEMPLATES\n"
+      "Step %1\tШаг %1\tkernels\tlamvex_h\n";
+  const struct {
+    const char* program;
+    const char* shift;  // English of "сдвиг"
+    bool halt;
+    int templates;
+    int conflicts;
+  } cases[] = {
+      {"halvix", "shift", false, 0, 0},  {"qor_wq", "trans", false, 0, 0}, {"lamvex_h", "", true, 1, 0},
+      {"lamvex_x", "", true, 0, 0},      {"QuzDesigner", "", false, 0, 0}, {"test_qori18n", "shift", true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    Dictionary d;
+    d.load(text, QString::fromLatin1(c.program));
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(d.toEn.value(QStringLiteral("сдвиг")), QString::fromUtf8(c.shift));
+    EXPECT_EQ(d.toRu.value("Close"), QStringLiteral("Закрыть"));
+    EXPECT_EQ(d.toRu.contains("Halt"), c.halt);
+    EXPECT_EQ(d.templateCount(), c.templates);
+    EXPECT_EQ(d.conflicts.size(), c.conflicts);
+  }
+  EXPECT_EQ(programNames(QStringLiteral("qorzeb")), QStringList({"qorzeb", "viewers"}));
+  EXPECT_TRUE(programNames(QStringLiteral("test_qori18n")).isEmpty());
+}

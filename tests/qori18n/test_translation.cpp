@@ -133,7 +133,8 @@ TEST(Translation, BuiltInPairsComeAfterTheFile) {
             QStringLiteral("Не удаётся запустить QUZ Designer:\nno such file"));
 }
 
-// The delivered dictionary: compressed with zlib, CR LF lines of three fields, both columns
+// The delivered dictionary: compressed with zlib, CR LF lines of three fields (four with the
+// programs a line serves), both columns
 // filled, and every template carries the same placeholders on both sides.
 TEST(DeliveredDictionary, IsCompleteAndConsistent) {
   QResource res(QStringLiteral(":/qori18n/ui_strings.tsv"));
@@ -157,7 +158,11 @@ TEST(DeliveredDictionary, IsCompleteAndConsistent) {
     SCOPED_TRACE(line.toStdString());
     ASSERT_FALSE(line.contains(QLatin1Char('\n')));
     const QStringList f3 = line.split(QLatin1Char('\t'));
-    ASSERT_EQ(f3.size(), 3);
+    ASSERT_TRUE(f3.size() == 3 || f3.size() == 4);
+    // The programs a line serves are names the programs answer to.
+    if (f3.size() == 4)
+      for (const QString& program : f3[3].split(QLatin1Char(' ')))
+        EXPECT_TRUE(QStringList({"halvix", "kernels", "viewers", "designer"}).contains(program)) << program.toStdString();
     const QString en = f3[0], ru = f3[1];
     EXPECT_EQ(en, en.trimmed());
     EXPECT_EQ(ru, ru.trimmed());
@@ -225,7 +230,7 @@ TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
       {"Error in prepr: Small buffer (macro A): macro A expands itself",
        "Ошибка препроцессора: Мало места в буфере (макрос A): макрос A раскрывается сам в себя"},
       {"Error in prepr: Buffer is small: the file t.quz includes itself (directly or through other files)",
-       "Ошибка препроцессора: Мало места в буфере: файл t.quz включает сам себя (прямо или через другие файлы)"},
+       "Ошибка препроцессора: Буфер мал: файл t.quz включает сам себя (прямо или через другие файлы)"},
       {"Error in prepr: preprocessor: not enough memory (list of #define)",
        "Ошибка препроцессора: препроцессор: не хватает памяти (список #define)"},
       {"Can't open file /t/nosub/fd.SIN of FIELD_DISTRIBUTION: no such folder",
@@ -236,4 +241,32 @@ TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
     EXPECT_EQ(qori18n::translateWith(d, en, true), ru) << c.en;
     EXPECT_EQ(qori18n::translateWith(d, ru, false), en) << c.en;
   }
+}
+
+// Every program reads its own lines of the delivered dictionary, and there no English or Russian
+// text has two counterparts; a text that two programs both read means the same in both.
+TEST(DeliveredDictionary, NoKeyServesTwoProgramsWithDifferentTexts) {
+  QFile f(QStringLiteral(":/qori18n/ui_strings.tsv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  QHash<QString, QPair<QString, QString>> toRu, toEn;  // key -> text, first program that reads it
+  for (const char* program : {"QuzDesigner", "halvix", "lamvex_x", "lamvex_h", "qor_wq", "qorzeb", "qormarvo"}) {
+    SCOPED_TRACE(program);
+    qori18n::Dictionary d;
+    d.load(bytes, QString::fromLatin1(program));
+    EXPECT_TRUE(d.conflicts.isEmpty()) << d.conflicts.join(QLatin1Char('\n')).toStdString();
+    for (auto [table, seen] : {std::pair{&d.toRu, &toRu}, std::pair{&d.toEn, &toEn}})
+      for (auto it = table->cbegin(); it != table->cend(); ++it) {
+        const auto known = seen->constFind(it.key());
+        if (known == seen->constEnd())
+          seen->insert(it.key(), {it.value(), QString::fromLatin1(program)});
+        else
+          EXPECT_EQ(known->first, it.value()) << "\"" << it.key().toStdString() << "\" in " << program << " and "
+                                              << known->second.toStdString();
+      }
+  }
+  // The field viewer's shift is its own, not a graph viewer's.
+  qori18n::Dictionary halvix;
+  halvix.load(bytes, QStringLiteral("halvix"));
+  EXPECT_EQ(qori18n::translateWith(halvix, QStringLiteral("сдвиг"), false), QStringLiteral("shift"));
 }

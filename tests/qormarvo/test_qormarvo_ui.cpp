@@ -235,6 +235,22 @@ TEST(MarvoWindow, FilesItCannotReadAreRefusedAndAOneFrequencyFileShowsItsPoint) 
   }
   EXPECT_TRUE(window.documents().isEmpty());
   EXPECT_EQ(filesIn(dir.path()), before);
+  {
+    // In Russian the reader's reason is Russian too.
+    qori18n::setProgram(QStringLiteral("qormarvo"));
+    qori18n::install();
+    qori18n::setSetting(qori18n::LangRussian);
+    ViewerDialogLog log;
+    window.openPath(QString::fromStdString(path("cut.s")));
+    window.openPath(QString::fromStdString(path("a.t")));
+    qori18n::setSetting(qori18n::LangEnglish);
+    ASSERT_EQ(log.messages.size(), 2);
+    for (const QString& m : log.messages) {
+      EXPECT_TRUE(m.contains(QStringLiteral("S-матриц"))) << m.toStdString();
+      EXPECT_FALSE(m.contains(QStringLiteral("S-matrix"))) << m.toStdString();
+    }
+    EXPECT_TRUE(log.messages[1].contains(QStringLiteral("не является файлом S-матрицы"))) << log.messages[1].toStdString();
+  }
 
   window.openPath(QString::fromStdString(path("empty.soc")));
   ASSERT_EQ(window.documents().size(), 1);

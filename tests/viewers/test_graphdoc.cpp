@@ -90,10 +90,13 @@ TEST_F(GraphDoc, DefaultDocumentIsWrittenExactlyAndReadsBackUnchanged) {
   EXPECT_STREQ(back.m_sError, "number of graphic = 0");
 }
 
-TEST_F(GraphDoc, ChangedParametersSurviveFileAndProfileToSixDigits) {
+TEST_F(GraphDoc, ChangedParametersSurviveFileAndProfileExactly) {
   CQORMARVODoc doc;
   doc.SetPathName(path("g.dop").c_str());
   doc.m_Xmin = 1.23456789;
+  // A range panned twice by a tenth: its ticks meet zero only when the sums read back bit for bit.
+  doc.m_Xmax = -1.0 + 0.2 + 0.2 + 2.0;
+  doc.m_Ymin = -1.0 / 3 + 0.1 + 0.1;
   doc.m_Ymax = -2.5e-7;
   doc.m_nXType = 1;
   doc.m_nPointDrawFlag = 1;
@@ -108,8 +111,10 @@ TEST_F(GraphDoc, ChangedParametersSurviveFileAndProfileToSixDigits) {
   ASSERT_EQ(doc.WriteDocFile(), 0);
 
   auto check = [](const CQORMARVODoc& d) {
-    EXPECT_DOUBLE_EQ(d.m_Xmin, 1.23457);
-    EXPECT_DOUBLE_EQ(d.m_Ymax, -2.5e-7);
+    EXPECT_EQ(d.m_Xmin, 1.23456789);
+    EXPECT_EQ(d.m_Xmax, -1.0 + 0.2 + 0.2 + 2.0);
+    EXPECT_EQ(d.m_Ymin, -1.0 / 3 + 0.1 + 0.1);
+    EXPECT_EQ(d.m_Ymax, -2.5e-7);
     EXPECT_EQ(d.m_nXType, 1);
     EXPECT_EQ(d.m_nPointDrawFlag, 1);
     EXPECT_EQ(d.m_nPointReduceFlag, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QRect>
 #include <QSet>
 
@@ -229,5 +230,75 @@ TEST(ProgramWindows, CommandTextsInBothLanguagesAreTheTables) {
       if (e.where.startsWith(QLatin1String("toolbar")) && !enTip.isEmpty() && enTip != derived)
         check(tables.tips, enTip, ruTip, "tip");
     }
+  }
+}
+
+namespace {
+
+bool hasCyrillic(const QString& s) {
+  for (const QChar c : s)
+    if (c.unicode() >= 0x400 && c.unicode() <= 0x4ff) return true;
+  return false;
+}
+
+bool hasLatinWord(const QString& s) { return s.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))); }
+
+// The texts of the windows a probe saw, window by window in the order seen: the opening command
+// first, then the window's texts.
+QList<QStringList> windowTexts(const ProbeReport& report) {
+  QList<QStringList> windows;
+  for (const QStringList& row : report.rows) {
+    if (row.value(0) != QLatin1String("text")) continue;
+    if (windows.isEmpty() || windows.last().first() != row.value(1)) windows << QStringList{row.value(1)};
+    windows.last() << QString(row.value(3)).replace(QLatin1String("\\n"), QLatin1String("\n"));
+  }
+  return windows;
+}
+
+}  // namespace
+
+// Every text of every main window and of every dialog its commands open, in both languages: the
+// English interface shows no Russian, the Russian one no English text its program's dictionary
+// lines translate, and where a text differs between the two, the program's lines (and only
+// they) give that same pair: no line of another program's serves it with another text.
+TEST(ProgramWindows, DialogTextsComeFromTheirProgramsOwnLines) {
+  QFile file(QStringLiteral(QOR_SOURCE_DIR "/qori18n/ui_strings.tsv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray dictionaryText = file.readAll();
+  for (const Program& program : programs()) {
+    SCOPED_TRACE(program.name);
+    qori18n::Dictionary own;
+    own.load(dictionaryText, QLatin1String(program.name));
+    const QStringList open = program.open + QStringList{QStringLiteral("...")};
+    const ProbeReport en = runProbe(QLatin1String(program.name), QStringLiteral("en"), 1366, 768, open, kSkip,
+                                    program.files);
+    const ProbeReport ru = runProbe(QLatin1String(program.name), QStringLiteral("ru"), 1366, 768, open, kSkip,
+                                    program.files);
+    ASSERT_TRUE(en.finished && ru.finished);
+    const QList<QStringList> enWindows = windowTexts(en), ruWindows = windowTexts(ru);
+    ASSERT_FALSE(enWindows.isEmpty()) << en.output.toStdString();
+    EXPECT_EQ(enWindows.size(), ruWindows.size());
+    QStringList faults;
+    for (const QStringList& e : enWindows)
+      for (const QString& t : e.mid(1))
+        if (hasCyrillic(t)) faults << QStringLiteral("%1: Russian in English: %2").arg(e.first(), t);
+    for (const QStringList& r : ruWindows)
+      for (const QString& t : r.mid(1))
+        if (hasLatinWord(t) && qori18n::translateWith(own, t, true) != t)
+          faults << QStringLiteral("%1: English in Russian: %2").arg(r.first(), t);
+    for (int w = 0; w < std::min(enWindows.size(), ruWindows.size()); ++w) {
+      const QStringList &e = enWindows[w], &r = ruWindows[w];
+      if (r.size() != e.size()) continue;  // texts that come and go with the state: no pairs to compare
+      for (int i = 1; i < e.size(); ++i) {
+        if (e[i] == r[i]) continue;
+        // Pairs only: a text with values differs between the runs and is translated in pieces.
+        const QString toRu = own.lookup(e[i], true), toEn = own.lookup(r[i], false);
+        if ((!toRu.isEmpty() && toRu != r[i]) || (!toEn.isEmpty() && toEn != e[i]))
+          faults << QStringLiteral("%1: shown \"%2\" / \"%3\", its lines: \"%4\" / \"%5\"")
+                        .arg(e.first(), e[i], r[i], toRu, toEn);
+      }
+    }
+    faults.removeDuplicates();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
   }
 }

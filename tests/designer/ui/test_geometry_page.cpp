@@ -1,11 +1,17 @@
 // The wizard's geometry page: canvas edits as undo steps, the object list in step with the
 // canvas selection, the palette, the join button of the property panel and the join command.
 #include "designer_app.h"
+#include "editors.h"
 #include "geometry_view.h"
 #include "import3ddialog.h"
 #include "ui_fixtures.h"
 
+#include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <array>
@@ -210,6 +216,48 @@ TEST_F(GeometryPage, TheImportSeamPreviewsTheTaskOnTheCanvas)
     EXPECT_EQ(wizard.undoCount(), 0);
     quz::seams::hooks().import3D = nullptr;
     quz::seams::hooks().meshFileFilter = nullptr;
+}
+
+
+// At a laptop's sizes, in both languages, with the real property panel: the palette's help is
+// whole and nothing of the palette hides below its edge; at half a 1366-px screen the canvas
+// stands above the object column and the page is narrow enough for the wizard beside it.
+TEST(GeometryPageFit, LaptopSizesInBothLanguages)
+{
+    uitest::app();
+    quz::editors::registerEditors();
+    const uitest::HooksReset unhook;
+    qApp->setStyleSheet(dtheme::styleSheet());
+    const struct {
+        QSize wizard;  // the wizard's part of the window: the menu bar and a title bar off the screen
+        bool sideBySide;
+    } sizes[] = {{{1366, 715}, true}, {{1280, 667}, true}, {{683, 715}, false}};
+    for (const bool english : {true, false}) {
+        quz::setEnglish(english);
+        MainWindow w;
+        w.show();
+        w.onSectionChanged(1);
+        QWidget* page = w.findChild<QStackedWidget*>()->widget(1);
+        auto* help = w.findChild<QLabel*>("paletteHelp");
+        ASSERT_TRUE(help);
+        auto* palette = qobject_cast<QScrollArea*>(help->parentWidget()->parentWidget()->parentWidget());
+        ASSERT_TRUE(palette);
+        auto* splitter = w.canvas()->parentWidget()->parentWidget();
+        ASSERT_TRUE(qobject_cast<QSplitter*>(splitter));
+        // The wizard's own column (task steps and buttons) takes 232 px beside the page.
+        EXPECT_LE(page->minimumSizeHint().width(), 683 - 232);
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2 %3").arg(size.wizard.width()).arg(size.wizard.height()).arg(english ? "en" : "ru").toStdString());
+            w.resize(size.wizard);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(palette->verticalScrollBar()->maximum(), 0);
+            EXPECT_GE(help->height(), help->heightForWidth(help->width()));
+            EXPECT_EQ(static_cast<QSplitter*>(splitter)->orientation(), size.sideBySide ? Qt::Horizontal : Qt::Vertical);
+        }
+    }
+    quz::setEnglish(true);
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace

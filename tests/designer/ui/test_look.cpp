@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,6 +136,36 @@ TEST(Look, TheWheelScrollsTheFormUntilTheSpinBoxHasFocus)
     if (spin->hasFocus()) {
         wheel(spin, 120);
         EXPECT_NE(spin->value(), 50);
+    }
+}
+
+
+// Unchecked check boxes and radio buttons stand out from the page and from a card: their
+// outline has at least 3 : 1 contrast against what is behind them.
+TEST(Look, UncheckedBoxesAndRadioButtonsCanBeSeen)
+{
+    uitest::app();
+    for (const char* behind : {"#0a0e16", "#131a28"}) {
+        QWidget page;
+        page.setStyleSheet(dtheme::styleSheet() + QStringLiteral("QWidget#page { background: %1; }").arg(behind));
+        page.setObjectName("page");
+        auto* layout = new QVBoxLayout(&page);
+        auto* box = new QCheckBox;
+        auto* radio = new QRadioButton;
+        layout->addWidget(box);
+        layout->addWidget(radio);
+        page.resize(120, 80);
+        page.show();
+        QCoreApplication::processEvents();
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(box), static_cast<QAbstractButton*>(radio)}) {
+            const QImage picture = page.grab(b->geometry()).toImage();
+            const QColor background(behind);
+            double best = 1.0;
+            for (int x = 0; x < std::min(24, picture.width()); ++x)
+                for (int y = 0; y < picture.height(); ++y)
+                    best = std::max(best, contrast(picture.pixelColor(x, y), background));
+            EXPECT_GE(best, 3.0) << b->metaObject()->className() << " on " << behind;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // QOR_RENDER_DIR names a folder (under xvfb-run: the real platform with the real fonts).
 #include "designer_app.h"
 #include "dtheme.h"
+#include "editors.h"
+#include "file_maker.h"
 #include "geometry_view.h"
 #include "issue_dialog.h"
 #include "start_window.h"
@@ -9,6 +11,8 @@
 #include "ui_fixtures.h"
 
 #include <QMainWindow>
+#include <QScreen>
+#include <QTabWidget>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -93,6 +97,65 @@ TEST(Render, EveryWindowInBothLanguages)
     }
     quz::seams::hooks().saveUserSample = nullptr;
     quz::seams::hooks().userSamplesRoot = nullptr;
+    uitest::speak(true);
+    qApp->setStyleSheet(QString());
+}
+
+
+// Every page, with the real editors, at the screen's own size with a window manager's title bar
+// and at half its width, in both languages; the file maker's tabs as it opens on that screen.
+// Runs only when QOR_RENDER_DIR names a folder; run it under xvfb-run with the screen size wanted
+// (1366x768, 1280x720).
+TEST(Render, EveryPageAtTheScreensSize)
+{
+    const QString out = uitest::renderFolder();
+    if (out.isEmpty())
+        GTEST_SKIP() << "QOR_RENDER_DIR is not set";
+    quz::editors::registerEditors();
+    const uitest::HooksReset unhook;
+    QTemporaryDir lab;
+    ASSERT_TRUE(uitest::runLabgen(lab.path()));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int titleBar = 28;
+    for (const QSize size : {QSize(area.width(), area.height() - titleBar), QSize(area.width() / 2, area.height() - titleBar)}) {
+        for (const bool english : {true, false}) {
+            const QString name = QStringLiteral("%1/%2x%3_%4_").arg(out).arg(size.width()).arg(size.height()).arg(english ? "en" : "ru");
+            uitest::speak(english);
+            Pages pages;
+            std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+            auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
+            window->show();
+            window->resize(size);
+            QCoreApplication::processEvents();
+            window->grab().save(name + "start.png");
+            {
+                uitest::Script s;
+                s.click("");
+                pages.wizard->loadFromFile(lab.filePath("wide.quz"));
+            }
+            stack->setCurrentWidget(pages.wizard);
+            for (int i = 0; i < 5; ++i) {
+                pages.wizard->onSectionChanged(i);
+                QCoreApplication::processEvents();
+                window->grab().save(name + QStringLiteral("wizard_%1.png").arg(i + 1));
+            }
+            pages.wizard->setProject(uitest::drawnProject());
+            pages.wizard->onSectionChanged(1);
+            pages.wizard->canvas()->setSelection({1, 2, -1});
+            QCoreApplication::processEvents();
+            window->grab().save(name + "geometry_drawn.png");
+            if (size.width() == area.width()) {
+                FileMakerDialog maker(pages.wizard->currentProject(), window.get());
+                maker.show();
+                auto* tabs = maker.findChild<QTabWidget*>();
+                for (int t = 0; t < tabs->count(); ++t) {
+                    tabs->setCurrentIndex(t);
+                    QCoreApplication::processEvents();
+                    maker.grab().save(name + QStringLiteral("file_maker_%1.png").arg(t + 1));
+                }
+            }
+        }
+    }
     uitest::speak(true);
     qApp->setStyleSheet(QString());
 }

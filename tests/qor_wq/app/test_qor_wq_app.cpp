@@ -28,6 +28,7 @@
 
 #include "dialog.h"
 #include "graph_dialogs.h"
+#include "qori18n.h"
 #include "qormarvoview.h"
 #include "theme.h"
 #include "view_host.h"
@@ -296,6 +297,19 @@ TEST_F(PatternViewer, MainWindowFileCommandsAndFilesItCannotRead) {
   }
   EXPECT_TRUE(window.documents().isEmpty());
   EXPECT_EQ(filesIn(dir.path()), before);
+  {
+    // In Russian the reader's reason is Russian too.
+    qori18n::setProgram(QStringLiteral("qor_wq"));
+    qori18n::install();
+    qori18n::setSetting(qori18n::LangRussian);
+    ViewerDialogLog log;
+    window.openDocument(QString::fromStdString(path("horn.quz")), QString());
+    qori18n::setSetting(qori18n::LangEnglish);
+    ASSERT_EQ(log.messages.size(), 1);
+    EXPECT_TRUE(log.messages[0].contains(QStringLiteral("Ошибка чтения частоты из входного файла данных ") +
+                                         QString::fromStdString(path("horn.quz"))))
+        << log.messages[0].toStdString();
+  }
 
   // File > Open, then the second open of the same emitter file makes the alternative document.
   {
