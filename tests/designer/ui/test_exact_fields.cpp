@@ -494,7 +494,7 @@ TEST(ExactFieldPictures, TheFinelyDrawnTaskInBothLanguages)
         pages.wizard->onSectionChanged(3);
         QCoreApplication::processEvents();
         window->grab().save(QStringLiteral("%1/%2_exact_output.png").arg(out, lang));
-        const uitest::Machine small(16 * 1048576.0);
+        const uitest::Machine small(16 * 1024.0);
         pages.wizard->refreshAll();
         pages.wizard->onSectionChanged(4);
         QCoreApplication::processEvents();
