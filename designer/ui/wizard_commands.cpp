@@ -212,7 +212,7 @@ void MainWindow::onGenerate()
                      "will mix with the new.\n")
                  .arg(sFiles.join(quz::tr(" и ", " and ")));
     else if (!sFiles.isEmpty())
-        m += quz::tr("\nСтарые файлы .s пакетные файлы удаляют сами перед каждым заданием: ядро их дописывает.\n",
+        m += quz::tr("\nПакетные файлы сами удаляют старые файлы .s перед каждым заданием: ядро их дописывает.\n",
                      "\nThe batch files delete the old .s files themselves before each task: the kernel appends to "
                      "them.\n");
     if (w.files.size() > 1)

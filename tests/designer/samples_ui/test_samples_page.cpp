@@ -116,6 +116,33 @@ quz::Project smallTask()
     return p;
 }
 
+// The task in a wizard whose grid step field is looked at, stepped up and back and left: the
+// text the field showed, and whether the task was written back as it was.
+struct GridStepLook {
+    QString shown;
+    bool unchanged = false;
+};
+
+GridStepLook lookAtTheGridStep(const quz::Project& p)
+{
+    MainWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.openSample(p, {});
+    const QString before = quz::emitMono(w.currentProject());
+    auto* delta = w.findChild<QDoubleSpinBox*>("delta");
+    if (!delta)
+        return {};
+    GridStepLook look{delta->text()};
+    delta->setFocus();
+    QTest::keyClick(delta, Qt::Key_Up);
+    QTest::keyClick(delta, Qt::Key_Down);
+    QTest::keyClick(delta, Qt::Key_Tab);
+    look.unchanged = quz::emitMono(w.currentProject()) == before;
+    return look;
+}
+
 }  // namespace
 
 TEST_F(Page, StartsWithEveryCatalogueSampleAndTheFirstCard)
@@ -154,21 +181,9 @@ TEST_F(Page, TheIrisGridStepSurvivesALookAtItsField)
     ASSERT_NE(iris, nullptr);
     const quz::Project p = quz::samples::make(*iris, quz::samples::defaults(*iris)).project;
     ASSERT_EQ(p.delta, 0.5715);
-    MainWindow w;
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.openSample(p, {});
-    const QString before = quz::emitMono(w.currentProject());
-    auto* delta = w.findChild<QDoubleSpinBox*>("delta");
-    ASSERT_NE(delta, nullptr);
-    EXPECT_EQ(delta->text().section(' ', 0, 0), "0.5715");
-    delta->setFocus();
-    QTest::keyClick(delta, Qt::Key_Up);
-    QTest::keyClick(delta, Qt::Key_Down);
-    QTest::keyClick(delta, Qt::Key_Tab);
-    EXPECT_EQ(w.currentProject().delta, 0.5715);
-    EXPECT_EQ(quz::emitMono(w.currentProject()), before);
+    const GridStepLook look = lookAtTheGridStep(p);
+    EXPECT_EQ(look.shown, "0.5715 mm");
+    EXPECT_TRUE(look.unchanged);
 }
 
 // The band-stop filter on a 0.001 mm substrate: the library writes a grid step finer than 0.001 mm,
@@ -181,21 +196,9 @@ TEST_F(Page, AFineSubstrateKeepsItsGridStepAndIsToldToExceedTheMemory)
     values["h"] = 0.001;
     const quz::Project p = quz::samples::make(*bsf, values).project;
     ASSERT_LT(p.delta, 0.001);
-    MainWindow w;
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.openSample(p, {});
-    const QString before = quz::emitMono(w.currentProject());
-    auto* delta = w.findChild<QDoubleSpinBox*>("delta");
-    ASSERT_NE(delta, nullptr);
-    EXPECT_EQ(delta->value(), p.delta);
-    EXPECT_EQ(delta->text(), QString::number(p.delta, 'f', QLocale::FloatingPointShortest) + " mm");
-    delta->setFocus();
-    QTest::keyClick(delta, Qt::Key_Up);
-    QTest::keyClick(delta, Qt::Key_Down);
-    QTest::keyClick(delta, Qt::Key_Tab);
-    EXPECT_EQ(quz::emitMono(w.currentProject()), before);
+    const GridStepLook look = lookAtTheGridStep(p);
+    EXPECT_EQ(look.shown, QString::number(p.delta, 'f', QLocale::FloatingPointShortest) + " mm");
+    EXPECT_TRUE(look.unchanged);
 
     child<QLineEdit>("samplesSearch")->setText("ms_bsf");
     ASSERT_EQ(tiles().size(), 1);

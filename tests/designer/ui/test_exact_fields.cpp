@@ -134,6 +134,16 @@ void lookAndStep(QAbstractSpinBox* box)
     box->clearFocus();
 }
 
+// Selects the field's number and types text over it, then leaves it with Tab unless told not to.
+void typeOver(QAbstractSpinBox* box, const char* text, bool leave = true)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    if (leave)
+        QTest::keyClick(box, Qt::Key_Tab);
+}
+
 TEST_F(ExactFields, LoadedDigitsAreShownAndSurviveEveryField)
 {
     struct Field {
@@ -255,10 +265,7 @@ TEST_F(ExactFields, TypedValuesAreKeptAsTyped)
     load(finelyDrawn());
     w->onSectionChanged(0);
     auto* delta = uitest::child<QDoubleSpinBox>(w.get(), "delta");
-    delta->setFocus();
-    delta->selectAll();
-    QTest::keyClicks(delta, "0.57155");
-    QTest::keyClick(delta, Qt::Key_Tab);
+    typeOver(delta, "0.57155");
     EXPECT_EQ(w->currentProject().delta, 0.57155);
     EXPECT_TRUE(written().contains("DELTA  0.57155;"));
 }
@@ -293,10 +300,7 @@ TEST_F(ExactFields, TypingANumberMovesNoOtherValueAndIsOneUndoStep)
         w->onSectionChanged(0);
         const quz::Project before = w->currentProject();
         auto* box = uitest::child<QDoubleSpinBox>(w.get(), k.field);
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, k.typed);
-        QTest::keyClick(box, Qt::Key_Tab);
+        typeOver(box, k.typed);
         quz::Project expected = before;
         k.expect(&expected);
         EXPECT_EQ(roundtrip::projectDiff(expected, w->currentProject()), QStringList()) << k.field;
@@ -311,10 +315,7 @@ TEST_F(ExactFields, TypingANumberMovesNoOtherValueAndIsOneUndoStep)
     load(finelyDrawn());
     w->onSectionChanged(0);
     auto* delta = uitest::child<QDoubleSpinBox>(w.get(), "delta");
-    delta->setFocus();
-    delta->selectAll();
-    QTest::keyClicks(delta, "0.00075");
-    QTest::keyClick(delta, Qt::Key_Tab);
+    typeOver(delta, "0.00075");
     const QString fine = written();
     ASSERT_TRUE(fine.contains("DELTA  0.00075;")) << fine.toStdString();
     EXPECT_EQ(delta->text(), "0.00075 mm");
@@ -324,7 +325,7 @@ TEST_F(ExactFields, TypingANumberMovesNoOtherValueAndIsOneUndoStep)
 
 // A frequency range typed digit by digit: a start of 1 GHz on the way to 1.5 would cut the
 // pattern window; the window stays, and the range is one undo step.
-TEST_F(ExactFields, TypingARangeEndMovesNoWindow)
+TEST_F(ExactFields, TypingARangeStartMovesNoWindow)
 {
     quz::Project p = finelyDrawn();
     p.time = 20;
@@ -336,10 +337,7 @@ TEST_F(ExactFields, TypingARangeEndMovesNoWindow)
     w->onSectionChanged(0);
     const quz::Project before = w->currentProject();
     auto* start = uitest::child<QDoubleSpinBox>(w.get(), "freqStart");
-    start->setFocus();
-    start->selectAll();
-    QTest::keyClicks(start, "1.5");
-    QTest::keyClick(start, Qt::Key_Tab);
+    typeOver(start, "1.5");
     quz::Project expected = before;
     expected.freqs = {1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5};
     EXPECT_EQ(roundtrip::projectDiff(expected, w->currentProject()), QStringList());
@@ -358,19 +356,14 @@ TEST_F(ExactFields, ATypedWindowIsKeptInsideTheRunTimeOnConfirmation)
     w->setProject(p);
     w->onSectionChanged(3);
     auto* end = uitest::child<QDoubleSpinBox>(w.get(), "sTmax");
-    end->setFocus();
-    end->selectAll();
-    QTest::keyClicks(end, "19");
+    typeOver(end, "19", false);
     // "1" on the way: the field keeps what is typed, and the start stays.
     EXPECT_EQ(end->value(), 19);
     EXPECT_EQ(w->currentProject().sTMin, 15);
     QTest::keyClick(end, Qt::Key_Tab);
     EXPECT_EQ(w->currentProject().sTMin, 15);
     EXPECT_EQ(w->currentProject().sTMax, 19);
-    end->setFocus();
-    end->selectAll();
-    QTest::keyClicks(end, "30");
-    QTest::keyClick(end, Qt::Key_Tab);
+    typeOver(end, "30");
     EXPECT_EQ(w->currentProject().sTMin, 15);
     EXPECT_EQ(w->currentProject().sTMax, 20);
     EXPECT_EQ(end->value(), 20);
