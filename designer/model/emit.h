@@ -66,6 +66,11 @@ QString runFlags(const Project& p);
 QString kernelProgram(Kernel kernel);
 // The command line that runs the kernel on a one-part task, with this platform's "-" keys.
 QString kernelCommandLine(const Project& p);
+// The same as a shell line that runs as typed in a terminal: into the task's folder, then the
+// kernel by its path in kernelFolder, so that it need not be on the PATH.
+QString kernelRunLine(const Project& p, const QString& taskFolder, const QString& kernelFolder);
+// The S-matrix files the task appends to, as its header names them ("_a*.s" for a long sweep).
+QStringList sMatrixFiles(const Project& p);
 QString runBat(const Project& p, const QList<TaskChunk>& chunks);
 QString runSh(const Project& p, const QList<TaskChunk>& chunks);
 

@@ -62,6 +62,25 @@ QStringList sMatrixNames(const Project& p)
     return names;
 }
 
+}  // namespace writer
+
+QStringList sMatrixFiles(const Project& p)
+{
+    using namespace writer;
+    QStringList files;
+    for (const QString& n : sMatrixNames(p))
+        files << n + QStringLiteral(".s");
+    if (sweepActive(p) && files.size() > 3) {
+        files.clear();
+        if (p.sweepReference)
+            files << p.sFile + QStringLiteral("_ref.s");
+        files << p.sFile + QStringLiteral("_a*.s");
+    }
+    return files;
+}
+
+namespace writer {
+
 QString header(const Project& p)
 {
     QString h = QStringLiteral("#QOR_KV_H\n");
@@ -71,22 +90,14 @@ QString header(const Project& p)
             h += QStringLiteral("! %1\n").arg(oneLine(piece));
     }
     h += tr("! Ядро: %1\n", "! Kernel: %1\n")
-             .arg(p.kernel == X ? tr("qor_kvx (X-мода)", "qor_kvx (X-mode)") : tr("qor_kvh (H-мода)", "qor_kvh (H-mode)"));
+             .arg((p.kernel == X ? tr("%1 (X-мода)", "%1 (X-mode)") : tr("%1 (H-мода)", "%1 (H-mode)"))
+                      .arg(kernelProgram(p.kernel)));
     const bool sweep = sweepActive(p);
-    if (p.sMatrix && !p.sFile.isEmpty()) {
-        QStringList files;
-        for (const QString& n : sMatrixNames(p))
-            files << n + QStringLiteral(".s");
-        if (sweep && files.size() > 3) {
-            files.clear();
-            if (p.sweepReference)
-                files << p.sFile + QStringLiteral("_ref.s");
-            files << p.sFile + QStringLiteral("_a*.s");
-        }
+    const QStringList files = sMatrixFiles(p);
+    if (!files.isEmpty())
         h += tr("! Перед прогоном удалить %1 -- дописывается, а не перезаписывается.\n",
                 "! Delete %1 before the run -- it is appended to, not overwritten.\n")
                  .arg(files.join(tr(" и ", " and ")));
-    }
     if (sweep) {
         const QPointF pivot = sweepPivot(p);
         h += tr("! Поворот объекта по шагам: %1 углов, ось (%2; %3) мм.%4\n",

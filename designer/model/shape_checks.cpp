@@ -118,8 +118,8 @@ void checkPlasma(const Project& project, const Shape& s, const QString& label, D
         return;
     const Plasma& p = s.plasma;
     if (project.kernel != X) {
-        d->errors.append(tr("плазма («%1») считается только X-модой (ядро qor_kvx), а выбрано ядро H",
-                            "plasma ('%1') is computed only by the X-mode (kernel qor_kvx), but kernel H is selected")
+        d->errors.append(tr("плазма («%1») считается только X-модой (ядро lamvex_x), а выбрано ядро H",
+                            "plasma ('%1') is computed only by the X-mode (kernel lamvex_x), but kernel H is selected")
                              .arg(label));
         return;
     }

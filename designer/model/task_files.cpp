@@ -249,12 +249,32 @@ QString kernelProgram(Kernel kernel)
     return kernel == X ? QStringLiteral("lamvex_x") : QStringLiteral("lamvex_h");
 }
 
+namespace {
+
 // The kernels take "-" keys on this platform; the task's own "/" flags are the same keys.
-QString kernelCommandLine(const Project& p)
+QString commandKeys(const Project& p)
 {
     QString flags = runFlags(p);
     flags.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return QStringLiteral("%1 %2.quz %3").arg(kernelProgram(p.kernel), p.name, flags);
+    return flags;
+}
+
+}  // namespace
+
+QString kernelCommandLine(const Project& p)
+{
+    return QStringLiteral("%1 %2.quz %3").arg(kernelProgram(p.kernel), p.name, commandKeys(p));
+}
+
+QString kernelRunLine(const Project& p, const QString& taskFolder, const QString& kernelFolder)
+{
+    using namespace writer;
+    QString kernel = kernelFolder;
+    if (!kernel.isEmpty() && !kernel.endsWith(QLatin1Char('/')))
+        kernel += QLatin1Char('/');
+    kernel += kernelProgram(p.kernel);
+    return QStringLiteral("cd %1 && %2 %3 %4")
+        .arg(shPath(taskFolder), shQuote(kernel), shPath(p.name + QStringLiteral(".quz")), commandKeys(p));
 }
 
 QString runBat(const Project& p, const QList<TaskChunk>& chunks)

@@ -1,5 +1,6 @@
 #include "editor_kit.h"
 
+#include "numberformat.h"
 #include "project.h"
 #include "waveform.h"
 
@@ -25,6 +26,12 @@ QLabel* muteLabel(const QString& text)
     l->setWordWrap(true);
     l->setProperty("mute", true);
     return l;
+}
+
+QString fillingNote(double eps)
+{
+    return quz::tr(" Отсечка посчитана с учётом заполнения eps = %1.", " The cutoff accounts for the filling eps = %1.")
+        .arg(quz::formatCompact(eps));
 }
 
 void selectData(QComboBox* combo, int value)

@@ -20,6 +20,8 @@ namespace editorkit {
 NumberBox* mmSpin(double initial = 0);
 // Word-wrapped, in the muted help colour.
 QLabel* muteLabel(const QString& text = QString());
+// The sentence after a port's single-mode band when a filling of permittivity eps lowers it.
+QString fillingNote(double eps);
 // Selects the entry whose data is value; an unknown value leaves the combo as it is.
 void selectData(QComboBox* combo, int value);
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -103,9 +104,9 @@ QWidget* MainWindow::buildSetupPage()
     yMinSpin = spin(0, mm, -1000000, 1000000);
     yMaxSpin = spin(80, mm, -1000000, 1000000);
     yMaxSpin->setObjectName(QStringLiteral("boxYMax"));
-    deltaSpin = spin(1, mm, 0.001, 1000);
+    deltaSpin = spin(1, mm, NumberBox::smallestPositive(), 1000);
     deltaSpin->setObjectName(QStringLiteral("delta"));
-    timeSpin = spin(115, quz::tr(" нс", " ns"), 0.001, 1000000);
+    timeSpin = spin(115, quz::tr(" нс", " ns"), NumberBox::smallestPositive(), 1000000);
     timeSpin->setObjectName(QStringLiteral("timeMax"));
     xMinSpin->setObjectName(QStringLiteral("boxXMin"));
     yMinSpin->setObjectName(QStringLiteral("boxYMin"));
@@ -134,11 +135,11 @@ QWidget* MainWindow::buildSetupPage()
     radios->addStretch(1);
     freqForm->addRow(radios);
     const QString ghz = quz::tr(" ГГц", " GHz");
-    freqSpin = spin(4, ghz, 0.001, 100000);
+    freqSpin = spin(4, ghz, NumberBox::smallestPositive(), 100000);
     freqSpin->setObjectName(QStringLiteral("freq"));
-    freqStartSpin = spin(3, ghz, 0.001, 100000);
+    freqStartSpin = spin(3, ghz, NumberBox::smallestPositive(), 100000);
     freqStartSpin->setObjectName(QStringLiteral("freqStart"));
-    freqEndSpin = spin(5, ghz, 0.001, 100000);
+    freqEndSpin = spin(5, ghz, NumberBox::smallestPositive(), 100000);
     freqEndSpin->setObjectName(QStringLiteral("freqEnd"));
     freqStepSpin = spin(0.1, ghz, 0, 100000);
     freqStepSpin->setObjectName(QStringLiteral("freqStep"));
@@ -168,17 +169,11 @@ QWidget* MainWindow::buildSetupPage()
     layout->addWidget(freq);
     layout->addStretch(1);
 
-    auto pull = [this] { pullFromForm(); };
-    for (QLineEdit* e : {taskNameEdit})
-        connect(e, &QLineEdit::textChanged, this, pull);
-    for (QComboBox* c : {kernelCombo, rulerUnitCombo})
-        connect(c, &QComboBox::currentIndexChanged, this, pull);
-    for (NumberBox* s :
-         {xMinSpin, xMaxSpin, yMinSpin, yMaxSpin, deltaSpin, timeSpin, freqSpin, freqStartSpin, freqEndSpin, freqStepSpin})
-        connect(s, &NumberBox::valueChanged, this, pull);
-    connect(freqsPerTaskSpin, &QSpinBox::valueChanged, this, pull);
-    connect(singleFreqRadio, &QRadioButton::toggled, this, pull);
-    connect(splitCheck, &QCheckBox::toggled, this, pull);
+    for (QWidget* c : std::initializer_list<QWidget*>{taskNameEdit, kernelCombo, rulerUnitCombo, xMinSpin, xMaxSpin,
+                                                      yMinSpin, yMaxSpin, deltaSpin, timeSpin, freqSpin, freqStartSpin,
+                                                      freqEndSpin, freqStepSpin, freqsPerTaskSpin, singleFreqRadio,
+                                                      splitCheck})
+        connectToForm(c);
     return scrolled(page);
 }
 
@@ -305,7 +300,7 @@ QWidget* MainWindow::buildOutputPage()
 
     auto* timing = new QGroupBox(quz::tr("Время расчёта", "Run time"));
     auto* timingForm = new QFormLayout(timing);
-    timeKeyCheck = new QCheckBox(quz::tr("Замерить время расчёта (ключ /Time)", "Measure the run time (/Time key)"));
+    timeKeyCheck = new QCheckBox(quz::tr("Замерить время расчёта (ключ -Time)", "Measure the run time (-Time key)"));
     timeKeyCheck->setObjectName(QStringLiteral("timeKey"));
     timingForm->addRow(timeKeyCheck);
     timingForm->addRow(QString(),
@@ -318,16 +313,66 @@ QWidget* MainWindow::buildOutputPage()
     layout->addWidget(timing);
     layout->addStretch(1);
 
-    auto pull = [this] { pullFromForm(); };
-    for (QLineEdit* e : {signalFileEdit, sMatrixFileEdit, patternFileEdit})
-        connect(e, &QLineEdit::textChanged, this, pull);
-    for (NumberBox* s : {sTminSpin, sTmaxSpin, patternTminSpin, patternTmaxSpin})
-        connect(s, &NumberBox::valueChanged, this, pull);
-    for (QAbstractButton* b :
-         std::initializer_list<QAbstractButton*>{topologyCheck, fieldsCheck, fieldsFirstRadio, sMatrixCheck,
-                                                 sLimitCheck, patternCheck, timeKeyCheck})
-        connect(b, &QAbstractButton::toggled, this, pull);
+    for (QWidget* c : std::initializer_list<QWidget*>{signalFileEdit, sMatrixFileEdit, patternFileEdit, sTminSpin,
+                                                      sTmaxSpin, patternTminSpin, patternTmaxSpin, topologyCheck,
+                                                      fieldsCheck, fieldsFirstRadio, sMatrixCheck, sLimitCheck,
+                                                      patternCheck, timeKeyCheck})
+        connectToForm(c);
     return scrolled(page);
+}
+
+void MainWindow::connectToForm(QWidget* control)
+{
+    const auto changed = [this, control] { formEdited(control); };
+    if (auto* n = qobject_cast<NumberBox*>(control))
+        connect(n, &NumberBox::valueChanged, this, changed);
+    else if (auto* i = qobject_cast<QSpinBox*>(control))
+        connect(i, &QSpinBox::valueChanged, this, changed);
+    else if (auto* e = qobject_cast<QLineEdit*>(control))
+        connect(e, &QLineEdit::textChanged, this, changed);
+    else if (auto* c = qobject_cast<QComboBox*>(control))
+        connect(c, &QComboBox::currentIndexChanged, this, changed);
+    else if (auto* b = qobject_cast<QAbstractButton*>(control))
+        connect(b, &QAbstractButton::toggled, this, changed);
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(control))
+        connect(s, &QAbstractSpinBox::editingFinished, this, &MainWindow::endFormEdit);
+    else if (auto* e = qobject_cast<QLineEdit*>(control))
+        connect(e, &QLineEdit::editingFinished, this, &MainWindow::endFormEdit);
+}
+
+void MainWindow::formEdited(QWidget* control)
+{
+    if (loadingForm)
+        return;
+    if (formEditControl != control) {
+        snapshot();
+        formEditControl = control;
+        formEditBase = project;
+    }
+    pullFromForm();
+    // Only a field being typed into or stepped stays open for more of the same edit; a click, a
+    // link or a change made by the program is an edit of its own.
+    const bool typed = qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QLineEdit*>(control);
+    if (!typed || !control->hasFocus())
+        endFormEdit();
+}
+
+void MainWindow::endFormEdit()
+{
+    if (!formEditControl)
+        return;
+    const bool window = typingWindow(sTminSpin, sTmaxSpin) || typingWindow(patternTminSpin, patternTmaxSpin);
+    formEditControl = nullptr;
+    // The window typed into is put right now that its value is final.
+    if (window) {
+        followTimeWindow();
+        refreshAll();
+    }
+}
+
+bool MainWindow::typingWindow(NumberBox* from, NumberBox* to) const
+{
+    return formEditControl && (formEditControl == from || formEditControl == to);
 }
 
 void MainWindow::remember(QObject* control, const QVariant& shown) { shownValues.insert(control, shown); }
@@ -385,6 +430,25 @@ void MainWindow::pullFromForm()
     take(yMaxSpin, &project.box.yMax);
     take(deltaSpin, &project.delta);
     take(timeSpin, &project.time);
+    // The windows follow the run time and the frequencies from what the user had set before
+    // this edit: a value passed while typing (2 on the way from 20 to 25) must not clip them.
+    if (formEditControl) {
+        const struct {
+            NumberBox* box;
+            double quz::Project::*field;
+        } windows[] = {{sTminSpin, &quz::Project::sTMin},
+                       {sTmaxSpin, &quz::Project::sTMax},
+                       {patternTminSpin, &quz::Project::patternTMin},
+                       {patternTmaxSpin, &quz::Project::patternTMax}};
+        for (const auto& w : windows) {
+            if (w.box == formEditControl || project.*w.field == formEditBase.*w.field)
+                continue;
+            project.*w.field = formEditBase.*w.field;
+            const QSignalBlocker quiet(w.box);
+            w.box->setValue(project.*w.field);
+            remember(w.box, w.box->value());
+        }
+    }
     const QVariant freqs = freqState(singleFreqRadio->isChecked(), freqSpin->value(), freqStartSpin->value(),
                                      freqEndSpin->value(), freqStepSpin->value());
     if (edited(freqSpin, freqs)) {
@@ -416,6 +480,8 @@ void MainWindow::pullFromForm()
 
 void MainWindow::pushToForm()
 {
+    // The project is replaced: whatever form edit was open belongs to the one before.
+    formEditControl = nullptr;
     loadingForm = true;
     taskNameEdit->setText(project.name);
     kernelCombo->setCurrentIndex(kernelCombo->findData(int(project.kernel)));
@@ -519,12 +585,17 @@ void MainWindow::followTimeWindow()
         s->blockSignals(old);
         remember(s, s->value());
     };
-    if (!(T >= project.sTMax && project.sTMax > project.sTMin)) {
+    // A window being typed into is left to the user until the value is confirmed.
+    const bool typingS = typingWindow(sTminSpin, sTmaxSpin);
+    const bool typingPattern = typingWindow(patternTminSpin, patternTmaxSpin);
+    if (!typingS && !(T >= project.sTMax && project.sTMax > project.sTMin)) {
         project.sTMin = start;
         project.sTMax = T;
         setSpin(sTminSpin, start);
         setSpin(sTmaxSpin, T);
     }
+    if (typingPattern)
+        return;
     if (!(T >= project.patternTMax && project.patternTMax > project.patternTMin)) {
         project.patternTMin = start;
         project.patternTMax = T;

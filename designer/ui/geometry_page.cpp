@@ -415,7 +415,14 @@ QWidget* MainWindow::buildGeometryPage()
         if (syncingLegend)
             return;
         syncingLegend = true;
-        view->setSelectedIds(selectedShapeIds());
+        const QList<int> shapes = selectedShapeIds();
+        // A port has no place in a group of shapes: it is selected when it is picked alone.
+        const QList<QListWidgetItem*> picked = legendList->selectedItems();
+        const int port = picked.size() == 1 ? picked.first()->data(Qt::UserRole).toInt() : -1;
+        if (shapes.isEmpty() && view->portById(port))
+            view->setSelection({4, port, -1});
+        else
+            view->setSelectedIds(shapes);
         syncingLegend = false;
         updateMergeButton();
     });

@@ -4,6 +4,7 @@
 
 #include "geometry.h"
 #include "issue_dialog.h"
+#include "memory_chart.h"
 #include "prompts.h"
 #include "settings.h"
 #include "validate.h"
@@ -234,6 +235,8 @@ void MainWindow::restoreState(const State& s)
 
 void MainWindow::snapshot()
 {
+    // A form edit still open ends here: what comes next is an edit of its own.
+    endFormEdit();
     undoStack << project;
     while (undoStack.size() > kMaxUndo)
         undoStack.removeFirst();
@@ -345,7 +348,7 @@ void MainWindow::refreshAll()
 
 void MainWindow::updateDiagnostics()
 {
-    const quz::Diagnostics d = quz::validate(project);
+    const quz::Diagnostics d = checkOnThisMachine(project);
     issueList->clear();
     auto add = [this](const QString& text, const char* color) {
         auto* item = new QListWidgetItem(text, issueList);

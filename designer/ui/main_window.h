@@ -125,6 +125,14 @@ private:
     bool edited(QObject* control, const QVariant& now);
     void remember(QObject* control, const QVariant& shown);
     void rememberForm();
+    // An edit of one form control, from its first change until it is confirmed (Enter, leaving
+    // a typed field; at once for a click): one undo step, and the values derived from other
+    // fields start again from the project as it was before it, so that a number passed on the
+    // way to the one typed leaves no trace.
+    void connectToForm(QWidget* control);
+    void formEdited(QWidget* control);
+    void endFormEdit();
+    bool typingWindow(NumberBox* from, NumberBox* to) const;
 
     quz::Project project;
     bool loadingForm = false;
@@ -134,6 +142,8 @@ private:
     QList<quz::Project> undoStack;
     QList<quz::Project> redoStack;
     QHash<QObject*, QVariant> shownValues;
+    QWidget* formEditControl = nullptr;
+    quz::Project formEditBase;
     bool freqCut = false;  // the last frequency list taken from the form was cut
     // The frequency controls and the list as the form was last filled from the project.
     QVariant pushedFreqState;

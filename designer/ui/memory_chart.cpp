@@ -2,6 +2,7 @@
 
 #include "project.h"
 #include "ramestimate.h"
+#include "validate.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -38,8 +39,22 @@ Info parseMeminfo(const QByteArray& text)
     return info;
 }
 
+namespace {
+
+std::function<Info()>& source()
+{
+    static std::function<Info()> given;
+    return given;
+}
+
+}  // namespace
+
+void setSource(std::function<Info()> given) { source() = std::move(given); }
+
 Info query()
 {
+    if (source())
+        return source()();
     QFile f(QStringLiteral("/proc/meminfo"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -112,6 +127,33 @@ MemoryVerdict memoryVerdict(const sysmem::Info& s, double need)
     if (need >= 2147483648.0)
         v.text += quz::tr(" Больше 2 ГБ — только 64-разрядным ядром.", " More than 2 GB — only with a 64-bit kernel.");
     return v;
+}
+
+QString machineMemoryWarning(const quz::Project& project)
+{
+    const sysmem::Info s = sysmem::query();
+    if (!s.known)
+        return QString();
+    const quz::RamEstimate e = quz::ramEstimate(project, s.available);
+    const double need = e.gridBytes + e.patternBytes;
+    if (!(need > s.total))
+        return QString();
+    return quz::tr("расчёту нужно около %1 оперативной памяти — на %2 больше, чем всего есть на этом компьютере (%3): "
+                   "здесь задание не посчитать. Укрупните шаг сетки, уменьшите область или считайте на машине с такой "
+                   "памятью",
+                   "the run needs about %1 of RAM — %2 more than this computer has in total (%3): the task cannot "
+                   "be computed here. Coarsen the grid step, shrink the domain or run it on a machine with that much "
+                   "memory")
+        .arg(quz::formatBytes(need), quz::formatBytes(need - s.total), quz::formatBytes(s.total));
+}
+
+quz::Diagnostics checkOnThisMachine(const quz::Project& project)
+{
+    quz::Diagnostics d = quz::validate(project);
+    const QString memory = machineMemoryWarning(project);
+    if (!memory.isEmpty())
+        d.warnings.prepend(memory);
+    return d;
 }
 
 MemoryDonut::MemoryDonut(QWidget* parent) : QWidget(parent)

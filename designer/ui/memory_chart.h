@@ -1,8 +1,13 @@
 // This computer's physical memory against what a run needs: the ring chart of the check page.
 #pragma once
 
+#include "diagnostics.h"
+#include "project.h"
+
 #include <QPainterPath>
 #include <QWidget>
+
+#include <functional>
 
 namespace sysmem {
 
@@ -15,8 +20,17 @@ struct Info {
 Info query();
 // The same from the text of /proc/meminfo (values in kB).
 Info parseMeminfo(const QByteArray& text);
+// Where query() takes the memory from instead of this computer (a test's machine); an empty
+// function gives this computer back.
+void setSource(std::function<Info()> source);
 
 }  // namespace sysmem
+
+// The run's need against this computer's memory: a warning that says by how much the need
+// exceeds it, empty when it fits or the memory is unknown.
+QString machineMemoryWarning(const quz::Project& project);
+// The checks of the project with the warning above: what the wizard and the library tell.
+quz::Diagnostics checkOnThisMachine(const quz::Project& project);
 
 class MemoryDonut : public QWidget {
     Q_OBJECT

@@ -35,6 +35,8 @@ int NumberBox::fractionDigits(double value)
     return point < 0 ? 0 : int(text.size()) - point - 1;
 }
 
+double NumberBox::smallestPositive() { return std::pow(10.0, -kTyped); }
+
 void NumberBox::fitDecimals(double value)
 {
     const int need = std::max({kTyped, shownDecimals, fractionDigits(value)});

@@ -23,6 +23,9 @@ public:
 
     // Digits after the point in the shortest text that reads back as value.
     static int fractionDigits(double value);
+    // The smallest positive number that can be typed into a field: the floor of a field for a
+    // positive quantity, so that no small value of a task is raised to a round minimum.
+    static double smallestPositive();
 
 private:
     void fitDecimals(double value);

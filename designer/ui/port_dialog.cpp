@@ -5,6 +5,7 @@
 #include "emit.h"
 #include "editor_kit.h"
 #include "geometry.h"
+#include "numberformat.h"
 #include "prompts.h"
 #include "sigfile.h"
 #include "signal_preview.h"
@@ -54,17 +55,6 @@ QLabel* note(const char* name, bool muted)
     if (muted)
         l->setProperty("mute", true);
     return l;
-}
-
-// The shortest decimal that reads back as the same double.
-QString shortest(double v)
-{
-    for (int digits = 1; digits < 17; ++digits) {
-        const QString text = QString::number(v, 'g', digits);
-        if (text.toDouble() == v)
-            return text;
-    }
-    return QString::number(v, 'g', 17);
 }
 
 QString pointsText(int n)
@@ -486,7 +476,7 @@ void PortDialog::refresh()
                                        "проводимость, а значит и S-матрицу.",
                                        "The file gets the increment (eps-1) = %1. Filling the port changes its wave "
                                        "admittance, and hence the S-matrix.")
-                                   .arg(e - 1, 0, 'g', 6);
+                                   .arg(quz::formatCompact(e - 1));
     if (epsAutoBox->isChecked())
         epsText.prepend(quz::tr("Взята из фигуры под входом. ", "Taken from the shape under the port. "));
     epsNote->setText(epsText);
@@ -501,8 +491,7 @@ void PortDialog::refresh()
                            .arg(fc10, 0, 'f', 3)
                            .arg(fc20, 0, 'f', 3);
         if (e != 1)
-            text += quz::tr(" Отсечка посчитана с учётом заполнения eps = %1.", " The cutoff accounts for the filling eps = %1.")
-                        .arg(shortest(e));
+            text += editorkit::fillingNote(e);
         apertureNote->setText(text);
     } else {
         apertureNote->setText(quz::tr("Апертура нулевая — порт не примут.", "Zero aperture — the port will be rejected."));

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -734,11 +735,17 @@ void PropertyPanel::updateDerived()
                                 .arg(S->points.size()));
     if (P) {
         const double a = P->to - P->from;
-        portHint->setText(a > 0 ? quz::tr("Апертура %1 мм: одномодовый диапазон %2...%3 ГГц.",
-                                          "Aperture %1 mm: single-mode band %2...%3 GHz.")
-                                      .arg(a, 0, 'g', 5)
-                                      .arg(kLight / (2 * a), 0, 'f', 3)
-                                      .arg(kLight / a, 0, 'f', 3)
-                                : quz::tr("Апертура нулевая — порт не примут.", "Zero aperture — the port will be rejected."));
+        // The port's filling slows its wave: the band is the one the kernel sees at the port.
+        const double eps = std::max(0.001, quz::portEps(*project, *P, nullptr));
+        const double fc10 = kLight / (2 * a * std::sqrt(eps));
+        QString text = a > 0 ? quz::tr("Апертура %1 мм: одномодовый диапазон %2...%3 ГГц.",
+                                       "Aperture %1 mm: single-mode band %2...%3 GHz.")
+                                   .arg(a, 0, 'g', 5)
+                                   .arg(fc10, 0, 'f', 3)
+                                   .arg(2 * fc10, 0, 'f', 3)
+                             : quz::tr("Апертура нулевая — порт не примут.", "Zero aperture — the port will be rejected.");
+        if (a > 0 && eps != 1)
+            text += editorkit::fillingNote(eps);
+        portHint->setText(text);
     }
 }

@@ -4,6 +4,7 @@
 #include "expression.h"
 #include "editor_kit.h"
 #include "geometry.h"
+#include "numberformat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -450,7 +451,7 @@ void ShapeDialog::onMaterialChanged()
     else if (materialCombo->currentData().toInt() == quz::Dielectric)
         materialHint->setText(quz::tr("В файл уйдёт добавка eps-1 = %1. Заливка по площади.",
                                       "The file will get the eps increment eps-1 = %1. Filled over the area.")
-                                  .arg(epsBox->value() - 1, 0, 'g', 4));
+                                  .arg(quz::formatCompact(epsBox->value() - 1)));
     else
         materialHint->setText(quz::tr("Материал рисуется КОНТУРОМ: ядро создаёт только периметр, не заливку.",
                                       "The material is drawn as an OUTLINE: the kernel creates only the perimeter, not "

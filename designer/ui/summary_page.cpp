@@ -5,6 +5,7 @@
 #include "emit.h"
 #include "geometry.h"
 #include "memory_chart.h"
+#include "numberformat.h"
 #include "ramestimate.h"
 #include "sigfile.h"
 #include "validate.h"
@@ -26,7 +27,8 @@ namespace {
 const char* const names[4] = {"низ", "право", "верх", "лево"};
 const char* const namesEn[4] = {"bottom", "right", "top", "left"};
 
-QString g(double v) { return QString::asprintf("%g", v); }
+// A number with the digits the task file gives it.
+QString g(double v) { return quz::formatCompact(v); }
 
 QString plural(int n, const char* ru1, const char* ru2, const char* ru5, const char* en1, const char* en2)
 {
@@ -159,7 +161,7 @@ void MainWindow::refreshSummary()
     if (!summaryText)
         return;
     updateMemoryChart();
-    const quz::Diagnostics d = quz::validate(project);
+    const quz::Diagnostics d = checkOnThisMachine(project);
     const quz::Project& p = project;
     QString out;
     auto line = [&out](const QString& text) { out += text + QLatin1Char('\n'); };
@@ -316,7 +318,7 @@ void MainWindow::refreshSummary()
                      .arg(p.patternFile, QString::number(e.slots), quz::formatBytes(e.gridBytes + e.patternBytes)));
     }
     if (p.timeReport)
-        line(quz::tr("  %1.timing_*.txt — отчёт о времени расчёта (ключ /Time)", "  %1.timing_*.txt — run time report (/Time key)")
+        line(quz::tr("  %1.timing_*.txt — отчёт о времени расчёта (ключ -Time)", "  %1.timing_*.txt — run time report (-Time key)")
                  .arg(p.name));
     const QMap<QString, QByteArray> sig = quz::signalCompanions(p);
     if (!sig.isEmpty()) {

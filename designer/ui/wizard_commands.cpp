@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "validate.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -203,18 +204,25 @@ void MainWindow::onGenerate()
         return;
     }
     QString m = quz::tr("Записано в %1:\n\n  %2\n", "Written to %1:\n\n  %2\n").arg(folder, w.files.join(QStringLiteral("\n  ")));
-    if (project.sMatrix)
-        m += quz::tr("\nПеред прогоном удалите %1.s — ядро его ДОПИШЕТ, а не перезапишет, и старые данные подмешаются к новым.\n",
-                "\nBefore the run delete %1.s — the kernel will APPEND to it, not overwrite it, and old data will mix "
-                "with the new.\n")
-                 .arg(project.sFile);
+    const QStringList sFiles = quz::sMatrixFiles(project);
+    if (!sFiles.isEmpty() && project.chunkCount() < 2)
+        m += quz::tr("\nПеред прогоном удалите %1 — ядро ДОПИСЫВАЕТ файл .s, а не перезаписывает, и старые данные "
+                     "подмешаются к новым.\n",
+                     "\nBefore the run delete %1 — the kernel APPENDS to an .s file, not overwrites it, and old data "
+                     "will mix with the new.\n")
+                 .arg(sFiles.join(quz::tr(" и ", " and ")));
+    else if (!sFiles.isEmpty())
+        m += quz::tr("\nПакетные файлы сами удаляют старые файлы .s перед каждым заданием: ядро их дописывает.\n",
+                     "\nThe batch files delete the old .s files themselves before each task: the kernel appends to "
+                     "them.\n");
     if (w.files.size() > 1)
         m += quz::tr("\nОба файла должны лежать РЯДОМ: ядро ищет %1 только в папке задания. Запускать с путём до .quz.\n",
                 "\nBoth files must lie NEXT TO each other: the kernel looks for %1 only in the task folder. Run with the "
                 "path to the .quz.\n")
                  .arg(w.files.at(1));
     if (project.chunkCount() < 2)
-        m += quz::tr("\nЗапуск: %1", "\nLaunch: %1").arg(quz::kernelCommandLine(project));
+        m += quz::tr("\nЗапуск: %1", "\nLaunch: %1")
+                 .arg(quz::kernelRunLine(project, folder, QCoreApplication::applicationDirPath()));
     else
         m += quz::tr("\nЗапуск всей пачки: %1_run.bat (Windows) или sh %1_run.sh (Linux, macOS). Задания независимы, так что "
                 "их можно считать и одновременно.",

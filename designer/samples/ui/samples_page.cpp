@@ -4,10 +4,12 @@
 #include "emit.h"
 #include "issue_dialog.h"
 #include "library.h"
+#include "memory_chart.h"
 #include "project_sketch.h"
 #include "prompts.h"
 #include "validate.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -242,8 +244,8 @@ SamplesPage::SamplesPage(QWidget* parent) : quz::seams::SamplesPageBase(parent)
     saveButton = new QPushButton(quz::tr("Сохранить .quz…", "Save .quz…"));
     saveButton->setObjectName(QStringLiteral("sampleSave"));
     saveButton->setMinimumHeight(36);
-    saveButton->setToolTip(quz::tr("Записать задание в папку и сразу считать ядром",
-                              "Write the task to a folder and compute it with the kernel right away"));
+    saveButton->setToolTip(quz::tr("Записать файлы задания в папку — считает их ядро, когда вы его запустите",
+                              "Write the task files to a folder — the kernel computes them when you run it"));
     connect(saveButton, &QPushButton::clicked, this, &SamplesPage::onSave);
     buttons->addWidget(saveButton, 1);
     openButton = new QPushButton(quz::tr("Открыть в редакторе", "Open in editor"));
@@ -602,7 +604,8 @@ void SamplesPage::rebuildBuild()
 void SamplesPage::updateCard()
 {
     const quz::Project& p = currentBuild.project;
-    const quz::Diagnostics d = quz::validate(p);
+    const quz::Diagnostics d = checkOnThisMachine(p);
+    const bool fitsHere = machineMemoryWarning(p).isEmpty();
     QString check;
     if (!d.errors.isEmpty()) {
         check = quz::tr("<span style='color:#ff6b6b;'><b>Ядро такое задание не примет:</b></span><br>",
@@ -611,10 +614,14 @@ void SamplesPage::updateCard()
             check += QStringLiteral("• %1<br>").arg(e.toHtmlEscaped());
     } else {
         const auto cells = [&](double len) { return QString::number(std::round(len / p.delta), 'f', 0); };
-        check = quz::tr("<span style='color:#5ce08a;'><b>Задание корректно.</b></span> %1, шагов расчёта: %2, сетка %3 x %4 "
-                   "(шаг %5 мм).",
-                   "<span style='color:#5ce08a;'><b>The task is correct.</b></span> %1, run steps: %2, grid %3 x %4 "
-                   "(step %5 mm).")
+        // A task this computer cannot hold is not called correct without a but.
+        check = (fitsHere ? quz::tr("<span style='color:#5ce08a;'><b>Задание корректно.</b></span>",
+                                    "<span style='color:#5ce08a;'><b>The task is correct.</b></span>")
+                          : quz::tr("<span style='color:#e3b341;'><b>Задание корректно, но в память этого компьютера "
+                                    "не поместится.</b></span>",
+                                    "<span style='color:#e3b341;'><b>The task is correct, but it does not fit into "
+                                    "this computer's memory.</b></span>"))
+                + quz::tr(" %1, шагов расчёта: %2, сетка %3 x %4 (шаг %5 мм).", " %1, run steps: %2, grid %3 x %4 (step %5 mm).")
                     .arg(quz::needsMacro(p) ? quz::tr("Макро-версия (.quz + _step.h)", "Macro version (.quz + _step.h)")
                                             : quz::tr("Один файл .quz", "Single .quz file"))
                     .arg(p.stepCount())
@@ -746,7 +753,7 @@ void SamplesPage::onSave()
     if (r.files.size() > 1)
         text += quz::tr("\nФайлы должны лежать рядом: ядро ищет их только в папке задания.\n",
                    "\nThe files must lie together: the kernel looks for them only in the task folder.\n");
-    text += quz::tr("\nЗапуск: %1", "\nRun: %1").arg(quz::kernelCommandLine(p));
+    text += quz::tr("\nЗапуск: %1", "\nRun: %1").arg(quz::kernelRunLine(p, folder, QCoreApplication::applicationDirPath()));
     prompt::tell(this, QMessageBox::Information, quz::tr("Задание создано", "Task created"), text);
 }
 

@@ -128,7 +128,7 @@ TEST_F(ShapeChecks, Plasma)
     bOnly.plasma.bOn = true, bOnly.plasma.b = 0.1;
     runShapeCases({
         {"plasma under the H kernel", add(plasma(5, "P", 100, 120, 30, 50, 0)), List::Error,
-         "plasma ('P') is computed only by the X-mode (kernel qor_kvx), but kernel H is selected"},
+         "plasma ('P') is computed only by the X-mode (kernel lamvex_x), but kernel H is selected"},
         {"no other plasma check under H", add(plasma(5, "P", 100, 120, 30, 50, 0)), List::None, "'P': density N"},
         {"moving plasma", add(moved(plasma(5, "P", 100, 120, 30, 50, 1e16), 1), X), List::Error,
          "moving block 'P' cannot be a plasma one - the language has no RECT_MOVE_N, _B, _Y tags"},

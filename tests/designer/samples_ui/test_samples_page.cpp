@@ -4,8 +4,10 @@
 #include "theme.h"
 
 #include "catalogue.h"
+#include "sample.h"
 #include "designer_app.h"
 #include "main_window.h"
+#include "memory_chart.h"
 #include "dtheme.h"
 #include "emit.h"
 #include "prompts.h"
@@ -46,6 +48,8 @@ QApplication* app()
     return a;
 }
 
+constexpr double kGib = 1073741824.0;
+
 // One page over a private user-samples root and settings folder, in English.
 class Page : public ::testing::Test {
 protected:
@@ -56,6 +60,8 @@ protected:
         qputenv("QUZD_USER_SAMPLES", (tmp.path() + "/mine").toUtf8());
         app();
         quz::setEnglish(true);
+        // A computer of 16 GB wherever the test runs.
+        sysmem::setSource([] { return sysmem::Info{true, 16 * kGib, 8 * kGib}; });
         page = std::make_unique<SamplesPage>();
         page->resize(1280, 800);
     }
@@ -64,6 +70,7 @@ protected:
         prompt::setAnswerer({});
         prompt::setFileAnswerer({});
         page.reset();
+        sysmem::setSource({});
         qunsetenv("QUZD_USER_SAMPLES");
     }
 
@@ -109,6 +116,33 @@ quz::Project smallTask()
     return p;
 }
 
+// The task in a wizard whose grid step field is looked at, stepped up and back and left: the
+// text the field showed, and whether the task was written back as it was.
+struct GridStepLook {
+    QString shown;
+    bool unchanged = false;
+};
+
+GridStepLook lookAtTheGridStep(const quz::Project& p)
+{
+    MainWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.openSample(p, {});
+    const QString before = quz::emitMono(w.currentProject());
+    auto* delta = w.findChild<QDoubleSpinBox*>("delta");
+    if (!delta)
+        return {};
+    GridStepLook look{delta->text()};
+    delta->setFocus();
+    QTest::keyClick(delta, Qt::Key_Up);
+    QTest::keyClick(delta, Qt::Key_Down);
+    QTest::keyClick(delta, Qt::Key_Tab);
+    look.unchanged = quz::emitMono(w.currentProject()) == before;
+    return look;
+}
+
 }  // namespace
 
 TEST_F(Page, StartsWithEveryCatalogueSampleAndTheFirstCard)
@@ -147,21 +181,39 @@ TEST_F(Page, TheIrisGridStepSurvivesALookAtItsField)
     ASSERT_NE(iris, nullptr);
     const quz::Project p = quz::samples::make(*iris, quz::samples::defaults(*iris)).project;
     ASSERT_EQ(p.delta, 0.5715);
-    MainWindow w;
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.openSample(p, {});
-    const QString before = quz::emitMono(w.currentProject());
-    auto* delta = w.findChild<QDoubleSpinBox*>("delta");
-    ASSERT_NE(delta, nullptr);
-    EXPECT_EQ(delta->text().section(' ', 0, 0), "0.5715");
-    delta->setFocus();
-    QTest::keyClick(delta, Qt::Key_Up);
-    QTest::keyClick(delta, Qt::Key_Down);
-    QTest::keyClick(delta, Qt::Key_Tab);
-    EXPECT_EQ(w.currentProject().delta, 0.5715);
-    EXPECT_EQ(quz::emitMono(w.currentProject()), before);
+    const GridStepLook look = lookAtTheGridStep(p);
+    EXPECT_EQ(look.shown, "0.5715 mm");
+    EXPECT_TRUE(look.unchanged);
+}
+
+// The band-stop filter on a 0.001 mm substrate: the library writes a grid step finer than 0.001 mm,
+// the wizard's field holds it as it is, and the card tells that no computer of 16 GB runs the task.
+TEST_F(Page, AFineSubstrateKeepsItsGridStepAndIsToldToExceedTheMemory)
+{
+    const quz::samples::Sample* bsf = quz::samples::find("ms_bsf");
+    ASSERT_NE(bsf, nullptr);
+    quz::samples::Values values = quz::samples::defaults(*bsf);
+    values["h"] = 0.001;
+    const quz::Project p = quz::samples::make(*bsf, values).project;
+    ASSERT_LT(p.delta, 0.001);
+    const GridStepLook look = lookAtTheGridStep(p);
+    EXPECT_EQ(look.shown, QString::number(p.delta, 'f', QLocale::FloatingPointShortest) + " mm");
+    EXPECT_TRUE(look.unchanged);
+
+    child<QLineEdit>("samplesSearch")->setText("ms_bsf");
+    ASSERT_EQ(tiles().size(), 1);
+    // The card follows a parameter after its short debounce.
+    const auto cardSays = [&](const QString& part) {
+        for (int i = 0; i < 100 && !child<QLabel>("sampleCheck")->text().contains(part); ++i)
+            QTest::qWait(20);
+        return child<QLabel>("sampleCheck")->text().contains(part);
+    };
+    child<QDoubleSpinBox>("param_h")->setValue(0.001);
+    EXPECT_TRUE(cardSays("The task is correct, but it does not fit into this computer's memory."))
+        << child<QLabel>("sampleCheck")->text().toStdString();
+    EXPECT_TRUE(cardSays("more than this computer has in total (16 GB)"));
+    child<QDoubleSpinBox>("param_h")->setValue(quz::samples::defaults(*bsf).value("h"));
+    EXPECT_TRUE(cardSays("The task is correct.</b>"));
 }
 
 TEST_F(Page, SearchKeepsEntriesWithEveryWordAndExplainsAnEmptyResult)
@@ -228,7 +280,10 @@ TEST_F(Page, SaveWritesTheTaskAndAsksBeforeOverwriting)
         ASSERT_NE(box, nullptr);
         seen << box->windowTitle();
         if (box->windowTitle() == "Task created") {
-            EXPECT_TRUE(box->text().endsWith("Run: lamvex_h LR1_rupor.quz -Arb")) << box->text().toStdString();
+            // A line that runs as typed: the kernel by its path beside the designer, in the task's folder.
+            EXPECT_TRUE(box->text().endsWith(QString("Run: cd \"%1\" && \"%2/lamvex_h\" \"LR1_rupor.quz\" -Arb")
+                                                 .arg(folder, QCoreApplication::applicationDirPath())))
+                << box->text().toStdString();
         }
         box->button(box->windowTitle() == "Overwrite files?" ? QMessageBox::Cancel : QMessageBox::Ok)->click();
     });

@@ -6,6 +6,7 @@
 #include "emit.h"
 #include "geometry_view.h"
 #include "number_box.h"
+#include "project_diff.h"
 #include "property_panel.h"
 #include "read_quz.h"
 #include "run_plan_page.h"
@@ -14,10 +15,12 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -131,6 +134,16 @@ void lookAndStep(QAbstractSpinBox* box)
     box->clearFocus();
 }
 
+// Selects the field's number and types text over it, then leaves it with Tab unless told not to.
+void typeOver(QAbstractSpinBox* box, const char* text, bool leave = true)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    if (leave)
+        QTest::keyClick(box, Qt::Key_Tab);
+}
+
 TEST_F(ExactFields, LoadedDigitsAreShownAndSurviveEveryField)
 {
     struct Field {
@@ -217,17 +230,144 @@ TEST_F(ExactFields, TheElementDialogsGiveBackTheirDigits)
     }
 }
 
+// The notes of the element dialogs and the check page give the permittivity and its increment
+// with the digits the task holds.
+TEST_F(ExactFields, NotesAndTheCheckPageGiveThePermittivityAsTheTaskHoldsIt)
+{
+    quz::Project p = finelyDrawn();
+    p.ports[0].epsAuto = false;
+    p.ports[0].eps = 2.3323322;
+    w->setProject(p);
+    const struct {
+        int id;
+        QStringList shows;
+    } dialogs[] = {{1, {"eps-1 = 1.3323322."}}, {3, {"(eps-1) = 1.3323322.", "filling eps = 2.3323322."}}};
+    for (const auto& k : dialogs) {
+        uitest::Script script;
+        QString labels;
+        script.onDialog = [&](QDialog* d) {
+            for (QLabel* l : d->findChildren<QLabel*>())
+                labels += l->text() + QLatin1Char('\n');
+        };
+        script.click("Apply");
+        w->onEditRequested(k.id);
+        for (const QString& text : k.shows)
+            EXPECT_TRUE(labels.contains(text)) << k.id << " " << text.toStdString() << "\n" << labels.toStdString();
+    }
+    w->onSectionChanged(4);
+    const QString summary = uitest::child<QPlainTextEdit>(w.get(), "summaryText")->toPlainText();
+    EXPECT_TRUE(summary.contains("dielectric, eps = 2.3323322 (the file gets the increment 1.3323322)")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Grid step: 0.5715 mm    Run time: 12.3456789 ns")) << summary.toStdString();
+}
+
 TEST_F(ExactFields, TypedValuesAreKeptAsTyped)
 {
     load(finelyDrawn());
     w->onSectionChanged(0);
     auto* delta = uitest::child<QDoubleSpinBox>(w.get(), "delta");
-    delta->setFocus();
-    delta->selectAll();
-    QTest::keyClicks(delta, "0.57155");
-    QTest::keyClick(delta, Qt::Key_Tab);
+    typeOver(delta, "0.57155");
     EXPECT_EQ(w->currentProject().delta, 0.57155);
     EXPECT_TRUE(written().contains("DELTA  0.57155;"));
+}
+
+// Typing a number passes through others ("25" over 20 is 2 first): whatever follows from the
+// field is worked out from the values the user had, so at the final number nothing else has
+// moved, and the whole typed edit is one undo step.
+TEST_F(ExactFields, TypingANumberMovesNoOtherValueAndIsOneUndoStep)
+{
+    const struct {
+        const char* field;
+        const char* typed;
+        std::function<void(quz::Project*)> expect;
+    } cases[] = {
+        // 2 ns would clip both windows to 0..2 ns; 25 holds them as set.
+        {"timeMax", "25", [](quz::Project* p) { p->time = 25; }},
+        // 1 GHz would cut the pattern window short (it closes no whole period at 1 GHz); 12 does not.
+        {"freq", "12", [](quz::Project* p) { p->freqs = {12}; }},
+        // The form's floor holds the finest step the library writes.
+        {"delta", "0.00075", [](quz::Project* p) { p->delta = 0.00075; }},
+    };
+    for (const auto& k : cases) {
+        quz::Project p = finelyDrawn();
+        p.time = 20;
+        p.freqs = {4};
+        p.sTMin = 15;
+        p.sTMax = 20;
+        p.pattern = true;
+        p.patternTMin = 15;
+        p.patternTMax = 19.5;
+        w->setProject(p);
+        w->onSectionChanged(0);
+        const quz::Project before = w->currentProject();
+        auto* box = uitest::child<QDoubleSpinBox>(w.get(), k.field);
+        typeOver(box, k.typed);
+        quz::Project expected = before;
+        k.expect(&expected);
+        EXPECT_EQ(roundtrip::projectDiff(expected, w->currentProject()), QStringList()) << k.field;
+        EXPECT_EQ(uitest::child<QDoubleSpinBox>(w.get(), "sTmin")->value(), 15) << k.field;
+        EXPECT_EQ(uitest::child<QDoubleSpinBox>(w.get(), "patternTmax")->value(), 19.5) << k.field;
+        ASSERT_EQ(w->undoCount(), 1) << k.field;
+        w->undo();
+        EXPECT_EQ(roundtrip::projectDiff(before, w->currentProject()), QStringList()) << k.field;
+    }
+
+    // The finest step is written as typed and survives a look and a step up and back.
+    load(finelyDrawn());
+    w->onSectionChanged(0);
+    auto* delta = uitest::child<QDoubleSpinBox>(w.get(), "delta");
+    typeOver(delta, "0.00075");
+    const QString fine = written();
+    ASSERT_TRUE(fine.contains("DELTA  0.00075;")) << fine.toStdString();
+    EXPECT_EQ(delta->text(), "0.00075 mm");
+    lookAndStep(delta);
+    EXPECT_EQ(written(), fine) << changedLines(fine, written());
+}
+
+// A frequency range typed digit by digit: a start of 1 GHz on the way to 1.5 would cut the
+// pattern window; the window stays, and the range is one undo step.
+TEST_F(ExactFields, TypingARangeStartMovesNoWindow)
+{
+    quz::Project p = finelyDrawn();
+    p.time = 20;
+    p.freqs = {3, 3.5, 4, 4.5, 5};
+    p.pattern = true;
+    p.patternTMin = 15;
+    p.patternTMax = 19.5;
+    w->setProject(p);
+    w->onSectionChanged(0);
+    const quz::Project before = w->currentProject();
+    auto* start = uitest::child<QDoubleSpinBox>(w.get(), "freqStart");
+    typeOver(start, "1.5");
+    quz::Project expected = before;
+    expected.freqs = {1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5};
+    EXPECT_EQ(roundtrip::projectDiff(expected, w->currentProject()), QStringList());
+    ASSERT_EQ(w->undoCount(), 1);
+    w->undo();
+    EXPECT_EQ(roundtrip::projectDiff(before, w->currentProject()), QStringList());
+}
+
+// A window typed past the run time is put right when it is confirmed, not under the keys.
+TEST_F(ExactFields, ATypedWindowIsKeptInsideTheRunTimeOnConfirmation)
+{
+    quz::Project p = finelyDrawn();
+    p.time = 20;
+    p.sTMin = 15;
+    p.sTMax = 18;
+    w->setProject(p);
+    w->onSectionChanged(3);
+    auto* end = uitest::child<QDoubleSpinBox>(w.get(), "sTmax");
+    typeOver(end, "19", false);
+    // "1" on the way: the field keeps what is typed, and the start stays.
+    EXPECT_EQ(end->value(), 19);
+    EXPECT_EQ(w->currentProject().sTMin, 15);
+    QTest::keyClick(end, Qt::Key_Tab);
+    EXPECT_EQ(w->currentProject().sTMin, 15);
+    EXPECT_EQ(w->currentProject().sTMax, 19);
+    typeOver(end, "30");
+    EXPECT_EQ(w->currentProject().sTMin, 15);
+    EXPECT_EQ(w->currentProject().sTMax, 20);
+    EXPECT_EQ(end->value(), 20);
+    EXPECT_EQ(w->undoCount(), 2);
 }
 
 TEST_F(ExactFields, UndoKeysUndoTheProjectOnceAFieldsEditIsMade)
@@ -324,6 +464,34 @@ TEST(ExactFieldPictures, TheFinelyDrawnTaskInBothLanguages)
         pages.wizard->canvas()->setSelection({1, 1, -1});
         QCoreApplication::processEvents();
         window->grab().save(QStringLiteral("%1/%2_exact_panel.png").arg(out, lang));
+        // The port filled with the slab's permittivity: its band in the panel, its dialog, the
+        // shape's dialog, the output page and the check page of a machine too small for the task.
+        quz::Project filled = finelyDrawn();
+        filled.ports[0].epsAuto = false;
+        filled.ports[0].eps = 2.3323322;
+        pages.wizard->setProject(filled);
+        pages.wizard->onSectionChanged(1);
+        pages.wizard->canvas()->setSelection({4, 3, -1});
+        QCoreApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/%2_exact_port_panel.png").arg(out, lang));
+        for (const int id : {1, 3}) {
+            uitest::Script script;
+            script.onDialog = [&](QDialog* d) {
+                d->show();
+                QCoreApplication::processEvents();
+                d->grab().save(QStringLiteral("%1/%2_exact_dialog_%3.png").arg(out, lang).arg(id));
+            };
+            script.click(english ? "Cancel" : "Отмена");
+            pages.wizard->onEditRequested(id);
+        }
+        pages.wizard->onSectionChanged(3);
+        QCoreApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/%2_exact_output.png").arg(out, lang));
+        const uitest::Machine small(16 * 1024.0);
+        pages.wizard->refreshAll();
+        pages.wizard->onSectionChanged(4);
+        QCoreApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/%2_exact_check_small_machine.png").arg(out, lang));
     }
     uitest::speak(true);
 }

@@ -108,7 +108,9 @@ TEST_F(Files, GenerateAsksBeforeReplacingAnyFileAndNamesIt)
         s.path(other.path()).click("Save").click("Stay in the task");
         w.onGenerate();
         ASSERT_EQ(s.seen.size(), 2);
-        EXPECT_TRUE(s.seen[1].text.contains("\nLaunch: lamvex_"));
+        EXPECT_TRUE(s.seen[1].text.contains(QString("\nLaunch: cd \"%1\" && \"%2/lamvex_")
+                                                .arg(other.path(), QCoreApplication::applicationDirPath())))
+            << s.seen[1].text.toStdString();
         EXPECT_TRUE(QFile::exists(other.filePath("wide.quz")));
         EXPECT_NE(readBytes(other.filePath("wide_step.h")), "old");
     }

@@ -125,8 +125,12 @@ TEST_F(GeometryPage, ListAndCanvasSelectionFollowEachOtherAndTheJoinButton)
     EXPECT_FALSE(panel->mergeEnabled);
     EXPECT_TRUE(panel->mergeReason.isEmpty());
 
-    selectRows({3});  // a port alone in the list clears the canvas selection
-    EXPECT_EQ(view->currentSelection().kind, 0);
+    selectRows({3});  // a port picked in the list is selected as a click on the canvas selects it
+    EXPECT_EQ(view->currentSelection(), (Selection{4, 4, -1}));
+    EXPECT_EQ(panel->shown, (Selection{4, 4, -1}));
+    selectRows({0, 3});  // with shapes it does not join their group
+    EXPECT_EQ(view->selectedShapeIds(), (QList<int>{1}));
+    view->setSelection({});
     view->setSelection({4, 4, -1});  // a port picked on the canvas is shown in the list
     EXPECT_TRUE(legend->item(3)->isSelected());
     EXPECT_EQ(legend->currentRow(), 3);

@@ -286,14 +286,19 @@ TEST_F(Panel, TheDirectionChoosesTheOrientationAndThePlaneTheSide)
 TEST_F(Panel, PortHintGivesTheSingleModeBand)
 {
     const struct {
-        double from, to;
+        double from, to, eps;
         const char* hint;
-    } cases[] = {{10, 33, "Aperture 23 mm: single-mode band 6.517...13.034 GHz."},
-                 {40, 40, "Zero aperture — the port will be rejected."},
-                 {40, 30, "Zero aperture — the port will be rejected."}};
+    } cases[] = {{10, 33, 1, "Aperture 23 mm: single-mode band 6.517...13.034 GHz."},
+                 // A filling of eps 4 halves the cutoffs.
+                 {10, 33, 4,
+                  "Aperture 23 mm: single-mode band 3.259...6.517 GHz. The cutoff accounts for the filling eps = 4."},
+                 {40, 40, 1, "Zero aperture — the port will be rejected."},
+                 {40, 30, 1, "Zero aperture — the port will be rejected."}};
     for (const auto& k : cases) {
         p.ports[0].from = k.from;
         p.ports[0].to = k.to;
+        p.ports[0].epsAuto = false;
+        p.ports[0].eps = k.eps;
         select(4, 5);
         EXPECT_EQ(text("portHint"), k.hint);
     }

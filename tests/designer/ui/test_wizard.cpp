@@ -1,5 +1,6 @@
 // The task wizard driven through its controls: undo history, form rules, notes, check page.
 #include "emit.h"
+#include "ramestimate.h"
 #include "validate.h"
 #include "ui_fixtures.h"
 
@@ -87,12 +88,15 @@ TEST_F(Wizard, UndoTakesBackFormValuesAndKeepsTheStep)
     page->addShape();
     c<QDoubleSpinBox>("timeMax")->setValue(50);
     EXPECT_EQ(w->currentProject().time, 50);
+    EXPECT_EQ(w->undoCount(), 2);
     w->onNext();
     w->onNext();
     const int step = w->currentStep();
     w->undo();
     EXPECT_EQ(w->currentProject().time, 115);
     EXPECT_EQ(c<QDoubleSpinBox>("timeMax")->value(), 115);
+    EXPECT_EQ(w->currentProject().shapes.size(), 1);
+    w->undo();
     EXPECT_TRUE(w->currentProject().shapes.isEmpty());
     EXPECT_EQ(w->currentStep(), step);
 }
@@ -214,12 +218,49 @@ TEST_F(Wizard, CheckPageShowsTheLaunchLineAndThePreview)
     EXPECT_TRUE(summary->toPlainText().contains("\nLAUNCH:\n  lamvex_h task.quz -Arb\n"));
     c<QCheckBox>("timeKey")->setChecked(true);
     EXPECT_TRUE(summary->toPlainText().contains("\n  lamvex_h task.quz -Arb -Time\n"));
+    // The check box names the key as the launch line has it.
+    EXPECT_EQ(c<QCheckBox>("timeKey")->text(), "Measure the run time (-Time key)");
+    EXPECT_TRUE(summary->toPlainText().contains("task.timing_*.txt — run time report (-Time key)"));
     EXPECT_TRUE(summary->toPlainText().contains("File type: ordinary, one #STEP"));
     // The default task has no ports: the check fails and the preview waits for the fix.
     if (!quz::validate(w->currentProject()).errors.isEmpty()) {
         EXPECT_EQ(preview->toPlainText(), "Fix the errors — then the file will be shown.");
         EXPECT_FALSE(c<QPushButton>("btnGenerate")->isEnabled());
         EXPECT_TRUE(w->findChild<QListWidget*>("issueList")->item(0)->text().startsWith("Error: "));
+    }
+}
+
+// A task bigger than the computer's memory is told in the issue list and on the check page,
+// with the amount missing; on a computer with room for it nothing is said.
+TEST_F(Wizard, TheCheckWarnsOfARunBiggerThanTheMachinesMemory)
+{
+    const double gib = 1073741824.0;
+    quz::Project p;
+    p.box = {0, 1000, 0, 1000};
+    p.delta = 0.05;
+    const quz::RamEstimate e = quz::ramEstimate(p, 4 * gib);
+    const double need = e.gridBytes + e.patternBytes;
+    ASSERT_GT(need, 8 * gib);
+    const QString warning = QString("the run needs about %1 of RAM — %2 more than this computer has in total (8.0 GB)")
+                                .arg(quz::formatBytes(need), quz::formatBytes(need - 8 * gib));
+    const auto told = [&] {
+        QStringList issues;
+        auto* list = w->findChild<QListWidget*>("issueList");
+        for (int i = 0; i < list->count(); ++i)
+            issues << list->item(i)->text();
+        w->onSectionChanged(4);
+        return QList<bool>{issues.join('\n').contains("Warning: " + warning),
+                           c<QPlainTextEdit>("summaryText")->toPlainText().contains("  - " + warning)};
+    };
+    {
+        const uitest::Machine small(8 * gib);
+        w->setProject(p);
+        EXPECT_EQ(told(), (QList<bool>{true, true}));
+    }
+    {
+        const uitest::Machine big(4 * need);
+        w->refreshAll();
+        EXPECT_FALSE(c<QPlainTextEdit>("summaryText")->toPlainText().contains("more than this computer has"));
     }
 }
 

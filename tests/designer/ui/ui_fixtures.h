@@ -4,6 +4,7 @@
 
 #include "dtheme.h"
 #include "main_window.h"
+#include "memory_chart.h"
 #include "prompts.h"
 #include "qori18n.h"
 #include "settings.h"
@@ -33,6 +34,21 @@ QT_END_NAMESPACE
 
 namespace uitest {
 
+// The computer the tests run on has this much memory, wherever they run.
+constexpr double kMachineBytes = 16.0 * 1073741824.0;
+
+// The machine's memory as the designer sees it: total bytes, half of them free.
+inline void machine(double totalBytes)
+{
+    sysmem::setSource([totalBytes] { return sysmem::Info{true, totalBytes, totalBytes / 2}; });
+}
+
+// A machine of another size for the scope of a test.
+struct Machine {
+    explicit Machine(double totalBytes) { machine(totalBytes); }
+    ~Machine() { machine(kMachineBytes); }
+};
+
 inline QApplication* app()
 {
     static int argc = 1;
@@ -41,6 +57,7 @@ inline QApplication* app()
     static QApplication* a = [] {
         auto* made = new QApplication(argc, argv);
         settings::installStorage();
+        machine(kMachineBytes);
         return made;
     }();
     return a;

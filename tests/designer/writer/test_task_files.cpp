@@ -141,6 +141,51 @@ TEST_F(TaskFiles, ScriptsQuoteNames)
                          "a$(touch pwned)&b%x_3.quz\n/Arb\n"));
 }
 
+// The launch line told after writing runs as typed in a terminal, from any folder and with the
+// kernel off the PATH: it goes to the task's folder and names the kernel by its path.
+TEST_F(TaskFiles, TheLaunchLineRunsAsTyped)
+{
+    quz::Project p = waveguide();
+    p.name = QStringLiteral("iris");
+    p.timeReport = true;
+    const QString bin = tmp.filePath(QStringLiteral("suite bin"));
+    const QString tasks = tmp.filePath(QStringLiteral("my $tasks"));
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(tasks));
+    const QString line = quz::kernelRunLine(p, tasks, bin);
+    EXPECT_EQ(line, QStringLiteral("cd '%1' && \"%2/lamvex_h\" \"iris.quz\" -Arb -Time").arg(tasks, bin));
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    if (sh.isEmpty())
+        GTEST_SKIP() << "no sh";
+    QFile fake(bin + QStringLiteral("/lamvex_h"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\npwd -P > calls.log\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess run;
+    run.setWorkingDirectory(tmp.path());
+    run.start(sh, {QStringLiteral("-c"), line});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QFile log(tasks + QStringLiteral("/calls.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), QFileInfo(tasks).canonicalFilePath() + QStringLiteral("\niris.quz\n-Arb\n-Time\n"));
+}
+
+// The S-matrix files a task appends to are the ones its steps write: one per geometry variant.
+TEST_F(TaskFiles, SMatrixFilesAreTheOnesTheStepsWrite)
+{
+    quz::Project p = waveguide();
+    p.sMatrix = true;
+    p.sFile = QStringLiteral("prec");
+    EXPECT_EQ(quz::sMatrixFiles(p), QStringList{QStringLiteral("prec.s")});
+    p.variants = {{QStringLiteral("Waveguide"), QStringLiteral("wg"), {}}, {QStringLiteral("Filled"), QStringLiteral("fill"), {}}};
+    EXPECT_EQ(quz::sMatrixFiles(p), (QStringList{QStringLiteral("prec_wg.s"), QStringLiteral("prec_fill.s")}));
+    EXPECT_TRUE(quz::writer::header(p).contains(QStringLiteral("! Delete prec_wg.s and prec_fill.s before the run")));
+    EXPECT_TRUE(quz::writer::header(p).contains(QStringLiteral("! Kernel: lamvex_h (H-mode)\n")));
+    p.sMatrix = false;
+    EXPECT_TRUE(quz::sMatrixFiles(p).isEmpty());
+}
+
 TEST_F(TaskFiles, UnsafeNamesAreRefusedAndNothingIsWritten)
 {
     const QString folder = tmp.filePath(QStringLiteral("out"));
