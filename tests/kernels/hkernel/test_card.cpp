@@ -84,17 +84,22 @@ MixedRun RunMixed(const SolverFolder& dir, bool card, const std::string& text = 
   return r;
 }
 
-// The mixed guide, a channel step between plane-wave ports of different widths, and an L bend
-// whose walls are pieces that meet at its corners.
+// The mixed guide, a channel step between plane-wave ports of different widths, an L bend
+// whose walls are pieces that meet at its corners, and magnetic-wall channels into every border
+// and closed by a rectangle.
 TEST(HCard, CardRunEqualsProcessorRunBitForBit) {
   if (!HaveCard()) GTEST_SKIP() << "no OpenCL device with double precision";
-  const std::pair<std::string, std::string> tasks[] = {
-      {MixedTask(), "m"},
-      {LineStepTask(), "st"},
-      {WallChannelTask({{{0, 10}, {30, 10}}, {{30, 10}, {30, 40}}, {{0, 20}, {20, 20}}, {{20, 20}, {20, 40}}}, true),
-       "w"}};
-  for (const auto& [text, name] : tasks) {
-    SCOPED_TRACE(name);
+  struct Task {
+    std::string text, name, label;  // the task, its file name, what it shows
+  };
+  std::vector<Task> tasks = {
+      {MixedTask(), "m", "mixed guide"},
+      {LineStepTask(), "st", "channel step"},
+      {WallChannelTask({{{0, 10}, {30, 10}}, {{30, 10}, {30, 40}}, {{0, 20}, {20, 20}}, {{20, 20}, {20, 40}}}, true), "w",
+       "bend of pieces"}};
+  for (const auto& [label, text] : WallChannelTasks()) tasks.push_back({text, "w", label});
+  for (const auto& [text, name, label] : tasks) {
+    SCOPED_TRACE(label);
     SolverFolder dir;
     MixedRun cpu = RunMixed(dir, false, text, name);
     MixedRun gpu = RunMixed(dir, true, text, name);

@@ -60,4 +60,10 @@ TEST(HPhysics, LineStepBetweenUnequalPlaneWavePortsConservesPower) { ExpectLossl
 // Magnetic walls drawn in pieces that meet end to end act as one wall.
 TEST(HPhysics, WallPiecesMeetingEndToEndActAsOneWall) { ExpectPiecesActAsOneWall(); }
 
+// Channels into every border of the box conserve power, are reciprocal, and match when straight.
+TEST(HPhysics, ChannelsIntoEveryBorderAreLosslessAndReciprocal) { ExpectChannelsIntoEveryBorderLossless(); }
+
+// A magnetic rectangle touching the wall lines closes a channel as a polyline does.
+TEST(HPhysics, RectangleClosesAChannelAsAPolyline) { ExpectRectangleClosesAChannelAsAPolyline(); }
+
 }  // namespace

@@ -118,12 +118,18 @@ TEST(MagneticWall, SizesAndIndicesAreChecked) {
   EXPECT_EQ(std::string(e.GetErrorMessage()).rfind("Block 6 is too big", 0), 0u);
 }
 
-TEST(MagneticWall, CornersRunningIntoTheSideBordersBecomeStraightWalls) {
+// On a grid of 21 x 21 nodes (X_MAX = Y_MAX = 20 mm, 1 mm steps) walls stop at column and row
+// 1 and at the columns and rows 18 and 19.
+TEST(MagneticWall, CornersRunningIntoABorderBecomeStraightWalls) {
   struct Case {
     int code;
-    double x;
+    double x, y;
     int result;
-  } cases[] = {{3, 18, 7}, {3, 17, 3}, {9, 18, 13}, {6, 1, 7}, {12, 1, 13}, {12, 2, 12}, {6, 18, 6}, {15, 1, 15}};
+  } cases[] = {{3, 18, 10, 7},  {3, 19, 10, 7},  {3, 17, 10, 3},  {9, 18, 10, 13},  {6, 1, 10, 7},   {12, 1, 10, 13},
+               {12, 2, 10, 12}, {6, 18, 10, 6},  {15, 1, 10, 15}, {6, 10, 1, 14},   {3, 10, 1, 11},  {6, 10, 2, 6},
+               {12, 10, 1, 12}, {12, 10, 19, 14}, {9, 10, 18, 11}, {9, 10, 17, 9},  {3, 10, 18, 3},  {6, 1, 1, 15},
+               {13, 10, 1, 13}};
   for (const Case& c : cases)
-    EXPECT_EQ(QorMagneticBorderCode(c.code, c.x * 0.001, 0, 0.020, 0.001), c.result) << c.code << " at " << c.x;
+    EXPECT_EQ(QorMagneticBorderCode(c.code, c.x * 0.001, c.y * 0.001, 0, 0.020, 0, 0.020, 0.001), c.result)
+        << c.code << " at " << c.x << ", " << c.y;
 }

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "../solver/solver_fixture.h"
+#include "../solver/guide_fixture.h"
 
 namespace {
 
@@ -397,4 +397,29 @@ TEST(GpuStep, WholeStepOnTheCardWritesTheSameFilesAsTheProcessor) {
   EXPECT_TRUE(results[0][0] == results[1][0]) << "port signals differ";  // too long to print
   ASSERT_FALSE(results[0][1].empty());
   EXPECT_EQ(results[0][1], results[1][1]);
+}
+
+// Magnetic-wall channels into every border of the box, and closed by a rectangle.
+TEST(GpuStep, WallChannelsOnTheCardWriteTheSameFilesAsTheProcessor) {
+  REQUIRE_CARD();
+  for (const auto& [name, text] : WallChannelTasks()) {
+    SCOPED_TRACE(name);
+    SolverFolder dir;
+    const std::string task = dir.Write("w.quz", text);
+    std::string results[2][2], devices[2];
+    for (int run = 0; run < 2; ++run) {
+      QorGpuXSetCommandLine(run ? "lamvex_x -gpu" : "lamvex_x");
+      CQorKVHRectNode kernel;
+      ASSERT_EQ(RunTask(kernel, task), "Error:no");
+      devices[run] = kernel.cTiming.list.empty() ? std::string() : kernel.cTiming.list.back().szDevice;
+      results[run][0] = SolverFolder::Read(dir.Path("w.t"));
+      results[run][1] = SolverFolder::Read(dir.Path("w.s"));
+    }
+    EXPECT_EQ(devices[0], "CPU");
+    EXPECT_EQ(devices[1].rfind("GPU 0: ", 0), 0u) << devices[1];
+    ASSERT_GT(results[0][0].size(), 1000u);
+    EXPECT_TRUE(results[0][0] == results[1][0]) << "port signals differ";
+    ASSERT_FALSE(results[0][1].empty());
+    EXPECT_EQ(results[0][1], results[1][1]);
+  }
 }

@@ -87,30 +87,71 @@ inline void ExpectLosslessTwoPort(const SResult& s) {
   EXPECT_GT(std::abs(s.at(1, 1)), 0.3);  // the step does reflect: a third, as for 2:1 lines
 }
 
-// A channel 10 steps wide between magnetic walls, each wall given by its pieces (polylines of
-// vertices in mm): with `bend` it runs from port 1 on the left edge to port 2 on the top edge
-// round an L, else straight across to port 2 on the right edge. Both ports are plane-wave ports.
+// Magnetic wall blocks: a polyline of vertices in mm, or a rectangle (x0, x1, y0, y1 in mm).
 using WallPieces = std::vector<std::vector<std::pair<int, int>>>;
-inline std::string WallChannelTask(const WallPieces& pieces, bool bend) {
-  std::string topo, links;
-  int n = 0;
-  for (const auto& piece : pieces) {
-    topo += "BLOCK " + std::to_string(++n) + ";\nPOLYGON_STAT MAGNETIC;\n";
-    for (size_t k = 0; k < std::max<size_t>(piece.size(), 3); ++k) {  // three vertices at least
-      const auto& v = piece[std::min(k, piece.size() - 1)];
-      topo += "L " + std::to_string(v.first) + "; " + std::to_string(v.second) + ";\n";
-    }
-    topo += "END_B\n";
-    links += "T " + std::to_string(n) + "; 0; 0;\n";
+inline std::string PolylineWall(const std::vector<std::pair<int, int>>& piece) {
+  std::string text = "POLYGON_STAT MAGNETIC;\n";
+  for (size_t k = 0; k < std::max<size_t>(piece.size(), 3); ++k) {  // three vertices at least
+    const auto& v = piece[std::min(k, piece.size() - 1)];
+    text += "L " + std::to_string(v.first) + "; " + std::to_string(v.second) + ";\n";
   }
-  topo += "BLOCK " + std::to_string(++n) + ";\nINPUT_X MAGNETIC; 11; 20; 0; 1e6; 1; 0; 0;\nEND_B\n";
-  links += "T " + std::to_string(n) + "; 0; 0;\n";
-  topo += "BLOCK " + std::to_string(++n) + (bend ? ";\nINPUT_Y MAGNETIC; 21; 30;" : ";\nINPUT_X MAGNETIC; 11; 20;") +
-          " 0; 1e6; 0; 0; 0;\nEND_B\n";
-  links += "T " + std::to_string(n) + (bend ? "; 0; 40;\n" : "; 40; 0;\n");
+  return text;
+}
+inline std::string RectWall(int x0, int x1, int y0, int y1) {
+  return "RECT_STAT MAGNETIC; " + std::to_string(x0) + "; " + std::to_string(x1) + "; " + std::to_string(y0) + "; " +
+         std::to_string(y1) + ";\n";
+}
+inline std::vector<std::string> PolylineWalls(const WallPieces& pieces) {
+  std::vector<std::string> walls;
+  for (const auto& piece : pieces) walls.push_back(PolylineWall(piece));
+  return walls;
+}
+
+// A plane-wave port on a border of the 40 x 40 mm box, its aperture from lo to hi mm.
+enum class Border { Left, Right, Bottom, Top };
+struct ChannelPort {
+  Border side;
+  int lo, hi;
+};
+
+// A channel between magnetic walls on a 1 mm grid of the 40 x 40 mm box at 6 GHz, fed by
+// plane-wave ports, port `excited` driven. The walls come first, or with `portsFirst` after
+// the ports and in reverse order.
+inline std::string ChannelTask(const std::vector<std::string>& walls, const std::vector<ChannelPort>& ports,
+                               int excited = 1, bool portsFirst = false) {
+  std::vector<std::pair<std::string, std::string>> blocks;  // body, link point
+  for (const std::string& wall : walls) blocks.emplace_back(wall, "0; 0");
+  std::vector<std::pair<std::string, std::string>> portBlocks;
+  for (size_t k = 0; k < ports.size(); ++k) {
+    const ChannelPort& p = ports[k];
+    const bool x = p.side == Border::Left || p.side == Border::Right;
+    const bool far = p.side == Border::Right || p.side == Border::Top;
+    portBlocks.emplace_back(std::string(x ? "INPUT_X" : "INPUT_Y") + " MAGNETIC; " + std::to_string(p.lo) + "; " +
+                                std::to_string(p.hi) + "; 0; 1e6; " + ((int)k + 1 == excited ? "1" : "0") + "; 0; 0;\n",
+                            far ? (x ? "40; 0" : "0; 40") : "0; 0");
+  }
+  if (portsFirst) {
+    std::reverse(blocks.begin(), blocks.end());
+    blocks.insert(blocks.begin(), portBlocks.begin(), portBlocks.end());
+  } else {
+    blocks.insert(blocks.end(), portBlocks.begin(), portBlocks.end());
+  }
+  std::string topo, links;
+  for (size_t n = 1; n <= blocks.size(); ++n) {
+    topo += "BLOCK " + std::to_string(n) + ";\n" + blocks[n - 1].first + "END_B\n";
+    links += "T " + std::to_string(n) + "; " + blocks[n - 1].second + ";\n";
+  }
   return OneStep("LONG_UNIT mm;\nX_MIN 0;\nX_MAX 40;\nY_MIN 0;\nY_MAX 40;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; 2;\n"
                  "FREQ_UNIT GHz;\nFREQ 6;\n",
                  topo, links, "FILE w;\nSMATRIX w; 6; 1; 2;\n");
+}
+
+// A channel 10 steps wide between magnetic walls, each wall given by its pieces (polylines of
+// vertices in mm): with `bend` it runs from port 1 on the left edge to port 2 on the top edge
+// round an L, else straight across to port 2 on the right edge.
+inline std::string WallChannelTask(const WallPieces& pieces, bool bend) {
+  return ChannelTask(PolylineWalls(pieces), {{Border::Left, 11, 20},
+                                             bend ? ChannelPort{Border::Top, 21, 30} : ChannelPort{Border::Right, 11, 20}});
 }
 
 // Walls drawn in pieces that meet end to end are one wall: a straight channel whose walls are
@@ -144,4 +185,113 @@ inline void ExpectPiecesActAsOneWall() {
       EXPECT_LT(std::abs(pieces.at(1, 1)), 0.01);  // a uniform channel: nothing comes back
     }
   }
+}
+
+// A two-port channel run twice, each port excited in turn: the full S-matrix.
+struct TwoPort {
+  std::complex<double> s11, s21, s12, s22;
+};
+inline TwoPort RunChannel(const std::vector<std::string>& walls, ChannelPort p1, ChannelPort p2, bool portsFirst) {
+  const SResult a = RunForS("w", ChannelTask(walls, {p1, p2}, 1, portsFirst));
+  const SResult b = RunForS("w", ChannelTask(walls, {p1, p2}, 2, portsFirst));
+  if (a.n != 2 || b.n != 2) {
+    ADD_FAILURE() << "no two-port S-matrix";
+    return {};
+  }
+  return {a.at(1, 1), a.at(2, 1), b.at(1, 2), b.at(2, 2)};
+}
+
+// Channels into every border of the box: straight from border to border (with the walls
+// drawn to the borders, or past them) and round an L.
+struct BorderChannel {
+  const char* name;
+  WallPieces walls;
+  ChannelPort p1, p2;
+  bool straight;
+};
+inline std::vector<BorderChannel> BorderChannels() {
+  return {
+      {"left to right", {{{0, 10}, {40, 10}}, {{0, 20}, {40, 20}}}, {Border::Left, 11, 20}, {Border::Right, 11, 20}, true},
+      {"bottom to top", {{{10, 0}, {10, 40}}, {{20, 0}, {20, 40}}}, {Border::Bottom, 11, 20}, {Border::Top, 11, 20}, true},
+      {"bottom to top, walls past the borders",
+       {{{10, -5}, {10, 45}}, {{20, -5}, {20, 45}}},
+       {Border::Bottom, 11, 20},
+       {Border::Top, 11, 20},
+       true},
+      {"left to top",
+       {{{0, 10}, {30, 10}, {30, 40}}, {{0, 20}, {20, 20}, {20, 40}}},
+       {Border::Left, 11, 20},
+       {Border::Top, 21, 30},
+       false},
+      {"left to bottom",
+       {{{0, 30}, {30, 30}, {30, 0}}, {{0, 20}, {20, 20}, {20, 0}}},
+       {Border::Left, 21, 30},
+       {Border::Bottom, 21, 30},
+       false},
+      {"bottom to right",
+       {{{10, 0}, {10, 30}, {40, 30}}, {{20, 0}, {20, 20}, {40, 20}}},
+       {Border::Bottom, 11, 20},
+       {Border::Right, 21, 30},
+       false},
+      {"top to right",
+       {{{10, 40}, {10, 10}, {40, 10}}, {{20, 40}, {20, 20}, {40, 20}}},
+       {Border::Top, 11, 20},
+       {Border::Right, 11, 20},
+       false},
+  };
+}
+
+// Each of them, with the walls listed before the ports and after them, is lossless from either
+// port and reciprocal, and a straight one is matched.
+inline void ExpectChannelsIntoEveryBorderLossless() {
+  for (const BorderChannel& c : BorderChannels())
+    for (bool portsFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (portsFirst ? ", ports first" : ", walls first"));
+      const TwoPort s = RunChannel(PolylineWalls(c.walls), c.p1, c.p2, portsFirst);
+      EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1.0, 0.002) << "|S11| " << std::abs(s.s11) << ", |S21| " << std::abs(s.s21);
+      EXPECT_NEAR(std::norm(s.s22) + std::norm(s.s12), 1.0, 0.002) << "|S22| " << std::abs(s.s22) << ", |S12| " << std::abs(s.s12);
+      EXPECT_NEAR(std::abs(s.s21), std::abs(s.s12), 0.002);
+      if (c.straight) {
+        EXPECT_LT(std::abs(s.s11), 0.01);
+        EXPECT_LT(std::abs(s.s22), 0.01);
+      }
+    }
+}
+
+// A channel from the left border closed 30 mm in, by a polyline across its end or by a magnetic
+// rectangle that touches both wall lines (listed after the lines or before them, the lines
+// ending on its face or inside it).
+inline std::vector<std::pair<const char*, std::vector<std::string>>> ClosedChannels() {
+  const std::string lower = PolylineWall({{0, 10}, {30, 10}}), upper = PolylineWall({{0, 20}, {30, 20}});
+  return {{"closing polyline", {lower, upper, PolylineWall({{30, 10}, {30, 20}})}},
+          {"rectangle", {lower, upper, RectWall(30, 33, 10, 20)}},
+          {"rectangle first", {RectWall(30, 33, 10, 20), upper, lower}},
+          {"lines into the rectangle",
+           {PolylineWall({{0, 10}, {32, 10}}), PolylineWall({{0, 20}, {32, 20}}), RectWall(30, 34, 10, 20)}}};
+}
+const ChannelPort kClosedChannelPort{Border::Left, 11, 20};
+
+// Each reflects as the same channel drawn as one U-shaped contour.
+inline void ExpectRectangleClosesAChannelAsAPolyline() {
+  const SResult whole =
+      RunForS("w", ChannelTask({PolylineWall({{0, 10}, {30, 10}, {30, 20}, {0, 20}})}, {kClosedChannelPort}));
+  ASSERT_EQ(whole.n, 1);
+  EXPECT_NEAR(std::abs(whole.at(1, 1)), 1.0, 0.002);
+  for (const auto& [name, walls] : ClosedChannels()) {
+    SCOPED_TRACE(name);
+    const SResult s = RunForS("w", ChannelTask(walls, {kClosedChannelPort}));
+    ASSERT_EQ(s.n, 1);
+    EXPECT_NEAR(std::abs(s.at(1, 1) - whole.at(1, 1)), 0.0, 1e-9)
+        << "|S11| " << std::abs(s.at(1, 1)) << " at " << std::arg(s.at(1, 1)) * 180 / M_PI << " deg, the contour's "
+        << std::abs(whole.at(1, 1)) << " at " << std::arg(whole.at(1, 1)) * 180 / M_PI;
+  }
+}
+
+// The channels above as tasks, port 1 driven: name and text.
+inline std::vector<std::pair<std::string, std::string>> WallChannelTasks() {
+  std::vector<std::pair<std::string, std::string>> tasks;
+  for (const BorderChannel& c : BorderChannels())
+    tasks.emplace_back(c.name, ChannelTask(PolylineWalls(c.walls), {c.p1, c.p2}));
+  for (const auto& [name, walls] : ClosedChannels()) tasks.emplace_back(name, ChannelTask(walls, {kClosedChannelPort}));
+  return tasks;
 }

@@ -73,4 +73,10 @@ TEST(SolverPhysics, LineStepBetweenUnequalPlaneWavePortsConservesPower) { Expect
 // Magnetic walls drawn in pieces that meet end to end act as one wall.
 TEST(SolverPhysics, WallPiecesMeetingEndToEndActAsOneWall) { ExpectPiecesActAsOneWall(); }
 
+// Channels into every border of the box conserve power, are reciprocal, and match when straight.
+TEST(SolverPhysics, ChannelsIntoEveryBorderAreLosslessAndReciprocal) { ExpectChannelsIntoEveryBorderLossless(); }
+
+// A magnetic rectangle touching the wall lines closes a channel as a polyline does.
+TEST(SolverPhysics, RectangleClosesAChannelAsAPolyline) { ExpectRectangleClosesAChannelAsAPolyline(); }
+
 }  // namespace

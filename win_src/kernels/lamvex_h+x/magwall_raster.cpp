@@ -170,21 +170,28 @@ bool QorMagneticWallPolyline(double x0, double y0, const double* px, const doubl
   return true;
 }
 
-int QorMagneticBorderCode(int code, double x, double xmin, double xmax, double delta) {
-  bool right = x > xmax - 2.5 * delta, left = x < xmin + 1.5 * delta;
-  if ((code == 3 && right) || (code == 6 && left)) return 7;
-  if ((code == 9 && right) || (code == 12 && left)) return 13;
+int QorMagneticBorderCode(int code, double x, double y, double xmin, double xmax, double ymin, double ymax,
+                          double delta) {
+  if (code != 3 && code != 6 && code != 9 && code != 12) return code;
+  // Walls stop at column and row 1 and at the two last columns and rows but one; a corner there
+  // whose wall comes from inside the grid gets the neighbour beyond that border.
+  const bool left = x < xmin + 1.5 * delta, right = x > xmax - 2.5 * delta;
+  const bool bottom = y < ymin + 1.5 * delta, top = y > ymax - 2.5 * delta;
+  if (left && (code & 4)) code |= 1;
+  if (right && (code & 1)) code |= 4;
+  if (bottom && (code & 2)) code |= 8;
+  if (top && (code & 8)) code |= 2;
   return code;
 }
 
 void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
                           const CQorKVH_IndanParam& parm) {
-  // Rectangles are solid blocks with codes of their own and are not joined.
+  auto rect = [&](int b) { return std::strncmp(blocks[b].csBlock, "RECT_STAT ", 10) == 0; };
   auto wall = [&](int b) {
     const CQorKVHNodeDiel& d = blocks[b];
     const char* kind = d.csBlock;
     return d.nType == 107 && d.nNumNode > 0 && d.pNode && !d.cError.IsError() &&
-           (std::strncmp(kind, "POLYGON_STAT ", 13) == 0 || std::strncmp(kind, "CIRCLE_STAT ", 12) == 0);
+           (std::strncmp(kind, "POLYGON_STAT ", 13) == 0 || std::strncmp(kind, "CIRCLE_STAT ", 12) == 0 || rect(b));
   };
   std::vector<int> parent((size_t)std::max(count, 0));
   std::iota(parent.begin(), parent.end(), 0);
@@ -251,18 +258,35 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
     entry->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * d.nNumNode));
   }
 
+  // A rectangle keeps its own codes (its inner records held at zero, its faces raised along the
+  // borders) wherever no other wall of its join lies beside it. Every wall that holds a node
+  // gives it the same code; the rectangles' codes are read before any is rewritten.
+  std::unordered_map<int64_t, std::pair<int, int>> rectCode;  // node: the first rectangle, its code
+  for (int b = 0; b < count; ++b)
+    if (joined(b) && rect(b))
+      for (int64_t i = 0; i < blocks[b].nNumNode; ++i)
+        rectCode.emplace(blocks[b].pNode[i].nNode, std::make_pair(b, blocks[b].pNode[i].nType));
+  std::unordered_map<int, std::unordered_set<int64_t>> rectNodes;
+  for (const auto& [n, held] : rectCode) rectNodes[held.first].insert(n);
   double xmin, xmax, ymin, ymax;
   parm.GetXYMinMax(xmin, xmax, ymin, ymax);
   const int64_t nX = parm.CalcnX();
+  auto code = [&](int64_t n, int r) {
+    auto it = rectCode.find(n);
+    if (it != rectCode.end()) {
+      const int own = it->second.second;
+      const std::unordered_set<int64_t>& nodes = rectNodes[it->second.first];
+      bool beside = false;  // a node of another wall among the eight around
+      for (int64_t dy = -nX; dy <= nX; dy += nX)
+        for (int64_t dx = -1; dx <= 1; ++dx) beside = beside || (inWall(n + dy + dx, r) && !nodes.count(n + dy + dx));
+      if (own == 16 || !beside) return own;
+    }
+    return QorMagneticBorderCode(QorWallSideCode(n, nX, [&](int64_t m) { return inWall(m, r); }), parm.CalcX(n),
+                                 parm.CalcY(n), xmin, xmax, ymin, ymax, parm.dGetDelta());
+  };
   for (int b = 0; b < count; ++b) {
     if (!joined(b)) continue;
-    const int r = root(b);
-    auto has = [&](int64_t n) { return inWall(n, r); };
-    for (int64_t i = 0; i < blocks[b].nNumNode; ++i) {
-      sDielNode& rec = blocks[b].pNode[i];
-      rec.nType = QorMagneticBorderCode(QorWallSideCode(rec.nNode, nX, has), parm.CalcX(rec.nNode), xmin, xmax,
-                                        parm.dGetDelta());
-    }
+    for (int64_t i = 0; i < blocks[b].nNumNode; ++i) blocks[b].pNode[i].nType = code(blocks[b].pNode[i].nNode, root(b));
   }
 }
 
@@ -302,6 +326,7 @@ CQorLibError* CQorKVHNodeDiel::PlaceMagneticWall(const std::vector<int64_t>& nod
 CQorLibError* CQorKVHNodeDiel::SetMagneticPolygonType(CQorKVH_IndanParam& parm) {
   if (cError.IsError()) return &cError;
   for (int64_t i = 0; i < nNumNode; ++i)
-    pNode[i].nType = QorMagneticBorderCode(pNode[i].nType, parm.CalcX(pNode[i].nNode), dXmin, dXmax, dDelta);
+    pNode[i].nType = QorMagneticBorderCode(pNode[i].nType, parm.CalcX(pNode[i].nNode), parm.CalcY(pNode[i].nNode),
+                                           dXmin, dXmax, dYmin, dYmax, dDelta);
   return &cError;
 }

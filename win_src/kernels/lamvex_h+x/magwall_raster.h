@@ -46,14 +46,16 @@ int QorWallSideCode(int64_t a, int64_t nX, const Has& has) {
   return code == 0 ? 16 : code;
 }
 
-// Magnetic polygon and ring-sector walls that share a node act as one wall: their side codes
-// come from the nodes of all of them, as if they had been drawn as one contour. Without this
-// each wall ends at the shared node, so walls that meet at a corner or continue one another
-// leave a gap there that loses or invents power. Walls that share no node stay as they are.
+// Magnetic polygon, ring-sector and rectangle walls that share a node act as one wall: their
+// side codes come from the nodes of all of them, as if they had been drawn as one contour.
+// Without this each wall ends at the shared node, so walls that meet at a corner or continue
+// one another leave a gap there that loses or invents power. A rectangle keeps its own codes
+// away from the other walls; walls that share no node stay as they are.
 // `entries` is the block list the blocks were placed from, in the same order.
 void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
                           const CQorKVH_IndanParam& parm);
 
-// The side code of a wall node in column x after the left and right grid borders: corners
-// that run into a border become straight-wall codes, as if the wall went on through it.
-int QorMagneticBorderCode(int code, double x, double xmin, double xmax, double delta);
+// The side code of a wall node at (x, y) after the grid borders: corners that run into a
+// border become straight-wall codes, as if the wall went on through it.
+int QorMagneticBorderCode(int code, double x, double y, double xmin, double xmax, double ymin, double ymax,
+                          double delta);
