@@ -364,9 +364,10 @@ TEST(GpuPass, PortNeighbourhoodsTravelBothWays) {
   gpu.EndBlocks(scene.state.data(), blocks);
 }
 
+// A metal guide with a dielectric and an absorber, and magnetic-wall channels into every border
+// of the box and closed by a rectangle.
 TEST(GpuStep, WholeStepOnTheCardWritesTheSameFilesAsTheProcessor) {
   REQUIRE_CARD();
-  SolverFolder dir;
   const std::string parm =
       "LONG_UNIT mm;\nX_MIN 0;\nX_MAX 60;\nY_MIN 0;\nY_MAX 13;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; 0.3;\n"
       "FREQ_UNIT GHz;\nFREQ 22;\n";
@@ -378,47 +379,31 @@ TEST(GpuStep, WholeStepOnTheCardWritesTheSameFilesAsTheProcessor) {
       "BLOCK 5;\nRECT_STAT 2.5; 0; 8; 0; 6;\nEND_B\n"
       "BLOCK 6;\nRECT_STAT ABSORBER; 0; 6; 0; 8;\nEND_B\n";
   const std::string links = "T 1; 0; 2;\nT 2; 0; 12;\nT 3; 10; 0;\nT 4; 50; 0;\nT 5; 25; 4;\nT 6; 52; 3;\n";
-  std::string results[2][2];
-  std::string devices[2];
-  // The same task in the same folder twice, so that even the names inside the files agree.
-  const std::string task =
-      dir.Write("guide.quz", OneStep(parm, topo, links, "FILE guide;\nSMATRIX guide; 22; 0.15; 0.3;\n"));
-  for (int run = 0; run < 2; ++run) {
-    QorGpuXSetCommandLine(run ? "lamvex_x -gpu" : "lamvex_x");
-    CQorKVHRectNode kernel;
-    ASSERT_EQ(RunTask(kernel, task), "Error:no");
-    devices[run] = kernel.cTiming.list.empty() ? std::string() : kernel.cTiming.list.back().szDevice;
-    results[run][0] = SolverFolder::Read(dir.Path("guide.t"));
-    results[run][1] = SolverFolder::Read(dir.Path("guide.s"));
-  }
-  EXPECT_EQ(devices[0], "CPU");
-  EXPECT_EQ(devices[1].rfind("GPU 0: ", 0), 0u) << devices[1];
-  ASSERT_GT(results[0][0].size(), 1000u);
-  EXPECT_TRUE(results[0][0] == results[1][0]) << "port signals differ";  // too long to print
-  ASSERT_FALSE(results[0][1].empty());
-  EXPECT_EQ(results[0][1], results[1][1]);
-}
-
-// Magnetic-wall channels into every border of the box, and closed by a rectangle.
-TEST(GpuStep, WallChannelsOnTheCardWriteTheSameFilesAsTheProcessor) {
-  REQUIRE_CARD();
-  for (const auto& [name, text] : WallChannelTasks()) {
-    SCOPED_TRACE(name);
+  struct Task {
+    std::string label, name, text;  // what it shows, its file name, the task
+  };
+  std::vector<Task> tasks = {
+      {"guide", "guide", OneStep(parm, topo, links, "FILE guide;\nSMATRIX guide; 22; 0.15; 0.3;\n")}};
+  for (const auto& [label, text] : WallChannelTasks()) tasks.push_back({label, "w", text});
+  for (const auto& [label, name, text] : tasks) {
+    SCOPED_TRACE(label);
     SolverFolder dir;
-    const std::string task = dir.Write("w.quz", text);
-    std::string results[2][2], devices[2];
+    std::string results[2][2];
+    std::string devices[2];
+    // The same task in the same folder twice, so that even the names inside the files agree.
+    const std::string task = dir.Write(name + ".quz", text);
     for (int run = 0; run < 2; ++run) {
       QorGpuXSetCommandLine(run ? "lamvex_x -gpu" : "lamvex_x");
       CQorKVHRectNode kernel;
       ASSERT_EQ(RunTask(kernel, task), "Error:no");
       devices[run] = kernel.cTiming.list.empty() ? std::string() : kernel.cTiming.list.back().szDevice;
-      results[run][0] = SolverFolder::Read(dir.Path("w.t"));
-      results[run][1] = SolverFolder::Read(dir.Path("w.s"));
+      results[run][0] = SolverFolder::Read(dir.Path(name + ".t"));
+      results[run][1] = SolverFolder::Read(dir.Path(name + ".s"));
     }
     EXPECT_EQ(devices[0], "CPU");
     EXPECT_EQ(devices[1].rfind("GPU 0: ", 0), 0u) << devices[1];
     ASSERT_GT(results[0][0].size(), 1000u);
-    EXPECT_TRUE(results[0][0] == results[1][0]) << "port signals differ";
+    EXPECT_TRUE(results[0][0] == results[1][0]) << "port signals differ";  // too long to print
     ASSERT_FALSE(results[0][1].empty());
     EXPECT_EQ(results[0][1], results[1][1]);
   }
