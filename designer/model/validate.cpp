@@ -590,10 +590,19 @@ Diagnostics validate(const Project& p)
                            "'eps', '->'"));
     checkExcitation(p, &d);
     const int steps = p.stepCount();
-    if (steps > 60)
-        d.warnings.append(tr("шагов расчёта %1 — при сетке 240x80 и шаге 1 мм это примерно %2 мин счёта",
-                             "%1 computation steps - with a 240x80 grid and a 1 mm step this is about %2 min of run time")
-                              .arg(QString::number(steps), QString::number(steps * 14 / 60)));
+    if (steps > 60) {
+        // About 14 s a step for a 240x80 grid at a 1 mm step, growing with the nodes and with the
+        // time steps a finer grid needs for the same run time.
+        const double mm = toMillimeters(p.delta, p.lengthUnit);
+        const double nx = std::round((p.box.xMax - p.box.xMin) / p.delta), ny = std::round((p.box.yMax - p.box.yMin) / p.delta);
+        const double minutes = mm > 0 ? steps * 14.0 / 60 * (nx * ny / (240.0 * 80)) / mm : 0;
+        d.warnings.append(tr("шагов расчёта %1 — для сетки %2x%3 с шагом %4 мм это примерно %5 мин счёта (14 с на шаг "
+                             "при сетке 240x80 и шаге 1 мм)",
+                             "%1 computation steps - for a %2x%3 grid with a %4 mm step this is about %5 min of run "
+                             "time (14 s a step at a 240x80 grid and a 1 mm step)")
+                              .arg(QString::number(steps), QString::number(nx), QString::number(ny),
+                                   QString::number(mm, 'g', 4), QString::number(minutes, 'g', 2)));
+    }
     if (p.fields == 2 && (p.freqs.size() > 1 || sweepActive(p)))
         d.warnings.append(tr("выгрузка полей на каждом из %1 шагов — счёт будет очень долгим: ядро переписывает всю сетку на "
                              "каждом такте",

@@ -184,13 +184,21 @@ Build buildHorn(const Values& v)
     rows.append({tr("Длина раскрыва", "Flare length"), mm(xh - L)});
     rows.append({tr("Угол раскрыва", "Flare angle"),
                  tr("%1 град.", "%1 deg").arg(num(2 * degrees(std::atan(((A - a) / 2) / t)), 3))});
+    // The horn as built: its apex lies where the snapped walls meet.
+    const double apex = (xh - L) * A / (A - a);
+    const double edgeLag = (std::sqrt(apex * apex + A * A / 4) - apex) / lambda;
     rows.append({tr("Ширина ДН по -3 дБ", "Pattern width at -3 dB"),
-                 tr("около %1 град. (косинусная апертура, 68 λ/A)", "approx. %1 deg (cosine aperture, 68 lambda/A)")
-                     .arg(num(68 * lambda / A, 3))});
+                 tr("около %1 град. (интеграл по косинусной апертуре с фазовой ошибкой %2 λ на краю; синфазная "
+                    "апертура дала бы 68 λ/A = %3 град.)",
+                    "approx. %1 deg (integral over the cosine aperture with a phase error of %2 lambda at the edge; "
+                    "an in-phase aperture would give 68 lambda/A = %3 deg)")
+                     .arg(num(rf::hornBeamWidth(A / lambda, apex / lambda), 3), num(edgeLag, 2),
+                          num(68 * lambda / A, 3))});
     const QStringList notes = {tr("«Оптимальный» — наибольший КНД при заданной апертуре: фазовая ошибка на краю "
-                                  "апертуры около 3/8 λ.",
+                                  "апертуры около 3/8 λ, и луч шире, чем у синфазной апертуры.",
                                   "\"Optimum\" means the highest directivity for a given aperture: the phase error at "
-                                  "the aperture edge is about 3/8 lambda.")};
+                                  "the aperture edge is about 3/8 lambda, and the beam is wider than that of an "
+                                  "in-phase aperture.")};
     return b.done(rows, notes);
 }
 

@@ -50,7 +50,7 @@ Build buildLine(const Values& values)
                msp::seg({0, 3 * d}, {len, 3 * d}));
     b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall,
                msp::seg({0, s + 3 * d}, {len, s + 3 * d}));
-    b.dielectric(quz::tr("линия", "line"), line.epsEff, 0, len, 3 * d, s + 3 * d);
+    msp::fill(b, {{quz::tr("линия", "line"), line.epsEff, 0, len, 3 * d, s + 3 * d}});
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, 3 * d, s + 3 * d, true, line);
     msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, 3 * d, s + 3 * d, false, line);
     b.freqs(round2(0.6 * f0), round2(1.6 * f0), 21);
@@ -63,8 +63,8 @@ Build buildLine(const Values& values)
          << Row{quz::tr("Длина", "Length"),
                 quz::tr("%1 (%2 lambda_g)", "%1 (%2 lambda_g)").arg(mm(len), num(len / lg, 3))}
          << Row{quz::tr("Ожидаемо", "Expected"),
-                quz::tr("|S21| около 0 дБ, |S11| на уровне остатка порта (около -42 дБ)",
-                        "|S21| about 0 dB, |S11| at the level of the port residual (about -42 dB)")};
+                quz::tr("|S21| = 0 дБ, |S11| ниже -100 дБ: порты согласованы с каналом",
+                        "|S21| = 0 dB, |S11| below -100 dB: the ports are matched to the channel")};
     return b.done(rows);
 }
 
@@ -103,8 +103,8 @@ Build buildStub(const Values& values)
                msp::seg({0, 3 * d}, {2 * xs, 3 * d}));
     b.polyline(quz::tr("край полоски и шлейфа", "strip and stub edge"), quz::MagneticWall,
                {{0, top}, {xa, top}, {xa, top + ls}, {xa + s, top + ls}, {xa + s, top}, {2 * xs, top}});
-    b.dielectric(quz::tr("линия", "line"), line.epsEff, 0, 2 * xs, 3 * d, top);
-    b.dielectric(quz::tr("шлейф", "stub"), line.epsEff, xa, xa + s, top, top + ls);
+    msp::fill(b, {{quz::tr("линия", "line"), line.epsEff, 0, 2 * xs, 3 * d, top},
+                  {quz::tr("шлейф", "stub"), line.epsEff, xa, xa + s, top, top + ls}});
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, 3 * d, top, true, line);
     msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, 3 * d, top, false, line);
     b.freqs(round2(0.5 * f0), round2(1.5 * f0), 41);
@@ -177,14 +177,16 @@ Build buildLpf(const Values& values)
     chain.append({feed, lf, quz::tr("питание 2", "feed 2")});
     double x = 0;
     QList<QPointF> bottom, top;
+    QList<msp::Tile> tiles;
     for (const Part& p : chain) {
         const msp::Walls w = msp::across(p.line, yc, d);
-        b.dielectric(p.name, p.line.epsEff, x, x + p.length, w.lo, w.hi);
+        tiles.append({p.name, p.line.epsEff, x, x + p.length, w.lo, w.hi});
         bottom << QPointF(x, w.lo) << QPointF(x + p.length, w.lo);
         top << QPointF(x, w.hi) << QPointF(x + p.length, w.hi);
         x += p.length;
     }
     b.project.box = {0, x, 0, yc + r.above + 3 * d};
+    msp::fill(b, tiles);
     const QString typeText = chebyshev ? quz::tr("Чебышёв 0.1 дБ", "Chebyshev 0.1 dB") : quz::tr("Баттерворт", "Butterworth");
     b.project.description = quz::tr("ФНЧ на ступенях импеданса: %1, n = %2, fc = %3 ГГц, %4.",
                                     "Stepped-impedance LPF: %1, n = %2, fc = %3 GHz, %4.")
@@ -271,15 +273,18 @@ Build buildBranchline(const Values& values)
     b.polyline(quz::tr("край, верх", "edge, top"), W,
                {{X, fT.hi}, {vR.hi, fT.hi}, {vR.hi, rT.hi}, {vL.lo, rT.hi}, {vL.lo, fT.hi}, {0, fT.hi}});
     b.polyline(quz::tr("край, слева", "edge, left"), W, {{0, fT.lo}, {vL.lo, fT.lo}, {vL.lo, fB.hi}, {0, fB.hi}});
-    b.rect(quz::tr("окно в середине", "window in the middle"), W, vL.hi, vR.lo, rB.hi, rT.lo);
-    b.dielectric(quz::tr("питание 1", "feed 1"), l50.epsEff, 0, vL.lo, fB.lo, fB.hi);
-    b.dielectric(quz::tr("питание 4", "feed 4"), l50.epsEff, 0, vL.lo, fT.lo, fT.hi);
-    b.dielectric(quz::tr("питание 2", "feed 2"), l50.epsEff, vR.hi, X, fB.lo, fB.hi);
-    b.dielectric(quz::tr("питание 3", "feed 3"), l50.epsEff, vR.hi, X, fT.lo, fT.hi);
-    b.dielectric(quz::tr("плечо 35 Ом, низ", "arm 35 Ohm, bottom"), l35.epsEff, vL.lo, vR.hi, rB.lo, rB.hi);
-    b.dielectric(quz::tr("плечо 35 Ом, верх", "arm 35 Ohm, top"), l35.epsEff, vL.lo, vR.hi, rT.lo, rT.hi);
-    b.dielectric(quz::tr("плечо 50 Ом, слева", "arm 50 Ohm, left"), l50.epsEff, vL.lo, vL.hi, rB.hi, rT.lo);
-    b.dielectric(quz::tr("плечо 50 Ом, справа", "arm 50 Ohm, right"), l50.epsEff, vR.lo, vR.hi, rB.hi, rT.lo);
+    // A magnetic rectangle fills its left, bottom and top lines as a polyline does (and the
+    // column right of, the row above them), but its right side fills its own column and the
+    // one left of it: the window reaches one step past the right arm's inner wall line.
+    b.rect(quz::tr("окно в середине", "window in the middle"), W, vL.hi, vR.lo + d, rB.hi, rT.lo);
+    msp::fill(b, {{quz::tr("питание 1", "feed 1"), l50.epsEff, 0, vL.lo, fB.lo, fB.hi},
+                  {quz::tr("питание 4", "feed 4"), l50.epsEff, 0, vL.lo, fT.lo, fT.hi},
+                  {quz::tr("питание 2", "feed 2"), l50.epsEff, vR.hi, X, fB.lo, fB.hi},
+                  {quz::tr("питание 3", "feed 3"), l50.epsEff, vR.hi, X, fT.lo, fT.hi},
+                  {quz::tr("плечо 35 Ом, низ", "arm 35 Ohm, bottom"), l35.epsEff, vL.lo, vR.hi, rB.lo, rB.hi},
+                  {quz::tr("плечо 35 Ом, верх", "arm 35 Ohm, top"), l35.epsEff, vL.lo, vR.hi, rT.lo, rT.hi},
+                  {quz::tr("плечо 50 Ом, слева", "arm 50 Ohm, left"), l50.epsEff, vL.lo, vL.hi, rB.hi, rT.lo},
+                  {quz::tr("плечо 50 Ом, справа", "arm 50 Ohm, right"), l50.epsEff, vR.lo, vR.hi, rB.hi, rT.lo}});
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, fB.lo, fB.hi, true, l50);
     msp::port(b, quz::tr("вход 2 (прямой)", "port 2 (through)"), quz::Right, fB.lo, fB.hi, false, l50);
     msp::port(b, quz::tr("вход 3 (связанный)", "port 3 (coupled)"), quz::Right, fT.lo, fT.hi, false, l50);
@@ -300,11 +305,12 @@ Build buildBranchline(const Values& values)
                 "достаточно, остальное даёт симметрия.",
                 "Port 1 is excited, so the .s file holds the column S11, S21, S31, S41: this is enough for a "
                 "coupler, symmetry gives the rest."),
-        quz::tr("Без поправки (0 %) центр рабочей полосы в ядре примерно на 24 % выше f0: стыки широких плеч "
-                "электрически короче. Поправка 18 % подобрана прогоном ядра.",
-                "Without correction (0 %) the center of the kernel's operating band is about 24 % above f0: the "
-                "junctions of the wide arms are electrically shorter. The 18 % correction was tuned by a kernel "
-                "run.")};
+        quz::tr("При значениях по умолчанию без поправки (0 %) центр рабочей полосы в ядре примерно на 20 % выше "
+                "f0: стыки широких плеч электрически короче. Поправка 16 % подобрана прогоном ядра: на f0 он дал "
+                "|S21| и |S31| по -3.0 дБ, |S11| и |S41| около -31 дБ.",
+                "At the defaults without correction (0 %) the center of the kernel's operating band is about 20 % "
+                "above f0: the junctions of the wide arms are electrically shorter. The 16 % correction was tuned by "
+                "a kernel run: at f0 it gave |S21| and |S31| of -3.0 dB each, |S11| and |S41| about -31 dB.")};
     return b.done(rows, notes + fixes);
 }
 
@@ -338,9 +344,9 @@ Build buildQwt(const Values& values)
     b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, edge(false));
     b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, edge(true));
     const QString lineName = quz::tr("линия %1 Ом", "line %1 Ohm");
-    b.dielectric(lineName.arg(num(z1, 3)), l1.epsEff, 0, len1, w1.lo, w1.hi);
-    b.dielectric(quz::tr("трансформатор", "transformer"), lt.epsEff, len1, len1 + lt4, wt.lo, wt.hi);
-    b.dielectric(lineName.arg(num(z2, 3)), l2.epsEff, len1 + lt4, X, w2.lo, w2.hi);
+    msp::fill(b, {{lineName.arg(num(z1, 3)), l1.epsEff, 0, len1, w1.lo, w1.hi},
+                  {quz::tr("трансформатор", "transformer"), lt.epsEff, len1, len1 + lt4, wt.lo, wt.hi},
+                  {lineName.arg(num(z2, 3)), l2.epsEff, len1 + lt4, X, w2.lo, w2.hi}});
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, w1.lo, w1.hi, true, l1);
     msp::port(b, quz::tr("вход 2", "port 2"), quz::Right, w2.lo, w2.hi, false, l2);
     b.freqs(round2(0.4 * f0), round2(1.6 * f0), 25);
@@ -440,7 +446,7 @@ void addMicrostrip(QList<Sample>* list)
                 "A ring of four quarter-wave segments: two of Z0/sqrt(2) and two of Z0. The power from port 1 is "
                 "split equally between ports 2 and 3 with a 90 deg phase shift, port 4 is isolated. The operating "
                 "bandwidth is about 10-15%."),
-        {msp::freqParam(3), msp::corrParam(18)}, buildBranchline));
+        {msp::freqParam(3), msp::corrParam(16)}, buildBranchline));
     list->append(msp::entry(
         "ms_qwt", quz::tr("Четвертьволновый трансформатор", "Quarter-wave transformer"),
         quz::tr("Согласование двух сопротивлений отрезком lambda/4", "Matching two impedances with a lambda/4 segment"),

@@ -61,8 +61,8 @@ Build buildBend(const Values& values)
                                        : QList<QPointF>{{0, m}, {A + W, m}, {A + W, m + W + A}};
     b.polyline(quz::tr("внешняя стенка со скосом", "outer wall with mitre"), quz::MagneticWall, outer);
     b.polyline(quz::tr("внутренняя стенка", "inner wall"), quz::MagneticWall, {{0, m + W}, {A, m + W}, {A, m + W + A}});
-    b.dielectric(quz::tr("плечо вдоль X", "arm along X"), l.epsEff, 0, A + W, m, m + W);
-    b.dielectric(quz::tr("плечо вдоль Y", "arm along Y"), l.epsEff, A, A + W, m + W, m + W + A);
+    msp::fill(b, {{quz::tr("плечо вдоль X", "arm along X"), l.epsEff, 0, A + W, m, m + W},
+                  {quz::tr("плечо вдоль Y", "arm along Y"), l.epsEff, A, A + W, m + W, m + W + A}});
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, m, m + W, true, l);
     msp::port(b, quz::tr("вход 2", "port 2"), quz::Top, A, A + W, false, l);
     b.freqs(round2(0.6 * f0), round2(1.6 * f0), 21);
@@ -112,15 +112,25 @@ Build buildTee(const Values& values)
                {{0, m + W1}, {A1 - W2, m + W1}, {A1 - W2, m + W1 + A2}});
     b.polyline(quz::tr("стенка справа от плеча и сверху", "wall right of the arm and top"), MW,
                {{A1, m + W1 + A2}, {A1, m + W2}, {A1 + A2, m + W2}});
-    b.dielectric(quz::tr("вход %1 Ом", "input %1 Ohm").arg(num(z0, 3)), l1.epsEff, 0, A1, m, m + W1);
-    b.dielectric(quz::tr("плечо вверх", "arm up"), l2.epsEff, A1 - W2, A1, m + W1, m + W1 + A2);
-    b.dielectric(quz::tr("плечо вправо", "arm right"), l2.epsEff, A1, A1 + A2, m, m + W2);
+    msp::fill(b, {{quz::tr("вход %1 Ом", "input %1 Ohm").arg(num(z0, 3)), l1.epsEff, 0, A1, m, m + W1},
+                  {quz::tr("плечо вверх", "arm up"), l2.epsEff, A1 - W2, A1, m + W1, m + W1 + A2},
+                  {quz::tr("плечо вправо", "arm right"), l2.epsEff, A1, A1 + A2, m, m + W2}});
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, m, m + W1, true, l1);
     msp::port(b, quz::tr("вход 2 (вправо)", "port 2 (right)"), quz::Right, m, m + W2, false, l2);
     msp::port(b, quz::tr("вход 3 (вверх)", "port 3 (up)"), quz::Top, A1 - W2, A1, false, l2);
     b.freqs(round2(0.6 * f0), round2(1.4 * f0), 21);
     b.outputs(true, false);
     b.time(kit::settleTime((A1 + A2 + m + W1 + A2) * std::sqrt(l2.epsEff), f0, 0, 5));
+    // Above 60 Ohm the arms stay at 120 Ohm: their parallel impedance no longer matches the input.
+    QString expected = quz::tr("|S21| = |S31| = -3 дБ, |S11| мал на f0", "|S21| = |S31| = -3 dB, |S11| small at f0");
+    if (z2 < 2 * z0 - 1e-9) {
+        const double gamma = std::abs(l2.zGrid / 2 - l1.zGrid) / (l2.zGrid / 2 + l1.zGrid);
+        expected = quz::tr("плечи ограничены 120 Ом, и уже по постоянному току |S11| = %1, |S21| = |S31| = %2; "
+                           "стык добавляет своё",
+                           "the arms are capped at 120 Ohm, so already at DC |S11| = %1 and |S21| = |S31| = %2; the "
+                           "junction adds its own")
+                       .arg(kit::db(gamma), kit::db(std::sqrt((1 - gamma * gamma) / 2)));
+    }
     QList<Row> rows = msp::boardRows(board);
     rows << msp::lineRow(quz::tr("Вход %1 Ом", "Input %1 Ohm").arg(num(z0, 3)), l1, f0)
          << msp::lineRow(quz::tr("Плечи %1 Ом", "Arms %1 Ohm").arg(num(z2, 3)), l2, f0)
@@ -128,7 +138,7 @@ Build buildTee(const Values& values)
                 quz::tr("два плеча по %1 Ом параллельно = %2 Ом (вход %3 Ом)",
                         "two arms of %1 Ohm in parallel = %2 Ohm (input %3 Ohm)")
                     .arg(num(l2.zGrid, 3), num(l2.zGrid / 2, 3), num(l1.zGrid, 3)))
-         << row("Ожидаемо", "Expected", quz::tr("|S21| = |S31| = -3 дБ, |S11| мал на f0", "|S21| = |S31| = -3 dB, |S11| small at f0"));
+         << row("Ожидаемо", "Expected", expected);
     QStringList notes{
         quz::tr("У этого делителя НЕТ развязки между плечами, это не Уилкинсон: поглощающий резистор между плечами "
                 "в планарной модели не выразить.",
@@ -167,7 +177,7 @@ Build buildMsLoad(const Values& values)
                                 .arg(board.name);
     b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, msp::seg({0, m}, {L, m}));
     b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, msp::seg({0, m + W}, {L, m + W}));
-    b.dielectric(quz::tr("линия", "line"), l.epsEff, 0, L, m, m + W);
+    msp::fill(b, {{quz::tr("линия", "line"), l.epsEff, 0, L, m, m + W}});
     for (int k = 1; k <= n; ++k) {
         const double x = L - (k - 1) * d;
         b.polyline(quz::tr("поглотитель, слой %1", "absorber, layer %1").arg(k), quz::Absorber,
@@ -231,7 +241,7 @@ Build buildOpenEnd(const Values& values)
     b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, msp::seg({0, m}, {L, m}));
     b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, msp::seg({0, m + W}, {L, m + W}));
     b.polyline(quz::tr("разомкнутый конец", "open end"), quz::MagneticWall, msp::seg({L, m}, {L, m + W}));
-    b.dielectric(quz::tr("линия", "line"), l.epsEff, 0, L, m, m + W);
+    msp::fill(b, {{quz::tr("линия", "line"), l.epsEff, 0, L, m, m + W}});
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, m, m + W, true, l);
     b.freqs(round2(0.5 * f0), round2(1.5 * f0), 21);
     b.outputs(true, false);
@@ -305,8 +315,8 @@ Build buildTdr(const Values& values)
     b.polyline(quz::tr("край полоски, низ", "strip edge, bottom"), quz::MagneticWall, edge(false));
     b.polyline(quz::tr("край полоски, верх", "strip edge, top"), quz::MagneticWall, edge(true));
     const QString lineName = quz::tr("линия %1 Ом", "line %1 Ohm");
-    b.dielectric(lineName.arg(num(z1, 3)), l1.epsEff, 0, L1, w1.lo, w1.hi);
-    b.dielectric(lineName.arg(num(z2, 3)), l2.epsEff, L1, L1 + L2, w2.lo, w2.hi);
+    msp::fill(b, {{lineName.arg(num(z1, 3)), l1.epsEff, 0, L1, w1.lo, w1.hi},
+                  {lineName.arg(num(z2, 3)), l2.epsEff, L1, L1 + L2, w2.lo, w2.hi}});
     const double t1 = std::sqrt(l1.epsEff) * L1 / kC, t2 = std::sqrt(l2.epsEff) * L2 / kC;
     const double tau = std::max(t1 / 4, 2 * d / kC);
     quz::Port& in = msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, w1.lo, w1.hi, true, l1);
@@ -372,13 +382,15 @@ Build buildDelay(const Values& values)
                                     "video pulse from a file.")
                                 .arg(n)
                                 .arg(mm(L), num(z0, 3), board.name);
+    QList<msp::Tile> tiles;
     for (int i = 1; i <= n; ++i)
-        b.dielectric(quz::tr("прогон %1", "run %1").arg(i), l.epsEff, 0, L, y(i), y(i) + W);
+        tiles.append({quz::tr("прогон %1", "run %1").arg(i), l.epsEff, 0, L, y(i), y(i) + W});
     for (int i = 1; i < n; ++i) {
         const bool right = i % 2 == 1;
-        b.dielectric(quz::tr("поворот %1", "bend %1").arg(i), l.epsEff, right ? xr : 0, right ? L : xl, y(i) + W,
-                     y(i + 1));
+        tiles.append({quz::tr("поворот %1", "bend %1").arg(i), l.epsEff, right ? xr : 0, right ? L : xl, y(i) + W,
+                      y(i + 1)});
     }
+    msp::fill(b, tiles);
     // The two edges of the meander, each one polyline from port 1 to port 2 through its corners.
     QList<QPointF> lower{{0, y(1)}}, upper{{0, y(1) + W}};
     for (int j = 1; j < n; ++j) {
@@ -465,7 +477,7 @@ Build buildTaper(const Values& values)
                                 .arg(num(z1, 3), num(z2, 3), mm(lt), board.name);
     const QString feedName = quz::tr("питание %1 Ом", "feed %1 Ohm");
     const msp::Walls w1 = msp::across(l1, yc, d), w2 = msp::across(l2, yc, d);
-    b.dielectric(feedName.arg(num(z1, 3)), l1.epsEff, 0, lf, w1.lo, w1.hi);
+    QList<msp::Tile> tiles{{feedName.arg(num(z1, 3)), l1.epsEff, 0, lf, w1.lo, w1.hi}};
     QList<double> xs{0, lf};
     QList<msp::Walls> ws{w1, w1};
     QList<QPair<Line, double>> built;  // each step as built and its length
@@ -477,13 +489,14 @@ Build buildTaper(const Values& values)
             continue;  // a step narrower than the grid has no cell of its own
         const Line li = msp::onGrid(msp::line(board, zi), d);
         const msp::Walls wi = msp::across(li, yc, d);
-        b.dielectric(quz::tr("ступень %1 (%2 Ом)", "step %1 (%2 Ohm)").arg(i).arg(num(zi, 3)), li.epsEff, xa, xb,
-                     wi.lo, wi.hi);
+        tiles.append({quz::tr("ступень %1 (%2 Ом)", "step %1 (%2 Ohm)").arg(i).arg(num(zi, 3)), li.epsEff, xa, xb,
+                      wi.lo, wi.hi});
         xs << xa << xb;
         ws << wi << wi;
         built.append({li, xb - xa});
     }
-    b.dielectric(feedName.arg(num(z2, 3)), l2.epsEff, lf + lt, 2 * lf + lt, w2.lo, w2.hi);
+    tiles.append({feedName.arg(num(z2, 3)), l2.epsEff, lf + lt, 2 * lf + lt, w2.lo, w2.hi});
+    msp::fill(b, tiles);
     xs << lf + lt << 2 * lf + lt;
     ws << w2 << w2;
     for (bool top : {false, true}) {
@@ -569,19 +582,21 @@ Build buildPatch(const Values& values)
                                     "Patch antenna %1 x %2 at %3 GHz, cavity model with radiating slots, %4.")
                                 .arg(mm(lg), mm(wg), num(fr, 3), board.name);
     const auto MW = quz::MagneticWall;
-    b.dielectric(quz::tr("патч", "patch"), epsP, x1, x2, ypb, ypt);
     if (walls) {
         // The closed cavity and its feed are one contour, closed at every corner.
         b.polyline(quz::tr("край патча и линии питания", "patch and feed line edge"), MW,
                    {{0, yfb}, {x1, yfb}, {x1, ypb}, {x2, ypb}, {x2, ypt}, {x1, ypt}, {x1, yft}, {0, yft}});
-        b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
     } else {
         b.polyline(quz::tr("край патча, низ", "patch edge, bottom"), MW, msp::seg({x1, ypb}, {x2, ypb}));
         b.polyline(quz::tr("край патча, верх", "patch edge, top"), MW, msp::seg({x1, ypt}, {x2, ypt}));
-        b.dielectric(quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft);
         b.polyline(quz::tr("край линии, низ", "line edge, bottom"), MW, msp::seg({0, yfb}, {x1, yfb}));
         b.polyline(quz::tr("край линии, верх", "line edge, top"), MW, msp::seg({0, yft}, {x1, yft}));
     }
+    msp::Tile patch{quz::tr("патч", "patch"), epsP, x1, x2, ypb, ypt};
+    patch.openRight = !walls;  // a radiating slot: the air beyond it stays air
+    msp::fill(b, {patch, {quz::tr("линия питания", "feed line"), feed.epsEff, 0, x1, yfb, yft}});
+    // The left layers leave the rows of the feed's walls free: an absorber on a wall's row
+    // draws power out of the channel.
     for (int i = 1; i <= nf; ++i) {
         const double t = (i - 1) * d;
         const auto A = quz::Absorber;
@@ -589,9 +604,9 @@ Build buildPatch(const Values& values)
         b.polyline(quz::tr("поглотитель снизу, слой %1", "absorber bottom, layer %1").arg(i), A, msp::seg({0, t}, {X, t}));
         b.polyline(quz::tr("поглотитель сверху, слой %1", "absorber top, layer %1").arg(i), A, msp::seg({0, Y - t}, {X, Y - t}));
         b.polyline(quz::tr("поглотитель слева снизу, слой %1", "absorber left bottom, layer %1").arg(i), A,
-                   msp::seg({t, 0}, {t, yfb}));
+                   msp::seg({t, 0}, {t, yfb - d}));
         b.polyline(quz::tr("поглотитель слева сверху, слой %1", "absorber left top, layer %1").arg(i), A,
-                   msp::seg({t, yft}, {t, Y}));
+                   msp::seg({t, yft + 2 * d}, {t, Y}));
     }
     msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, yfb, yft, true, feed);
     b.freqs(std::round(70 * fr) / 100, std::round(130 * fr) / 100, 25);
@@ -618,20 +633,24 @@ Build buildPatch(const Values& values)
                 walls ? quz::tr("магнитные стенки: закрытая полость, резонатор", "magnetic walls: a closed cavity, a resonator")
                       : quz::tr("открыты в воздух: излучающие щели", "open to the air: radiating slots"))
          << row("Ожидаемо", "Expected",
-                (walls ? quz::tr("узкий провал |S11|, полуволновый резонанс полости. Формула по размерам сетки даёт "
-                                 "%1 ГГц, а ядро по умолчанию показало неглубокий провал около 3.04 ГГц (-2 дБ: питание "
-                                 "с торца связано с полостью слабо), то есть на 2 процента выше: щель питания в "
-                                 "торцевой стенке не закрывает полость полностью",
-                                 "a narrow |S11| dip, the half-wave resonance of the cavity. The formula from the grid "
-                                 "dimensions gives %1 GHz, while the kernel at the defaults showed a shallow dip at "
-                                 "about 3.04 GHz (-2 dB: the end feed couples weakly to the cavity), i.e. 2 percent "
-                                 "higher: the feed slot in the end wall does not close the cavity completely")
+                (walls ? quz::tr("|S11| = 0 дБ на всех частотах: из закрытой полости ничего не уходит. Полуволновый "
+                                 "резонанс полости виден по фазе S11, которая проворачивается около него на полный "
+                                 "круг. Формула по размерам сетки даёт %1 ГГц; по умолчанию (3 ГГц) фаза в ядре "
+                                 "быстрее всего шла около 3.04 ГГц при формуле 2.98 ГГц, на 2 процента выше: щель "
+                                 "питания в торцевой стенке не закрывает полость полностью",
+                                 "|S11| = 0 dB at every frequency: nothing leaves the closed cavity. The half-wave "
+                                 "resonance of the cavity shows in the phase of S11, which turns through a full circle "
+                                 "around it. The formula from the grid dimensions gives %1 GHz; at the defaults (3 GHz) "
+                                 "the kernel's phase turned fastest near 3.04 GHz against a formula of 2.98 GHz, 2 "
+                                 "percent higher: the feed slot in the end wall does not close the cavity completely")
                        : quz::tr("провалы |S11| задаёт линия питания со щелью, а НЕ полость: при открытых краях "
-                                 "резонатора вдоль патча нет. Проверено прогоном: провалы вышли на 2.475 и 3.825 ГГц "
-                                 "при расчётном резонансе %1 ГГц",
+                                 "резонатора вдоль патча нет (расчётный резонанс здесь %1 ГГц). Проверено прогоном по "
+                                 "умолчанию (3 ГГц): единственный провал в полосе вышел на 3.525 ГГц (-6.4 дБ) при "
+                                 "расчётном резонансе 2.98 ГГц",
                                  "the |S11| dips are set by the feed line with the slot, NOT by the cavity: with open "
-                                 "edges there is no resonator along the patch. Checked by a run: the dips came out at "
-                                 "2.475 and 3.825 GHz with the calculated resonance at %1 GHz"))
+                                 "edges there is no resonator along the patch (the calculated resonance here is %1 "
+                                 "GHz). Checked by a run at the defaults (3 GHz): the only dip of the band came out at "
+                                 "3.525 GHz (-6.4 dB) with the calculated resonance at 2.98 GHz"))
                     .arg(num(frg, 4)));
     QStringList notes;
     if (walls)
@@ -642,9 +661,13 @@ Build buildPatch(const Values& values)
                          "feed line. This is how the patch resonator frequency is computed (Balanis): radiation is "
                          "added later as a correction, and the 2D model gives the frequency itself.")
               << quz::tr("Рамка поглотителя вокруг области здесь — страховка: из закрытой полости ничего не уходит. "
-                         "Переключите края в открытые, и рамка станет свободным пространством, в которое излучает патч.",
+                         "Рамка не заходит на стенки линии питания: поглотитель на строке стенки вытягивал бы мощность "
+                         "из канала. Переключите края в открытые, и рамка станет свободным пространством, в которое "
+                         "излучает патч.",
                          "The absorber frame around the domain is a safeguard here: nothing leaves the closed cavity. "
-                         "Switch the edges to open, and the frame becomes the free space into which the patch radiates.");
+                         "The frame keeps off the feed line's walls: an absorber on a wall's row would draw power out "
+                         "of the channel. Switch the edges to open, and the frame becomes the free space into which the "
+                         "patch radiates.");
     else
         notes << quz::tr("Края патча открыты: это излучающие щели, а рамка поглотителя вокруг области играет роль "
                          "свободного пространства. ⚠ Неточно: в канале с магнитными стенками ABSORBER отражает около "
@@ -663,12 +686,13 @@ Build buildPatch(const Values& values)
     notes << quz::tr("⚠ Есть два разных сдвига частоты, и их нельзя путать. В РЕАЛЬНОМ патче края «удлиняют» "
                      "резонатор (примерно на 2 x 0.4 h), и его резонанс ниже формулы идеальной полости; 2D-модель об "
                      "этом ничего не знает. В самой модели резонанс вышел ВЫШЕ формулы (3.04 против 2.98 ГГц по "
-                     "умолчанию): это действие щели питания. Оба числа измерены, а не выведены.",
+                     "умолчанию, по фазе S11 закрытой полости): это действие щели питания. Оба числа измерены, а не "
+                     "выведены.",
                      "(!) There are two different frequency shifts, and they must not be confused. In a REAL patch "
                      "the edges \"lengthen\" the resonator (by about 2 x 0.4 h), and its resonance is below the "
                      "ideal-cavity formula; the 2D model knows nothing about this. In the model itself the resonance "
-                     "came out ABOVE the formula (3.04 versus 2.98 GHz at the defaults): this is the effect of the "
-                     "feed slot. Both numbers were measured, not derived.")
+                     "came out ABOVE the formula (3.04 versus 2.98 GHz at the defaults, from the phase of S11 of the "
+                     "closed cavity): this is the effect of the feed slot. Both numbers were measured, not derived.")
           << quz::tr("Питание с торца, а не со вставкой: согласование не идеальное, и глубина провала здесь не "
                      "показатель.",
                      "End feed rather than inset feed: the matching is not ideal, and the dip depth is not an "
@@ -704,7 +728,8 @@ Build buildBsf(const Values& values)
     // The first stub's left wall stands 3/4 of a wavelength from the port, less half the stub,
     // but never closer than half a wavelength.
     const double x0 = std::max(snap(0.75 * lg0 - Ws / 2, d), snap(lg0 / 2, d));
-    double stub = snap(q - l0.wGrid / 2, d);
+    const double stubWanted = q - l0.wGrid / 2;
+    double stub = snap(stubWanted, d);
     if (stub < d) {
         // A stub of no length would turn its open end into a wall across the main line.
         fixes << quz::tr("Поправленная четверть волны короче половины ширины линии: шлейфы удлинены до одного шага "
@@ -713,6 +738,13 @@ Build buildBsf(const Values& values)
                          "to one grid step (%1), so the stopband moves.")
                       .arg(mm(d));
         stub = d;
+    } else if (stub < 1.5 * d) {
+        // A stub of one step is as far from its design as the rounding makes it.
+        fixes << quz::tr("Шлейфы за краем линии должны быть длиной %1, а сетка делает их в один шаг (%2): полоса "
+                         "заграждения сдвинется.",
+                         "The stubs should reach %1 beyond the line edge, and the grid makes them one step long "
+                         "(%2), so the stopband moves.")
+                      .arg(mm(stubWanted), mm(stub));
     }
     const double yT = m + W0, yE = yT + stub;
     QList<double> lefts;
@@ -730,9 +762,10 @@ Build buildBsf(const Values& values)
         edge << QPointF(x, yT) << QPointF(x, yE) << QPointF(x + Ws, yE) << QPointF(x + Ws, yT);
     edge << QPointF(X, yT);
     b.polyline(quz::tr("край полоски и шлейфов", "strip and stub edge"), quz::MagneticWall, edge);
-    b.dielectric(quz::tr("линия", "line"), l0.epsEff, 0, X, m, yT);
+    QList<msp::Tile> tiles{{quz::tr("линия", "line"), l0.epsEff, 0, X, m, yT}};
     for (int i = 1; i <= n; ++i)
-        b.dielectric(quz::tr("шлейф %1", "stub %1").arg(i), ls.epsEff, lefts[i - 1], lefts[i - 1] + Ws, yT, yE);
+        tiles.append({quz::tr("шлейф %1", "stub %1").arg(i), ls.epsEff, lefts[i - 1], lefts[i - 1] + Ws, yT, yE});
+    msp::fill(b, tiles);
     quz::Port& in = msp::port(b, quz::tr("вход 1", "port 1"), quz::Left, m, yT, true, l0);
     const double fa = round2(0.5 * f0), fb = round2(1.5 * f0);
     if (comb) {
@@ -765,12 +798,17 @@ Build buildBsf(const Values& values)
                     .arg(n)
                     .arg(mm(p), mm(stub)))
          << row("Ожидаемо", "Expected",
-                quz::tr("провал |S21| на %1 ГГц тем глубже и шире, чем больше шлейфов; при %2 шлейфах полоса "
-                        "заграждения заметно шире, чем при одном",
-                        "the |S21| dip at %1 GHz is deeper and wider the more stubs there are; with %2 stubs the "
-                        "stopband is noticeably wider than with one")
-                    .arg(num(f0, 3))
-                    .arg(n))
+                n > 1 ? quz::tr("провал |S21| около %1 ГГц тем глубже и шире, чем больше шлейфов; при %2 шлейфах "
+                                "полоса заграждения заметно шире, чем при одном",
+                                "the |S21| dip near %1 GHz is deeper and wider the more stubs there are; with %2 "
+                                "stubs the stopband is noticeably wider than with one")
+                            .arg(num(f0, 3))
+                            .arg(n)
+                      : quz::tr("один шлейф даёт узкий провал |S21| около %1 ГГц; с каждым новым шлейфом полоса "
+                                "заграждения шире и глубже",
+                                "one stub gives a narrow |S21| dip near %1 GHz; each further stub makes the stopband "
+                                "wider and deeper")
+                            .arg(num(f0, 3)))
          << row("Метод расчёта", "Calculation method",
                 comb ? quz::tr("ОДИН проход: гребёнка из %1 тонов %2...%3 ГГц в файле падающей волны",
                                "ONE pass: a comb of %1 tones %2...%3 GHz in the incident-wave file")
@@ -831,10 +869,12 @@ void addMicrostrip2(QList<Sample>* list)
         quz::tr("Поровну в два плеча двойного сопротивления", "Equal split into two arms of double impedance"),
         quz::tr("Простейший делитель: линия Z0 разветвляется на два плеча по 2*Z0, которые параллельно снова дают "
                 "Z0. Мощность делится поровну, но развязки между плечами нет; это не Уилкинсон. Хорошая задача, "
-                "чтобы увидеть, насколько портит дело сам стык.",
+                "чтобы увидеть, насколько портит дело сам стык. Плечи не бывают выше 120 Ом, поэтому при входе выше "
+                "60 Ом делитель уже не согласован.",
                 "The simplest divider: a Z0 line branches into two arms of 2*Z0 each, which in parallel again give "
                 "Z0. The power is split equally, but there is no isolation between the arms; it is not a Wilkinson. "
-                "A good task to see how much the junction itself spoils."),
+                "A good task to see how much the junction itself spoils. The arms go no higher than 120 Ohm, so with "
+                "an input above 60 Ohm the divider is no longer matched."),
         {msp::z0Param(quz::tr("Входное сопротивление", "Input impedance"), 50), msp::freqParam(3)}, buildTee));
     list->append(msp::entry(
         "ms_load", quz::tr("Поглотитель в канале: сколько отражает", "Absorber in the channel: how much it reflects"),
@@ -936,10 +976,12 @@ void addMicrostrip2(QList<Sample>* list)
                 "резонанс, и его частоту даёт формула. Так её и считают (модель полости патча), а излучение "
                 "добавляют потом как поправку.\n\n«Открытые края»: щели излучают в воздух, а рамка поглотителя вокруг "
                 "области играет роль свободного пространства. ⚠ Резонатора вдоль патча в этом случае НЕТ: провалы "
-                "|S11| задаёт линия питания со щелью. Проверено прогоном: провалы вышли на 2.475 и 3.825 ГГц при "
-                "расчётном резонансе 2.98 ГГц.\n\nВ закрытой полости резонанс есть: ядро по умолчанию дало узкий "
-                "неглубокий провал -2 дБ около 3.04 ГГц против расчётных 2.98, то есть на 2 % ВЫШЕ формулы. Разница — от щели "
-                "питания в торцевой стенке: полость закрыта не полностью.\n\n⚠ Длина патча взята по формуле БЕЗ "
+                "|S11| задаёт линия питания со щелью. Проверено прогоном по умолчанию: единственный провал в полосе "
+                "вышел на 3.525 ГГц при расчётном резонансе 2.98 ГГц.\n\nВ закрытой полости резонанс есть, но |S11| "
+                "везде 0 дБ: из полости ничего не уходит, и резонанс виден по фазе S11, которая около него "
+                "проворачивается на полный круг. По умолчанию фаза быстрее всего шла около 3.04 ГГц против расчётных "
+                "2.98, то есть на 2 % ВЫШЕ формулы. Разница — от щели питания в торцевой стенке: полость закрыта не "
+                "полностью.\n\n⚠ Длина патча взята по формуле БЕЗ "
                 "поправки на краевое удлинение. В реальном патче эта поправка понижает резонанс, но в 2D-модели её "
                 "нет: её числа нельзя прямо сравнивать с реальной антенной.",
                 "A rectangular patch antenna in a 2D model, end-fed. The edge switch gives TWO different tasks, and "
@@ -948,10 +990,12 @@ void addMicrostrip2(QList<Sample>* list)
                 "model), and radiation is added later as a correction.\n\n\"Open edges\": the slots radiate into the "
                 "air, and the absorber frame around the domain plays the role of free space. (!) There is NO "
                 "resonator along the patch in this case: the |S11| dips are set by the feed line with the slot. "
-                "Checked by a run: the dips came out at 2.475 and 3.825 GHz with the calculated resonance at 2.98 "
-                "GHz.\n\nIn the closed cavity the resonance exists: the kernel at the defaults gave a narrow, shallow "
-                "dip of -2 dB near 3.04 GHz versus the calculated 2.98, i.e. 2 % ABOVE the formula. The difference comes "
-                "from the feed slot in the end wall: the cavity is not completely closed.\n\n(!) The patch length is "
+                "Checked by a run at the defaults: the only dip of the band came out at 3.525 GHz with the calculated "
+                "resonance at 2.98 GHz.\n\nIn the closed cavity the resonance exists, but |S11| is 0 dB everywhere: "
+                "nothing leaves the cavity, so the resonance shows in the phase of S11, which turns through a full "
+                "circle around it. At the defaults the phase turned fastest near 3.04 GHz versus the calculated 2.98, "
+                "i.e. 2 % ABOVE the formula. The difference comes from the feed slot in the end wall: the cavity is not "
+                "completely closed.\n\n(!) The patch length is "
                 "taken from the formula WITHOUT the edge-extension correction. In a real patch this correction "
                 "lowers the resonance, but the 2D model does not contain it: its numbers cannot be compared directly "
                 "with a real antenna."),

@@ -166,6 +166,104 @@ quz::Port& port(kit::Builder& b, const QString& name, quz::PortSide side, double
     return p;
 }
 
+namespace {
+
+struct Span {
+    double a, b;
+};
+
+struct Piece {
+    double x1, x2, y1, y2;
+};
+
+// The stretches of [a, b] that none of `cover` overlaps.
+QList<Span> uncovered(Span side, QList<Span> cover, double tol)
+{
+    std::sort(cover.begin(), cover.end(), [](const Span& l, const Span& r) { return l.a < r.a; });
+    QList<Span> out;
+    double at = side.a;
+    for (const Span& c : cover) {
+        if (c.b <= at + tol || c.a >= side.b - tol)
+            continue;
+        if (c.a > at + tol)
+            out.append({at, c.a});
+        at = std::max(at, c.b);
+    }
+    if (at < side.b - tol)
+        out.append({at, side.b});
+    return out;
+}
+
+bool meet(const Piece& p, const Piece& q, double tol)
+{
+    return std::min(p.x2, q.x2) > std::max(p.x1, q.x1) + tol && std::min(p.y2, q.y2) > std::max(p.y1, q.y1) + tol;
+}
+
+}  // namespace
+
+void fill(kit::Builder& b, const QList<Tile>& tiles)
+{
+    const double d = b.project.delta, tol = 1e-6 * d;
+    const quz::Box& box = b.project.box;
+    auto same = [tol](double u, double v) { return std::abs(u - v) <= tol; };
+    // A tile whose whole top is wall reaches one step higher itself.
+    QList<Piece> grown;
+    QList<bool> raised;
+    for (const Tile& t : tiles) {
+        const Piece above{t.x1, t.x2, t.y2, t.y2 + d};
+        bool free = !same(t.y2, box.yMax);
+        for (const Tile& o : tiles)
+            free = free && (&o == &t || !meet(above, {o.x1, o.x2, o.y1, o.y2}, tol));
+        raised << free;
+        grown << Piece{t.x1, t.x2, t.y1, free ? std::min(box.yMax, t.y2 + d) : t.y2};
+    }
+    // Strips of a tile's filling one step wide along the stretches of a side that no filling
+    // (another channel continuing the tile, or its own strips) covers yet.
+    QList<Piece> pieces = grown;
+    QList<QList<Piece>> strips;
+    auto open = [&](const Piece& band, bool alongY) {
+        QList<Span> cover;
+        for (const Piece& p : pieces)
+            if (meet(band, p, tol))
+                cover << (alongY ? Span{p.y1, p.y2} : Span{p.x1, p.x2});
+        return uncovered(alongY ? Span{band.y1, band.y2} : Span{band.x1, band.x2}, cover, tol);
+    };
+    for (int i = 0; i < tiles.size(); ++i) {
+        const Piece& g = grown[i];
+        QList<Piece> own;
+        if (!tiles[i].openRight && !same(g.x2, box.xMax)) {
+            const double x3 = std::min(box.xMax, g.x2 + d);
+            for (const Span& s : open({g.x2, x3, g.y1, g.y2}, true))
+                own << Piece{g.x2, x3, s.a, s.b};
+            pieces << own;
+        }
+        strips << own;
+    }
+    for (int i = 0; i < tiles.size(); ++i) {
+        const Piece& g = grown[i];
+        if (raised[i] || same(g.y2, box.yMax))
+            continue;
+        // Up to the corner beyond the right wall when the tile's strip there reaches its top.
+        double x2 = g.x2;
+        for (const Piece& s : strips[i])
+            if (same(s.y2, g.y2))
+                x2 = s.x2;
+        const double y3 = std::min(box.yMax, g.y2 + d);
+        QList<Piece> own;
+        for (const Span& s : open({g.x1, x2, g.y2, y3}, false))
+            own << Piece{s.a, s.b, g.y2, y3};
+        pieces << own;
+        strips[i] << own;
+    }
+    for (int i = 0; i < tiles.size(); ++i) {
+        const Tile& t = tiles[i];
+        b.dielectric(t.name, t.eps, grown[i].x1, grown[i].x2, grown[i].y1, grown[i].y2);
+        const QString edge = quz::tr("%1, край", "%1, edge").arg(t.name);
+        for (const Piece& s : strips[i])
+            b.dielectric(edge, t.eps, s.x1, s.x2, s.y1, s.y2);
+    }
+}
+
 }  // namespace quz::samples::msp
 
 namespace quz::samples::msp {
@@ -175,12 +273,19 @@ QString planarNote()
     return quz::tr(
         "\n\nПланарная модель: полоска заменена плоским волноводом ширины W_eff с магнитными стенками и заполнением "
         "eps_eff (квазистатика Хаммерстада). Так микрополоска считается в 2D-постановке; дисперсию eps_eff модель "
-        "не учитывает. Порт плоской волны ядра имеет остаточное отражение около -42 дБ, поэтому уровни ниже не "
-        "разрешаются.",
+        "не учитывает. Стенка-ломаная занимает строку сетки своей линии и строку над ней (столбец своей линии и "
+        "столбец справа), поэтому между линиями стенок на расстоянии n + 1 шагов канал шириной n шагов; магнитный "
+        "прямоугольник следует тому же правилу слева, снизу и сверху, а справа занимает свой столбец и столбец "
+        "слева от него. Заполнение каждого канала заходит на шаг за его стенки, чтобы узлы стенок несли его целиком. "
+        "Порты плоской волны согласованы с каналом: однородная линия между ними отражает ниже -100 дБ.",
         "\n\nPlanar model: the strip is replaced by a parallel-plate waveguide of width W_eff with magnetic walls "
         "and eps_eff filling (Hammerstad quasi-statics). This is how a microstrip is computed in a 2D "
-        "formulation; the model ignores the dispersion of eps_eff. The plane-wave port of the kernel has a "
-        "residual reflection of about -42 dB, so lower levels cannot be resolved.");
+        "formulation; the model ignores the dispersion of eps_eff. A polyline wall fills the grid row of its line "
+        "and the row above it (the column of its line and the column to its right), so between wall lines n + 1 "
+        "steps apart the channel is n steps wide; a magnetic rectangle follows the same rule on its left, bottom "
+        "and top sides, while its right side fills its own column and the column to its left. The filling of each "
+        "channel reaches one step past its walls, so that the wall nodes carry all of it. The plane-wave ports are "
+        "matched to the channel: a uniform line between them reflects below -100 dB.");
 }
 
 QString source()

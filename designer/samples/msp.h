@@ -72,6 +72,21 @@ double fittedDelta(const Line& line, double f0);
 quz::Port& port(kit::Builder& b, const QString& name, quz::PortSide side, double from, double to,
                 bool active, const Line& line);
 
+// One channel's filling as drawn between its wall lines: channels of a circuit touch edge to
+// edge where they join.
+struct Tile {
+    QString name;
+    double eps = 1;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    bool openRight = false;  // the right side opens into live air, not onto a wall
+};
+// Adds the fillings of the channels. A wall fills the row above (column right of) its line,
+// so a channel below (left of) a wall ends on the wall's own row, and a rectangle gives its
+// border rows half weight: each tile is carried one step past its top and right walls, by
+// the tile itself where its whole top is wall, else by strips of its filling one step wide
+// along the stretches no other filling covers. Sides on the domain border (ports) stay.
+void fill(kit::Builder& b, const QList<Tile>& tiles);
+
 }  // namespace quz::samples::msp
 
 namespace quz::samples::msp {

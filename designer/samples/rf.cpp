@@ -235,6 +235,29 @@ double stripEchoWidth(double w, double f, double angleDeg)
     return k * w * w * s * s * sinc * sinc;
 }
 
+double hornBeamWidth(double A, double R)
+{
+    const int n = 400;  // points across the aperture: the phase turns by under a wavelength
+    auto level = [&](double th) {
+        std::complex<double> sum = 0;
+        for (int i = 0; i < n; ++i) {
+            const double x = A * ((i + 0.5) / n - 0.5);
+            const double lag = R > 0 ? std::sqrt(R * R + x * x) - R : 0;
+            sum += std::cos(kPi * x / A) * std::polar(1.0, kTwoPi * (x * std::sin(th) - lag));
+        }
+        return std::abs(sum) * (1 + std::cos(th)) / 2;
+    };
+    const double half = level(0) / std::sqrt(2.0);
+    double lo = 0, hi = kPi / 2;
+    if (level(hi) >= half)
+        return 180;
+    for (int i = 0; i < 50; ++i) {
+        const double m = (lo + hi) / 2;
+        (level(m) >= half ? lo : hi) = m;
+    }
+    return 2 * lo * 180 / kPi;
+}
+
 double dB(double x)
 {
     return 20 * std::log10(std::max(x, 1e-12));

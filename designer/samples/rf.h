@@ -38,6 +38,11 @@ double besselY(int n, double x);
 double cylinderEchoWidth(double a, double f, bool eAlongAxis);
 double stripEchoWidth(double w, double f, double angleDeg);
 
+// Width at -3 dB (degrees) of the H-plane pattern of a horn: a cosine aperture A whose phase
+// lags by the path from the apex at distance R (R <= 0: in phase), times the Huygens factor
+// (1 + cos)/2. Lengths in units of the wavelength.
+double hornBeamWidth(double A, double R);
+
 double dB(double x);
 
 // Low-pass prototypes g0 ... g(n+1).

@@ -5,8 +5,8 @@ Every record names the run it stands for (grid, step, run time, number of steps)
 labels of its result rows. For each record whose sample exists in the catalogue, the task is
 written at the sample's default parameters by qor_samples_task, computed by lamvex_h or
 lamvex_x with "-Arb" in a scratch folder, and the first S-matrix column is read back at the
-row labels. Records whose values are given below stay as given; records whose sample is not
-in the catalogue yet are left out of the table until a run can fill them.
+row labels. Every value is computed; records whose sample is not in the catalogue yet are left
+out of the table until a run can fill them.
 
     designer/samples/tools/bake.py [--build build] [--only id,id] [--keep DIR [--reuse]]
 """
@@ -31,7 +31,7 @@ NOTES = {
 # A label is "f" or "f (note)" in GHz, or "@angle" in degrees.
 RECORDS = [
     ("ant_horn", "2026-10-26", "203x168", "1.42875", "20", "1", 1, ["10"]),
-    ("ant_lens_horn", "2026-10-26", "209x189", "1.42875", "20", "2", 1, ["10 (without lens)", "10 (with lens)"]),
+    ("ant_lens_horn", "2026-12-14", "209x189", "1.42875", "20", "2", 1, ["10 (without lens)", "10 (with lens)"]),
     ("ant_open_wg", "2026-10-26", "147x168", "1.42875", "20", "1", 1, ["10"]),
     ("ant_reflector", "2026-10-26", "210x294", "1.42875", "25", "1", 1, ["10"]),
     ("les_horn_demo", "2026-10-27", "240x200", "1", "3", "1", 1, ["10"]),
@@ -46,7 +46,7 @@ RECORDS = [
     ("med_luneburg", "2026-10-27", "300x270", "1", "25", "1", 1, ["10"]),
     ("med_slab", "2026-12-14", "517x27", "0.6", "20", "33", 2, ["2", "7", "7.313", "12"]),
     ("ms_bend", "2026-12-14", "112x112", "0.56284", "15", "21", 2, ["1.8", "3.3", "4.2", "4.8"]),
-    ("ms_branchline", "2026-12-14", "138x51", "0.56284", "20", "21", 4, ["1.8", "3", "4.2"]),
+    ("ms_branchline", "2026-12-14", "138x50", "0.56284", "20", "21", 4, ["1.8", "3", "4.2"]),
     ("ms_bsf", "2026-12-14", "328x62", "0.348395", "25", "41", 2, ["1.5", "3", "4.275", "4.5"]),
     ("ms_line", "2026-12-14", "195x18", "0.56284", "15", "21", 2, ["1.8", "3.3", "4.2", "4.8"]),
     ("ms_load", "2026-12-14", "195x18", "0.56284", "20", "21", 1, ["1.5", "3", "4.05", "4.5"]),
@@ -60,7 +60,7 @@ RECORDS = [
     ("pl_column", "2026-10-27", "428x46", "1.8035", "45", "21", 2, ["2.6", "3.275", "3.95"]),
     ("pl_magnetized", "2026-10-27", "437x46", "1.8035", "45", "21", 2, ["2.6", "3.005", "3.275", "3.95"]),
     ("pl_slab", "2026-10-27", "437x46", "1.8035", "40", "21", 2, ["2.6", "3.275", "3.95"]),
-    ("rcs_airfoil", "2026-10-27", "280x280", "1.5", "30", "38", 1, ["5 (no object)", "@5", "@95", "@110", "@0"]),
+    ("rcs_airfoil", "2026-12-14", "280x280", "1.5", "30", "38", 1, ["5 (no object)", "@5", "@95", "@110", "@0"]),
     ("rcs_coated", "2026-10-27", "340x340", "1.5", "35", "27", 1,
      ["2 (no object)", "5 (no object)", "5.75 (no object)", "8 (no object)", "2 (metal)", "5 (metal)", "8 (metal)",
       "2 (metal + plasma)", "5 (metal + plasma)", "8 (metal + plasma)"]),
@@ -75,19 +75,11 @@ RECORDS = [
      ["8.2 (short circuit)", "10.3 (short circuit)", "12.4 (short circuit)", "8.2 (flat absorber)",
       "10.3 (flat absorber)", "12.4 (flat absorber)", "8.2 (wedge)", "10.3 (wedge)", "12.4 (wedge)"]),
     ("wg_post", "2026-10-26", "396x66", "0.381", "20", "21", 2, ["8.2", "10.3", "12.4"]),
-    ("wg_section", "2026-10-26", "198x46", "0.5715", "15", "21", 2, ["8.2", "10.3", "11.77", "12.4"]),
+    ("wg_section", "2026-12-14", "198x46", "0.5715", "15", "21", 2, ["8.2", "10.3", "11.77", "12.4"]),
     ("wg_step", "2026-10-26", "258x46", "0.5715", "20", "42", 2, ["8.49", "10.44", "12.4"]),
     ("wg_tee", "2026-10-26", "304x175", "0.5715", "20", "33", 3, ["8.2", "10.3", "12.4"]),
     ("wg_window", "2026-10-26", "284x46", "0.5715", "20", "21", 2, ["8.2", "10.09", "10.3", "12.4"]),
 ]
-
-# Values fixed beforehand, one text per row.
-GIVEN = {
-    "wg_section": ["|S11| -91.1 dB, |S21| 0.0 dB", "|S11| -100.3 dB, |S21| 0.0 dB",
-                   "|S11| -111.5 dB, |S21| 0.0 dB", "|S11| -107.1 dB, |S21| 0.0 dB"],
-    "ant_lens_horn": ["|S11| -28.9 dB", "|S11| -14.7 dB"],
-    "rcs_airfoil": ["|S11| -38.6 dB", "|S11| -28.9 dB", "|S11| -10.1 dB", "|S11| -37.8 dB", "|S11| -29.2 dB"],
-}
 
 # Values of earlier runs, kept when a record is not run again (written by this script).
 COMPUTED_MARK = "// computed: "
@@ -195,8 +187,7 @@ def write(values):
         v = values.get(rid)
         if not v:
             continue
-        if rid not in GIVEN:
-            lines.append(COMPUTED_MARK + rid + "\n")
+        lines.append(COMPUTED_MARK + rid + "\n")
         lines.append('{"%s", "%s", "%s", "%s", "%s", "%s", {\n' % (rid, date, grid, step, time, steps))
         for label, text in zip(labels, v):
             at, note = parse_label(label)
@@ -215,13 +206,11 @@ def main():
                     help="with --keep: read the .s files of an earlier run instead of computing again")
     args = ap.parse_args()
     only = set(filter(None, args.only.split(",")))
-    values = dict(GIVEN)
+    values = {}
     previous = read_previous()
     scratch = args.keep or tempfile.mkdtemp(prefix="qor_bake_")
     for record in RECORDS:
         rid = record[0]
-        if rid in GIVEN:
-            continue
         if only and rid not in only:
             if rid in previous:
                 values[rid] = previous[rid]

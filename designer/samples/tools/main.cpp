@@ -4,7 +4,8 @@
 //                                          or at the values given, and lists the task files,
 //                                          kernel and ".s" files;
 //   qor_samples_task levels <file.s>       prints the first S-matrix column of every frequency
-//                                          as levels in dB.
+//                                          as levels in dB;
+//   qor_samples_task phases <file.s>       the same column as phases in degrees.
 #include "catalogue.h"
 #include "emit.h"
 #include "sfile.h"
@@ -63,7 +64,7 @@ int writeSample(const QString& id, const QString& folder, const QStringList& set
     return 0;
 }
 
-int printLevels(const QString& path)
+int printColumn(const QString& path, bool phases)
 {
     S_INDEX* index = nullptr;
     _complex** mat = nullptr;
@@ -79,8 +80,10 @@ int printLevels(const QString& path)
         std::printf("%.9g", frq.frq_list[f] / 1e9);
         for (int row = 0; row < n; ++row) {
             const _complex& c = mat[f][row * n];
-            const double level = std::fabs(c.x) >= S_NOT_COMPUTED ? NAN : 20 * std::log10(std::max(std::hypot(c.x, c.y), 1e-12));
-            std::printf(" %.6f", level);
+            const double v = std::fabs(c.x) >= S_NOT_COMPUTED ? NAN
+                             : phases                          ? std::atan2(c.y, c.x) * 180 / M_PI
+                                                               : 20 * std::log10(std::max(std::hypot(c.x, c.y), 1e-12));
+            std::printf(" %.6f", v);
         }
         std::printf("\n");
     }
@@ -96,8 +99,8 @@ int main(int argc, char** argv)
     const QStringList a = app.arguments();
     if (a.size() >= 4 && a[1] == QLatin1String("write"))
         return writeSample(a[2], a[3], a.mid(4));
-    if (a.size() == 3 && a[1] == QLatin1String("levels"))
-        return printLevels(a[2]);
-    std::fprintf(stderr, "usage: qor_samples_task write <id> <folder> [key=value ...] | levels <file.s>\n");
+    if (a.size() == 3 && (a[1] == QLatin1String("levels") || a[1] == QLatin1String("phases")))
+        return printColumn(a[2], a[1] == QLatin1String("phases"));
+    std::fprintf(stderr, "usage: qor_samples_task write <id> <folder> [key=value ...] | levels <file.s> | phases <file.s>\n");
     return 2;
 }

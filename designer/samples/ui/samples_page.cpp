@@ -670,10 +670,15 @@ void SamplesPage::updateCard()
         kernelLabel->setText(quz::tr("<span style='color:#6c7d97;'>Этот образец ядром ещё не считали%1.</span>",
                                 "<span style='color:#6c7d97;'>This sample has not been computed by the kernel yet%1.</span>")
                                  .arg(p.sMatrix ? QString()
-                                                : quz::tr(": результат — диаграмма направленности и поле, их смотрят в QOR_WQ "
-                                                     "и Halvix",
-                                                     ": the result is a radiation pattern and a field, viewed in QOR_WQ "
-                                                     "and Halvix")));
+                                      : p.pattern
+                                          ? quz::tr(": результат — диаграмма направленности и поле, их смотрят в QOR_WQ "
+                                                    "и Halvix",
+                                                    ": the result is a radiation pattern and a field, viewed in QOR_WQ "
+                                                    "and Halvix")
+                                          : quz::tr(": результат — сигналы входов во времени (файл .t), их смотрят в "
+                                                    "QORZEB",
+                                                    ": the result is the port signals in time (the .t file), viewed in "
+                                                    "QORZEB")));
     }
 
     QString setup;

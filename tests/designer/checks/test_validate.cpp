@@ -395,7 +395,8 @@ TEST_F(Validate, ExcitationRunLengthAndFieldStages)
          "fields and the radiation pattern; for a full matrix enable exciting the ports in turn"},
         {"60 steps", [](Project& p) { p.freqs = frequencies(60); }, List::None, "60 computation steps"},
         {"61 steps", [](Project& p) { p.freqs = frequencies(61); }, List::Warning,
-         "61 computation steps - with a 240x80 grid and a 1 mm step this is about 14 min of run time"},
+         "61 computation steps - for a 240x80 grid with a 1 mm step this is about 14 min of run time (14 s a step at a "
+         "240x80 grid and a 1 mm step)"},
         {"fields at every step", [](Project& p) { p.fields = 2, p.freqs = {3, 4}; }, List::Warning,
          "field export at each of 2 steps - the run will be very long: the kernel rewrites the whole grid at every "
          "time step"},
@@ -482,7 +483,8 @@ TEST_F(Validate, RussianTextsFollowTheLanguageSwitch)
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8("имя задания не должно содержать точку: a.b"))) << dump(d);
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8("у порта «in» нулевая апертура"))) << dump(d);
     EXPECT_TRUE(d.warnings.contains(
-        QString::fromUtf8("шагов расчёта 61 — при сетке 240x80 и шаге 1 мм это примерно 14 мин счёта")))
+        QString::fromUtf8("шагов расчёта 61 — для сетки 240x80 с шагом 1 мм это примерно 14 мин счёта (14 с на шаг при "
+                          "сетке 240x80 и шаге 1 мм)")))
         << dump(d);
 }
 

@@ -39,7 +39,9 @@ const Figures kDefaults[] = {
       {"Optimum length R = A^2/3lambda", "159.9 mm"},
       {"Flare length", "130 mm"},
       {"Flare angle", "41.1 deg"},
-      {"Pattern width at -3 dB", "approx. 17 deg (cosine aperture, 68 lambda/A)"}}},
+      {"Pattern width at -3 dB",
+       "approx. 19.2 deg (integral over the cosine aperture with a phase error of 0.36 lambda at the edge; an in-phase "
+       "aperture would give 68 lambda/A = 17 deg)"}}},
     {"ant_lens_horn", 1.42875, 298.60875, 270.03375, 20, 15, true, 10, 1, 2,
      {{"Aperture A", "149.9 mm (5 lambda)"},
       {"Length to the apex R", "124.9 mm (half the optimum)"},

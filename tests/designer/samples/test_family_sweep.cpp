@@ -31,6 +31,9 @@ const std::set<std::string> kPending = {};
 const std::set<std::tuple<std::string, std::string, std::string>> kMeant = {
     // More absorber layers stand across the line, inside it.
     {"ms_load", "absorber, layer #", "line"},
+    // A run's filling reaches one step past the wall along its top, which with an even number
+    // of runs is this edge.
+    {"ms_delay", "meander edge from the bottom of port #", "run #"},
 };
 
 constexpr double kTol = 1e-6;

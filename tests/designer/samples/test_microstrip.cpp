@@ -1,7 +1,8 @@
 // The microstrip family: the planar model's shared functions, each builder at its defaults
 // against the figures of its design, an invariant sweep over every parameter's extremes,
-// and three tasks computed by the kernel: a uniform line, which must be matched, and two
-// against their own summary rows.
+// and tasks computed by the kernel: a uniform line, which must be matched, an open end, a
+// coupler and a closed cavity against what they must do, and others against their own
+// summary rows.
 #include "catalogue.h"
 #include "emit.h"
 #include "kit.h"
@@ -12,6 +13,7 @@
 #include "validate.h"
 
 #include <QDir>
+#include <QRectF>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -42,6 +44,12 @@ QString rowValue(const Build& b, const QString& label)
         if (r.label == label)
             return r.value;
     return QStringLiteral("<no row %1>").arg(label);
+}
+
+double numberAfter(const QString& text, const QString& marker)
+{
+    const int at = text.indexOf(marker);
+    return at < 0 ? NAN : text.mid(at + marker.size()).section(' ', 0, 0).toDouble();
 }
 
 const quz::Shape* shapeNamed(const quz::Project& p, const QString& name)
@@ -127,6 +135,50 @@ TEST(MicrostripModel, ChannelsAreWholeStepsAndTheRowsNameWhatWasBuilt)
     }
 }
 
+// A rectangle gives its border nodes half weight and its corners a quarter, and a wall fills
+// the row above (column right of) its line: the fillings of a line with a stub, carried past
+// their walls, give every node of both channels its whole filling, the wall nodes on the top
+// and right included, and no node more.
+TEST(MicrostripModel, FillingsCarryEveryChannelNodeWhole)
+{
+    const Language en(true);
+    kit::Builder b("fill");
+    b.project.delta = 1;
+    b.project.box = {0, 10, 0, 12};
+    // Walls on the lines y = 0 and y = 4 (the line), x = 4, x = 7 and y = 8 (the stub).
+    msp::fill(b, {{"line", 2, 0, 10, 0, 4}, {"stub", 2, 4, 7, 4, 8}});
+    double w[11][13] = {};
+    for (const quz::Shape& sh : b.project.shapes) {
+        ASSERT_EQ(sh.material, quz::Dielectric);
+        for (int i = int(std::lround(sh.x1)); i <= int(std::lround(sh.x2)); ++i)
+            for (int j = int(std::lround(sh.y1)); j <= int(std::lround(sh.y2)); ++j)
+                w[i][j] += (i == std::lround(sh.x1) || i == std::lround(sh.x2) ? 0.5 : 1)
+                           * (j == std::lround(sh.y1) || j == std::lround(sh.y2) ? 0.5 : 1);
+    }
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 12; ++j) {
+            SCOPED_TRACE(testing::Message() << i << ", " << j);
+            EXPECT_LE(w[i][j], 1 + 1e-12);
+            const bool line = i > 0 && i < 10 && j >= 1 && j <= 4;  // the port columns aside
+            const bool stub = i >= 5 && i <= 7 && j >= 4 && j <= 8;
+            if (line || stub)
+                EXPECT_NEAR(w[i][j], 1, 1e-12);
+        }
+    // The stub reaches past its open end, a strip carries it past its right wall, and strips
+    // carry the line's top on beside the stub.
+    const QList<QPair<QString, QRectF>> want{{"line", {0, 0, 10, 4}},
+                                             {"line, edge", {0, 4, 4, 1}},
+                                             {"line, edge", {8, 4, 2, 1}},
+                                             {"stub", {4, 4, 3, 5}},
+                                             {"stub, edge", {7, 4, 1, 5}}};
+    ASSERT_EQ(b.project.shapes.size(), want.size());
+    for (int k = 0; k < want.size(); ++k) {
+        const quz::Shape& sh = b.project.shapes[k];
+        EXPECT_EQ(sh.name, want[k].first) << k;
+        EXPECT_EQ(QRectF(sh.x1, sh.y1, sh.x2 - sh.x1, sh.y2 - sh.y1), want[k].second) << k;
+    }
+}
+
 TEST(MicrostripFamily, SectionListsTheFourteenSamplesInOrderInBothLanguages)
 {
     const QStringList ids{"ms_line", "ms_stub", "ms_lpf", "ms_branchline", "ms_qwt", "ms_bend", "ms_tee",
@@ -175,12 +227,12 @@ TEST(MicrostripFamily, BuildersAtDefaultsGiveTheirDesignFigures)
           {"Element 3 (20 Ohm)", "g = 2, length 8.641 mm, channel 14.76 mm, Z0 = 19.82 Ohm"},
           {"Expected", "|S21| = -3 dB at 2 GHz"},
           {"Length correction", "-12 %"}}},
-        {"ms_branchline", d, 77.6719, 28.7048, 1.8, 4.2, 21, 20, 4,
+        {"ms_branchline", d, 77.6719, 28.142, 1.8, 4.2, 21, 20, 4,
          {{"Arms 35.4 Ohm (Z0/sqrt(2))",
            "w = 4.92 mm, eps_eff = 3.49, W_eff = 8.56 mm, lambda_g = 53.51 mm at 3 GHz; built channel 15 steps = "
            "8.443 mm, Z0 = 35.84 Ohm"},
-          {"Ring between axes", "15.76 mm x 16.32 mm"},
-          {"Length correction", "18 %"}}},
+          {"Ring between axes", "15.76 mm x 15.76 mm"},
+          {"Length correction", "16 %"}}},
         // The step fits the 100 Ohm channel to 11 steps; 50 and 70.7 Ohm round to 21 and 15.
         {"ms_qwt", 0.29459, 126.3791, 8.2485, 1.2, 4.8, 25, 15, 2,
          {{"Line 50 Ohm",
@@ -256,10 +308,13 @@ TEST(MicrostripFamily, LowPassChebyshevLengthsAndEvenOrderEndsWithAnInductance)
     EXPECT_EQ(rowValue(cheb, "Element 2 (100 Ohm)").toStdString(),
               "g = 1.371, length 8.281 mm, channel 3.24 mm, Z0 = 100 Ohm");
     const Build even = buildOf("ms_lpf", {{"order", 4}});
-    const QList<quz::Shape>& s = even.project.shapes;
-    ASSERT_GE(s.size(), 6);
-    EXPECT_EQ(s[4].name, "inductance 4");
-    EXPECT_EQ(s[5].name, "feed 2");
+    QStringList sections;  // the fillings of the chain, without the strips along their walls
+    for (const quz::Shape& sh : even.project.shapes)
+        if (sh.material == quz::Dielectric && !sh.name.endsWith(", edge"))
+            sections << sh.name;
+    ASSERT_EQ(sections.size(), 6);
+    EXPECT_EQ(sections[4], "inductance 4");
+    EXPECT_EQ(sections[5], "feed 2");
     const Build textbook = buildOf("ms_lpf", {{"corr", 0}});
     EXPECT_EQ(rowValue(textbook, "Length correction").toStdString(), "0 %");
 }
@@ -285,9 +340,10 @@ TEST(MicrostripFamily, StubAndRingTooShortAreMovedIntoRangeWithANote)
     const Build stub = buildOf("ms_stub", thick);
     const quz::Shape* s = shapeNamed(stub.project, "stub");
     ASSERT_NE(s, nullptr);
-    EXPECT_NEAR(s->y2 - s->y1, stub.project.delta, 1e-9);
+    // One step of stub, its filling carried one step past the open end.
+    EXPECT_NEAR(s->y2 - s->y1, 2 * stub.project.delta, 1e-9);
     EXPECT_GT(s->y1, 0);
-    EXPECT_NEAR(s->y2 + 3 * stub.project.delta, stub.project.box.yMax, 1e-9);
+    EXPECT_NEAR(s->y2 + 2 * stub.project.delta, stub.project.box.yMax, 1e-9);
     ASSERT_EQ(stub.notes.size(), 3);
     EXPECT_TRUE(stub.notes[2].contains("lengthened"));
 
@@ -308,8 +364,8 @@ TEST(MicrostripFamily, StubAndRingTooShortAreMovedIntoRangeWithANote)
     for (const char* name : {"stub 1", "stub 2"}) {
         const quz::Shape* st = shapeNamed(p, name);
         ASSERT_NE(st, nullptr);
-        EXPECT_NEAR(st->y2 - st->y1, p.delta, 1e-9);
-        EXPECT_NEAR(st->y2 + 3 * p.delta, p.box.yMax, 1e-9);  // the domain top stays above the open ends
+        EXPECT_NEAR(st->y2 - st->y1, 2 * p.delta, 1e-9);
+        EXPECT_NEAR(st->y2 + 2 * p.delta, p.box.yMax, 1e-9);  // the domain top stays above the open ends
     }
 }
 
@@ -410,6 +466,21 @@ TEST(MicrostripFamily, EverySampleAtEveryPairOfExtremesIsASoundTask)
                     ASSERT_FALSE(t.contains(notFinite)) << t.toStdString();
                 const quz::Diagnostics diag = quz::validate(p);
                 ASSERT_TRUE(diag.ok()) << diag.errors.join("\n").toStdString();
+                if (!english)
+                    continue;
+                // The words that the texts compute must hold for the circuit as built.
+                if (s->id == "ms_tee") {
+                    const QString dc = rowValue(b, "DC matching");
+                    const double parallel = numberAfter(dc, "in parallel = "), input = numberAfter(dc, "(input ");
+                    if (std::abs(parallel / input - 1) > 0.05)
+                        EXPECT_FALSE(rowValue(b, "Expected").contains("small")) << dc.toStdString();
+                }
+                if (s->id == "ms_bsf") {
+                    EXPECT_FALSE(rowValue(b, "Expected").contains(QRegularExpression("\\b1 stubs")));
+                    const double stub = numberAfter(rowValue(b, "Stubs"), "from the line edge ");
+                    if (std::abs(stub / p.delta - 1) < 1e-3)  // one grid step, as the row prints it
+                        EXPECT_TRUE(b.notes.filter("one grid step").size() + b.notes.filter("one step").size() > 0);
+                }
             }
         }
     }
@@ -436,15 +507,10 @@ bool runKernel(const Build& b, const QTemporaryDir& dir, QString* log)
     return done && run.exitCode() == 0 && log->contains("RESULT 0");
 }
 
-double numberAfter(const QString& text, const QString& marker)
-{
-    const int at = text.indexOf(marker);
-    return at < 0 ? NAN : text.mid(at + marker.size()).section(' ', 0, 0).toDouble();
-}
-
 // Runs the task of `b` and reads back its first S-matrix column: per frequency, the
-// frequency and the levels in dB. Empty, with a failure recorded, when the run fails.
-QList<QList<double>> computedLevels(const Build& b)
+// frequency and the levels in dB (or the phases in degrees). Empty, with a failure recorded,
+// when the run fails.
+QList<QList<double>> computedLevels(const Build& b, const char* what = "levels")
 {
     QTemporaryDir dir;
     QString log;
@@ -453,7 +519,7 @@ QList<QList<double>> computedLevels(const Build& b)
         return {};
     }
     QProcess levels;
-    levels.start(QStringLiteral(QOR_BIN_DIR "/qor_samples_task"), {"levels", dir.filePath(b.project.sFile + ".s")});
+    levels.start(QStringLiteral(QOR_BIN_DIR "/qor_samples_task"), {what, dir.filePath(b.project.sFile + ".s")});
     levels.waitForFinished(30000);
     QList<QList<double>> rows;
     for (const QString& line : QString::fromLocal8Bit(levels.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
@@ -506,10 +572,11 @@ QList<Compared> againstTheory(const QString& id, const QString& label, const QLi
 
 }  // namespace
 
-// A uniform line between two ports of its own impedance is matched: whatever it reflects is
-// the ports' own residual, at the low end of the sweep (where an aperture that strays from
-// the channel would show as a shunt inductance) as well as at the high end.
-TEST(MicrostripKernel, UniformLineReflectsOnlyThePortResidual)
+// A uniform line between two ports of its own impedance is matched, at the low end of the
+// sweep (where an aperture that strays from the channel would show as a shunt inductance) as
+// well as at the high end: with its filling carried past the walls, no edge row of half
+// filling reflects.
+TEST(MicrostripKernel, UniformLineIsMatched)
 {
     if (!kernelBuilt())
         GTEST_SKIP() << "the kernel is not built";
@@ -521,9 +588,65 @@ TEST(MicrostripKernel, UniformLineReflectsOnlyThePortResidual)
     for (const QList<double>& r : rows) {
         ASSERT_EQ(r.size(), 3);
         SCOPED_TRACE(r[0]);
-        EXPECT_LT(r[1], -35);
-        EXPECT_NEAR(powerSum(r[1], r[2]), 1, 0.002);
+        EXPECT_LT(r[1], -70);
+        EXPECT_NEAR(powerSum(r[1], r[2]), 1, 0.0005);
     }
+}
+
+// The open end at f0: the magnetic wall reflects everything, at the phase its row gives for an
+// ideal open at the drawn wall (an end of half filling acted almost a step short of it).
+TEST(MicrostripKernel, OpenEndReflectsAtItsRowPhase)
+{
+    if (!kernelBuilt())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    Build b = buildOf("ms_openend");
+    const double f0 = 3;
+    const double row = numberAfter(rowValue(b, "S11 phase by transmission-line theory"), "");
+    b.project.freqs = {f0};
+    const QList<QList<double>> level = computedLevels(b), phase = computedLevels(b, "phases");
+    ASSERT_EQ(level.size(), 1);
+    ASSERT_EQ(phase.size(), 1);
+    EXPECT_NEAR(level[0].value(1), 0, 0.001);
+    EXPECT_NEAR(std::remainder(phase[0].value(1) - row, 360), 0, 1);
+}
+
+// The coupler at f0: the ring the grid builds (its arms as whole channels, the window sized by
+// the rectangle's own rule) splits as the transmission-line ring of those channels does, whose
+// ports 2 and 3 lie 0.24 dB apart, and port 4 stays isolated.
+TEST(MicrostripKernel, BranchLineSplitsEvenlyAtItsFrequency)
+{
+    if (!kernelBuilt())
+        GTEST_SKIP() << "the kernel is not built";
+    const Language en(true);
+    Build b = buildOf("ms_branchline");
+    b.project.freqs = {3};
+    const QList<QList<double>> r = computedLevels(b);
+    ASSERT_EQ(r.size(), 1);
+    ASSERT_EQ(r[0].size(), 5);
+    EXPECT_LT(r[0][1], -25);
+    EXPECT_NEAR(r[0][2], -3.01, 0.2);
+    EXPECT_NEAR(r[0][3], -3.01, 0.2);
+    EXPECT_LT(std::abs(r[0][2] - r[0][3]), 0.24);
+    EXPECT_LT(r[0][4], -25);
+    double power = 0;
+    for (int i = 1; i <= 4; ++i)
+        power += std::pow(10, r[0][i] / 10);
+    EXPECT_NEAR(power, 1, 0.002);
+}
+
+// The closed patch cavity loses nothing, neither where the frame once drew power out of the
+// feed walls (2.325 GHz) nor at its resonance: every dB that |S11| misses would be a leak.
+TEST(MicrostripKernel, ClosedPatchCavityReflectsEverything)
+{
+    if (!kernelBuilt())
+        GTEST_SKIP() << "the kernel is not built";
+    Build b = buildOf("ms_patch");
+    b.project.freqs = {2.325, 3.0};
+    const QList<QList<double>> r = computedLevels(b);
+    ASSERT_EQ(r.size(), 2);
+    for (const QList<double>& f : r)
+        EXPECT_GT(f.value(1), -0.01) << f.value(0);
 }
 
 

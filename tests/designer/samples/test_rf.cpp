@@ -318,6 +318,17 @@ TEST(RfEchoWidth, StripAtBroadsideAndEdgeOn)
     EXPECT_NEAR(stripEchoWidth(w, f, nullDeg), 0, 1e-9);
 }
 
+// A cosine aperture in phase has the textbook width 68 lambda/A; the optimum horn's quadratic
+// phase error of 3/8 lambda at the edge widens it by about an eighth.
+TEST(RfHorn, BeamWidthOfTheCosineApertureAndItsPhaseError)
+{
+    EXPECT_NEAR(hornBeamWidth(4, 0), 68.0 / 4, 0.3);
+    EXPECT_NEAR(hornBeamWidth(8, 0), 68.0 / 8, 0.15);
+    const double optimum = hornBeamWidth(4, 16.0 / 3);  // R = A^2 / (3 lambda)
+    EXPECT_NEAR(optimum, 19.2, 0.2);
+    EXPECT_GT(hornBeamWidth(4, 3), optimum);  // a shorter horn, a larger error
+}
+
 TEST(RfLevels, DecibelsOfAmplitudes)
 {
     EXPECT_EQ(dB(0), -240);

@@ -263,6 +263,18 @@ TEST_F(Page, LessonCardShowsItsReferenceRunAndOpensTheTask)
         "This sample has not been computed by the kernel yet: the result is a radiation pattern"));
 }
 
+// A task without S-matrix or pattern output leaves its result in the port signals.
+TEST_F(Page, CardOfATaskInTimeNamesThePortSignals)
+{
+    pickSection("microstrip");
+    gallery()->setCurrentRow(10);
+    EXPECT_EQ(child<QLabel>("sampleTitle")->text(), "Meander delay line");
+    EXPECT_TRUE(child<QLabel>("sampleKernel")->text().contains(
+        "This sample has not been computed by the kernel yet: the result is the port signals in time (the .t file), "
+        "viewed in QORZEB"))
+        << child<QLabel>("sampleKernel")->text().toStdString();
+}
+
 TEST_F(Page, SaveWritesTheTaskAndAsksBeforeOverwriting)
 {
     pickSection("lesson");
