@@ -619,6 +619,10 @@ bool MainWindow::confirmDocumentClose(QorLamvexWindow* w) {
   doc->OnCloseDocument();
   doc->WaitForWorker();
   closingDocument = nullptr;
+  if (closeAfterDocument) {
+    closeAfterDocument = false;
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+  }
   return true;
 }
 
@@ -635,6 +639,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closingDocument) {
+    // The wait for a closing task window's run goes on below this call: close after it.
+    closeAfterDocument = true;
+    event->ignore();
+    return;
+  }
   if (stopAllAndConfirm()) {
     event->accept();
     refreshTimer.stop();

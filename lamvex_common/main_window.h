@@ -159,6 +159,7 @@ class MainWindow : public QMainWindow {
   QorRecentFiles* recentFiles = nullptr;
   // The task window whose run is being stopped before it closes: its commands wait.
   QorLamvexWindow* closingDocument = nullptr;
+  bool closeAfterDocument = false;
 };
 
 // Plain messages and message boxes of the kernel: a box on the GUI thread; from any other thread
