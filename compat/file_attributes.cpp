@@ -111,6 +111,11 @@ std::string QorArchiveMarkerPath(const char* path) {
   return folder + "." + name + ".qorarc";
 }
 
+bool QorClearArchiveOfOpenFile(int fd) {
+  if (fd < 0 || UseMarkerOnly()) return false;
+  return fsetxattr(fd, kXattrName, "0", 1, 0) == 0;
+}
+
 void QorArchiveForceMarkerForTest(bool force) { g_forceMarker.store(force); }
 
 DWORD GetFileAttributesA(const char* path) {

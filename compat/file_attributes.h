@@ -35,6 +35,12 @@ DWORD GetFileAttributesA(const char* path);
 BOOL SetFileAttributesA(const char* path, DWORD attributes);
 BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes);
 
+// Clears the archive attribute of an open file through its descriptor. A file written under a
+// temporary name carries the cleared attribute through its rename, so it arrives cleared. False
+// where the extended attribute cannot be written (refused, or the marker way in use): then clear
+// it by path once the file is in place.
+bool QorClearArchiveOfOpenFile(int fd);
+
 // Test switch: true forces the marker-file way even where extended attributes work. The
 // environment variable "QOR_TEST_ARCHIVE_MARKER" set to "1" does the same for child processes.
 void QorArchiveForceMarkerForTest(bool force);

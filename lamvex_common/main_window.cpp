@@ -428,7 +428,7 @@ void MainWindow::createStatusBar() {
       QFontMetrics(stageLabel->font()).horizontalAdvance(QStringLiteral("Шаг 10 из 10 · Подготовка: препроцессор")) + 16);
   stageLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   stageLabel->hide();
-  messageLabel = new QLabel(QStringLiteral("Ready"), bar);
+  messageLabel = new QorStatusPaneLabel(QStringLiteral("Ready"), bar);
   paneLabel1 = new QLabel(bar);
   paneLabel1->setMinimumWidth(40);
   paneLabel2 = new QLabel(bar);
@@ -460,6 +460,7 @@ QorLamvexWindow* MainWindow::activeDocument() const {
 
 void MainWindow::dispatch(unsigned id) {
   QorLamvexWindow* active = activeDocument();
+  if (active && active == closingDocument) return;
   if (id == 57606 || id == 57607 || id == 57609) {
     if (id == 57606)
       qorprint::pageSetup(this);
@@ -552,6 +553,7 @@ void MainWindow::openDocument(const QString& path) {
   record->subWindow->setWindowIcon(theme::appIcon());
   record->subWindow->setWindowTitle(QFileInfo(absolute).fileName());
   record->subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+  record->subWindow->installEventFilter(this);
   if (QMenu* menu = record->subWindow->systemMenu())
     for (QAction* a : menu->actions())
       if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4)) a->setShortcut(QKeySequence());
@@ -608,7 +610,44 @@ bool MainWindow::stopAllAndConfirm() {
   return true;
 }
 
+bool MainWindow::confirmDocumentClose(QorLamvexWindow* w) {
+  if (w == closingDocument) return false;
+  CLamvex_HDoc* doc = w->doc;
+  if (doc->CanCloseFrame(nullptr) && !doc->IsWorkerRunning()) return true;
+  if (!IsBatchRun() && AskBox(this, qori18n::tr("Идёт расчёт. Остановить и закрыть?",
+                                               "Computation in progress. Stop and close?"),
+                             4, true) != 6)
+    return false;
+  closingDocument = w;
+  doc->OnCloseDocument();
+  doc->WaitForWorker();
+  closingDocument = nullptr;
+  if (closeAfterDocument) {
+    closeAfterDocument = false;
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+  }
+  return true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    for (QorLamvexWindow* w : windows) {
+      if (w->subWindow != watched) continue;
+      if (confirmDocumentClose(w)) break;
+      event->ignore();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closingDocument) {
+    // The wait for a closing task window's run goes on below this call: close after it.
+    closeAfterDocument = true;
+    event->ignore();
+    return;
+  }
   if (stopAllAndConfirm()) {
     event->accept();
     refreshTimer.stop();

@@ -4,6 +4,7 @@
 // for the calculation workers.
 #pragma once
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMap>
 #include <QMutex>
@@ -13,7 +14,6 @@
 #include "wnd.h"
 
 class QAction;
-class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
@@ -68,6 +68,23 @@ class QorStatusHost : public QorNullHost {
   qint64 m_lastDelivery = -1000;
 };
 
+// The status bar's message pane: as much of the text as fits, ending in "..." when it is cut,
+// with the whole text as its tool tip then. It never makes the window wider.
+class QorStatusPaneLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setPaneText(const QString& text);
+  bool isCut() const;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refreshToolTip();
+};
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -82,6 +99,9 @@ class MainWindow : public QMainWindow {
   QorLamvexWindow* activeDocument() const;
   void openDocument(const QString& path);
   bool stopAllAndConfirm();
+  // Whether the task window of w may close: a document that reads or calculates asks first,
+  // and on Yes its run is stopped and waited for, so no run goes on without a window.
+  bool confirmDocumentClose(QorLamvexWindow* w);
 
   void updateProgressFromStatus(int pane, const QString& text);
   void refreshProgress();
@@ -107,6 +127,9 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Every way of closing a task window (its close box, the one in the menu bar while it is
+  // maximised, its window menu, File > Close) ends in the close event of its sub-window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void createMenus();
@@ -119,7 +142,7 @@ class MainWindow : public QMainWindow {
   QMdiArea* mdiArea = nullptr;
   QMap<unsigned, QAction*> actions;
   QList<QorLamvexWindow*> windows;
-  QLabel* messageLabel = nullptr;
+  QorStatusPaneLabel* messageLabel = nullptr;
   QLabel* paneLabel1 = nullptr;
   QLabel* paneLabel2 = nullptr;
   CMainFrame* mainFrame = nullptr;
@@ -134,6 +157,9 @@ class MainWindow : public QMainWindow {
   int lastStep = 1;
   int shownPercent = -1;
   QorRecentFiles* recentFiles = nullptr;
+  // The task window whose run is being stopped before it closes: its commands wait.
+  QorLamvexWindow* closingDocument = nullptr;
+  bool closeAfterDocument = false;
 };
 
 // Plain messages and message boxes of the kernel: a box on the GUI thread; from any other thread

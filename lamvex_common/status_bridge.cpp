@@ -1,5 +1,6 @@
 // The status panes of the main window and the run progress that is derived from their texts.
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
 
@@ -30,9 +31,47 @@ QString PhaseName(int stage) {
 
 }  // namespace
 
+void QorStatusPaneLabel::setPaneText(const QString& text) {
+  setText(text);
+  refreshToolTip();
+}
+
+bool QorStatusPaneLabel::isCut() const {
+  return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+QSize QorStatusPaneLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+void QorStatusPaneLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  drawFrame(&painter);
+  const QRect area = contentsRect();
+  painter.setPen(palette().color(foregroundRole()));
+  painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+void QorStatusPaneLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  refreshToolTip();
+}
+
+void QorStatusPaneLabel::refreshToolTip() {
+  // Rich text of about 70 characters a line, so that a long error wraps in the tip instead of
+  // running off the screen.
+  const int width = fontMetrics().averageCharWidth() * 70;
+  setToolTip(isCut() ? QStringLiteral("<table width=\"%1\"><tr><td>%2</td></tr></table>")
+                           .arg(width)
+                           .arg(text().toHtmlEscaped())
+                     : QString());
+}
+
 void MainWindow::setStatusPane(int pane, QString text) {
   updateProgressFromStatus(pane, text);
-  statusPane(pane)->setText(qori18n::translate(text));
+  if (pane == 0)
+    messageLabel->setPaneText(qori18n::translate(text));
+  else
+    statusPane(pane)->setText(qori18n::translate(text));
 }
 
 void MainWindow::updateProgressFromStatus(int pane, const QString& text) {

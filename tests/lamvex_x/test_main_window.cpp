@@ -5,11 +5,16 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
 
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common_dialogs.h"
 #include "dialog.h"
@@ -197,6 +202,74 @@ TEST_F(WindowFixture, WorkerThreadsReachTheWindowOnlyThroughQueuedCalls) {
   closer.join();
   EXPECT_TRUE(m_window->isVisible());
   ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
+}
+
+// Every way of closing a calculating task's window asks first: No keeps the window and the run,
+// Yes stops the run and waits for it, so no run goes on without a window to stop it.
+TEST_F(WindowFixture, ClosingACalculatingTaskAsksAndStopsItsRun) {
+  const std::string task = m_dir.Write("long.quz", Task({GuideStep(22, 3000, "l")}));
+  auto systemClose = [](QorLamvexWindow* w) {
+    for (QAction* a : w->subWindow->systemMenu()->actions())
+      if (a->text().remove('&') == "Close") a->trigger();
+  };
+  const std::vector<std::pair<const char*, std::function<void(QorLamvexWindow*)>>> ways = {
+      {"File > Close", [this](QorLamvexWindow*) { m_window->dispatch(57602); }},
+      {"close box", [](QorLamvexWindow* w) { w->subWindow->close(); }},
+      {"window menu", systemClose},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.first);
+    m_window->openDocument(QString::fromStdString(task));
+    QorLamvexWindow* w = m_window->documents().back();
+    m_window->dispatch(32773);
+    ASSERT_TRUE(WaitUntil([&] { return w->doc->IsRun() != 0; }));
+    const int asked = g_questions;
+    g_answer = 7;
+    way.second(w);
+    EXPECT_EQ(g_questions, asked + 1);
+    EXPECT_TRUE(w->subWindow->isVisible());
+    EXPECT_TRUE(w->doc->IsWorkerRunning());
+    m_window->updateCommandStates();
+    EXPECT_TRUE(Enabled(32774));
+
+    g_answer = 6;
+    way.second(w);
+    EXPECT_EQ(g_questions, asked + 2);
+    EXPECT_FALSE(w->subWindow->isVisible());
+    EXPECT_FALSE(w->doc->IsWorkerRunning());
+    EXPECT_FALSE(w->doc->IsRun());
+    EXPECT_EQ(w->doc->CanCloseFrame(nullptr), TRUE);
+  }
+  // A task that does not calculate closes without a question.
+  m_window->openDocument(QString::fromStdString(task));
+  QorLamvexWindow* idle = m_window->documents().back();
+  const int asked = g_questions;
+  m_window->dispatch(57602);
+  EXPECT_EQ(g_questions, asked);
+  EXPECT_FALSE(idle->subWindow->isVisible());
+}
+
+// The summary of a failed run is too long for the status bar: it ends in "..." there, and the
+// whole text, with the cause of the failure at its end, is the pane's tool tip.
+TEST_F(WindowFixture, ATaskErrorShowsItsWholeTextWhereItIsShown) {
+  std::string step = GuideStep(22, 4, "e");
+  step.replace(step.find("RECT_STAT METAL"), 15, "RECT_STAT METL");
+  const std::string task = m_dir.Write("metl.quz", Task({step}));
+  m_window->resize(760, 500);
+  m_window->openDocument(QString::fromStdString(task));
+  QorLamvexWindow* w = m_window->documents().value(0);
+  m_window->dispatch(32773);
+  QLabel* pane = m_window->statusPane(0);
+  ASSERT_TRUE(WaitUntil([&] { return !w->doc->IsWorkerRunning() && pane->text().startsWith("Calculated with errors"); }))
+      << pane->text().toStdString();
+  QApplication::processEvents();
+  EXPECT_LT(pane->width(), pane->fontMetrics().horizontalAdvance(pane->text()));
+  EXPECT_TRUE(pane->toolTip().contains("First: Error at step 1 (22 GHz): In{METL}abnormal function"))
+      << pane->toolTip().toStdString();
+  // The long text never widens the window; a text that fits needs no tip.
+  EXPECT_LE(m_window->width(), 760);
+  m_window->setStatusPane(0, "Ready");
+  EXPECT_EQ(pane->toolTip(), "");
 }
 
 }  // namespace

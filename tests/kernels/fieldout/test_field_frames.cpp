@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,9 +79,25 @@ TEST(FieldFrame, BinaryAndTextLayout) {
   EXPECT_EQ(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 
+  // The file has the permissions of a plain new file.
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+  // A reader that opened the previous frame reads it whole while the next one takes its place.
+  FILE* reader = std::fopen(path.c_str(), "rb");
+  ASSERT_TRUE(reader);
   ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(4, 3, 2), state.data() + 2, 6, "%12.5e"));
+  std::string old(expected.size() + 16, '\0');
+  old.resize(std::fread(&old[0], 1, old.size(), reader));
+  std::fclose(reader);
+  EXPECT_EQ(old, expected);
   EXPECT_EQ(ReadBytes(path), std::string(kHeader32) + "\r\n 1.00000e+01 1.10000e+01 1.20000e+01\r\n 1.30000e+01 "
                                                       "1.40000e+01 1.50000e+01");
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(FieldFrame, UnwritableFolderSkipsTheFrame) {

@@ -82,26 +82,44 @@ void QorAppendFieldValue(std::string& out, double value, const char* format) {
   if (n > 0) out.append(text, n < (int)sizeof text ? (size_t)n : sizeof text - 1);
 }
 
-bool QorWriteFieldRows(CQorReplaceFile& file, const double* first, long long stride, int nX, int nY,
-                       const char* format) {
-  std::string row;
-  for (int j = 0; j < nY; ++j) {
-    row.assign("\r\n");
-    const double* p = first + stride * (long long)j * nX;
-    for (int i = 0; i < nX; ++i, p += stride) QorAppendFieldValue(row, *p, format);
-    if (!file.Write(row)) return false;
+void QorAppendFieldRows(std::string& out, const double* first, long long stride, int nX, int nY,
+                        const char* format) {
+  if (nX <= 0 || nY <= 0) return;
+  if (format && format[0]) {
+    for (int j = 0; j < nY; ++j) {
+      out += "\r\n";
+      const double* p = first + stride * (long long)j * nX;
+      for (int i = 0; i < nX; ++i, p += stride) QorAppendFieldValue(out, *p, format);
+    }
+    return;
   }
-  return true;
+  // Binary values are copied straight into place: this runs at every time step.
+  const size_t rowBytes = 2 + 8 * (size_t)nX;
+  size_t at = out.size();
+  out.resize(at + rowBytes * (size_t)nY);
+  char* q = &out[at];
+  const double* p = first;
+  for (int j = 0; j < nY; ++j) {
+    *q++ = '\r';
+    *q++ = '\n';
+    for (int i = 0; i < nX; ++i, p += stride, q += 8) std::memcpy(q, p, 8);
+  }
 }
 
 bool QorWriteFieldFrame(const char* path, const QorFieldFrameHeader& header, const double* first, long long stride,
                         const char* format) {
+  // Kept between the frames of a thread: a frame of every time step allocates nothing.
+  static thread_local std::string frame;
+  frame = QorFieldFrameHeaderText(header);
+  if (!format || !format[0]) frame.reserve(frame.size() + (2 + 8 * (size_t)header.nX) * (size_t)header.nY);
+  QorAppendFieldRows(frame, first, stride, header.nX, header.nY, format);
   CQorReplaceFile file;
   if (!file.Open(path)) return false;
-  file.Write(QorFieldFrameHeaderText(header));
-  QorWriteFieldRows(file, first, stride, header.nX, header.nY, format);
+  file.Write(frame);
+  // Cleared before the rename, the frame never shows up as already taken.
+  const bool cleared = QorClearArchiveOfOpenFile(file.Fd());
   if (!file.Commit()) return false;
-  SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+  if (!cleared) SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
   return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include "core_types.h"
 
-class CQorReplaceFile;
 class CQorKVH_IndanParam;
 
 struct QorFieldFrameHeader {
@@ -34,14 +33,14 @@ std::string QorFieldFrameHeaderText(const QorFieldFrameHeader& header);
 // value printed with format (no separator added).
 void QorAppendFieldValue(std::string& out, double value, const char* format);
 
-// nY rows, each CR LF followed by nX values; the value of node n = row * nX + column is
-// first[stride * n]. False after a short write.
-bool QorWriteFieldRows(CQorReplaceFile& file, const double* first, long long stride, int nX, int nY,
-                       const char* format);
+// Appends nY rows, each CR LF followed by nX values; the value of node n = row * nX + column is
+// first[stride * n].
+void QorAppendFieldRows(std::string& out, const double* first, long long stride, int nX, int nY, const char* format);
 
-// Writes one frame (header and rows) over path through a temporary file and then clears the
-// file's archive attribute (attributes "normal"), which tells the viewer a frame is ready.
-// False when the file could not be written; the frame is then skipped.
+// Writes one frame (header and rows) over path: the whole frame in one write to a temporary
+// file that arrives with its archive attribute already clear (attributes "normal"), which tells
+// the viewer a frame is ready. False when the file could not be written; the frame is then
+// skipped.
 bool QorWriteFieldFrame(const char* path, const QorFieldFrameHeader& header, const double* first, long long stride,
                         const char* format);
 

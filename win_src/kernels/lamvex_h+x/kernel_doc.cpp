@@ -102,6 +102,10 @@ void CLamvex_HDoc::StopAndWait() {
   SetRunClosing();
   bBusy = 0;
   rectNode.Stop();
+  WaitForWorker();
+}
+
+void CLamvex_HDoc::WaitForWorker() {
   if (!hRunThread) return;
   void* handle = hRunThread->m_hThread;
   QElapsedTimer sinceNotice;

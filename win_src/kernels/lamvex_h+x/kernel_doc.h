@@ -40,6 +40,9 @@ class CLamvex_HDoc : public CDocument {
   int GetnStep() const { return nStep; }
   void Stop();
   void StopAndWait();
+  // Waits until the last worker started for this document has ended (the window stays
+  // responsive meanwhile).
+  void WaitForWorker();
   // Takes over a newly started worker thread (its object is deleted once it has ended); the
   // previous one, which must have ended, is released.
   void SetRunThread(CWinThread* thread);

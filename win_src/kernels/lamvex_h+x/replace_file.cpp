@@ -1,17 +1,23 @@
 #include "replace_file.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
 
 std::atomic<int> g_pauseMs{10};
 std::atomic<int> g_maxAttempts{0};
+std::atomic<unsigned long> g_nextTemp{0};
+// Text gathered before it is written; a block of text at least kDirectBytes long that finds
+// nothing gathered is written at once, without a copy (a whole field frame).
+constexpr size_t kCollectBytes = (size_t)8 << 20;
+constexpr size_t kDirectBytes = (size_t)64 << 10;
 
 int Attempts(int wanted) {
   int cap = g_maxAttempts.load();
@@ -19,6 +25,25 @@ int Attempts(int wanted) {
 }
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(g_pauseMs.load())); }
+
+unsigned long OwnPid() {
+  static const unsigned long pid = (unsigned long)getpid();
+  return pid;
+}
+
+// Puts the written file in place of the target in one step, so a reader opens either the old
+// or the new file. Where it can, the two names are exchanged and the old file deleted under
+// the temporary name: renaming over an existing file makes the file system push the new file
+// to the disk at once (its guard for programs that replace files without syncing them), which
+// a frame rewritten at every time step cannot afford; the data of a deleted frame never has to
+// reach the disk.
+bool PutInPlace(const std::string& temp, const std::string& target) {
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    unlink(temp.c_str());
+    return true;
+  }
+  return std::rename(temp.c_str(), target.c_str()) == 0;
+}
 
 }  // namespace
 
@@ -52,46 +77,64 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
   m_sTarget = path ? path : "";
   m_bFailed = false;
   m_nError = 0;
+  m_sBuffer.clear();
   if (m_sTarget.empty()) return false;
   attempts = Attempts(attempts);
   for (int i = 0; i < attempts; ++i) {
-    std::string name = m_sTarget + ".XXXXXX";
+    // A name of this process that no other writer uses; a name left over by an earlier
+    // process with the same number is simply skipped.
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%lx.%lx~", OwnPid(), (unsigned long)g_nextTemp.fetch_add(1));
+    const std::string name = m_sTarget + suffix;
     errno = 0;
-    int fd = mkstemp(name.data());
-    if (fd >= 0) {
-      m_pFile = fdopen(fd, "wb");
-      if (m_pFile) {
-        m_sTemp = name;
-        return true;
-      }
-      m_nError = errno;
-      close(fd);
-      unlink(name.c_str());
-    } else {
-      m_nError = errno;
+    // 0666 and the umask: the permissions of a plain new file, with no change afterwards.
+    m_nFd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_nFd >= 0) {
+      m_sTemp = name;
+      return true;
     }
+    m_nError = errno;
+    if (m_nError == EEXIST) continue;
     if (!QorOpenFailureMayPass(m_nError)) break;
     if (i + 1 < attempts) Pause();
   }
   return false;
 }
 
-bool CQorReplaceFile::Write(const void* data, size_t size) {
-  if (!m_pFile || m_bFailed) return false;
-  if (size && std::fwrite(data, 1, size, m_pFile) != size) m_bFailed = true;
+bool CQorReplaceFile::Flush() {
+  WriteAll(m_sBuffer.data(), m_sBuffer.size());
+  m_sBuffer.clear();
   return !m_bFailed;
 }
 
+bool CQorReplaceFile::WriteAll(const char* p, size_t left) {
+  while (left > 0 && !m_bFailed) {
+    ssize_t n = write(m_nFd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= (size_t)n;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      m_bFailed = true;
+    }
+  }
+  return !m_bFailed;
+}
+
+bool CQorReplaceFile::Write(const void* data, size_t size) {
+  if (m_nFd < 0 || m_bFailed) return false;
+  if (m_sBuffer.empty() && size >= kDirectBytes) return WriteAll(static_cast<const char*>(data), size);
+  m_sBuffer.append(static_cast<const char*>(data), size);
+  return m_sBuffer.size() < kCollectBytes || Flush();
+}
+
 bool CQorReplaceFile::Commit() {
-  if (!m_pFile) return false;
-  bool ok = !m_bFailed && std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);
-  // The temporary file gets the permissions a plain new file would have.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fileno(m_pFile), 0666 & ~mask);
-  ok = (std::fclose(m_pFile) == 0) && ok;
-  m_pFile = nullptr;
-  if (ok && std::rename(m_sTemp.c_str(), m_sTarget.c_str()) == 0) {
+  if (m_nFd < 0) return false;
+  bool ok = Flush();
+  ok = (close(m_nFd) == 0) && ok;
+  m_nFd = -1;
+  if (ok && PutInPlace(m_sTemp, m_sTarget)) {
     m_sTemp.clear();
     return true;
   }
@@ -101,8 +144,9 @@ bool CQorReplaceFile::Commit() {
 }
 
 void CQorReplaceFile::Abandon() {
-  if (m_pFile) std::fclose(m_pFile);
-  m_pFile = nullptr;
+  if (m_nFd >= 0) close(m_nFd);
+  m_nFd = -1;
   if (!m_sTemp.empty()) unlink(m_sTemp.c_str());
   m_sTemp.clear();
+  std::string().swap(m_sBuffer);
 }

@@ -1,6 +1,9 @@
 // Output files that another program may read while the kernel rewrites them (field frames,
 // topology frames, field distributions) are written whole under a temporary name in the same
 // folder and renamed over the old file, so a reader sees either the old or the new file.
+// A field frame is rewritten at every time step, so a file costs as few system calls as it can:
+// the text is collected in memory and written in one call (a file of many megabytes in a few),
+// and the temporary file is created with the permissions of a plain new file.
 #pragma once
 
 #include <cstddef>
@@ -19,20 +22,25 @@ class CQorReplaceFile {
   // Error() then holds the errno of the last attempt.
   bool Open(const char* path, int attempts = 2002);
   int Error() const { return m_nError; }
-  FILE* Stream() const { return m_pFile; }
-  // Writes and remembers a short write; false once any write has failed.
+  // The descriptor of the temporary file, -1 when none is open.
+  int Fd() const { return m_nFd; }
+  // Collects the text (written out once a few megabytes have gathered; a large block that
+  // finds nothing gathered goes out at once); false once any write has failed.
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   bool Failed() const { return m_bFailed; }
-  // Flushes, closes and renames over the target. False (and the target untouched) when any
-  // write, the close or the rename failed.
+  // Writes what is collected, closes and puts the file in place of the target. False (and the
+  // target untouched) when any write, the close or the renaming failed.
   bool Commit();
   // Drops the temporary file.
   void Abandon();
 
  private:
-  std::string m_sTarget, m_sTemp;
-  FILE* m_pFile = nullptr;
+  bool Flush();
+  bool WriteAll(const char* data, size_t size);
+
+  std::string m_sTarget, m_sTemp, m_sBuffer;
+  int m_nFd = -1;
   bool m_bFailed = false;
   int m_nError = 0;
 };

@@ -1,0 +1,123 @@
+// What field output costs an automatic run: the built kernel of the task (lamvex_h) calculates
+// the inductive iris of the designer's samples (WR-90, one step at 10.3 GHz) with "-Arb", once
+// as the sample
+// writes it and once with FIELDS in its output, so that every time step writes a field frame
+// (about 15 000 frames of 100 KB). Each repetition runs both, one after the other:
+//   plain_s    wall time of the run without field output
+//   fields_s   wall time of the run with field output
+//   ratio      fields_s / plain_s; aim: at most 3
+//   frame_KB   size of one field frame
+// Run it with --benchmark_repetitions=5 and read the medians.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <string>
+
+#include "catalogue.h"
+#include "emit.h"
+
+extern char** environ;
+
+namespace {
+
+struct IrisTasks {
+  QTemporaryDir dir;
+  std::string plain, fields;
+  std::string kernel;
+  std::string error;
+  IrisTasks() {
+    const quz::samples::Sample* sample = quz::samples::find(QStringLiteral("wg_iris"));
+    if (!sample || !dir.isValid()) {
+      error = "no wg_iris sample or no temporary folder";
+      return;
+    }
+    quz::samples::Build build = quz::samples::make(*sample, quz::samples::defaults(*sample));
+    build.project.freqs = {10.3};
+    build.project.outFile = QStringLiteral("iris");
+    kernel = std::string(QOR_BENCH_BIN_DIR "/") + quz::kernelProgram(build.project.kernel).toStdString();
+    plain = Write("plain", build.project, 0);
+    fields = Write("fields", build.project, 2);
+  }
+  // The task in a folder of its own, so that the two runs share no output file.
+  std::string Write(const QString& name, quz::Project project, int fields) {
+    project.fields = fields;
+    const QString folder = dir.filePath(name);
+    QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("/iris.quz"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(quz::emitMono(project).toUtf8()) < 0) error = "cannot write the task";
+    return (folder + QStringLiteral("/iris.quz")).toStdString();
+  }
+};
+
+IrisTasks& Tasks() {
+  static IrisTasks tasks;
+  return tasks;
+}
+
+// Wall time of one automatic run in seconds; negative when the kernel did not end with 0.
+double RunKernel(const std::string& kernel, const std::string& task) {
+  const std::string folder = task.substr(0, task.rfind('/'));
+  const char* argv[] = {kernel.c_str(), task.c_str(), "-Arb", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawn(&pid, kernel.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) == 0)
+    waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void BM_FieldOutputCost(benchmark::State& state) {
+  IrisTasks& tasks = Tasks();
+  if (!tasks.error.empty()) {
+    state.SkipWithError(tasks.error.c_str());
+    return;
+  }
+  double plain = 0, fields = 0;
+  for (auto _ : state) {
+    plain = RunKernel(tasks.kernel, tasks.plain);
+    fields = RunKernel(tasks.kernel, tasks.fields);
+    if (plain <= 0 || fields <= 0) {
+      state.SkipWithError("the kernel run failed");
+      return;
+    }
+    state.SetIterationTime(plain + fields);
+  }
+  const QString frame = QFileInfo(QString::fromStdString(tasks.fields)).absolutePath() + QStringLiteral("/iris.ex");
+  state.counters["plain_s"] = plain;
+  state.counters["fields_s"] = fields;
+  state.counters["ratio"] = fields / plain;
+  state.counters["frame_KB"] = QFileInfo(frame).size() / 1024.0;
+}
+BENCHMARK(BM_FieldOutputCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The kernel keeps its settings in a folder of this run, and needs no screen.
+  QTemporaryDir settings;
+  setenv("APPDATA", settings.path().toLocal8Bit().constData(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
