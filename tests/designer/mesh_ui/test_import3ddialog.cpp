@@ -162,6 +162,9 @@ TEST_F(ImportDialog, LongStepReadingShowsProgressAndCanBeCancelled)
             seen = progress->labelText().startsWith("Reading 'slow.step' (1 KB): 0:0")
                    && progress->labelText().contains(
                        QStringLiteral("within %1:00").arg(stepio::timeLimitMs() / 60000));
+            // A picture of the window for a person to look at, with QOR_PICTURE_DIR under Xvfb.
+            if (!qEnvironmentVariableIsEmpty("QOR_PICTURE_DIR"))
+                progress->grab().save(qEnvironmentVariable("QOR_PICTURE_DIR") + "/step_progress.png");
             progress->cancel();
         }
     });
