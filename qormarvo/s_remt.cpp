@@ -14,13 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "regular_file.h"
+
 namespace {
 
 using CFilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// A device or a pipe named as an export would keep the line readers going for ever.
 CFilePtr OpenText(const CString& path) {
   if (path.IsEmpty()) return CFilePtr(nullptr, &std::fclose);
-  return CFilePtr(std::fopen(path, "rb"), &std::fclose);
+  return CFilePtr(QorOpenRegularStream(path, kMaxSMatrixSourceBytes, nullptr), &std::fclose);
 }
 
 // One line of any length, without its line break; false at the end of the file.

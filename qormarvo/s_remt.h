@@ -13,6 +13,9 @@
 #include "core_types.h"
 #include "sfile.h"
 
+// Exports of many ports over many frequencies stay far below this; a larger file is not read.
+constexpr long long kMaxSMatrixSourceBytes = 2LL << 30;
+
 void read_S_matrix_element(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
                            double** X, int* count);
 void read_S_matrix_element_QOR(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,

@@ -1,5 +1,7 @@
 #include "smatrix_doc.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "expr_subst.h"
+#include "regular_file.h"
 #include "s_remt.h"
 #include "win_app.h"
 
@@ -57,6 +60,16 @@ int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* M
     ReadInputModeFromFileName(&name, token.c_str(), &p[0], &p[1], &p[2], &p[3]);
     if (p[0] >= 0 && p[1] >= 0 && p[2] >= 0 && p[3] >= 0) std::memcpy(sel, p, sizeof sel);
     file = token.size() == file.size() ? std::string(name) : docFolder(*this) + "/" + std::string(name);
+  }
+  // A data file is read only when it is a regular file of a sane size; the cause of a refusal
+  // becomes the curve's error.
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  const int probe = QorOpenRegularFile(QorGraphNativePath(file.c_str()).c_str(), kMaxSMatrixSourceBytes, &reason, &refusal);
+  if (probe >= 0) ::close(probe);
+  if (refusal == kQorFileNotRegular || refusal == kQorFileTooLarge) {
+    m_sCurveReadError = reason;
+    return 0;
   }
   complex* values = nullptr;
   double* x = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "expr_subst.h"
+#include "regular_file.h"
 
 int s_bQorParseError = 0;
 
@@ -32,7 +33,7 @@ void appendPoint(double t, double v, int* n, int* capacity, double** x, complex*
 }  // namespace
 
 void read_KV_output_signal(int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** values,
-                           double** X, int* count, double* curveFreq, double* docFreq) {
+                           double** X, int* count, double* curveFreq, double* docFreq, std::string* error) {
   *count = 0;
   if (*Input1 < 1) *Input1 = 1;
   if (*Mod1 < 0) *Mod1 = 0;
@@ -40,8 +41,14 @@ void read_KV_output_signal(int* Input1, int* Mod1, int* Input2, int* Mod2, const
   *Input2 = 1;
   if (*Mod2 < 0) *Mod2 = 0;
   if (*Mod2 > 1) *Mod2 = 1;
-  FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "r");
-  if (!f) return;
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  FILE* f = QorOpenRegularStream(QorGraphNativePath(path).c_str(), kMaxSignalFileBytes, &reason, &refusal);
+  if (!f) {
+    // A missing file keeps the plain "could not read"; a device, a pipe or a huge file says why.
+    if (error && refusal != kQorFileNotOpened) *error = reason;
+    return;
+  }
   *curveFreq = 1e10;
   double* x = nullptr;
   complex* s = nullptr;
@@ -87,7 +94,7 @@ void read_KV_output_signal(int* Input1, int* Mod1, int* Input2, int* Mod2, const
 
 int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** ppS,
                                 double** ppX, int* pnPoint, double* pdFreq) {
-  read_KV_output_signal(Input1, Mod1, Input2, Mod2, path, ppS, ppX, pnPoint, pdFreq, &m_dFreq);
+  read_KV_output_signal(Input1, Mod1, Input2, Mod2, path, ppS, ppX, pnPoint, pdFreq, &m_dFreq, &m_sCurveReadError);
   return *pnPoint > 0;
 }
 

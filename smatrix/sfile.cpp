@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "regular_file.h"
+
 namespace {
 
 const char kMagic[4] = {'S', 'M', 'T', 0};
@@ -437,7 +439,8 @@ int read_S_matrix(const char* path, S_INDEX** index, int* k, _complex*** matrice
   };
 
   if (!path) return fail(-2, S_ERR_OPEN);
-  sf = std::fopen(path, "rb");
+  // A pipe named as an S-matrix file must not hold the reader; a device is no S-matrix file.
+  sf = QorOpenRegularStream(path, -1, nullptr);
   if (!sf) return fail(-2, S_ERR_OPEN);
   // The file's real size bounds the work: every block must lie inside it, and no two table
   // entries may share bytes, so a hostile table cannot make the reader re-read one block

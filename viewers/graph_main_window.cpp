@@ -17,11 +17,14 @@
 #include <QThread>
 #include <QToolBar>
 
+#include <unistd.h>
+
 #include "dialog.h"
 #include "message_map.h"
 #include "printing.h"
 #include "qori18n.h"
 #include "recent_files.h"
+#include "regular_file.h"
 #include "theme.h"
 #include "view_host.h"
 #include "win_app.h"
@@ -213,9 +216,15 @@ void QorGraphMainWindow::openDocument(const QString& path, const QString& name) 
 
 namespace {
 // The first line of a file (at most 255 bytes, line end dropped); empty when it does not open.
+// A device or a pipe is not opened at all: the open of a pipe would wait for a writer.
 QByteArray firstLine(const QByteArray& path) {
-  QFile file(QString::fromLocal8Bit(path));
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  const int fd = QorOpenRegularFile(path.constData(), -1, nullptr);
+  if (fd < 0) return QByteArray();
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return QByteArray();
+  }
   QByteArray line = file.readLine(256);
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
   return line;

@@ -100,7 +100,7 @@ void CQORMARVODoc::ReadGraph(int n) {
   if (n < 0 || n >= m_nGraph || !m_pGraph) return;
   const char* path = GetPathName().c_str();
   copyBounded(m_pGraph[n].sPathName, DocFolder().c_str());
-  FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "r");
+  FILE* f = QorGraphOpenRead(path);
   if (!f) {
     SetErrorPath("when open file %s", path);
     return;
@@ -130,7 +130,7 @@ void CQORMARVODoc::ReadGraph(int n) {
 int CQORMARVODoc::ReadCurveLines(std::vector<std::string>* lines) {
   lines->clear();
   if (GetPathName().empty()) return -1;
-  FILE* f = std::fopen(QorGraphNativePath(GetPathName().c_str()).c_str(), "r");
+  FILE* f = QorGraphOpenRead(GetPathName().c_str());
   if (!f) return -1;
   std::string buffer(kTextSize, '\0');
   int count = 0;

@@ -61,9 +61,16 @@ void CQORMARVODoc::MakeDocFileName() {
     }
   }
   const std::string dataPath = GetPathName();
-  FILE* f = std::fopen(QorGraphNativePath(dataPath.c_str()).c_str(), "r");
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  FILE* f = QorGraphOpenRead(dataPath.c_str(), &reason, &refusal);
   if (!f) {
-    SetErrorPath("file not found %s", dataPath.c_str());
+    if (refusal == kQorFileNotOpened) {
+      SetErrorPath("file not found %s", dataPath.c_str());
+    } else {
+      std::snprintf(text, sizeof text, "when open file %s: %s", dataPath.c_str(), reason.c_str());
+      put_error_messege(text);
+    }
     return;
   }
 #if QOR_GRAPH_REFUSE_TOS
@@ -155,7 +162,7 @@ int CQORMARVODoc::IsDataModific() {
 
 int CQORMARVODoc::IsDocFileName(const char* path) {
   if (!path || !*path) return 0;
-  FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "r");
+  FILE* f = QorGraphOpenRead(path);
   if (!f) return 0;
   char first[16] = {0};
   const bool read = std::fgets(first, sizeof first, f) != nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "regular_file.h"
 #include "win_app.h"
 
 namespace {
@@ -36,6 +37,10 @@ std::string QorGraphNativePath(const char* path) {
   std::string p(path ? path : "");
   std::replace(p.begin(), p.end(), '\\', '/');
   return p;
+}
+
+FILE* QorGraphOpenRead(const char* path, std::string* reason, QorFileRefusal* refusal) {
+  return QorOpenRegularStream(QorGraphNativePath(path).c_str(), -1, reason, refusal);
 }
 
 CQORMARVODoc::CQORMARVODoc() : m_EditorFileName("winword.exe") {
@@ -293,7 +298,7 @@ int CQORMARVODoc::SetOneReadGraphParameters(char* line) {
 }
 
 void CQORMARVODoc::ReadGraphParameters() {
-  FILE* f = std::fopen(QorGraphNativePath(GetPathName().c_str()).c_str(), "r");
+  FILE* f = QorGraphOpenRead(GetPathName().c_str());
   if (!f) return;
   std::string buffer(kTextSize, '\0');
   while (QorGraphReadLine(f, &buffer[0])) SetOneReadGraphParameters(&buffer[0]);

@@ -13,6 +13,7 @@
 #include "graph_traits.h"
 #include "launch.h"
 #include "qorgrexpression.h"
+#include "regular_file.h"
 #include "wnd.h"
 
 #if QOR_GRAPH_PATTERN
@@ -142,6 +143,9 @@ class CQORMARVODoc : public CDocument {
 // A path of a document or data file as this platform opens it ("\" written on Windows is a
 // folder separator).
 std::string QorGraphNativePath(const char* path);
+// Opens a document or data file for reading: a regular file only (a device or a pipe that a
+// document names would read for ever or block), never waiting on the open.
+FILE* QorGraphOpenRead(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
 // The text of a file token in a curve line: a path with blanks in double quotes, line ends dropped
 // (paths on this platform may hold blanks; curve lines separate their fields by blanks).
 std::string QorGraphTokenText(const char* token);

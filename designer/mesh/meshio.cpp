@@ -320,4 +320,24 @@ QString meshFileFilter()
               "3D models (*.stl *.obj);;STL (*.stl);;OBJ (*.obj);;All files (*)");
 }
 
+namespace stepio {
+
+QString progressText(const QString& fileName, qint64 bytes, qint64 elapsedMs, int limitMs)
+{
+    const QString size = bytes >= 1024 * 1024 ? tr("%1 МБ", "%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1)
+                                              : tr("%1 КБ", "%1 KB").arg((bytes + 1023) / 1024);
+    // Whole seconds: the text changes once a second, not at every look.
+    auto clock = [](qint64 ms) {
+        const qint64 s = ms / 1000;
+        return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    };
+    return tr("Читается «%1» (%2) — прошло %3.\nOpen CASCADE разбирает модель; если он не закончит за %4, чтение "
+              "будет остановлено.\n«Отмена» остановит его сейчас.",
+              "Reading '%1' (%2): %3 so far.\nOpen CASCADE is analysing the model; should it not finish "
+              "within %4, the reading is stopped.\n\"Cancel\" stops it now.")
+        .arg(fileName, size, clock(elapsedMs), clock(limitMs));
+}
+
+}  // namespace stepio
+
 }  // namespace quz

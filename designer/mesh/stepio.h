@@ -17,6 +17,15 @@ MeshReadResult readStepFile(const QString& path, double deflection,
 
 namespace stepio {
 
+// The longest a reading may take before it is stopped, in milliseconds (0: no reading apart).
+int timeLimitMs();
+// What the progress window says while a STEP file is read: the file, its size, the time so far
+// and the most it may take.
+QString progressText(const QString& fileName, qint64 bytes, qint64 elapsedMs, int limitMs);
+// The error of a reading that produced no triangle: faces that would not triangulate are named
+// as such, not taken for a model without surfaces.
+QString noTrianglesError(int faces, int untriangulated);
+
 enum class ChildFault { None, Hang };
 // For tests: the time limit of one reading, and a reading that hangs on purpose.
 void setTimeLimitForTests(int milliseconds);

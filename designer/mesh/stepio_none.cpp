@@ -24,6 +24,16 @@ MeshReadResult readStepFile(const QString& path, double, const std::function<boo
 
 namespace stepio {
 
+int timeLimitMs()
+{
+    return 0;
+}
+
+QString noTrianglesError(int, int)
+{
+    return QString();
+}
+
 void setTimeLimitForTests(int) {}
 void setChildFaultForTests(ChildFault) {}
 

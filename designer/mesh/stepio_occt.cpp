@@ -363,14 +363,13 @@ MeshReadResult readStepInThisProcess(const QString& path, double deflection)
         for (Standard_Integer i = 1; i <= free.Length(); ++i)
             walker.walk(free.Value(i), TopLoc_Location(), QString(), QString(), false, Quantity_Color());
 
-        if (walker.untriangulated > 0)
+        if (r.mesh.triangles.isEmpty())
+            r.error = stepio::noTrianglesError(walker.faces, walker.untriangulated);
+        else if (walker.untriangulated > 0)
             r.warnings.append(tr("%1 из %2 граней не удалось разбить на треугольники — в срезе на их месте будет разрыв",
                                  "%1 of %2 faces could not be triangulated: the slice will have a gap in their place")
                                   .arg(walker.untriangulated)
                                   .arg(walker.faces));
-        if (r.mesh.triangles.isEmpty())
-            r.error = tr("в файле STEP нет поверхностей: только кривые или точки",
-                         "the STEP file has no surfaces: only curves or points");
     } catch (const Standard_Failure& failure) {
         const char* text = failure.GetMessageString();
         r.error = tr("OpenCASCADE не смог прочитать файл: %1", "OpenCASCADE could not read the file: %1")
@@ -464,6 +463,22 @@ MeshReadResult readStepFile(const QString& path, double deflection, const std::f
 }
 
 namespace stepio {
+
+int timeLimitMs()
+{
+    return g_timeLimitMs.load();
+}
+
+QString noTrianglesError(int faces, int untriangulated)
+{
+    if (faces > 0 && untriangulated > 0)
+        return tr("%1 из %2 граней файла STEP не удалось разбить на треугольники — срезать нечего",
+                  "%1 of %2 faces of the STEP file could not be triangulated: there is nothing to slice")
+            .arg(untriangulated)
+            .arg(faces);
+    return tr("в файле STEP нет поверхностей: только кривые или точки",
+              "the STEP file has no surfaces: only curves or points");
+}
 
 void setTimeLimitForTests(int milliseconds)
 {

@@ -149,7 +149,8 @@ QString notRegularFileError(const QString& path)
         .arg(QFileInfo(path).fileName());
 }
 
-bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* notOpened)
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* notOpened,
+                     const std::function<bool(qint64)>& progress)
 {
     if (notOpened)
         *notOpened = false;
@@ -204,6 +205,11 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
         data += chunk;
         if (data.size() > maxBytes)
             break;
+        if (progress && !progress(data.size())) {
+            if (error)
+                error->clear();
+            return false;
+        }
     }
     if (data.size() > maxBytes) {
         if (error)

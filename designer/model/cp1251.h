@@ -2,6 +2,8 @@
 // encoding detection and safe writing with CR LF line ends.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,8 +24,10 @@ QString notRegularFileError(const QString& path);
 // are refused without blocking, larger files without reading them; *error says why in the
 // interface language. When the file does not open at all, *notOpened is set and *error holds
 // only the system's reason, for the caller's own wording.
+// `progress`, when given, hears the bytes read so far after every megabyte; false stops the
+// reading (false returned, *error empty).
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error = nullptr,
-                     bool* notOpened = nullptr);
+                     bool* notOpened = nullptr, const std::function<bool(qint64)>& progress = {});
 // Reads a task or side file (a regular file of at most kMaxTaskFileBytes); the text comes back
 // with LF line ends.
 bool readQuzFileText(const QString& path, QString* text = nullptr, QString* error = nullptr,

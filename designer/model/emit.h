@@ -61,6 +61,9 @@ QString plainLiterals(const QString& text);
 WriteResult writeTask(const QString& folder, const Project& p,
                       const QMap<QString, QByteArray>& companions);
 QStringList taskFileNames(const Project& p, const QMap<QString, QByteArray>& companions);
+// The side files a task names and the kernel reads from its folder: eps distributions and plasma
+// N, B and Y grids, as file names with ".eps".
+QStringList sideFileNames(const Project& p);
 QString runFlags(const Project& p);
 // The kernel program of the task on this platform ("lamvex_x" or "lamvex_h").
 QString kernelProgram(Kernel kernel);

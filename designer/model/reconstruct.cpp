@@ -122,7 +122,7 @@ void readVelocity(const BlockReader& r, Shape* s)
     s->vy = r.eval(QStringLiteral("Vy"), r.param(10));
 }
 
-void buildFileBlock(const BlockReader& r, const QPointF& pos, StepModel* model)
+void buildFileBlock(const BlockReader& r, const QPointF& pos, StepModel* model, PlasmaIndex* plasmaIndex)
 {
     const RawBlock& b = r.m_block;
     Shape s;
@@ -149,7 +149,7 @@ void buildFileBlock(const BlockReader& r, const QPointF& pos, StepModel* model)
             s.plasmaOwnOrigin = true;
             s.plasmaOrigin = pos;
         }
-        if (!mergePlasmaInto(&model->shapes, s, r.m_p.delta))
+        if (!mergePlasmaInto(&model->shapes, s, r.m_p.delta, plasmaIndex))
             model->shapes.append(s);
         return;
     }
@@ -168,7 +168,7 @@ void buildFileBlock(const BlockReader& r, const QPointF& pos, StepModel* model)
     model->shapes.append(s);
 }
 
-void buildShapeBlock(const BlockReader& r, const QPointF& pos, StepModel* model)
+void buildShapeBlock(const BlockReader& r, const QPointF& pos, StepModel* model, PlasmaIndex* plasmaIndex)
 {
     const RawBlock& b = r.m_block;
     const RawParams& p = r.m_p;
@@ -268,7 +268,7 @@ void buildShapeBlock(const BlockReader& r, const QPointF& pos, StepModel* model)
         s.plasmaOwnOrigin = true;
         s.plasmaOrigin = pos;
     }
-    if (plasmaOn(s) && mergePlasmaInto(&model->shapes, s, p.delta))
+    if (plasmaOn(s) && mergePlasmaInto(&model->shapes, s, p.delta, plasmaIndex))
         return;
     model->shapes.append(s);
 }
@@ -391,6 +391,7 @@ void buildPort(const BlockReader& r, const QPointF& pos, StepModel* model)
 StepModel buildStep(const Ctx& ctx, const RawStep& step)
 {
     StepModel model;
+    PlasmaIndex plasmaIndex;
     model.freq = step.params.freq;
     model.output = step.output;
     for (const RawBlock& block : step.blocks) {
@@ -410,9 +411,9 @@ StepModel buildStep(const Ctx& ctx, const RawStep& step)
             model.plasma = true;
         const BlockReader reader(ctx, step, block);
         if (block.kind == 5)
-            buildFileBlock(reader, pos, &model);
+            buildFileBlock(reader, pos, &model, &plasmaIndex);
         else if (block.kind <= 2)
-            buildShapeBlock(reader, pos, &model);
+            buildShapeBlock(reader, pos, &model, &plasmaIndex);
         else
             buildPort(reader, pos, &model);
     }
@@ -433,68 +434,112 @@ QString shapeGeometryKey(const Shape& s)
     return f.join(QLatin1Char('|'));
 }
 
-bool mergePlasmaInto(QList<Shape>* shapes, const Shape& s, double delta)
+namespace {
+
+bool quantitiesClash(const Plasma& a, const Plasma& b)
+{
+    return (a.nOn && b.nOn) || (a.bOn && b.bOn) || (a.yOn && b.yOn) || (a.sigmaOn && b.sigmaOn);
+}
+
+void takeIn(const Shape& s, bool exact, Shape* into)
 {
     const Plasma& sp = s.plasma;
-    const QString key = shapeGeometryKey(s);
-    for (qsizetype i = shapes->size() - 1; i >= 0; --i) {
-        Shape& c = (*shapes)[i];
+    Plasma& cp = into->plasma;
+    if (sp.nOn) {
+        cp.nOn = true;
+        cp.n = sp.n;
+        cp.nFile = sp.nFile;
+        into->nText = s.nText;
+    }
+    if (sp.bOn) {
+        cp.bOn = true;
+        cp.b = sp.b;
+        cp.bFile = sp.bFile;
+        into->bText = s.bText;
+        cp.bExact = exact && sp.bFile.isEmpty();
+    }
+    if (sp.yOn) {
+        cp.yOn = true;
+        cp.y = sp.y;
+        cp.yFile = sp.yFile;
+        into->yText = s.yText;
+    }
+    if (sp.sigmaOn) {
+        cp.sigmaOn = true;
+        cp.sigma = sp.sigma;
+        into->sigmaText = s.sigmaText;
+    }
+    if (s.plasmaOwnOrigin && !into->plasmaOwnOrigin) {
+        into->plasmaOwnOrigin = true;
+        into->plasmaOrigin = s.plasmaOrigin;
+    }
+}
+
+// A rectangle B or Y block fits a shape it encloses within the tolerance; exact when it
+// lies on the shape's bounds.
+bool fitsAround(const Shape& s, double xl, double xh, double yl, double yh, double delta, bool* exact)
+{
+    const Plasma& sp = s.plasma;
+    const double margins[4] = {xl - s.x1, s.x2 - xh, yl - s.y1, s.y2 - yh};
+    // A magnetic field block is drawn a grid step or two around its plasma.
+    const double tolerance = sp.bOn && sp.bFile.isEmpty() ? 2 * delta + 1e-6 : 1e-9;
+    bool fits = true;
+    *exact = true;
+    for (double m : margins) {
+        fits = fits && m > -1e-9 && m < tolerance;
+        *exact = *exact && m < 1e-9;
+    }
+    return fits;
+}
+
+}  // namespace
+
+bool mergePlasmaInto(QList<Shape>* shapes, const Shape& s, double delta, PlasmaIndex* index)
+{
+    PlasmaIndex local;
+    PlasmaIndex& ix = index ? *index : local;
+    for (; ix.seen < shapes->size(); ++ix.seen) {
+        const Shape& c = shapes->at(ix.seen);
         if (!plasmaOn(c))
             continue;
-        bool exact = false;
-        if (shapeGeometryKey(c) == key) {
-            exact = true;
-        } else if (s.kind == Rect && !sp.nOn) {
-            double xl, xh, yl, yh;
-            c.bounds(&xl, &xh, &yl, &yh);
-            const double margins[4] = {xl - s.x1, s.x2 - xh, yl - s.y1, s.y2 - yh};
-            // A magnetic field block is drawn a grid step or two around its plasma.
-            const double tolerance = sp.bOn && sp.bFile.isEmpty() ? 2 * delta + 1e-6 : 1e-9;
-            bool fits = true;
-            exact = true;
-            for (double m : margins) {
-                fits = fits && m > -1e-9 && m < tolerance;
-                exact = exact && m < 1e-9;
-            }
-            if (!fits)
-                continue;
-        } else {
-            continue;
-        }
-        Plasma& cp = c.plasma;
-        if ((sp.nOn && cp.nOn) || (sp.bOn && cp.bOn) || (sp.yOn && cp.yOn) || (sp.sigmaOn && cp.sigmaOn))
-            continue;
-        if (sp.nOn) {
-            cp.nOn = true;
-            cp.n = sp.n;
-            cp.nFile = sp.nFile;
-            c.nText = s.nText;
-        }
-        if (sp.bOn) {
-            cp.bOn = true;
-            cp.b = sp.b;
-            cp.bFile = sp.bFile;
-            c.bText = s.bText;
-            cp.bExact = exact && sp.bFile.isEmpty();
-        }
-        if (sp.yOn) {
-            cp.yOn = true;
-            cp.y = sp.y;
-            cp.yFile = sp.yFile;
-            c.yText = s.yText;
-        }
-        if (sp.sigmaOn) {
-            cp.sigmaOn = true;
-            cp.sigma = sp.sigma;
-            c.sigmaText = s.sigmaText;
-        }
-        if (s.plasmaOwnOrigin && !c.plasmaOwnOrigin) {
-            c.plasmaOwnOrigin = true;
-            c.plasmaOrigin = s.plasmaOrigin;
-        }
-        return true;
+        PlasmaIndex::Entry e;
+        e.shape = ix.seen;
+        e.key = shapeGeometryKey(c);
+        c.bounds(&e.xl, &e.xh, &e.yl, &e.yh);
+        ix.byKey[e.key].append(ix.entries.size());
+        ix.entries.append(e);
     }
-    return false;
+    const QString key = shapeGeometryKey(s);
+    // The latest shape of the same outline that does not hold the quantities yet.
+    qsizetype best = -1;
+    const QList<qsizetype> same = ix.byKey.value(key);
+    for (qsizetype k = same.size() - 1; k >= 0; --k) {
+        ++ix.comparisons;
+        if (!quantitiesClash(s.plasma, shapes->at(ix.entries[same[k]].shape).plasma)) {
+            best = same[k];
+            break;
+        }
+    }
+    bool exact = best >= 0;
+    // A later shape that a B or Y rectangle encloses closely wins over an earlier one of the same
+    // outline, as the block is drawn around the plasma it belongs to.
+    if (s.kind == Rect && !s.plasma.nOn) {
+        for (qsizetype k = ix.entries.size() - 1; k > best; --k) {
+            const PlasmaIndex::Entry& e = ix.entries[k];
+            ++ix.comparisons;
+            bool onBounds = false;
+            if (e.key == key || quantitiesClash(s.plasma, shapes->at(e.shape).plasma)
+                || !fitsAround(s, e.xl, e.xh, e.yl, e.yh, delta, &onBounds))
+                continue;
+            best = k;
+            exact = onBounds;
+            break;
+        }
+    }
+    if (best < 0)
+        return false;
+    takeIn(s, exact, &(*shapes)[ix.entries[best].shape]);
+    return true;
 }
 
 void applyPlasma(Shape* shape, const QString& suffix, double value, const QString& text)

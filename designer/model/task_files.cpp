@@ -2,6 +2,7 @@
 #include "emit.h"
 
 #include "cp1251.h"
+#include "geometry.h"
 #include "numberformat.h"
 #include "sigfile.h"
 
@@ -357,6 +358,27 @@ QString runSh(const Project& p, const QList<TaskChunk>& chunks)
     l << QString();
     l << QStringLiteral("echo \"Done.\"");
     return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QStringList sideFileNames(const Project& p)
+{
+    QStringList names;
+    auto add = [&names](const QString& base) {
+        const QString name = base.trimmed() + QStringLiteral(".eps");
+        if (!base.trimmed().isEmpty() && !names.contains(name))
+            names << name;
+    };
+    for (const Shape& s : p.shapes) {
+        if (s.epsProfile.on && s.epsProfile.fromFile)
+            add(epsProfileFile(s));
+        if (s.plasma.nOn)
+            add(s.plasma.nFile);
+        if (s.plasma.bOn)
+            add(s.plasma.bFile);
+        if (s.plasma.yOn)
+            add(s.plasma.yFile);
+    }
+    return names;
 }
 
 QStringList taskFileNames(const Project& p, const QMap<QString, QByteArray>& companions)

@@ -1,6 +1,7 @@
 #include "usersamples.h"
 
 #include "cp1251.h"
+#include "emit.h"
 #include "epsfile.h"
 #include "read_quz.h"
 #include "reader_preprocess.h"
@@ -49,6 +50,79 @@ QString folderName(const QString& title)
     return name.isEmpty() ? QStringLiteral("образец") : name;
 }
 
+QString readError(const QString& text)
+{
+    return quz::tr("Ошибка чтения: ", "Read error: ") + text;
+}
+
+// The side files the task names, from the sample's folder. A sample may come from someone else:
+// a link to a device or a pipe must neither fill the memory nor block, a link out of the folder
+// is not the sample's file, and the sizes are weighed before anything is read.
+void readSideFiles(const QString& folder, const QStringList& names, const SampleReadProgress& progress,
+                   qint64 maxSideBytes, Build* b)
+{
+    const QDir dir(folder);
+    QStringList taken;
+    qint64 total = 0;
+    for (const QString& name : names) {
+        const QFileInfo fi(dir.filePath(name));
+        if (!quz::reader::staysInTaskFolder(name)
+            || (fi.exists() && !quz::reader::resolvesInsideFolder(fi.absoluteFilePath(), folder))) {
+            b->notes.append(readError(quz::tr("файл «%1» — ссылка за пределы папки образца, он не взят",
+                                              "file '%1' is a link that leads out of the sample's folder - it is not taken")
+                                          .arg(name)));
+        } else if (!fi.exists()) {
+            b->notes.append(readError(quz::tr("файла «%1», который называет задание, в папке образца нет",
+                                              "file '%1' that the task names is not in the sample's folder")
+                                          .arg(name)));
+        } else if (fi.isFile() && fi.size() > quz::kMaxEpsFileBytes) {
+            b->notes.append(readError(quz::tr("файл «%1» (%2 МБ) больше %3 МБ — он не взят",
+                                              "file '%1' (%2 MB) is larger than %3 MB - it is not taken")
+                                          .arg(name)
+                                          .arg((fi.size() + 1048575) / 1048576)
+                                          .arg(quz::kMaxEpsFileBytes / 1048576)));
+        } else if (fi.isFile() && total + fi.size() > maxSideBytes) {
+            b->notes.append(readError(quz::tr("файл «%1» (%2 МБ) не взят: вместе с остальными файлами образца он больше %3 МБ",
+                                              "file '%1' (%2 MB) is not taken: together with the sample's other files "
+                                              "it exceeds %3 MB")
+                                          .arg(name)
+                                          .arg((fi.size() + 1048575) / 1048576)
+                                          .arg(maxSideBytes / 1048576)));
+        } else {
+            taken << name;
+            total += fi.isFile() ? fi.size() : 0;
+        }
+    }
+    qint64 done = 0;
+    for (const QString& name : taken) {
+        const QString path = dir.filePath(name);
+        QByteArray bytes;
+        QString error;
+        bool notOpened = false;
+        bool stopped = progress && !progress(name, done, total);
+        const auto heard = [&](qint64 read) {
+            stopped = progress && !progress(name, done + read, total);
+            return !stopped;
+        };
+        // The bound holds what was weighed: a file that grew since is refused, not read on.
+        if (!stopped && quz::readRegularFile(path, std::min(quz::kMaxEpsFileBytes, maxSideBytes - done), &bytes, &error,
+                                             &notOpened, heard)) {
+            b->files.insert(name, bytes);
+            done += bytes.size();
+        } else if (stopped) {
+            b->notes.append(readError(quz::tr("чтение файлов образца прервано — «%1» и следующие не взяты",
+                                              "reading the sample's files was stopped - '%1' and the ones after it are "
+                                              "not taken")
+                                          .arg(name)));
+            return;
+        } else {
+            b->notes.append(readError(notOpened ? quz::tr("файл «%1» не открылся: %2", "file '%1' did not open: %2")
+                                                      .arg(name, error)
+                                                : error));
+        }
+    }
+}
+
 }  // namespace
 
 QString userSamplesRoot()
@@ -89,7 +163,8 @@ QList<UserSample> userSamples()
     return out;
 }
 
-Build loadUserSample(const UserSample& sample)
+Build loadUserSample(const UserSample& sample, bool withFiles, const SampleReadProgress& progress,
+                     qint64 maxSideBytes)
 {
     Build b;
     const quz::ReadResult r = quz::readQuzFile(sample.taskFile, false);
@@ -100,26 +175,8 @@ Build loadUserSample(const UserSample& sample)
         b.notes.append(quz::tr("При чтении: ", "While reading: ") + w);
     for (const QString& e : r.errors)
         b.notes.append(quz::tr("Ошибка чтения: ", "Read error: ") + e);
-    if (!sample.folder.isEmpty()) {
-        for (const QFileInfo& fi : QDir(sample.folder).entryInfoList(QDir::Files, QDir::NoSort)) {
-            if (fi.suffix().toLower() != QLatin1String("eps"))
-                continue;
-            // A sample may come from someone else: a link to a device or a pipe must neither
-            // fill the memory nor block, and a link out of the folder is not the sample's file.
-            QByteArray bytes;
-            QString error;
-            bool notOpened = false;
-            if (!quz::reader::resolvesInsideFolder(fi.absoluteFilePath(), sample.folder))
-                b.notes.append(quz::tr("Ошибка чтения: ", "Read error: ")
-                               + quz::tr("файл «%1» — ссылка за пределы папки образца, он не взят",
-                                         "file '%1' is a link that leads out of the sample's folder - it is not taken")
-                                     .arg(fi.fileName()));
-            else if (quz::readRegularFile(fi.absoluteFilePath(), quz::kMaxEpsFileBytes, &bytes, &error, &notOpened))
-                b.files.insert(fi.fileName(), bytes);
-            else if (!notOpened)
-                b.notes.append(quz::tr("Ошибка чтения: ", "Read error: ") + error);
-        }
-    }
+    if (withFiles && !sample.folder.isEmpty())
+        readSideFiles(sample.folder, quz::sideFileNames(b.project), progress, maxSideBytes, &b);
     b.rows.append({quz::tr("Папка", "Folder"), sample.folder});
     b.rows.append({quz::tr("Шагов расчёта", "Calculation steps"), QString::number(b.project.stepCount())});
     b.rows.append({quz::tr("Фигур / входов", "Shapes / ports"),

@@ -13,6 +13,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 namespace quz::samples {
 
 struct UserSample {
@@ -29,9 +31,16 @@ struct UserSample {
 QString userSamplesRoot();
 // The samples under the root, newest first; an absent root gives none.
 QList<UserSample> userSamples();
-// The task with its summary rows, reading notes and ".eps" companion files; problems
-// become notes.
-Build loadUserSample(const UserSample& sample);
+// The side files of one sample together stay below this: a few full-size distributions.
+constexpr qint64 kMaxSampleSideBytes = 512 * 1024 * 1024;
+// Progress of reading a sample's side files: the file being read, the bytes read so far and
+// the bytes of all files to read; false stops the reading.
+using SampleReadProgress = std::function<bool(const QString& file, qint64 done, qint64 total)>;
+// The task with its summary rows, reading notes and the ".eps" side files its task names (when
+// withFiles), all of them together within maxSideBytes; problems, a refused file and a stopped
+// reading become notes.
+Build loadUserSample(const UserSample& sample, bool withFiles = true, const SampleReadProgress& progress = {},
+                     qint64 maxSideBytes = kMaxSampleSideBytes);
 // Writes the project as a new sample folder named after the title; *folderOut gets the
 // folder on full success only.
 quz::WriteResult saveUserSample(const QString& title, const QString& summary, const quz::Project& project,

@@ -170,8 +170,11 @@ int qMain(int argc, char** argv)
     registerImport3D();
     static Pages pages;
     QMainWindow* window = createMainWindow(&pages);
-    openCommandLineTask(QCoreApplication::arguments(), static_cast<QStackedWidget*>(window->centralWidget()), &pages);
     window->show();
+    // The window is up before a task named on the command line is read: a large one takes a moment.
+    QTimer::singleShot(0, window, [window] {
+        openCommandLineTask(QCoreApplication::arguments(), static_cast<QStackedWidget*>(window->centralWidget()), &pages);
+    });
     const int code = app.exec();
     delete window;
     return code;

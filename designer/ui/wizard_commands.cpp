@@ -25,34 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-
-namespace {
-
-// Side files a task names and the kernel reads from its folder: eps distributions and plasma
-// N, B and Y grids.
-QStringList sideFileNames(const quz::Project& p)
-{
-    QStringList names;
-    auto add = [&names](const QString& base) {
-        const QString name = base.trimmed() + QStringLiteral(".eps");
-        if (!base.trimmed().isEmpty() && !names.contains(name))
-            names << name;
-    };
-    for (const quz::Shape& s : p.shapes) {
-        if (s.epsProfile.on && s.epsProfile.fromFile)
-            add(quz::epsProfileFile(s));
-        if (s.plasma.nOn)
-            add(s.plasma.nFile);
-        if (s.plasma.bOn)
-            add(s.plasma.bFile);
-        if (s.plasma.yOn)
-            add(s.plasma.yFile);
-    }
-    return names;
-}
-
-}  // namespace
-
 bool MainWindow::loadFromFile(const QString& path)
 {
     const QString fileName = QFileInfo(path).fileName();
@@ -60,7 +32,7 @@ bool MainWindow::loadFromFile(const QString& path)
     auto fail = [&] {
         IssueDialog::report(this, quz::tr("Не удалось прочитать файл", "Could not read the file"),
                             quz::tr("Файл %1 прочитать не получилось.", "File %1 could not be read.").arg(fileName), r.errors,
-                            {});
+                            r.warnings);
         return false;
     };
     if (!r.errors.isEmpty())
@@ -95,7 +67,7 @@ bool MainWindow::loadFromFile(const QString& path)
     const QDir dir(taskFolder);
     // A task from someone else may name a device, a pipe or a file outside its folder: such a
     // grid is not read, and the user is told which one and why.
-    for (const QString& name : sideFileNames(project)) {
+    for (const QString& name : quz::sideFileNames(project)) {
         const QString file = dir.filePath(name);
         if (!quz::reader::staysInTaskFolder(name)
             || (QFileInfo::exists(file) && !quz::reader::resolvesInsideFolder(file, taskFolder))) {

@@ -9,10 +9,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <cmath>
 
 #include "file_attributes.h"
 #include "qori18n.h"
+#include "regular_file.h"
 
 namespace halvix {
 
@@ -40,6 +43,21 @@ bool endsWith(const QString& text, const char* suffix) {
 QDateTime modified(const QString& path) { return QFileInfo(path).lastModified(); }
 
 qint64 floatBytes(const FieldHeader& h) { return (qint64)h.nX * h.nY * 4; }
+
+// What a file that could not be read is: looked at afresh, without waiting on a pipe.
+FieldDocument::FileState fileStateOf(const QString& path) {
+  using State = FieldDocument::FileState;
+  QorFileRefusal refusal = kQorFileOpened;
+  QFile file;
+  if (!openRegularFile(&file, path, -1, nullptr, &refusal))
+    return refusal == kQorFileNotRegular ? State::NotRegular
+                                          : (QFileInfo::exists(path) ? State::Damaged : State::Missing);
+  const QByteArray head = file.read(kIdLength);
+  if (head.isEmpty()) return State::Empty;
+  // A file the kernel is still writing may hold a part of the first line only.
+  return QByteArray(kId, kIdLength).startsWith(head) || head.startsWith(QByteArray(kId, kIdLength)) ? State::Damaged
+                                                                                                    : State::NotFrameFile;
+}
 
 void copyStats(const FieldFrame& f, FieldDocument::Slot* s) {
   s->min = f.min;
@@ -116,13 +134,16 @@ bool FieldDocument::open(const QString& requested) {
       series.close();
       setError(text);
     }
+    fileState = ok ? FileState::Read : fileStateOf(path);
     const QFileInfo info(path);
     fileSize = info.exists() ? info.size() : -1;
     fileTime = info.lastModified();
   } else {
     ok = readSingle(false);
-    // The frame counts as taken, read or not, so that a waiting kernel goes on.
-    if (syncEnabled && handsOver(fileAttributes(path))) setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
+    // The frame counts as taken, read or not, so that a waiting kernel goes on; a device or a pipe
+    // is no kernel's frame, and nothing is written about it.
+    if (syncEnabled && fileState != FileState::NotRegular && handsOver(fileAttributes(path)))
+      setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
   }
   readTopology(true);
   Q_EMIT framesChanged();
@@ -143,13 +164,22 @@ void FieldDocument::reload() {
 }
 
 bool FieldDocument::readSingle(bool record) {
-  QFile file(path);
-  if (!file.exists()) {
-    setError(QStringLiteral("can't open data file {%1}").arg(QDir::toNativeSeparators(path)));
-    return false;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    setError(QStringLiteral("when read data file"));
+  const bool ok = readSingleFrame(record);
+  fileState = ok ? FileState::Read : fileStateOf(path);
+  return ok;
+}
+
+bool FieldDocument::readSingleFrame(bool record) {
+  QFile file;
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!openRegularFile(&file, path, -1, &reason, &refusal)) {
+    if (refusal == kQorFileNotRegular)
+      setError(QString::fromStdString(reason));
+    else if (!QFileInfo::exists(path))
+      setError(QStringLiteral("can't open data file {%1}").arg(QDir::toNativeSeparators(path)));
+    else
+      setError(QStringLiteral("when read data file"));
     return false;
   }
   const qint64 size = file.size();
@@ -311,7 +341,9 @@ void FieldDocument::readTopology(bool force) {
   topologyTime = time;
   TopologyFile read;
   QString text;
-  if (read.read(found, &text)) {
+  const qint64 nodes = frameSlots.empty() ? 0 : (qint64)frameSlots.front().nX * frameSlots.front().nY;
+  const qint64 rows = frameSlots.empty() ? 0 : frameSlots.front().nY;
+  if (read.read(found, &text, nodes, rows)) {
     topology = std::move(read);
     topologyLoaded = true;
     topologyError.clear();
@@ -505,7 +537,7 @@ FieldDocument::~FieldDocument() {
   stopIndexing();
   // Leaving marks the last frame as taken: a kernel still running must not wait for a reader
   // that is gone.
-  if (!isSeries && !path.isEmpty() && syncEnabled && handsOver(fileAttributes(path)))
+  if (!isSeries && !path.isEmpty() && syncEnabled && fileState != FileState::NotRegular && handsOver(fileAttributes(path)))
     setFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
 }
 

@@ -40,6 +40,16 @@ class FieldDocument : public QObject {
     qint64 bytes = 0;  // nX*nY*4 of the slot's own floats; 0 for series slots
   };
 
+  // What the file was found to be when the last reading failed; the pane tells the user which.
+  enum class FileState {
+    Read,          // the last reading succeeded
+    Missing,       // no such file yet
+    Empty,         // the file exists and holds nothing yet: a kernel about to write its first frame
+    NotRegular,    // a device, a pipe or a folder
+    NotFrameFile,  // its first line is not a field frame file's
+    Damaged,       // a field frame file that could not be read whole
+  };
+
   explicit FieldDocument(QObject* parent = nullptr);
   ~FieldDocument() override;
 
@@ -73,6 +83,7 @@ class FieldDocument : public QObject {
   std::vector<double> exact;
   qint32 exactIndex = -1;
   QString error;
+  FileState fileState = FileState::Missing;
   QList<qint32> cacheOrder;  // most recently used first
   QHash<qint32, std::shared_ptr<const FieldFrame>> cache;
   qint64 cacheBytes = 0;
@@ -107,6 +118,7 @@ class FieldDocument : public QObject {
 
  private:
   void appendSeriesSlots(int from);
+  bool readSingleFrame(bool record);
 };
 
 }  // namespace halvix

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -251,9 +253,12 @@ bool parseFieldBuffer(const QByteArray& buffer, FieldFrame* frame, QString* erro
 
 bool FieldSeries::open(const QString& file, QString* error) {
   close();
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    setError(error, QStringLiteral("can't open data file {%1}").arg(file));
+  QFile f;
+  std::string refused;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!openRegularFile(&f, file, -1, &refused, &refusal)) {
+    setError(error, refusal == kQorFileNotRegular ? QString::fromStdString(refused)
+                                                  : QStringLiteral("can't open data file {%1}").arg(file));
     return false;
   }
   const qint64 size = f.size();
@@ -305,8 +310,8 @@ bool FieldSeries::readFrame(int i, FieldFrame* frame, QString* error, std::vecto
     return false;
   }
   const Entry& e = entries[(size_t)i];
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || !f.seek(e.dataOffset)) {
+  QFile f;
+  if (!openRegularFile(&f, path, -1, nullptr) || !f.seek(e.dataOffset)) {
     setError(error, QStringLiteral("can't open data file {%1}").arg(path));
     return false;
   }
@@ -323,6 +328,18 @@ bool readFieldFile(const QString& path, FieldFrame* frame, QString* error) {
   FieldSeries series;
   if (!series.open(path, error)) return false;
   return series.readFrame(0, frame, error, nullptr);
+}
+
+bool openRegularFile(QFile* file, const QString& path, qint64 maxBytes, std::string* reason, QorFileRefusal* refusal) {
+  const int fd = QorOpenRegularFile(QFile::encodeName(path).constData(), maxBytes, reason, refusal);
+  if (fd < 0) return false;
+  if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    if (reason) *reason = file->errorString().toStdString();
+    if (refusal) *refusal = kQorFileNotOpened;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace halvix

@@ -8,7 +8,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <string>
 #include <vector>
+
+#include "regular_file.h"
+
+class QFile;
 
 namespace halvix {
 
@@ -91,5 +96,11 @@ struct FieldSeries {
 
 // A whole single-frame file: its first frame.
 bool readFieldFile(const QString& path, FieldFrame* frame, QString* error);
+
+// Opens a file the viewer was given or found beside another (frames, series, topology) into file,
+// when it is a regular file of at most maxBytes bytes (maxBytes < 0: any size): a pipe would hold
+// the open and a device would read for ever. On refusal the cause as in QorOpenRegularFile.
+bool openRegularFile(QFile* file, const QString& path, qint64 maxBytes, std::string* reason,
+                     QorFileRefusal* refusal = nullptr);
 
 }  // namespace halvix

@@ -125,14 +125,46 @@ HudCard hudCard(const PaneModel& m) {
     const QFileInfo fi(doc.path);
     const QString text =
         QStringLiteral("%1\nв папке %2").arg(fi.fileName(), QDir::toNativeSeparators(fi.absolutePath()));
-    if (fi.exists()) {
-      card.title = QStringLiteral("Ошибка чтения файла поля");
-      card.body = doc.error.isEmpty() ? text : QStringLiteral("Error : ") + doc.error + QLatin1Char('\n') + text;
-    } else {
-      card.title = QStringLiteral("Файл поля ещё не создан");
-      card.body = text;
+    using State = FieldDocument::FileState;
+    // Only a file a kernel may still write is watched; a file of another kind never becomes a frame.
+    bool watched = true;
+    // The file's presence is looked at now; a series read well without frames holds none yet.
+    State state = doc.fileState;
+    if (!fi.exists() && state != State::NotRegular)
+      state = State::Missing;
+    else if (state == State::Missing)
+      state = State::Damaged;
+    else if (state == State::Read)
+      state = State::Empty;
+    switch (state) {
+      case State::Missing:
+      case State::Read:
+        card.title = QStringLiteral("Файл поля ещё не создан");
+        card.body = text;
+        break;
+      case State::Empty:
+        card.title = QStringLiteral("Ждём первый кадр от ядра");
+        card.body = QStringLiteral("Файл поля пока пуст.\n") + text;
+        break;
+      case State::NotRegular:
+        watched = false;
+        card.title = QStringLiteral("Это не файл кадра поля");
+        card.body = QStringLiteral("Это устройство, канал или папка, а не файл.\n") + text;
+        break;
+      case State::NotFrameFile:
+        watched = false;
+        card.title = QStringLiteral("Это не файл кадра поля");
+        card.body = (fi.suffix().compare(QLatin1String("tt"), Qt::CaseInsensitive) == 0
+                         ? QStringLiteral("Это файл топологии; файла поля с тем же именем рядом нет.\n")
+                         : QStringLiteral("Он не начинается со строки файлов кадров «#QOR_GraphicsOutputFieldFile».\n")) +
+                    text;
+        break;
+      case State::Damaged:
+        card.title = QStringLiteral("Ошибка чтения файла поля");
+        card.body = doc.error.isEmpty() ? text : QStringLiteral("Error : ") + doc.error + QLatin1Char('\n') + text;
+        break;
     }
-    if (doc.syncEnabled)
+    if (doc.syncEnabled && watched)
       card.body += QStringLiteral("\n\nHalvix следит за файлом и покажет поле, как только ядро его запишет.");
   } else if (!m.currentFrame) {
     card.title = QStringLiteral("Ошибка чтения такта %1").arg(m.frameIndex + 1);

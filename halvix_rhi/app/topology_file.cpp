@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -204,16 +205,36 @@ bool shown(int kind, const TopologyFilter& f) {
 
 }  // namespace
 
-bool TopologyFile::read(const QString& path, QString* error) {
+qint64 topologyBytesBound(qint64 gridNodes, qint64 gridRows) {
+  if (gridNodes <= 0) return kTopologyBytesWithoutGrid;
+  // Four grids of doubles with their row separators after the block list.
+  return kTopologyBlockListBytes + 4 * (gridNodes * 8 + 2 * std::max<qint64>(gridRows, 0));
+}
+
+bool TopologyFile::read(const QString& path, QString* error, qint64 gridNodes, qint64 gridRows) {
   *this = TopologyFile();
   auto fail = [&](const QString& text) {
     if (error) *error = text;
     return false;
   };
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Can't open topology file %1").arg(path));
-  const QByteArray data = f.readAll();
   const QString bad = QStringLiteral("Bad topology file %1").arg(path);
+  QFile f;
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!openRegularFile(&f, path, -1, &reason, &refusal)) {
+    if (refusal == kQorFileNotRegular) return fail(bad + QStringLiteral(" - ") + QString::fromStdString(reason));
+    return fail(QStringLiteral("Can't open topology file %1").arg(path));
+  }
+  // The size is checked before anything is read: a sparse file may claim gigabytes.
+  const qint64 bound = topologyBytesBound(gridNodes, gridRows);
+  if (f.size() > bound) {
+    const QString mb = QString::number((f.size() + 1048575) / 1048576), limit = QString::number(bound / 1048576);
+    if (gridNodes > 0)
+      return fail(bad + QStringLiteral(" - %1 MB, more than the %2 MB a grid of %3 nodes can need")
+                            .arg(mb, limit, QString::number(gridNodes)));
+    return fail(bad + QStringLiteral(" - %1 MB, more than %2 MB").arg(mb, limit));
+  }
+  const QByteArray data = f.readAll();
   LineReader reader(data.constData(), data.size());
   QByteArray line;
   if (!reader.next(&line) || !startsWith(line, kTopId)) return fail(bad);

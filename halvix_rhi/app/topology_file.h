@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -77,10 +78,19 @@ struct TopologyFile {
   std::vector<double> epsGrid, nGrid, yGrid, bGrid;
   bool plasmaGrids = false;
 
-  bool read(const QString& path, QString* error);
+  // Reads the file when it is a regular file no larger than topologyBytesBound(gridNodes, gridRows)
+  // (the field frame's grid, nX*nY nodes in nY rows; 0 when no frame is known).
+  bool read(const QString& path, QString* error, qint64 gridNodes = 0, qint64 gridRows = 0);
   // 0 ε, 1 N, 2 Y, 3 B; ε whenever the plasma grids are missing.
   const std::vector<double>& grid(int epsType) const;
 };
+
+// The block list of the largest task, its polygons' points included, stays far below this.
+constexpr qint64 kTopologyBlockListBytes = 64LL << 20;
+// The bound while no field frame tells the grid: a grid of about 2000 x 2000 nodes.
+constexpr qint64 kTopologyBytesWithoutGrid = 256LL << 20;
+// The most bytes a topology file of a grid of gridNodes nodes in gridRows rows can hold.
+qint64 topologyBytesBound(qint64 gridNodes, qint64 gridRows);
 
 std::vector<BlockBoundary> buildBoundaries(const std::vector<TopBlock>& blocks, double width, bool plasma);
 std::vector<TopSize> visibleSizes(const std::vector<BlockBoundary>& outlines, double xa, double xb, double ya,

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../kernels/solver/solver_fixture.h"
 #include "field_document.h"
 #include "field_frames.h"
@@ -379,6 +382,76 @@ TEST_F(Document, ErrorTextsInTheInterfaceLanguage) {
     qputenv("APPDATA", appData);
   else
     qunsetenv("APPDATA");
+}
+
+// Files received from someone else: a pipe is never waited on, a device never read, and what
+// the file was found to be is kept for the pane's message. The open returning is the proof that
+// nothing blocks.
+TEST_F(Document, WhatAFileThatGivesNoFrameWasFoundToBe) {
+  using State = FieldDocument::FileState;
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.ex")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.ex.frames")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", Path("zero.ex")));
+  Put("picture.ex", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  Put("empty.ex", "");
+  Put("cut.ex", Frame(Ramp(6, 0), 3, 2).substr(0, 30));
+  Put("short.ex", Frame(Ramp(6, 0), 3, 2).substr(0, 300));
+  Put("b.tt", "#QOR_TopologyOutputFile FormVer2.0 2000\r\n");
+  const struct {
+    const char* name;
+    State state;
+    const char* error;
+  } cases[] = {
+      {"pipe.ex", State::NotRegular, "not a regular file but a device, a pipe or a folder"},
+      {"pipe.ex.frames", State::NotRegular, "not a regular file but a device, a pipe or a folder"},
+      {"zero.ex", State::NotRegular, "not a regular file but a device, a pipe or a folder"},
+      {"picture.ex", State::NotFrameFile, "bad data file"},
+      {"b.tt", State::NotFrameFile, "bad data file"},
+      {"empty.ex", State::Empty, "when read data file"},
+      {"cut.ex", State::Damaged, "bad data file"},
+      {"short.ex", State::Damaged, "when read data file"},
+      {"gone.ex", State::Missing, nullptr},
+  };
+  for (const auto& c : cases) {
+    FieldDocument doc;
+    EXPECT_FALSE(doc.open(Path(c.name))) << c.name;
+    EXPECT_EQ(doc.fileState, c.state) << c.name;
+    if (c.error) EXPECT_EQ(doc.error, c.error) << c.name;
+    EXPECT_TRUE(doc.frameSlots.empty());
+  }
+  // Nothing was written beside them, not even a handshake marker.
+  EXPECT_TRUE(QDir(dir.path()).entryList({".*.qorarc"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+  FieldDocument good;
+  ASSERT_TRUE(good.open(Put("good.ex", Frame(Ramp(6, 0), 3, 2))));
+  EXPECT_EQ(good.fileState, State::Read);
+}
+
+// The topology beside a field is read only when it is a regular file no larger than the field's
+// grid can need: a link to a device, a pipe and a sparse file of gigabytes are refused before a
+// byte is read.
+TEST_F(Document, TopologyIsBoundedByTheFieldsGrid) {
+  Put("f.ex", Frame(Ramp(6, 0), 3, 2));
+  const QString tt = Path("f.tt");
+  const QString notRegular = "Bad topology file " + tt + " - not a regular file but a device, a pipe or a folder";
+  FieldDocument doc;
+  ASSERT_TRUE(QFile::link("/dev/zero", tt));
+  ASSERT_TRUE(doc.open(Path("f.ex")));
+  EXPECT_FALSE(doc.topologyLoaded);
+  EXPECT_EQ(doc.topologyError, notRegular);
+
+  ASSERT_TRUE(QFile::remove(tt));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(tt).constData(), 0600), 0);
+  doc.readTopology(true);
+  EXPECT_EQ(doc.topologyError, notRegular);
+
+  ASSERT_TRUE(QFile::remove(tt));
+  Put("f.tt", "#QOR_TopologyOutputFile FormVer2.0 2000\r\n#BlockListBegin\n");
+  ASSERT_EQ(::truncate(QFile::encodeName(tt).constData(), 3LL << 30), 0);
+  doc.readTopology(true);
+  EXPECT_EQ(doc.topologyError, "Bad topology file " + tt + " - 3072 MB, more than the 64 MB a grid of 6 nodes can need");
+  // Four grids of doubles with their row separators, after the block list.
+  EXPECT_EQ(topologyBytesBound(6, 2), kTopologyBlockListBytes + 4 * (6 * 8 + 2 * 2));
+  EXPECT_EQ(topologyBytesBound(0, 0), kTopologyBytesWithoutGrid);
 }
 
 TEST_F(Document, SeriesCacheKeepsTheRecentFramesWithinItsBudget) {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "halvix_files.h"
 #include "pane_hud.h"
 
@@ -112,6 +114,47 @@ TEST(PaneHud, MessageCardCases) {
   EXPECT_TRUE(hudCard(m).title.isEmpty());
   m.windowError = "number of point along X axies < 2";
   EXPECT_EQ(hudCard(m).title, "Ошибка: number of point along X axies < 2");
+}
+
+// Each file that gives no frame is called what it is: a file that is no frame file is not
+// "watched", while an empty or damaged one a kernel may still write is.
+TEST(PaneHud, MessageCardSaysWhatTheFileIs) {
+  QTemporaryDir dir;
+  auto put = [&](const char* name, const std::string& bytes) {
+    EXPECT_TRUE(WriteFile(dir.filePath(name), bytes));
+    return dir.filePath(name);
+  };
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.ex")).constData(), 0600), 0);
+  put("picture.ex", "\x89PNG\r\n\x1a\n");
+  put("run.tt", "#QOR_TopologyOutputFile FormVer2.0 2000\r\n");
+  put("empty.ex", "");
+  put("short.ex", Frame(std::vector<double>(6, 1.0), 3, 2).substr(0, 300));
+  const QString watching = "Halvix следит за файлом и покажет поле, как только ядро его запишет.";
+  const struct {
+    const char* name;
+    const char* title;
+    const char* firstLine;
+    bool watched;
+  } cases[] = {
+      {"pipe.ex", "Это не файл кадра поля", "Это устройство, канал или папка, а не файл.", false},
+      {"picture.ex", "Это не файл кадра поля", "Он не начинается со строки файлов кадров «#QOR_GraphicsOutputFieldFile».",
+       false},
+      {"run.tt", "Это не файл кадра поля", "Это файл топологии; файла поля с тем же именем рядом нет.", false},
+      {"empty.ex", "Ждём первый кадр от ядра", "Файл поля пока пуст.", true},
+      {"short.ex", "Ошибка чтения файла поля", "Error : when read data file", true},
+      {"gone.ex", "Файл поля ещё не создан", "gone.ex", true},
+  };
+  for (const auto& c : cases) {
+    PaneModel m;
+    m.doc = std::make_shared<FieldDocument>();
+    m.settings = ViewSettings::defaults();
+    m.doc->open(dir.filePath(c.name));
+    const HudCard card = hudCard(m);
+    EXPECT_EQ(card.title, QString::fromUtf8(c.title)) << c.name;
+    EXPECT_EQ(card.body.section('\n', 0, 0), QString::fromUtf8(c.firstLine)) << c.name;
+    EXPECT_EQ(card.body.endsWith(watching), c.watched) << c.name;
+    EXPECT_TRUE(card.warning);
+  }
 }
 
 TEST(PaneHud, StatusTextsAndLevels) {

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+#include <sys/stat.h>
 #include <iostream>
 
 #if QT_CONFIG(vulkan)
@@ -374,6 +376,29 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
   EXPECT_TRUE(waiting->sprites[CardSprite].visible);
   EXPECT_FALSE(waiting->sprites[InfoSprite].visible);
   EXPECT_TRUE(window.grab().save(folder + "/main_window_card.png"));
+  // Files that give no frame: a pipe and a picture are called what they are, an empty file waits.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.ex")).constData(), 0600), 0);
+  QFile picture(dir.filePath("picture.ex"));
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  picture.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  picture.close();
+  QFile empty(dir.filePath("empty.ex"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  for (const auto lang : {qori18n::LangRussian, qori18n::LangEnglish}) {
+    qori18n::setSetting(lang);
+    for (const char* name : {"pipe.ex", "picture.ex", "empty.ex"}) {
+      MainWindow other;
+      other.resize(1366, 740);
+      other.show();
+      FieldPane* pane = other.openFile(dir.filePath(name));
+      ASSERT_TRUE(pane);
+      for (int k = 0; k < 5; ++k) QApplication::processEvents();
+      EXPECT_TRUE(pane->sprites[CardSprite].visible) << name;
+      EXPECT_TRUE(other.grab().save(folder + "/card_" + QString(name).section('.', 0, 0) +
+                                    (lang == qori18n::LangRussian ? "_ru.png" : "_en.png")));
+    }
+  }
   qori18n::setSetting(qori18n::LangSystem);
 }
 

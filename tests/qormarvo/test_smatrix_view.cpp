@@ -11,6 +11,9 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "smatrix_doc.h"
 #include "smatrix_prep.h"
 
@@ -115,6 +118,27 @@ TEST_F(SmatrixDoc, OpeningAnSFileAndSelectorPrefixes) {
   EXPECT_NEAR(g[3].pExpression->GetExpressionValueSM(0), 0.0, 1e-12);
   EXPECT_EQ(g[3].Input1, 1);
   EXPECT_EQ(g[3].Input2, 2);
+}
+
+// A document names a device and a pipe (prefixed or not): neither is read, which would never end
+// or never open, and each curve says which file and why. The reading returning is the proof.
+TEST_F(SmatrixDoc, DataFilesThatAreDevicesOrPipesAreRefusedWithTheirCause) {
+  ASSERT_EQ(::mkfifo(dir.filePath("pipe.s").toLocal8Bit().constData(), 0600), 0);
+  twoPort("filter.s", {1e9, 2e9});
+  const std::string d = write("z.soc",
+                              "#QORMARVO\n!Graphics data\n/dev/zero z 1 1 1 1 1\npipe.s p 1 1 1 1 1\n"
+                              "*2;1;1;1;*pipe.s q 1 1 1 1 1\nfilter.s f 1 1 1 1 1\n");
+  CQORMARVODoc doc;
+  doc.SetPathName(d.c_str());
+  doc.ReadDocFile();
+  EXPECT_STREQ(doc.m_sError, "");
+  ASSERT_EQ(doc.m_nGraph, 4);
+  const std::string cause = ":_not a regular file but a device, a pipe or a folder";
+  EXPECT_EQ(std::string(doc.m_pGraph[0].GraphicsName), "Error_when_read_/dev/zero" + cause);
+  EXPECT_EQ(std::string(doc.m_pGraph[1].GraphicsName), "Error_when_read_pipe.s" + cause);
+  EXPECT_EQ(std::string(doc.m_pGraph[2].GraphicsName), "Error_when_read_*2;1;1;1;*pipe.s" + cause);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(doc.m_pGraph[k].nPoint, 0) << k;
+  EXPECT_EQ(doc.m_pGraph[3].nPoint, 2);
 }
 
 TEST_F(SmatrixDoc, UserAxisIsKeptInTheDocumentFile) {

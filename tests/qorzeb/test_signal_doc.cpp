@@ -7,7 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "signal_doc.h"
 
@@ -194,4 +198,36 @@ TEST_F(SignalFiles, ExpressionCurvesCombineRealPartsAtEachTime) {
   EXPECT_NEAR(time.pS[2].x, 2.0, 1e-12);  // f is the time of the point in seconds
   EXPECT_EQ(doc.m_pGraph[2].nPoint, 0);
   EXPECT_STREQ(doc.m_pGraph[2].GraphicsName, "Error_expression_different_freq_array_{[a.t]-[c.t]}");
+}
+
+// Documents travel with the data they name: a data line that names a device or a pipe is not
+// read (it would never end, or never open), and the curve says which file and why. The reading
+// returning at all is the proof that nothing blocks or loops.
+TEST_F(SignalFiles, DataFilesThatAreDevicesOrPipesAreRefusedWithTheirCause) {
+  ASSERT_EQ(::mkfifo(dir.filePath("pipe.t").toLocal8Bit().constData(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.filePath("zero.t").toLocal8Bit().constData()), 0);
+  write("good.t", kTwoPorts);
+  const std::string d = write("z.tos",
+                              "#DADIRUDU\n!Graphics data\n/dev/zero z 1 1 1 1 1\npipe.t p 1 1 1 1 1\n"
+                              "zero.t l 1 1 1 1 1\ngood.t g 1 1 1 1 1\n{[good.t]-[pipe.t]} e 1 1 1 1 1\n");
+  CQORMARVODoc doc;
+  doc.SetPathName(d.c_str());
+  doc.ReadDocFile();
+  EXPECT_STREQ(doc.m_sError, "");
+  ASSERT_EQ(doc.m_nGraph, 5);
+  const char* const cause = ":_not a regular file but a device, a pipe or a folder";
+  EXPECT_EQ(std::string(doc.m_pGraph[0].GraphicsName), std::string("Error_when_read_/dev/zero") + cause);
+  EXPECT_EQ(std::string(doc.m_pGraph[1].GraphicsName), std::string("Error_when_read_pipe.t") + cause);
+  EXPECT_EQ(std::string(doc.m_pGraph[2].GraphicsName), std::string("Error_when_read_zero.t") + cause);
+  for (int k : {0, 1, 2, 4}) EXPECT_EQ(doc.m_pGraph[k].nPoint, 0) << k;
+  EXPECT_EQ(doc.m_pGraph[3].nPoint, 4);
+  EXPECT_STREQ(doc.m_pGraph[4].GraphicsName, "Error_when_read_file_pipe.t");
+
+  // Opened itself, a pipe is refused with its cause and nothing is made beside it.
+  CQORMARVODoc pipe;
+  pipe.SetPathName(dir.filePath("pipe.t").toStdString().c_str());
+  pipe.ReadDocFile();
+  EXPECT_EQ(std::string(pipe.m_sError),
+            "when open file " + dir.filePath("pipe.t").toStdString() + ": not a regular file but a device, a pipe or a folder");
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("pipe.tos")));
 }

@@ -4,6 +4,7 @@
 #include "meshio.h"
 #include "meshview.h"
 #include "numberformat.h"
+#include "stepio.h"
 #include "waveform.h"
 
 #include <QButtonGroup>
@@ -398,18 +399,28 @@ void Import3DDialog::showPreview(bool show)
 bool Import3DDialog::loadFile(const QString& path, QString* error)
 {
     // A STEP file is read apart from the designer and may take long: the window stays alive,
-    // and after a moment a progress window offers to stop the reading.
+    // and after a moment a progress window says what is read, for how long so far and at most,
+    // and offers to stop the reading.
     std::unique_ptr<QProgressDialog> progress;
     QElapsedTimer clock;
     clock.start();
+    const QFileInfo info(path);
     const quz::MeshReadResult r = quz::readMeshFile(path, [&] {
         if (!progress && clock.elapsed() > 500) {
-            progress = std::make_unique<QProgressDialog>(quz::tr("Чтение файла STEP…", "Reading the STEP file…"),
-                                                         quz::tr("Отмена", "Cancel"), 0, 0, parentWidget());
-            progress->setWindowTitle(QFileInfo(path).fileName());
+            progress = std::make_unique<QProgressDialog>(QString(), quz::tr("Отмена", "Cancel"), 0, 0, parentWidget());
+            progress->setObjectName(QStringLiteral("stepProgress"));
+            progress->setWindowTitle(quz::tr("Чтение файла STEP", "Reading a STEP file"));
             progress->setWindowModality(Qt::WindowModal);
             progress->setMinimumDuration(0);
-            progress->show();
+            progress->setMinimumWidth(520);
+        }
+        if (progress) {
+            const QString text =
+                quz::stepio::progressText(info.fileName(), info.size(), clock.elapsed(), quz::stepio::timeLimitMs());
+            if (progress->labelText() != text)
+                progress->setLabelText(text);
+            if (!progress->isVisible())
+                progress->show();
         }
         QCoreApplication::processEvents();
         return !(progress && progress->wasCanceled());

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include "number_box.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -321,10 +323,34 @@ const qs::Sample* SamplesPage::currentSample() const
     return qs::find(entries[currentIndex].id);
 }
 
-qs::Build SamplesPage::buildFor(const Entry& entry, const qs::Values& vals) const
+qs::Build SamplesPage::buildFor(const Entry& entry, const qs::Values& vals, bool withFiles) const
 {
-    if (entry.user)
-        return qs::loadUserSample(userList.value(entry.userIndex));
+    if (entry.user && !withFiles)
+        return qs::loadUserSample(userList.value(entry.userIndex), false);
+    if (entry.user) {
+        // Side files may be large: after a moment a progress window names the file and can stop.
+        QProgressDialog progress(const_cast<SamplesPage*>(this));
+        progress.setObjectName(QStringLiteral("sampleFilesProgress"));
+        progress.setWindowTitle(quz::tr("Чтение образца", "Reading the sample"));
+        progress.setCancelButtonText(quz::tr("Отмена", "Cancel"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setMinimumWidth(460);
+        progress.setRange(0, 1000);
+        progress.setValue(0);
+        return qs::loadUserSample(userList.value(entry.userIndex), true,
+                                  [&progress](const QString& file, qint64 done, qint64 total) {
+                                      progress.setLabelText(
+                                          quz::tr("Читается файл образца «%1» (%2 из %3 МБ)…",
+                                                  "Reading the sample's file '%1' (%2 of %3 MB)…")
+                                              .arg(file)
+                                              .arg(done / 1048576)
+                                              .arg((total + 1048575) / 1048576));
+                                      progress.setValue(total > 0 ? int(1000 * done / total) : 0);
+                                      QCoreApplication::processEvents();
+                                      return !progress.wasCanceled();
+                                  });
+    }
     if (const qs::Sample* s = qs::find(entry.id))
         return qs::library::makeSafely(*s, vals);
     return {};
@@ -470,7 +496,7 @@ void SamplesPage::renderSomeThumbs()
         if (!e.user)
             if (const qs::Sample* s = qs::find(e.id))
                 vals = qs::defaults(*s);
-        const QPixmap pm = ProjectSketch::render(buildFor(e, vals).project, kThumb);
+        const QPixmap pm = ProjectSketch::render(buildFor(e, vals, false).project, kThumb);
         thumbs.insert(e.key, pm);
         item->setIcon(QIcon(pm));
         if (++rendered == 2)

@@ -55,7 +55,8 @@ protected:
 
 private:
     const quz::samples::Sample* currentSample() const;
-    quz::samples::Build buildFor(const Entry& entry, const quz::samples::Values& values) const;
+    // A user sample's side files are read only withFiles (not for a thumbnail), with progress.
+    quz::samples::Build buildFor(const Entry& entry, const quz::samples::Values& values, bool withFiles = true) const;
     void reloadUserSamples();
     void rebuildEntries();
     void rebuildSections();

@@ -279,3 +279,17 @@ TEST_F(MeshReaders, ObjWithNonFiniteCoordinatesIsRefusedWithFileAndLine)
     EXPECT_EQ(readObj("v 0 nan 0\n", "p", QString()).error,
               QString::fromUtf8("p, строка 1: координата вершины не является конечным числом"));
 }
+
+// The progress window of a STEP reading names the file and its size, and counts the time so far
+// against the most the reading may take.
+TEST_F(MeshReaders, StepProgressTextSaysWhatIsReadAndForHowLong)
+{
+    EXPECT_EQ(stepio::progressText("board.step", 3 * 1024 * 1024 + 200 * 1024, 75400, 600000),
+              "Reading 'board.step' (3.2 MB): 1:15 so far.\nOpen CASCADE is analysing the model; should it not finish "
+              "within 10:00, the reading is stopped.\n\"Cancel\" stops it now.");
+    setEnglish(false);
+    EXPECT_EQ(stepio::progressText("a.stp", 1500, 999, 300),
+              QString::fromUtf8("Читается «a.stp» (2 КБ) — прошло 0:00.\nOpen CASCADE разбирает модель; если он не "
+                                "закончит за 0:00, чтение будет остановлено.\n«Отмена» остановит его сейчас."));
+    setEnglish(true);
+}

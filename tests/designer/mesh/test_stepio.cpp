@@ -279,3 +279,16 @@ TEST_F(StepReader, CrashHangAndCancelEndOnlyTheReading)
     EXPECT_EQ(r.mesh.bodies[0].name, "pin");
     EXPECT_EQ(r.mesh.triangles.size(), 12);
 }
+
+// A model whose faces all failed to triangulate says so, instead of passing for one without
+// surfaces; a model of curves and points alone still says that.
+TEST_F(StepReader, NoTrianglesNamesTheFacesThatFailed)
+{
+    EXPECT_EQ(stepio::noTrianglesError(6, 6),
+              "6 of 6 faces of the STEP file could not be triangulated: there is nothing to slice");
+    EXPECT_EQ(stepio::noTrianglesError(0, 0), "the STEP file has no surfaces: only curves or points");
+    setEnglish(false);
+    EXPECT_EQ(stepio::noTrianglesError(6, 6),
+              QString::fromUtf8("6 из 6 граней файла STEP не удалось разбить на треугольники — срезать нечего"));
+    setEnglish(true);
+}

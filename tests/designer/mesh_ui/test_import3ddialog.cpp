@@ -145,8 +145,9 @@ TEST_F(ImportDialog, LoadingAsksForAPlaneAndChoosingOneBuildsShapes)
     EXPECT_DOUBLE_EQ(offset->value(), 10);
 }
 
-// A STEP reading that does not end shows a progress window after a moment; its Cancel stops the
-// reading, the dialog reports it and the designer goes on.
+// A STEP reading that does not end shows a progress window after a moment that names the file and
+// says how long the reading has gone and may go; its Cancel stops the reading, the dialog reports
+// it and the designer goes on.
 TEST_F(ImportDialog, LongStepReadingShowsProgressAndCanBeCancelled)
 {
     if (!stepSupported())
@@ -158,7 +159,12 @@ TEST_F(ImportDialog, LongStepReadingShowsProgressAndCanBeCancelled)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto* progress = parent.findChild<QProgressDialog*>()) {
-            seen = progress->labelText() == "Reading the STEP file…";
+            seen = progress->labelText().startsWith("Reading 'slow.step' (1 KB): 0:0")
+                   && progress->labelText().contains(
+                       QStringLiteral("within %1:00").arg(stepio::timeLimitMs() / 60000));
+            // A picture of the window for a person to look at, with QOR_PICTURE_DIR under Xvfb.
+            if (!qEnvironmentVariableIsEmpty("QOR_PICTURE_DIR"))
+                progress->grab().save(qEnvironmentVariable("QOR_PICTURE_DIR") + "/step_progress.png");
             progress->cancel();
         }
     });

@@ -159,6 +159,48 @@ TEST_F(Reconstruct, MovingBlocksInTheKernelsLayout)
                                        QStringLiteral("line 26: could not evaluate Vy: '' - 0 taken")}));
 }
 
+// A task of thousands of plasma blocks: each block weighs the shapes of its own outline (and, for
+// a B or Y rectangle, the later shapes it might enclose), never every earlier shape; the result is
+// that of weighing every earlier shape.
+TEST(PlasmaIndexTest, EachBlockWeighsOnlyItsCandidates)
+{
+    auto block = [](int i, const char* quantity, double margin) {
+        Shape s;
+        s.x1 = 10 * (i % 50) - margin;
+        s.x2 = 10 * (i % 50) + 5 + margin;
+        s.y1 = 10 * (i / 50) - margin;
+        s.y2 = 10 * (i / 50) + 5 + margin;
+        applyPlasma(&s, QString::fromLatin1(quantity), i + 1.0, QString());
+        return s;
+    };
+    // The same merges with the index and, on a part small enough, without it.
+    auto merge = [&](int rects, bool withIndex, PlasmaIndex* index) {
+        QList<Shape> shapes;
+        for (int i = 0; i < rects; ++i)
+            // N on the outline, B drawn a little around it, Y on the outline again.
+            for (const Shape& s : {block(i, "_N", 0), block(i, "_B", 0.5), block(i, "_Y", 0)})
+                if (!mergePlasmaInto(&shapes, s, 1.0, withIndex ? index : nullptr))
+                    shapes.append(s);
+        return shapes;
+    };
+    PlasmaIndex small;
+    const QList<Shape> indexed = merge(60, true, &small), plain = merge(60, false, nullptr);
+    ASSERT_EQ(indexed.size(), 60);
+    ASSERT_EQ(plain.size(), 60);
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_TRUE(indexed[i].plasma.nOn && indexed[i].plasma.bOn && indexed[i].plasma.yOn) << i;
+        EXPECT_EQ(indexed[i].plasma.b, plain[i].plasma.b);
+        EXPECT_EQ(indexed[i].plasma.bExact, plain[i].plasma.bExact);
+        EXPECT_EQ(indexed[i].plasma.y, plain[i].plasma.y);
+    }
+    // 3,003 blocks: one candidate for each B and Y block, where weighing every earlier shape
+    // would take about a million.
+    const int rects = 1001;
+    PlasmaIndex index;
+    EXPECT_EQ(merge(rects, true, &index).size(), rects);
+    EXPECT_LE(index.comparisons, 2 * rects);
+}
+
 TEST_F(Reconstruct, PlasmaBlocksMergeIntoTheirShape)
 {
     struct Case {

@@ -45,6 +45,22 @@ protected:
         return p;
     }
 
+    // The small task with one plasma rectangle per name, its N grid read from "<name>.eps".
+    static quz::Project plasmaTask(const QStringList& names)
+    {
+        quz::Project p = smallTask(1);
+        for (const QString& name : names) {
+            quz::Shape s = p.shapes.first();
+            s.id = p.shapes.size() + 1;
+            s.y1 = 10 * s.id;
+            s.y2 = s.y1 + 5;
+            s.plasma.nOn = true;
+            s.plasma.nFile = name;
+            p.shapes.append(s);
+        }
+        return p;
+    }
+
     static void writeFile(const QString& path, const QByteArray& bytes)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -141,8 +157,8 @@ TEST_F(UserSamples, LoadingGivesTheTaskRowsNotesAndEpsCompanions)
 {
     const Language en(true);
     QString folder;
-    ASSERT_TRUE(saveUserSample("Plasma", "", smallTask(), {{"n.eps", "abc"}}, &folder).ok);
-    writeFile(folder + "/B.EPS", "xyz");
+    ASSERT_TRUE(saveUserSample("Plasma", "", plasmaTask({"n", "B"}), {{"n.eps", "abc"}, {"B.eps", "xyz"}}, &folder).ok);
+    writeFile(folder + "/other.eps", "not named by the task");
     writeFile(folder + "/wave.sig", "sig");
     QJsonObject o{{"title", "Plasma"}, {"kernel", "X"}};
     writeFile(folder + "/sample.json", QJsonDocument(o).toJson());
@@ -151,15 +167,15 @@ TEST_F(UserSamples, LoadingGivesTheTaskRowsNotesAndEpsCompanions)
     ASSERT_EQ(list.size(), 1);
     const Build b = loadUserSample(list[0]);
     EXPECT_EQ(b.project.kernel, quz::X);  // the description overrides the file
-    EXPECT_EQ(b.project.shapes.size(), 1);
-    EXPECT_EQ(b.files.keys(), (QStringList{"B.EPS", "n.eps"}));
+    EXPECT_FALSE(b.project.shapes.isEmpty());
+    EXPECT_EQ(b.files.keys(), (QStringList{"B.eps", "n.eps"}));
     EXPECT_EQ(b.files.value("n.eps"), "abc");
     ASSERT_GE(b.rows.size(), 4);
     EXPECT_EQ(b.rows[0].label, "Folder");
     EXPECT_EQ(b.rows[0].value, list[0].folder);
     EXPECT_EQ(b.rows[1].label, "Calculation steps");
     EXPECT_EQ(b.rows[1].value, "1");
-    EXPECT_EQ(b.rows[2].value, "1 / 0");
+    EXPECT_EQ(b.rows[2].value, QString("%1 / 0").arg(b.project.shapes.size()));
     EXPECT_EQ(b.rows[3].label, "Saved");
 
     UserSample missing;
@@ -177,7 +193,11 @@ TEST_F(UserSamples, LoadingRefusesEpsLinksToDevicesPipesAndOtherFolders)
 {
     const Language en(true);
     QString folder;
-    ASSERT_TRUE(saveUserSample("Hostile", "", smallTask(), {{"n.eps", "abc"}}, &folder).ok);
+    ASSERT_TRUE(saveUserSample("Hostile", "", plasmaTask({"n", "zero", "pipe", "far"}),
+                               {{"n.eps", "abc"}, {"zero.eps", "0"}, {"pipe.eps", "p"}, {"far.eps", "f"}}, &folder)
+                    .ok);
+    for (const char* name : {"zero.eps", "pipe.eps", "far.eps"})
+        ASSERT_TRUE(QFile::remove(folder + "/" + name));
     ASSERT_TRUE(QFile::link("/dev/zero", folder + "/zero.eps"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.eps").constData(), 0600), 0);
     writeFile(tmp.path() + "/other/far.eps", "far");
@@ -189,11 +209,54 @@ TEST_F(UserSamples, LoadingRefusesEpsLinksToDevicesPipesAndOtherFolders)
     EXPECT_EQ(b.files.keys(), QStringList{"n.eps"});
     QStringList notes = b.notes.filter("Read error: ");
     notes.sort();
-    // The pipe is not even listed as a file; the two links are named.
-    EXPECT_EQ(notes, (QStringList{"Read error: file 'far.eps' is a link that leads out of the sample's folder - it is "
+    EXPECT_EQ(notes, (QStringList{"Read error: 'pipe.eps' is not an ordinary file but a device, a pipe or a folder",
+                                  "Read error: file 'far.eps' is a link that leads out of the sample's folder - it is "
                                   "not taken",
                                   "Read error: file 'zero.eps' is a link that leads out of the sample's folder - it is "
                                   "not taken"}));
+}
+
+// A sample costs what its task names, within a bound: only the named files are read, a file above
+// the size of any distribution and the files beyond the total are refused unread with a note,
+// and the reading reports its bytes and can be stopped.
+TEST_F(UserSamples, SideFilesAreTheNamedOnesWithinABound)
+{
+    const Language en(true);
+    QString folder;
+    ASSERT_TRUE(saveUserSample("Big", "", plasmaTask({"a", "b", "c", "huge"}),
+                               {{"a.eps", QByteArray(4000, 'a')}, {"b.eps", QByteArray(4000, 'b')},
+                                {"c.eps", QByteArray(4000, 'c')}, {"huge.eps", "h"}},
+                               &folder)
+                    .ok);
+    // Sparse files: they claim far more than they take on the disk.
+    ASSERT_TRUE(QFile::resize(folder + "/huge.eps", 300LL * 1024 * 1024));
+    writeFile(folder + "/stray.eps", "");
+    ASSERT_TRUE(QFile::resize(folder + "/stray.eps", 250LL * 1024 * 1024));
+    const QList<UserSample> list = userSamples();
+    ASSERT_EQ(list.size(), 1);
+
+    qint64 heard = 0, total = 0;
+    const Build b = loadUserSample(list[0], true, [&](const QString&, qint64 done, qint64 all) {
+        heard = done;
+        total = all;
+        return true;
+    }, 9000);
+    EXPECT_EQ(b.files.keys(), (QStringList{"a.eps", "b.eps"}));
+    EXPECT_EQ(total, 8000);
+    EXPECT_EQ(heard, 8000);  // the last report: a.eps and b.eps read whole
+    EXPECT_EQ(b.notes.filter("Read error: "),
+              (QStringList{"Read error: file 'c.eps' (1 MB) is not taken: together with the sample's other files it "
+                           "exceeds 0 MB",
+                           "Read error: file 'huge.eps' (300 MB) is larger than 256 MB - it is not taken"}));
+
+    // Stopped after the first report: nothing is taken, and the note says so.
+    const Build stopped = loadUserSample(list[0], true, [](const QString&, qint64, qint64) { return false; });
+    EXPECT_TRUE(stopped.files.isEmpty());
+    EXPECT_EQ(stopped.notes.filter("stopped"),
+              QStringList{"Read error: reading the sample's files was stopped - 'a.eps' and the ones after it are not "
+                          "taken"});
+    // A thumbnail needs the task alone.
+    EXPECT_TRUE(loadUserSample(list[0], false).files.isEmpty());
 }
 
 TEST_F(UserSamples, RemovalStaysInsideTheRootAndNeverFollowsLinks)

@@ -147,6 +147,32 @@ TEST_F(Files, AFileThatCannotBeReadLeavesTheTaskAsItWas)
     EXPECT_EQ(w.currentProject().name, "wg_p1");
 }
 
+// A task whose steps sit in an include that is missing or leads out of the folder fails with the
+// reader's own reason, not only with its consequence (no #STEP).
+TEST_F(Files, AFailedReadSaysWhyTheTaskCouldNotBeRead)
+{
+    QTemporaryDir dir;
+    for (const char* include : {"steps.inc", "../steps.inc"}) {
+        QFile task(dir.filePath("inc.quz"));
+        ASSERT_TRUE(task.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        task.write(QByteArray("#QOR_KV_H\n#include ") + include + "\n#EOF\n");
+        task.close();
+        QString report;
+        uitest::Script s;
+        s.onDialog = [&](QDialog* d) {
+            if (auto* issues = qobject_cast<IssueDialog*>(d))
+                report = issues->html();
+        };
+        s.click("");
+        MainWindow w;
+        EXPECT_FALSE(w.loadFromFile(task.fileName()));
+        EXPECT_TRUE(report.contains("the task has no #STEP")) << report.toStdString();
+        const QString why = QString(include).startsWith("..") ? QStringLiteral("lies outside the task folder")
+                                                               : QStringLiteral("include file 'steps.inc' was not found");
+        EXPECT_TRUE(report.contains(why)) << include << ": " << report.toStdString();
+    }
+}
+
 // Side files named by the task come along: eps distributions and plasma N, B and Y grids.
 TEST_F(Files, LoadingKeepsEverySideFileTheTaskNames)
 {

@@ -1,0 +1,69 @@
+// Reading a task of many plasma blocks: each N, B and Y block finds its shape through the hash of
+// the shape's outline, so the reading grows with the number of blocks, not with its square.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "emit.h"
+#include "project.h"
+#include "read_quz.h"
+
+namespace {
+
+// A task of `rects` plasma rectangles, each with N, B and Y: 3 blocks per rectangle.
+quz::Project plasmaTask(int rects)
+{
+    quz::Project p;
+    p.name = "plasma";
+    p.kernel = quz::X;
+    p.freqs = {10};
+    p.box.xMin = 0;
+    p.box.xMax = 2000;
+    p.box.yMin = 0;
+    p.box.yMax = 2000;
+    for (int i = 0; i < rects; ++i) {
+        quz::Shape s;
+        s.id = i + 1;
+        s.material = quz::Dielectric;
+        s.x1 = 10 + (i % 40) * 45;
+        s.x2 = s.x1 + 30;
+        s.y1 = 10 + (i / 40) * 45;
+        s.y2 = s.y1 + 30;
+        s.plasma.nOn = true;
+        s.plasma.n = 1e17 * (1 + i % 7);
+        s.plasma.bOn = true;
+        s.plasma.b = 0.1;
+        s.plasma.yOn = true;
+        s.plasma.y = 1e9;
+        p.shapes.append(s);
+    }
+    return p;
+}
+
+void BM_ReadPlasmaTask(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_task_reading";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const quz::WriteResult w = quz::writeTask(dir.path(), plasmaTask(int(state.range(0))), {});
+    if (!w.ok) {
+        state.SkipWithError(w.error.toStdString().c_str());
+        return;
+    }
+    qsizetype shapes = 0;
+    for (auto _ : state) {
+        const quz::ReadResult r = quz::readQuzFile(dir.filePath("plasma.quz"));
+        shapes = r.project.shapes.size();
+        benchmark::DoNotOptimize(shapes);
+    }
+    state.counters["shapes"] = double(shapes);
+    state.SetComplexityN(state.range(0));
+}
+
+}  // namespace
+
+// 1001 rectangles are the 3,003 blocks of the task that once took 40 s to read.
+BENCHMARK(BM_ReadPlasmaTask)->Arg(125)->Arg(250)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond)->Complexity();
