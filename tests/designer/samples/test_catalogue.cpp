@@ -82,7 +82,7 @@ TEST(Baked, LookUpIsExactAndRecordsKeepTheirLanguage)
     const Language outer(true);
     const Baked* wg = baked("wg_section");
     ASSERT_NE(wg, nullptr);
-    EXPECT_EQ(wg->date, "2026-10-26");
+    EXPECT_EQ(wg->date, "2026-12-14");
     EXPECT_EQ(wg->run, "grid 198x46, step 0.5715 mm, TIME 15 ns, steps 21");
     ASSERT_EQ(wg->rows.size(), 4);
     EXPECT_EQ(wg->rows[2].label, "11.77 GHz");
