@@ -24,6 +24,9 @@ QString notRegularFileError(const QString& path);
 // only the system's reason, for the caller's own wording.
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error = nullptr,
                      bool* notOpened = nullptr);
+// Bytes that readRegularFile has read since the program started: the reading work of opening a
+// task with its side files, which tests bound by the files' sizes.
+qint64 regularFileBytesRead();
 // Reads a task or side file (a regular file of at most kMaxTaskFileBytes); the text comes back
 // with LF line ends.
 bool readQuzFileText(const QString& path, QString* text = nullptr, QString* error = nullptr,

@@ -6,12 +6,22 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
 
-std::atomic<int> g_pauseMs{10};
+// "QOR_TEST_OPEN_PAUSE_MS" stretches the pause for tests that run a whole kernel: a retry that
+// should not happen then shows as a run that does not end.
+int FirstPauseMs() {
+  const char* v = std::getenv("QOR_TEST_OPEN_PAUSE_MS");
+  const long ms = v ? std::strtol(v, nullptr, 10) : 0;
+  return ms > 0 && ms <= 3600000 ? (int)ms : 10;
+}
+
+std::atomic<int> g_pauseMs{FirstPauseMs()};
 std::atomic<int> g_maxAttempts{0};
+std::atomic<long long> g_attempts{0};
 
 int Attempts(int wanted) {
   int cap = g_maxAttempts.load();
@@ -26,6 +36,8 @@ bool QorOpenFailureMayPass(int code) {
   return code == EBUSY || code == ETXTBSY || code == EAGAIN || code == EINTR || code == EMFILE || code == ENFILE;
 }
 
+long long QorOpenAttempts() { return g_attempts.load(); }
+
 void QorSetOpenRetryForTest(int pauseMs, int maxAttempts) {
   g_pauseMs.store(pauseMs < 0 ? 0 : pauseMs);
   g_maxAttempts.store(maxAttempts < 0 ? 0 : maxAttempts);
@@ -36,6 +48,7 @@ FILE* QorFopenRetry(const char* path, const char* mode, int attempts, int* error
   int code = 0;
   for (int i = 0; i < attempts; ++i) {
     errno = 0;
+    g_attempts.fetch_add(1, std::memory_order_relaxed);
     if (FILE* f = std::fopen(path, mode)) return f;
     code = errno;
     if (!QorOpenFailureMayPass(code)) break;
@@ -57,6 +70,7 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
   for (int i = 0; i < attempts; ++i) {
     std::string name = m_sTarget + ".XXXXXX";
     errno = 0;
+    g_attempts.fetch_add(1, std::memory_order_relaxed);
     int fd = mkstemp(name.data());
     if (fd >= 0) {
       m_pFile = fdopen(fd, "wb");
