@@ -13,11 +13,15 @@ function(qor_add_subdirs)
   endforeach()
 endfunction()
 
-# qor_add_test(NAME test_x LABEL subsystem SOURCES a.cpp ... LIBS lib ...)
+# qor_add_test(NAME test_x LABEL subsystem [TIMEOUT seconds] SOURCES a.cpp ... LIBS lib ...)
 # One GoogleTest executable; its main gives every process a private settings folder ($APPDATA)
-# and the offscreen platform.
+# and the offscreen platform. TIMEOUT (120 s by default) bounds each of its tests; tests that
+# run whole programs many times take more room, as a busy machine slows every start.
 function(qor_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qor_test_main GTest::gtest Threads::Threads)
   # GoogleTest and Qt Core headers are parsed once for all test programs.
@@ -31,7 +35,7 @@ function(qor_add_test)
     QOR_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120)
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # qor_add_test_program(NAME prog FOR test_x SOURCES a.cpp ... LIBS lib ...)
