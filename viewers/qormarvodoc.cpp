@@ -2,6 +2,7 @@
 #include "qormarvodoc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -11,10 +12,15 @@
 namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+std::atomic<long long> g_linesRead{0};
+
 }  // namespace
+
+long long QorGraphLinesRead() { return g_linesRead.load(); }
 
 bool QorGraphReadLine(FILE* f, char* buffer) {
   if (!std::fgets(buffer, CQORMARVODoc::kTextSize, f)) return false;
+  g_linesRead.fetch_add(1, std::memory_order_relaxed);
   size_t n = std::strlen(buffer);
   if (n >= 2 && buffer[n - 2] == '\r' && buffer[n - 1] == '\n') {
     buffer[n - 2] = '\n';

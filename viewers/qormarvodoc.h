@@ -158,3 +158,6 @@ std::string QorGraphNumberText(double v);
 // Reads one document line of at most 9999 characters into a buffer of 10000 bytes; a Windows
 // line end reads as a newline. False at the end of the file.
 bool QorGraphReadLine(FILE* f, char* buffer);
+// Document lines read by QorGraphReadLine since the program started: the work of reading a
+// document, which tests bound by its size.
+long long QorGraphLinesRead();

@@ -34,7 +34,7 @@ struct Adjacent {
 };
 
 SliceLoop walk(Key start, int startSegment, const QList<Segment>& segments, const QHash<Key, QPointF>& points,
-               QHash<Key, Adjacent>& adjacency, QList<bool>& used)
+               QHash<Key, Adjacent>& adjacency, QList<bool>& used, qint64* looks)
 {
     SliceLoop loop;
     loop.points.append(points.value(start));
@@ -49,10 +49,13 @@ SliceLoop walk(Key start, int startSegment, const QList<Segment>& segments, cons
         const auto it = adjacency.find(next);
         if (it != adjacency.end()) {
             Adjacent& a = *it;
-            while (a.cursor < a.segments.size() && used[a.segments[a.cursor]])
-                ++a.cursor;
-            if (a.cursor < a.segments.size())
-                found = a.segments[a.cursor];
+            for (; a.cursor < a.segments.size(); ++a.cursor) {
+                ++*looks;
+                if (!used[a.segments[a.cursor]]) {
+                    found = a.segments[a.cursor];
+                    break;
+                }
+            }
         }
         if (found < 0)
             break;
@@ -66,7 +69,7 @@ SliceLoop walk(Key start, int startSegment, const QList<Segment>& segments, cons
     return loop;
 }
 
-QList<SliceLoop> chain(const QList<Segment>& segments, const QHash<Key, QPointF>& points)
+QList<SliceLoop> chain(const QList<Segment>& segments, const QHash<Key, QPointF>& points, qint64* looks)
 {
     QHash<Key, Adjacent> adjacency;
     adjacency.reserve(2 * segments.size());
@@ -84,11 +87,11 @@ QList<SliceLoop> chain(const QList<Segment>& segments, const QHash<Key, QPointF>
     }
     for (const auto& end : ends) {
         if (!used[end.second])
-            loops.append(walk(end.first, end.second, segments, points, adjacency, used));
+            loops.append(walk(end.first, end.second, segments, points, adjacency, used, looks));
     }
     for (int i = 0; i < segments.size(); ++i) {
         if (!used[i])
-            loops.append(walk(segments[i].a, i, segments, points, adjacency, used));
+            loops.append(walk(segments[i].a, i, segments, points, adjacency, used, looks));
     }
     return loops;
 }
@@ -227,7 +230,7 @@ SliceResult sliceMesh(const Mesh& mesh, SlicePlane plane, double offset)
             continue;
         SliceBody sb;
         sb.body = bi;
-        sb.loops = chain(segments, points);
+        sb.loops = chain(segments, points, &result.segmentLooks);
         for (int i = 0; i < sb.loops.size(); ++i) {
             SliceLoop& loop = sb.loops[i];
             if (!loop.closed) {

@@ -31,6 +31,9 @@ struct SliceBody {
 struct SliceResult {
     QList<SliceBody> bodies;
     int openChains = 0;
+    // Segment-list entries looked at while the segments were joined into loops: the chaining
+    // work, a few per segment however many triangles share a cut edge.
+    qint64 segmentLooks = 0;
 };
 
 // "XY", "YZ", "XZ"; empty for any other value.

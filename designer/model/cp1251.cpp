@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -142,6 +143,15 @@ QString decodeQuzBytes(const QByteArray& bytes, bool* utf8)
     return fromCp1251(bytes);
 }
 
+namespace {
+std::atomic<qint64> g_bytesRead{0};
+}  // namespace
+
+qint64 regularFileBytesRead()
+{
+    return g_bytesRead.load();
+}
+
 QString notRegularFileError(const QString& path)
 {
     return tr("«%1» — не обычный файл, а устройство, канал или папка",
@@ -203,6 +213,7 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
         if (chunk.isEmpty())
             break;
         data += chunk;
+        g_bytesRead.fetch_add(chunk.size(), std::memory_order_relaxed);
         if (data.size() > maxBytes)
             break;
         if (progress && !progress(data.size())) {

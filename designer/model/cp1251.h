@@ -28,6 +28,9 @@ QString notRegularFileError(const QString& path);
 // reading (false returned, *error empty).
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error = nullptr,
                      bool* notOpened = nullptr, const std::function<bool(qint64)>& progress = {});
+// Bytes that readRegularFile has read since the program started: the reading work of opening a
+// task with its side files, which tests bound by the files' sizes.
+qint64 regularFileBytesRead();
 // Reads a task or side file (a regular file of at most kMaxTaskFileBytes); the text comes back
 // with LF line ends.
 bool readQuzFileText(const QString& path, QString* text = nullptr, QString* error = nullptr,

@@ -19,7 +19,7 @@ inline QApplication* qorTestApp() {
 
 // Runs the event loop until the condition holds or the time is up.
 template <class Cond>
-bool qorWaitUntil(Cond cond, int ms = 3000) {
+bool qorWaitUntil(Cond cond, int ms = 60000) {
   QElapsedTimer t;
   t.start();
   while (!cond()) {

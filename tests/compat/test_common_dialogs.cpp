@@ -280,7 +280,7 @@ TEST(MessageBox, AWorkerThreadGetsTheSafeAnswerAndTheConsole) {
 TEST(MessageBox, AProgramWithoutWindowsNeverAnswersYes) {
   QProcess probe;
   probe.start(QStringLiteral(QOR_TEST_BIN_DIR "/qor_dialog_probe"), QStringList());
-  ASSERT_TRUE(probe.waitForFinished(10000));
+  ASSERT_TRUE(probe.waitForFinished(60000));
   EXPECT_EQ(probe.exitCode(), 0);
   EXPECT_EQ(probe.readAllStandardOutput(), QByteArray("7 2 1\n"));
   EXPECT_EQ(probe.readAllStandardError(), QByteArray("Overwrite the results?\nStart the calculation?\n\nStep finished\n"));

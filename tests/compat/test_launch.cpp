@@ -26,7 +26,7 @@ bool waitForFile(const QString& path) {
   QElapsedTimer t;
   t.start();
   while (!QFile::exists(path)) {
-    if (t.elapsed() > 5000) return false;
+    if (t.elapsed() > 60000) return false;
     QThread::msleep(10);
   }
   return true;

@@ -84,7 +84,7 @@ ChildResult runChild(const char* mode, const char* library) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(QOR_TEST_BIN_DIR "/qor_math_binding_child"), {QString::fromLatin1(mode)});
-  EXPECT_TRUE(p.waitForFinished(20000)) << mode;
+  EXPECT_TRUE(p.waitForFinished(60000)) << mode;
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << mode;
   return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }

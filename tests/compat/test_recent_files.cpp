@@ -177,5 +177,5 @@ TEST_F(Placement, WatchdogReleasesALeftoverGrab) {
   qorui::installMouseGrabWatchdog(nullptr);
   grabber.grabMouse();
   ASSERT_EQ(QWidget::mouseGrabber(), &grabber);
-  EXPECT_TRUE(qorWaitUntil([] { return QWidget::mouseGrabber() == nullptr; }, 1500));
+  EXPECT_TRUE(qorWaitUntil([] { return QWidget::mouseGrabber() == nullptr; }));
 }

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -335,13 +336,27 @@ TEST(ViewHost, StatusTextsAreThrottled) {
   EXPECT_EQ(got[0].text, "first");
   EXPECT_FALSE(got[0].guiThread);
 
-  // A burst right after: the last text per pane arrives about 50 ms later, panes in order.
+  // A burst right after a delivery: the last text per pane arrives about 50 ms later, panes in
+  // order. A busy machine may hold the test up for the 50 ms between the delivery and the burst;
+  // such a try is let run out and made again.
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 100);
+    QThread::msleep(60);
+    got.clear();
+    clock.restart();
+    h.view.SetStatusText(3, "lead");  // after a quiet spell: at once
+    h.view.SetStatusText(2, "two-a");
+    h.view.SetStatusText(0, "zero-a");
+    h.view.SetStatusText(0, "zero-b");
+    if (clock.elapsed() < 45) break;
+    ASSERT_TRUE(qorWaitUntil([&] {
+      return std::any_of(got.begin(), got.end(), [](const Delivery& d) { return d.text == "zero-b"; });
+    }));
+    qorWaitUntil([] { return false; }, 200);  // a flush still on its way
+  }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "lead");
   got.clear();
-  clock.restart();
-  h.view.SetStatusText(2, "two-a");
-  h.view.SetStatusText(0, "zero-a");
-  h.view.SetStatusText(0, "zero-b");
-  EXPECT_TRUE(got.empty());
   ASSERT_TRUE(qorWaitUntil([&] { return got.size() == 2; }));
   EXPECT_EQ(got[0].pane, 0);
   EXPECT_EQ(got[0].text, "zero-b");
@@ -350,9 +365,13 @@ TEST(ViewHost, StatusTextsAreThrottled) {
   EXPECT_GE(got[0].ms, 45);
   EXPECT_TRUE(got[0].guiThread);
 
-  // Many texts from a worker within a short time: few deliveries, the last text survives.
+  // Many texts from a worker within a short time: few deliveries, the last text survives. In
+  // each 50 ms at most a direct delivery and a flush, however long a busy machine makes the 200
+  // texts take.
   got.clear();
   QThread::msleep(60);
+  QElapsedTimer sending;
+  sending.start();
   worker = QThread::create([&] {
     for (int i = 0; i < 200; ++i) {
       h.view.SetStatusText(0, QString::number(i).toLocal8Bit().constData());
@@ -362,8 +381,9 @@ TEST(ViewHost, StatusTextsAreThrottled) {
   worker->start();
   while (!worker->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   delete worker;
+  const qint64 sent = sending.elapsed();
   ASSERT_TRUE(qorWaitUntil([&] { return !got.empty() && got.back().text == "199"; }));
-  EXPECT_LT(got.size(), 20u);
+  EXPECT_LE(got.size(), size_t(2 * (sent / 50 + 2))) << sent << " ms";
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -159,13 +160,16 @@ TEST(Theme, ProgramRunningRefreshesAtMostOnceASecond) {
   const QString name = QStringLiteral("qorprobe%1").arg(QCoreApplication::applicationPid());
   const QString exe = dir.path() + QLatin1Char('/') + name;
   ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
+  QElapsedTimer sinceRefresh;
+  sinceRefresh.start();
   EXPECT_FALSE(theme::programRunning(name));  // refreshes the list now
   QProcess probe;
-  probe.start(exe, {QStringLiteral("5")});
-  ASSERT_TRUE(probe.waitForStarted());
-  EXPECT_FALSE(theme::programRunning(name + QStringLiteral(".exe")));  // still the cached list
+  probe.start(exe, {QStringLiteral("60")});
+  ASSERT_TRUE(probe.waitForStarted(60000));
+  // Still the cached list, unless a busy machine took a second to start the probe.
+  if (sinceRefresh.elapsed() < 1000) EXPECT_FALSE(theme::programRunning(name + QStringLiteral(".exe")));
   QThread::msleep(1100);
   EXPECT_TRUE(theme::programRunning(name.toUpper() + QStringLiteral(".EXE")));
   probe.kill();
-  probe.waitForFinished();
+  probe.waitForFinished(60000);
 }

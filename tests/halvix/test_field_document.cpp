@@ -38,7 +38,7 @@ QCoreApplication& app() {
 
 // Runs the event loop until done() or the time-out.
 template <class F>
-bool waitFor(F done, int ms = 10000) {
+bool waitFor(F done, int ms = 60000) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
@@ -601,7 +601,7 @@ TEST_F(Document, FollowsARunningKernelFrameByFrame) {
   QObject::connect(&doc, &FieldDocument::frameArrived, [&](int index) { seen.push_back(doc.frameSlots[(size_t)index].nT); });
 
   QorSetFieldReaderLost(0);
-  QorSetFieldWaitForTest(5, 4000);
+  QorSetFieldWaitForTest(5, 12000);  // a minute: only a document that stopped reading takes it
   CQorKVHRectNode kernel;
   kernel.OnOffSinchronizationFieldOutput();
   std::atomic<bool> finished{false};

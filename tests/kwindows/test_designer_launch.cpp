@@ -95,7 +95,7 @@ TEST_F(Designer, StartsDetachedOnTheTaskAndReportsAFailedStart) {
   EXPECT_TRUE(qordesigner::isDesignerTask(task));
   EXPECT_FALSE(qordesigner::isDesignerTask(dir.path() + QStringLiteral("/gone.quz")));
   ASSERT_TRUE(qordesigner::launchDesigner(nullptr, task));
-  ASSERT_TRUE(WaitUntil([&] { return QFileInfo(out).size() > 0; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return QFileInfo(out).size() > 0; }));
   QFile f(out);
   f.open(QIODevice::ReadOnly);
   EXPECT_EQ(QString::fromLocal8Bit(f.readAll()).trimmed(), dir.path() + QStringLiteral("/tool|") + task);

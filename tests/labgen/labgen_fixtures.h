@@ -71,7 +71,7 @@ inline LabgenRun runLabgen(const QStringList& args, const QString& workDir)
     QProcess p;
     p.setWorkingDirectory(workDir);
     p.start(QStringLiteral(QOR_BIN_DIR "/labgen"), args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) {
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "labgen did not finish";
         return r;
     }

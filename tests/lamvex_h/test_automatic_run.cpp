@@ -49,8 +49,8 @@ ProgramRun RunH(const QStringList& arguments, const std::string& folder,
   p.setProcessEnvironment(env);
   p.start();
   ProgramRun r;
-  if (!p.waitForStarted(5000)) return r;
-  if (!p.waitForFinished(20000)) {
+  if (!p.waitForStarted(60000)) return r;
+  if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished(2000);
     return r;

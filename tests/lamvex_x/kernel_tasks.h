@@ -68,7 +68,7 @@ struct ProgramRun {
 
 // Runs the built lamvex_x (or another program of the build) with its standard output piped;
 // the settings folder of the test. A stack limit in KB, when given, applies to every thread.
-inline ProgramRun RunKernel(const QStringList& arguments, const std::string& workDir, int timeoutMs = 20000,
+inline ProgramRun RunKernel(const QStringList& arguments, const std::string& workDir, int timeoutMs = 60000,
                             const char* program = "lamvex_x", int stackKb = 0) {
   QProcess p;
   const QString exe = QStringLiteral(QOR_BIN_DIR "/") + QString::fromUtf8(program);
@@ -88,7 +88,7 @@ inline ProgramRun RunKernel(const QStringList& arguments, const std::string& wor
   p.setProcessChannelMode(QProcess::SeparateChannels);
   p.start();
   ProgramRun r;
-  if (!p.waitForStarted(5000)) return r;
+  if (!p.waitForStarted(60000)) return r;
   r.finished = p.waitForFinished(timeoutMs);
   if (!r.finished) {
     p.kill();
@@ -127,7 +127,7 @@ inline QApplication* KernelTestApp() {
 }
 
 template <class Cond>
-bool WaitUntil(Cond cond, int ms = 10000) {
+bool WaitUntil(Cond cond, int ms = 60000) {
   return qorWaitUntil(cond, ms);
 }
 

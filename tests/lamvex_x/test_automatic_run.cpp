@@ -143,7 +143,7 @@ TEST(AutomaticRun, ADemonstrationStartsTheFieldViewerOnceWithTheWindowsProfileNa
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(dir.dir()));
   p.start(QStringLiteral(QOR_BIN_DIR "/lamvex_x"), {"d.quz", "-D", "-CPU"});
-  ASSERT_TRUE(p.waitForFinished(20000));
+  ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0);
   const std::string out = p.readAllStandardOutput().toStdString();
   EXPECT_NE(out.find("RESULT 0: OK"), std::string::npos) << out;
@@ -189,11 +189,11 @@ TEST(AutomaticRun, WithoutBatchModeAnUnsuccessfulRunKeepsTheWindowOpen) {
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(dir.dir()));
   p.start(QStringLiteral(QOR_BIN_DIR "/lamvex_x"), {"cut.quz", "-Ar"});
-  ASSERT_TRUE(p.waitForStarted(5000));
+  ASSERT_TRUE(p.waitForStarted(60000));
   std::string out;
   QElapsedTimer t;
   t.start();
-  while (out.find("RESULT 2: ERROR during calculation\r\n") == std::string::npos && t.elapsed() < 15000) {
+  while (out.find("RESULT 2: ERROR during calculation\r\n") == std::string::npos && t.elapsed() < 60000) {
     p.waitForReadyRead(100);
     out += p.readAllStandardOutput().toStdString();
   }

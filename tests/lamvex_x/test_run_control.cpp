@@ -52,7 +52,7 @@ class RunFixture : public ::testing::Test {
   // Runs Run All on the worker and waits for it.
   void RunAllToEnd() {
     ASSERT_TRUE(m_view->StartWorker(true));
-    ASSERT_TRUE(WaitUntil([&] { return !m_doc->IsWorkerRunning(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_doc->IsWorkerRunning(); }));
   }
 
   TaskFolder m_dir;
@@ -111,7 +111,7 @@ TEST_F(RunFixture, TheTimingFiguresFollowRunAllAndASingleStep) {
 
   // A single step after a Run all starts a list of its own, without preprocessor time.
   ASSERT_TRUE(m_view->StartWorker(false));
-  ASSERT_TRUE(WaitUntil([&] { return !m_doc->IsWorkerRunning(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return !m_doc->IsWorkerRunning(); }));
   EXPECT_EQ(timing.runAll, 0);
   EXPECT_EQ(timing.preprocTicks, 0);
   ASSERT_EQ(timing.list.size(), 1u);
@@ -150,7 +150,7 @@ TEST_F(RunFixture, StepCommandsStayWithinTheTaskAndRunStepCalculatesTheStepRead)
   // Run Step calculates the current step alone; the exit code stays as it was.
   SetRunExitCode(7);
   ASSERT_TRUE(m_view->StartWorker(false));
-  ASSERT_TRUE(WaitUntil([&] { return !m_doc->IsWorkerRunning(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return !m_doc->IsWorkerRunning(); }));
   EXPECT_EQ(GetRunExitCode(), 7);
   EXPECT_TRUE(TaskFolder::Exists(m_dir.Path("s2.t"))) << m_doc->GetErrorMessage();
   EXPECT_FALSE(TaskFolder::Exists(m_dir.Path("s1.t")));

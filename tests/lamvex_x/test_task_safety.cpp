@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <string>
@@ -48,9 +47,15 @@ struct Scratch : TaskFolder {
     Sub("abs");
   }
   std::string task() const { return Path("task"); }
+  // The kernel's pause between two attempts to open an output file is ten minutes here: a run
+  // that waits for a folder or a permission that cannot come does not end within the minute
+  // given to it, while an honest run ends in seconds even on a busy machine.
   ProgramRun Run(const char* kernel, const std::string& text, int stackKb = 0) const {
     std::ofstream(Path("task/t.quz"), std::ios::binary) << text;
-    return RunKernel({"t.quz", "-Arb"}, task(), 30000, kernel, stackKb);
+    qputenv("QOR_TEST_OPEN_PAUSE_MS", "600000");
+    ProgramRun r = RunKernel({"t.quz", "-Arb"}, task(), 60000, kernel, stackKb);
+    qunsetenv("QOR_TEST_OPEN_PAUSE_MS");
+    return r;
   }
 };
 
@@ -97,7 +102,8 @@ TEST(TaskSafety, OutputNamesOutsideTheTaskFolderAreRefusedAndNothingIsWritten) {
   }
 }
 
-// Values and names that once stalled or crashed a kernel end with their message, at once.
+// Values and names that once stalled or crashed a kernel end with their message, at once: no
+// retries (see Scratch::Run), no endless work on a grid that cannot be built, no stack overflow.
 TEST(TaskSafety, HostileValuesEndWithAClearErrorWithoutStallOrCrash) {
   std::string guide = GuideStep(22, 4, "g", false);
   auto with = [&](const std::string& from, const std::string& to) {
@@ -126,11 +132,8 @@ TEST(TaskSafety, HostileValuesEndWithAClearErrorWithoutStallOrCrash) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kernel) + ": " + c.expected);
       Scratch dir;
-      QElapsedTimer clock;
-      clock.start();
       ProgramRun r = dir.Run(kernel, c.task, c.stackKb);
       ASSERT_TRUE(r.finished);
-      EXPECT_LT(clock.elapsed(), 10000);
       EXPECT_GE(r.exitCode, 1) << r.out;  // an error, not a signal (-1)
       EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
       for (const QString& f : Tree(dir.Path(""))) EXPECT_TRUE(f == "abs" || f.startsWith("task")) << f.toStdString();

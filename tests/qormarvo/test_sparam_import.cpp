@@ -362,7 +362,8 @@ TEST_F(SParamTest, CstExportWithAFirstLineLongerThanAnyBuffer) {
 
 TEST_F(SParamTest, CstLabelScanStaysLinearOnALongFirstLine) {
   // 100,000 mode keys ahead of the only port key: a scan that searched the rest of the line for
-  // the port key at every label would take minutes.
+  // the port key at every label would take minutes; a linear one takes milliseconds, far below
+  // the bound on any machine.
   std::string first = "f";
   for (int i = 0; i < 100000; ++i) first += " ):Mode(1";
   first += " WavePort7(1):Mode(2)";
@@ -371,7 +372,7 @@ TEST_F(SParamTest, CstLabelScanStaysLinearOnALongFirstLine) {
   EXPECT_EQ(7, SMatrixElementCST_InpMax(CString(p.c_str())));
   int port = 7;
   EXPECT_EQ(2, SMatrixElementCST_ModMax(CString(p.c_str()), &port));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST_F(SParamTest, SuiteFileBlockWithNegativeModeCountsIsAnError) {

@@ -259,7 +259,7 @@ TEST(ZebWindow, RussianInterfaceNamesAxesAndStatusWhereTheDictionaryDoes) {
   for (const auto& t : dc.deferredTexts()) texts << qorFromCp1251(t.text.c_str(), (int)t.text.size());
   EXPECT_TRUE(texts.contains(QString::fromUtf8("Амплитуда"))) << texts.join('|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("Time n")));
-  qorWaitUntil([&] { return window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")); }, 500);
+  qorWaitUntil([&] { return window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")); });
   EXPECT_TRUE(window.statusLabel(1)->text().startsWith(QString::fromUtf8("Амплитуда; ")))
       << window.statusLabel(1)->text().toStdString();
   window.documents()[0]->widget->viewport()->update();

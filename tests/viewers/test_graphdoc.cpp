@@ -2,7 +2,6 @@
 // curves, and the complex helpers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -303,12 +302,14 @@ TEST_F(GraphDoc, DocumentErrors) {
 }
 
 TEST_F(GraphDoc, CurveCountIsBoundedAndTheDocumentIsReadOnce) {
-  // The limit itself reads, each curve from its own line.
+  // The limit itself reads, each curve from its own line. The document's lines are counted: a
+  // pass or two over the file, where reading each curve's line afresh would scan it once per curve.
   std::string curves;
   for (int i = 0; i < CQORMARVODoc::kMaxGraphs; ++i) curves += (i % 2 ? "a.dat c" : "b.dat c") + std::to_string(i) + " 1 1 1 1 1\n";
   CQORMARVODoc d;
-  const auto start = std::chrono::steady_clock::now();
+  long long before = QorGraphLinesRead();
   readDoc(d, curves);
+  EXPECT_LE(QorGraphLinesRead() - before, 2 * (CQORMARVODoc::kMaxGraphs + 1));
   ASSERT_STREQ(d.m_sError, "");
   ASSERT_EQ(d.m_nGraph, (int)CQORMARVODoc::kMaxGraphs);
   EXPECT_STREQ(d.m_pGraph[999].GraphicsName, "c999");
@@ -319,10 +320,11 @@ TEST_F(GraphDoc, CurveCountIsBoundedAndTheDocumentIsReadOnce) {
   std::string many;
   for (int i = 0; i < 100000; ++i) many += "x.dat\n";
   CQORMARVODoc big;
+  before = QorGraphLinesRead();
   readDoc(big, many);
   EXPECT_EQ(std::string(big.m_sError), "number of graphic 100000 is more than 1000 in data file " + path("g.dop"));
   EXPECT_EQ(big.m_nGraph, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LE(QorGraphLinesRead() - before, 2 * (100000 + 1));
 }
 
 TEST_F(GraphDoc, BareDataFileGetsADocumentBesideIt) {

@@ -2,8 +2,6 @@
 #include "meshfixtures.h"
 #include "meshslice.h"
 
-#include <QElapsedTimer>
-
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -249,10 +247,9 @@ TEST(PlaneSection, ThousandsOfTrianglesOnOneCutEdgeChainInLinearTime)
     MeshBody b;
     b.triangleCount = fins;
     m.bodies = {b};
-    QElapsedTimer timer;
-    timer.start();
     const SliceResult r = sliceMesh(m, XY, 0);
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Each segment is looked at a few times, where re-scanning would look 800 million times.
+    EXPECT_LE(r.segmentLooks, 4 * fins);
     ASSERT_EQ(r.bodies.size(), 1);
     EXPECT_EQ(r.openChains, fins / 2);
     qsizetype points = 0;

@@ -2,9 +2,9 @@
 #include "reader_fixtures.h"
 #include "emit.h"
 #include "sigfile.h"
+#include "cp1251.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -364,15 +364,14 @@ TEST_F(ReadQuz, LongSweepWithOneSignalFileOpensQuickly)
     for (int i = 0; i < 1021; ++i)
         steps += step(3 + i * 0.001, leftPort(1, QStringLiteral("[probe]")) + rect(2, QStringLiteral("METAL"), 0, 240, 0, 5),
                       link(1) + link(2), out(QStringLiteral("t")));
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 before = regularFileBytesRead();
     const ReadResult r = readQuzText(task(steps), dir.path());
-    const qint64 ms = clock.elapsed();
     EXPECT_TRUE(r.errors.isEmpty());
     EXPECT_EQ(r.project.freqs.size(), 1021);
     ASSERT_EQ(r.project.ports.size(), 1);
     EXPECT_EQ(r.project.ports[0].wave.table.size(), 3000);
-    EXPECT_LT(ms, 1000);
+    // The file's bytes once, where a read per step would take a thousand times as many.
+    EXPECT_EQ(regularFileBytesRead() - before, file.size());
 }
 
 }  // namespace

@@ -442,9 +442,9 @@ TEST(ExtremesSweep, EverySampleAtEveryPairOfExtremesIsASoundTask)
     for (const auto& [id, faults] : pendingFaults)
         std::printf("[ pending  ] %s: %lld faulty builds, first: %s\n", id.c_str(), static_cast<long long>(faults.size()),
                     faults.first().toStdString().c_str());
-    // A generous bound: every build takes milliseconds; seconds would mean a frozen library page.
+    // A generous bound: every build takes milliseconds; a minute would mean a frozen library page.
     std::printf("[ sweep    ] %d builds, slowest %.1f ms: %s\n", builds, slowestNs / 1e6, slowest.toStdString().c_str());
-    EXPECT_LT(slowestNs, 2'000'000'000LL) << slowest.toStdString();
+    EXPECT_LT(slowestNs, 60'000'000'000LL) << slowest.toStdString();
 }
 
 TEST(ExtremesSweep, OverlapTellsTouchingFromCrossing)

@@ -520,7 +520,7 @@ QList<QList<double>> computedLevels(const Build& b, const char* what = "levels")
     }
     QProcess levels;
     levels.start(QStringLiteral(QOR_BIN_DIR "/qor_samples_task"), {what, dir.filePath(b.project.sFile + ".s")});
-    levels.waitForFinished(30000);
+    levels.waitForFinished(60000);
     QList<QList<double>> rows;
     for (const QString& line : QString::fromLocal8Bit(levels.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         QList<double> row;

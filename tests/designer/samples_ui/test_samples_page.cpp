@@ -128,7 +128,7 @@ GridStepLook lookAtTheGridStep(const quz::Project& p)
     MainWindow w;
     w.show();
     QApplication::setActiveWindow(&w);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
     w.openSample(p, {});
     const QString before = quz::emitMono(w.currentProject());
     auto* delta = w.findChild<QDoubleSpinBox*>("delta");
@@ -204,7 +204,7 @@ TEST_F(Page, AFineSubstrateKeepsItsGridStepAndIsToldToExceedTheMemory)
     ASSERT_EQ(tiles().size(), 1);
     // The card follows a parameter after its short debounce.
     const auto cardSays = [&](const QString& part) {
-        for (int i = 0; i < 100 && !child<QLabel>("sampleCheck")->text().contains(part); ++i)
+        for (int i = 0; i < 3000 && !child<QLabel>("sampleCheck")->text().contains(part); ++i)
             QTest::qWait(20);
         return child<QLabel>("sampleCheck")->text().contains(part);
     };
@@ -338,11 +338,8 @@ TEST_F(Page, CylinderCardNamesItsKernelAndFollowsItsParametersToTheirEnds)
     child<QDoubleSpinBox>("param_fhi")->setValue(100);
     const QString row = "Mie series (E along the axis), 100 GHz";
     QLabel* theory = nullptr;
-    for (int i = 0; i < 100 && !theory; ++i) {  // the card follows after its short debounce
-        QTest::qWait(20);
-        theory = labelWith(row);
-    }
-    ASSERT_NE(theory, nullptr);
+    // The card follows after its short debounce.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (theory = labelWith(row)) != nullptr; }, 60000));
     EXPECT_TRUE(theory->text().contains("sigma = 1571 mm")) << theory->text().toStdString();
     EXPECT_FALSE(theory->text().contains("nan", Qt::CaseInsensitive));
     EXPECT_TRUE(child<QLabel>("sampleCheck")->text().contains("The task is correct."));
@@ -353,7 +350,7 @@ TEST_F(Page, UserSamplesAppearOnShowAndAreDeletedAfterTheQuestion)
     QString folder;
     ASSERT_TRUE(quz::samples::saveUserSample("My horn", "saved here", smallTask(), {}, &folder).ok);
     page->show();  // every show reads the user samples again
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), 60000));
     EXPECT_EQ(sections()->item(6)->text(), "My samples  (1)");
     pickSection("user");
     ASSERT_EQ(tiles(), QStringList{"My horn"});
@@ -379,11 +376,10 @@ TEST_F(Page, UserSamplesAppearOnShowAndAreDeletedAfterTheQuestion)
 TEST_F(Page, ThumbnailsAreRenderedTwoAtATimeUntilNoneIsMissing)
 {
     const QIcon before = gallery()->item(0)->icon();
-    QCoreApplication::processEvents();  // one timer tick
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
-    EXPECT_NE(gallery()->item(0)->icon().cacheKey(), before.cacheKey());
-    EXPECT_NE(gallery()->item(gallery()->count() - 1)->icon().cacheKey(), before.cacheKey());
+    const auto drawn = [&](int row) { return gallery()->item(row)->icon().cacheKey() != before.cacheKey(); };
+    // Tick by tick, as long as it takes, up to the last one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn(gallery()->count() - 1); }, 60000));
+    EXPECT_TRUE(drawn(0));
 }
 
 // With QOR_SAMPLES_SHOT set to a folder, the page in both languages is saved there as PNG
@@ -403,7 +399,7 @@ TEST_F(Page, PictureForALook)
         SamplesPage shot;
         shot.resize(1366, 768);
         shot.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shot));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shot, 60000));
         for (auto* list : shot.findChildren<QListWidget*>())
             if (list->objectName() == "samplesSections")
                 list->setCurrentRow(5);

@@ -92,7 +92,7 @@ protected:
         w->resize(1366, 740);
         w->show();
         QApplication::setActiveWindow(w.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 60000));
     }
     void TearDown() override
     {
@@ -216,7 +216,7 @@ TEST_F(ExactFields, TheElementDialogsGiveBackTheirDigits)
         script.onDialog = [&](QDialog* d) {
             d->show();
             QApplication::setActiveWindow(d);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d, 60000));
             for (NumberBox* box : d->findChildren<NumberBox*>())
                 if (box->isVisible() && box->isEnabled()) {
                     lookAndStep(box);

@@ -157,7 +157,7 @@ TEST_F(GeometryPage, ListAndCanvasSelectionFollowEachOtherAndTheJoinButton)
 TEST_F(GeometryPage, ToolKeysActOnlyOnTheCanvas)
 {
     QApplication::setActiveWindow(w.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 60000));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_O);
     EXPECT_EQ(view->currentTool(), Tool::Circle);

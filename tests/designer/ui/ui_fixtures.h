@@ -240,7 +240,7 @@ inline bool runLabgen(const QString& folder)
     QProcess p;
     p.setWorkingDirectory(folder);
     p.start(QStringLiteral(QOR_BIN_DIR "/labgen"), {});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 }  // namespace uitest

@@ -132,7 +132,7 @@ TEST_F(TaskFiles, ScriptsQuoteNames)
     env.insert(QStringLiteral("KERNEL"), tmp.filePath(QStringLiteral("kernel")));
     run.setProcessEnvironment(env);
     run.start(sh, {r.files[r.files.indexOf(QRegularExpression(QStringLiteral(".*_run\\.sh")))]});
-    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("-s`id`_2.s"))));  // deleted before its part

@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -235,12 +234,12 @@ TEST_F(ExprEval, IfTakesItsConditionAsADifference) {
 }
 
 TEST_F(ExprEval, EndlessWhileStopsAndReportsAbnormalFunction) {
-  auto start = std::chrono::steady_clock::now();
-  SEval r = Eval("{while(1){a=1}}");
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The body counts its own passes: the loop stops at its bound of ten million.
+  SetVar('a', 0);
+  SEval r = Eval("{while(1){a=a+1}}");
   EXPECT_EQ(r.nCode, -18);
   EXPECT_STREQ(expr_get_error(), "abnormal function");
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(GetVar('a'), 1e7);
 }
 
 TEST_F(ExprEval, ReaderRemovesBlanksInPlace) {

@@ -4,13 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -26,12 +23,6 @@
 extern char** environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point t0) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-}
 
 QorFieldFrameHeader Header(int nT, int nX, int nY) {
   QorFieldFrameHeader h;
@@ -113,7 +104,7 @@ class ViewerProcess {
   ViewerProcess(const std::string& file, const std::string& outDir, int delayMs) : m_outDir(outDir) {
     std::string probe = std::string(QOR_TEST_BIN_DIR) + "/qor_archive_probe";
     std::string delay = std::to_string(delayMs);
-    const char* argv[] = {probe.c_str(), "viewer", file.c_str(), outDir.c_str(), "2", "5000", delay.c_str(), nullptr};
+    const char* argv[] = {probe.c_str(), "viewer", file.c_str(), outDir.c_str(), "2", "60000", delay.c_str(), nullptr};
     if (posix_spawn(&m_pid, probe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
   }
   bool Started() const { return m_pid > 0; }
@@ -144,7 +135,7 @@ TEST(FieldFrameHandshake, ViewerSeesEveryFrameInOrder) {
     const std::string out = dir.path().toStdString() + "/seen";
     QDir().mkpath(QString::fromStdString(out));
     QorSetFieldReaderLost(0);
-    QorSetFieldWaitForTest(2, 2500);
+    QorSetFieldWaitForTest(2, 30000);  // a minute: only a viewer that stopped reading takes it
     ViewerProcess viewer(path, out, 0);
     ASSERT_TRUE(viewer.Started());
     const int frames = 30, nX = 40, nY = 25;
@@ -178,26 +169,27 @@ TEST(FieldFrameHandshake, TimeOutAndReaderLost) {
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/res.ex";
   QorSetFieldReaderLost(0);
-  QorSetFieldWaitForTest(5, 40);  // 200 ms instead of 25 s
+  QorSetFieldWaitForTest(5, 40);  // 40 rounds instead of 500
   std::vector<double> state = NodeState(4, 0, 0);
+  // The rounds a frame waited: the wait asks whether to go on once before each pause.
   auto frame = [&](int nT) {
-    auto t0 = Clock::now();
-    QorFieldFrameWait(path.c_str(), [] { return true; });
+    int rounds = 0;
+    QorFieldFrameWait(path.c_str(), [&] { return ++rounds, true; });
     EXPECT_TRUE(QorWriteFieldFrame(path.c_str(), Header(nT, 2, 2), state.data(), 6, ""));
-    return MsSince(t0);
+    return rounds;
   };
-  EXPECT_LT(frame(1), 100);  // nothing to wait for yet
-  EXPECT_GE(frame(2), 200);  // the first frame is never taken: one full time-out
+  EXPECT_EQ(frame(1), 0);   // nothing to wait for yet
+  EXPECT_GE(frame(2), 40);  // the first frame is never taken: one full time-out
   EXPECT_EQ(QorGetFieldReaderLost(), 1);
-  EXPECT_LT(frame(3), 100);  // the reader is lost: no more waits
-  EXPECT_LT(frame(4), 100);
+  EXPECT_EQ(frame(3), 0);  // the reader is lost: no more waits
+  EXPECT_EQ(frame(4), 0);
 
   // The viewer (another process) takes frame 4: the next frame finds it read and is written,
   // and the one after that waits again.
   ASSERT_EQ(std::system(("'" + std::string(QOR_TEST_BIN_DIR) + "/qor_archive_probe' set '" + path + "' 20").c_str()), 0);
-  EXPECT_LT(frame(5), 100);
+  EXPECT_EQ(frame(5), 0);
   EXPECT_EQ(QorGetFieldReaderLost(), 0);
-  EXPECT_GE(frame(6), 200);
+  EXPECT_GE(frame(6), 40);
   EXPECT_EQ(QorGetFieldReaderLost(), 1);
   QorSetFieldReaderLost(0);
   QorSetFieldWaitForTest(50, 500);
@@ -210,17 +202,10 @@ TEST(FieldFrameHandshake, StoppingEndsTheWaitAtOnce) {
   QorSetFieldWaitForTest(5, 2000);  // 10 s: the test must not take it
   std::vector<double> state = NodeState(4, 0, 0);
   ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(1, 2, 2), state.data(), 6, ""));
-  std::atomic<bool> run{true};
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    run = false;
-  });
-  auto t0 = Clock::now();
-  QorFieldFrameWait(path.c_str(), [&] { return run.load(); });
-  const long long waited = MsSince(t0);
-  stopper.join();
-  EXPECT_GE(waited, 50);
-  EXPECT_LT(waited, 1000);
+  // The run is stopped while the third round asks: that answer ends the wait, nothing more is asked.
+  int asked = 0;
+  QorFieldFrameWait(path.c_str(), [&] { return ++asked < 3; });
+  EXPECT_EQ(asked, 3);
   // A stopped wait does not count as a lost reader; the frame is still written.
   EXPECT_EQ(QorGetFieldReaderLost(), 0);
   EXPECT_TRUE(QorWriteFieldFrame(path.c_str(), Header(2, 2, 2), state.data(), 6, ""));

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -156,12 +155,11 @@ TEST(Distribution, FailuresNameTheFile) {
     EXPECT_EQ(fi.bIsFieldDistr(), 0);
   }
   {
-    // A missing folder cannot appear by waiting: the real cause at once, not after 20 s of retries.
-    QElapsedTimer clock;
-    clock.start();
+    // A missing folder cannot appear by waiting: the real cause after one attempt, not after 2002.
+    const long long before = QorOpenAttempts();
     IntegratorRun r;
     r.Configure("/nonexistent-qor-folder/d", false, 0, 1);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(QorOpenAttempts() - before, 1);
     EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
                  "Can't open file /nonexistent-qor-folder/d.SIN of FIELD_DISTRIBUTION: no such folder");
   }
@@ -169,11 +167,10 @@ TEST(Distribution, FailuresNameTheFile) {
     // Neither does a folder without write permission (which its owner's root would ignore).
     QTemporaryDir locked;
     chmod(locked.path().toLocal8Bit().constData(), 0555);
-    QElapsedTimer clock;
-    clock.start();
+    const long long before = QorOpenAttempts();
     IntegratorRun r;
     r.Configure(locked.path().toStdString() + "/d", false, 0, 1);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(QorOpenAttempts() - before, 1);
     EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
                  ("Can't open file " + locked.path().toStdString() + "/d.SIN of FIELD_DISTRIBUTION: " + std::strerror(EACCES))
                      .c_str());

@@ -114,12 +114,12 @@ TEST(KernelOutputs, SynchronisedFramesReachTheViewer) {
   QDir().mkpath(QString::fromStdString(out));
   std::string probe = std::string(QOR_TEST_BIN_DIR) + "/qor_archive_probe";
   std::string frameFile = dir.Path("res.ex");
-  const char* argv[] = {probe.c_str(), "viewer", frameFile.c_str(), out.c_str(), "1", "5000", "0", nullptr};
+  const char* argv[] = {probe.c_str(), "viewer", frameFile.c_str(), out.c_str(), "1", "60000", "0", nullptr};
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, probe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
   QorSetFieldReaderLost(0);
-  QorSetFieldWaitForTest(1, 5000);
+  QorSetFieldWaitForTest(1, 60000);  // a minute: only a viewer that stopped reading takes it
   CQorKVHRectNode kernel;
   kernel.OnOffSinchronizationFieldOutput();
   ASSERT_EQ(RunTask(kernel, task), "Error:no");

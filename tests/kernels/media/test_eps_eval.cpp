@@ -1,6 +1,5 @@
 // Evaluation of expression blocks into the input array: expression kinds, worker count, and the
 // rows job on one thread or several.
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -133,12 +132,12 @@ TEST(EpsFastJob, ThreadsGiveTheSameBitsAsOneThreadAndAsNodeByNodeEvaluation) {
   for (const Case& c : cases) {
     Block b(p, c.body, 0.1203, 0.1001);
     if (c.shape == 0) b.list.SetX0(0), b.list.SetY0(0);
-    auto t0 = std::chrono::steady_clock::now();
     int64_t n1 = 0, n4 = 0;
     std::vector<double> one = RunJob(p, b, c.shape, 1, &n1);
     std::vector<double> many = RunJob(p, b, c.shape, 5, &n4);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.5);
+    // Every node of the block once, on one thread or five: no row is done twice.
     EXPECT_GT(n1, 1000) << c.body;
+    EXPECT_LE(n1, (int64_t)p.CalcnX() * p.CalcnY()) << c.body;
     EXPECT_EQ(n1, n4);
     ASSERT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0) << c.body;
 

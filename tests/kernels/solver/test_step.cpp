@@ -2,6 +2,8 @@
 // values and two documents calculating at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <sstream>
 #include <cstring>
 #include <thread>
@@ -272,26 +274,32 @@ TEST(PortSignalFile, BadSignalFilesAreRefused) {
 
 namespace {
 
-TEST(StepLifecycle, StopFromAnotherThreadEndsBetweenPasses) {
-  // The grid is set up before the first pass; on a slow or loaded machine that can outlast a
-  // short wait, so the stop is tried again later until it lands inside the time loop.
-  for (int waitMs : {30, 200, 1000}) {
-    SolverFolder dir;
-    CQorKVHRectNode kernel;
-    ASSERT_TRUE(ReadTwoPorts(kernel, dir, "1000"));
-    std::thread worker([&] { kernel.RunStep(); });
-    while (!kernel.IsRunStep()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-    kernel.Stop();
-    worker.join();
-    if (kernel.nT == 0 && waitMs != 1000) continue;
-    EXPECT_FALSE(kernel.IsError());
-    EXPECT_GT(kernel.nT, 0);
-    EXPECT_LT(kernel.nT, kernel.nTmax);
-    EXPECT_EQ(kernel.nT % 4, 0);
-    EXPECT_EQ(kernel.cTiming.list.back().nEndState, 3);
-    break;
+// Tells, from the calculation thread, that the time loop has reported its progress.
+struct ProgressSeen : QuietHost {
+  std::atomic<bool> seen{false};
+  void hostSetStatusText(int pane, const char* text) override {
+    if (pane == 1 && std::strncmp(text, "nT:", 3) == 0) seen = true;
   }
+};
+
+TEST(StepLifecycle, StopFromAnotherThreadEndsBetweenPasses) {
+  // The stop comes once the time loop runs, however long a loaded machine takes to set the grid
+  // up; the run would take hundreds of thousands of steps more.
+  SolverFolder dir;
+  CQorKVHRectNode kernel;
+  ASSERT_TRUE(ReadTwoPorts(kernel, dir, "1000"));
+  ProgressSeen host;
+  QorSetStatusPaneHost(&host);
+  std::thread worker([&] { kernel.RunStep(); });
+  for (int i = 0; i < 60000 && !host.seen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  kernel.Stop();
+  worker.join();
+  QorSetStatusPaneHost(nullptr);
+  EXPECT_FALSE(kernel.IsError());
+  EXPECT_GT(kernel.nT, 0);
+  EXPECT_LT(kernel.nT, kernel.nTmax);
+  EXPECT_EQ(kernel.nT % 4, 0);
+  EXPECT_EQ(kernel.cTiming.list.back().nEndState, 3);
 }
 
 }  // namespace

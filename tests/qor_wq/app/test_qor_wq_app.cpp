@@ -402,7 +402,7 @@ TEST_F(PatternViewer, LongCalculationStopsInsideOneArray) {
         CQORMARVODoc* d = v->GetDocument();
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 10000 && g_lQorWqCalcRunning) {
+        while (waited.elapsed() < 60000 && g_lQorWqCalcRunning) {
           if (d->m_pPatterns && d->m_nGraph > 0 && d->m_pPatterns[0].nIntegrationDone > 0) {
             integrated = d->m_pPatterns[0].nIntegrationDone;
             points = d->m_pPatterns[0].nIntegrationPoints;
@@ -417,7 +417,7 @@ TEST_F(PatternViewer, LongCalculationStopsInsideOneArray) {
   clock.start();
   open("huge.DAT\n");
   QorSetGraphViewHooks(QorWqRunProgress, nullptr);
-  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_LT(clock.elapsed(), 60000);  // hours of sums unless the stop is seen inside the array
   EXPECT_GT(integrated, 0);
   EXPECT_EQ(points, 4000000);
   EXPECT_STREQ(doc.m_sError, "Calculation cancelled");

@@ -541,7 +541,7 @@ TEST_F(GraphView, EditorIsTheUsersChoiceNotTheDocuments) {
   EXPECT_EQ(std::string(doc.m_EditorFileName.GetString()), " " + theirs);
   AfxGetApp()->WriteProfileStringA("#DADIRUDU", QOR_GRAPH_EDITOR_KEY, mine.c_str());
   view.OnEditEdit();
-  for (int i = 0; i < 100 && !QFile::exists(QString::fromStdString(path("mine.out"))); ++i) QThread::msleep(20);
+  for (int i = 0; i < 3000 && !QFile::exists(QString::fromStdString(path("mine.out"))); ++i) QThread::msleep(20);
   std::ifstream out(path("mine.out"));
   std::string argument;
   std::getline(out, argument);

@@ -7,17 +7,27 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
 
-std::atomic<int> g_pauseMs{10};
+// "QOR_TEST_OPEN_PAUSE_MS" stretches the pause for tests that run a whole kernel: a retry that
+// should not happen then shows as a run that does not end.
+int FirstPauseMs() {
+  const char* v = std::getenv("QOR_TEST_OPEN_PAUSE_MS");
+  const long ms = v ? std::strtol(v, nullptr, 10) : 0;
+  return ms > 0 && ms <= 3600000 ? (int)ms : 10;
+}
+
+std::atomic<int> g_pauseMs{FirstPauseMs()};
 std::atomic<int> g_maxAttempts{0};
 std::atomic<unsigned long> g_nextTemp{0};
 // Text gathered before it is written; a block of text at least kDirectBytes long that finds
 // nothing gathered is written at once, without a copy (a whole field frame).
 constexpr size_t kCollectBytes = (size_t)8 << 20;
 constexpr size_t kDirectBytes = (size_t)64 << 10;
+std::atomic<long long> g_attempts{0};
 
 int Attempts(int wanted) {
   int cap = g_maxAttempts.load();
@@ -51,6 +61,8 @@ bool QorOpenFailureMayPass(int code) {
   return code == EBUSY || code == ETXTBSY || code == EAGAIN || code == EINTR || code == EMFILE || code == ENFILE;
 }
 
+long long QorOpenAttempts() { return g_attempts.load(); }
+
 void QorSetOpenRetryForTest(int pauseMs, int maxAttempts) {
   g_pauseMs.store(pauseMs < 0 ? 0 : pauseMs);
   g_maxAttempts.store(maxAttempts < 0 ? 0 : maxAttempts);
@@ -61,6 +73,7 @@ FILE* QorFopenRetry(const char* path, const char* mode, int attempts, int* error
   int code = 0;
   for (int i = 0; i < attempts; ++i) {
     errno = 0;
+    g_attempts.fetch_add(1, std::memory_order_relaxed);
     if (FILE* f = std::fopen(path, mode)) return f;
     code = errno;
     if (!QorOpenFailureMayPass(code)) break;
@@ -87,6 +100,7 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
     std::snprintf(suffix, sizeof suffix, ".%lx.%lx~", OwnPid(), (unsigned long)g_nextTemp.fetch_add(1));
     const std::string name = m_sTarget + suffix;
     errno = 0;
+    g_attempts.fetch_add(1, std::memory_order_relaxed);
     // 0666 and the umask: the permissions of a plain new file, with no change afterwards.
     m_nFd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (m_nFd >= 0) {

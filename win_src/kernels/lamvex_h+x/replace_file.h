@@ -57,3 +57,6 @@ bool QorOpenFailureMayPass(int errorCode);
 // Test switch: the pause between two open attempts in ms and a cap on the number of attempts
 // (0 = no cap), so that the failure paths are tested without waiting 20 s.
 void QorSetOpenRetryForTest(int pauseMs, int maxAttempts);
+
+// Open attempts of the output files since the program started, retries included.
+long long QorOpenAttempts();
