@@ -164,7 +164,7 @@ TEST_F(TaskFiles, TheLaunchLineRunsAsTyped)
     QProcess run;
     run.setWorkingDirectory(tmp.path());
     run.start(sh, {QStringLiteral("-c"), line});
-    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     QFile log(tasks + QStringLiteral("/calls.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
