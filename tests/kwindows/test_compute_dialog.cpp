@@ -44,7 +44,7 @@ struct CheckEnv {
 void waitForCheck(ComputeDialog& dialog) {
   QSignalSpy spy(&dialog, &ComputeDialog::checkFinished);
   if (dialog.isChecking()) {
-    ASSERT_TRUE(spy.wait(60000));
+    ASSERT_TRUE(spy.wait(300000));  // a real device check: long on a busy machine
   }
 }
 

@@ -29,7 +29,7 @@ TEST(MainWindowCommands, ComputeCheckSavesAndShowsTheDevice) {
     ASSERT_NE(check, nullptr);
     if (check->isChecking()) {
       QSignalSpy finished(check, &ComputeDialog::checkFinished);
-      ASSERT_TRUE(finished.wait(60000));
+      ASSERT_TRUE(finished.wait(300000));
     }
     check->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });

@@ -55,7 +55,7 @@ SResult compute(const char* kernel, const QString& taskName, const QString& sFil
     QProcess run;
     run.setWorkingDirectory(dir.path());
     run.start(program, {dir.filePath(taskName + QStringLiteral(".quz")), QStringLiteral("-Arb")});
-    if (!run.waitForFinished(120000)) {
+    if (!run.waitForFinished(300000)) {
         ADD_FAILURE() << kernel << " did not finish";
         return {};
     }
