@@ -30,8 +30,9 @@ bool QorGraphReadLine(FILE* f, char* buffer) {
 }
 
 std::string QorGraphNumberText(double v) {
+  // "%lg" itself where it is exact, so such values are written as they always were.
   char text[32];
-  for (int digits = 15; digits <= 17; ++digits) {
+  for (int digits : {6, 15, 16, 17}) {
     std::snprintf(text, sizeof text, "%.*g", digits, v);
     double back;
     if (std::sscanf(text, "%lg", &back) == 1 && back == v) break;
