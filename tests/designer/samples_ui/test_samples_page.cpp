@@ -375,11 +375,15 @@ TEST_F(Page, UserSamplesAppearOnShowAndAreDeletedAfterTheQuestion)
 
 TEST_F(Page, ThumbnailsAreRenderedTwoAtATimeUntilNoneIsMissing)
 {
-    const QIcon before = gallery()->item(0)->icon();
-    const auto drawn = [&](int row) { return gallery()->item(row)->icon().cacheKey() != before.cacheKey(); };
+    const int last = gallery()->count() - 1;
+    const qint64 firstBefore = gallery()->item(0)->icon().cacheKey();
+    const qint64 lastBefore = gallery()->item(last)->icon().cacheKey();
+    const auto drawn = [&] {
+        return gallery()->item(0)->icon().cacheKey() != firstBefore &&
+               gallery()->item(last)->icon().cacheKey() != lastBefore;
+    };
     // Tick by tick, as long as it takes, up to the last one.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn(gallery()->count() - 1); }, 60000));
-    EXPECT_TRUE(drawn(0));
+    EXPECT_TRUE(QTest::qWaitFor(drawn, 60000));
 }
 
 // With QOR_SAMPLES_SHOT set to a folder, the page in both languages is saved there as PNG
