@@ -73,6 +73,19 @@ quz::Project finelyDrawn()
     return p;
 }
 
+// A run of 20 ns whose pattern window is 15..19.5 ns: the windows a typed value must not move.
+quz::Project withPatternWindow(QList<double> freqs)
+{
+    quz::Project p = finelyDrawn();
+    p.time = 20;
+    p.freqs = freqs;
+    p.pattern = true;
+    p.patternTMin = 15;
+    p.patternTMax = 19.5;
+    return p;
+}
+
+
 // The same task with an uneven frequency list: thirds of a gigahertz.
 quz::Project unevenRange()
 {
@@ -288,14 +301,9 @@ TEST_F(ExactFields, TypingANumberMovesNoOtherValueAndIsOneUndoStep)
         {"delta", "0.00075", [](quz::Project* p) { p->delta = 0.00075; }},
     };
     for (const auto& k : cases) {
-        quz::Project p = finelyDrawn();
-        p.time = 20;
-        p.freqs = {4};
+        quz::Project p = withPatternWindow({4});
         p.sTMin = 15;
         p.sTMax = 20;
-        p.pattern = true;
-        p.patternTMin = 15;
-        p.patternTMax = 19.5;
         w->setProject(p);
         w->onSectionChanged(0);
         const quz::Project before = w->currentProject();
@@ -327,12 +335,7 @@ TEST_F(ExactFields, TypingANumberMovesNoOtherValueAndIsOneUndoStep)
 // pattern window; the window stays, and the range is one undo step.
 TEST_F(ExactFields, TypingARangeStartMovesNoWindow)
 {
-    quz::Project p = finelyDrawn();
-    p.time = 20;
-    p.freqs = {3, 3.5, 4, 4.5, 5};
-    p.pattern = true;
-    p.patternTMin = 15;
-    p.patternTMax = 19.5;
+    const quz::Project p = withPatternWindow({3, 3.5, 4, 4.5, 5});
     w->setProject(p);
     w->onSectionChanged(0);
     const quz::Project before = w->currentProject();
