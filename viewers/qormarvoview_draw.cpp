@@ -217,7 +217,9 @@ void CQORMARVOView::OnDraw(CDC* dc) {
           host,
           [this] {
             m_bFitQueued = false;
-            if (!m_bViewportDefault) return;
+            // While a reading runs its worker owns the plot records; the paint that follows it
+            // queues the fit again.
+            if (!m_bViewportDefault || g_lQorWqCalcRunning) return;
             m_bViewportDefault = 0;
             OnViewResizectrlr();
           },

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -172,6 +173,25 @@ TEST_F(PatternViewer, NarrowerAngleRangeIsRecomputedWithoutRereading) {
   EXPECT_NEAR(doc.m_pGraph[0].pX[0], -72 * 3.141592653589 / 180, 1e-12);
   EXPECT_NEAR(doc.m_pGraph[0].pX[399], 108 * 3.141592653589 / 180, 1e-12);
   EXPECT_EQ(view.m_pGraphValues[0].nPoint, 400);
+}
+
+// The fit a paint queues does not run while a reading's worker owns the plot records (it rebuilt
+// them under the worker's hands, freeing them twice); the first paint after the reading fits.
+TEST_F(PatternViewer, QueuedFitWaitsWhileAReadingRuns) {
+  write("one.DAT", emitterFile({{0, 0, 1, 0}}));
+  open("one.DAT\n");
+  ASSERT_EQ(view.m_bViewportDefault, 1);
+  QImage image(800, 600, QImage::Format_RGB32);
+  widget.viewport()->render(&image);
+  const QorGraphDrawn* drawn = view.m_pGraphDrawn;
+  g_lQorWqCalcRunning = 1;  // as while a worker reads
+  QApplication::processEvents();
+  g_lQorWqCalcRunning = 0;
+  EXPECT_EQ(view.m_bViewportDefault, 1);
+  EXPECT_EQ(view.m_pGraphDrawn, drawn);
+  widget.viewport()->render(&image);
+  QApplication::processEvents();
+  EXPECT_EQ(view.m_bViewportDefault, 0);
 }
 
 TEST_F(PatternViewer, ExactlyFourHundredEmittersUseTheRequestedRange) {
