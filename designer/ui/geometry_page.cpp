@@ -3,7 +3,7 @@
 #include "main_window.h"
 
 #include "geometry.h"
-#include "fit_splitter.h"
+#include "fit_panes.h"
 #include "geometry_view.h"
 #include "numberformat.h"
 #include "prompts.h"

@@ -3,7 +3,7 @@
 
 #include "dtheme.h"
 #include "emit.h"
-#include "fit_splitter.h"
+#include "fit_panes.h"
 #include "geometry.h"
 #include "memory_chart.h"
 #include "numberformat.h"

@@ -2,7 +2,7 @@
 
 #include "catalogue.h"
 #include "emit.h"
-#include "fit_splitter.h"
+#include "fit_panes.h"
 #include "issue_dialog.h"
 #include "library.h"
 #include "memory_chart.h"
