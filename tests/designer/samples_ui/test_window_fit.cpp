@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -55,8 +57,18 @@ QStringList cutLabels(QWidget* window)
     return cut;
 }
 
-// Every page at each size, in both languages: the window takes the size (its minimum allows it)
-// and every wrapped text has the height it needs. With QOR_RENDER_DIR set (under xvfb-run, for the
+// Scrolled pages whose content is wider than their view.
+int sidewaysScrolls(QWidget* window)
+{
+    int n = 0;
+    for (QScrollArea* a : window->findChildren<QScrollArea*>())
+        if (a->isVisibleTo(window) && a->horizontalScrollBar()->maximum() > 0)
+            ++n;
+    return n;
+}
+
+// Every page at each size, in both languages: the window takes the size (its minimum allows it),
+// every wrapped text has the height it needs and no page scrolls sideways. With QOR_RENDER_DIR set (under xvfb-run, for the
 // real fonts) each page is also saved there as a picture to look at.
 TEST(WindowFit, EveryPageFitsLaptopScreensAndHalfOfOneInBothLanguages)
 {
@@ -93,6 +105,7 @@ TEST(WindowFit, EveryPageFitsLaptopScreensAndHalfOfOneInBothLanguages)
                 EXPECT_LE(window->minimumSizeHint().height(), size.height());
                 EXPECT_EQ(window->size(), size);
                 EXPECT_EQ(cutLabels(window.get()), QStringList());
+                EXPECT_EQ(sidewaysScrolls(window.get()), 0);
                 if (!pictures.isEmpty())
                     window->grab().save(pictures + "/" + what + ".png");
             }
