@@ -67,18 +67,42 @@ QSize FitRow::minimumSizeHint() const
     return QSize(widest, QWidget::minimumSizeHint().height());
 }
 
-void FitRow::resizeEvent(QResizeEvent* e)
+int FitRow::rowWidth() const
 {
+    // Side by side only where each has the width it asks for, not just its least.
     int row = 0, items = 0;
     for (int i = 0; i < box->count(); ++i) {
         if (box->itemAt(i)->isEmpty())
             continue;
-        // Side by side only where each has the width it asks for, not just its least.
         row += box->itemAt(i)->sizeHint().width();
         ++items;
     }
-    row += std::max(0, items - 1) * box->spacing();
-    const QBoxLayout::Direction wanted = e->size().width() >= row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    return row + std::max(0, items - 1) * box->spacing();
+}
+
+int FitRow::heightForWidth(int width) const
+{
+    const bool row = width >= rowWidth();
+    if (row == isRow())
+        return QWidget::heightForWidth(width);
+    // The height in the arrangement that this width will get once it is laid out.
+    int height = 0, items = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        QLayoutItem* item = box->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        const int w = row ? item->sizeHint().width() : width;
+        const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
+        height = row ? std::max(height, h) : height + h;
+        ++items;
+    }
+    return row ? height : height + std::max(0, items - 1) * box->spacing();
+}
+
+void FitRow::resizeEvent(QResizeEvent* e)
+{
+    const QBoxLayout::Direction wanted =
+        e->size().width() >= rowWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (!arranged || box->direction() != wanted) {
         arranged = true;
         box->setDirection(wanted);

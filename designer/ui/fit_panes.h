@@ -48,11 +48,14 @@ public:
     bool isRow() const;
 
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    int rowWidth() const;
+
     QBoxLayout* box;
     bool arranged = false;
 };

@@ -283,8 +283,11 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
                                "Creates two variants: in the first all fills (dielectric, plasma) are off, in the second "
                                "everything is on. Outlines (walls) stay in both."));
     vv->addWidget(preset, 0, Qt::AlignLeft);
-    auto* columns = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
+    // The two columns side by side, or one above the other on a narrow page.
+    auto* columns = new FitRow;
+    auto* leftColumn = new QWidget;
+    auto* left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(label(quz::tr("Варианты", "Variants"), "dim"));
     variantList = new QListWidget;
     variantList->setObjectName(QStringLiteral("variantList"));
@@ -298,8 +301,10 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     buttons->addWidget(deleteButton);
     buttons->addStretch(1);
     left->addLayout(buttons);
-    columns->addLayout(left, 1);
-    auto* rightColumn = new QVBoxLayout;
+    columns->addWidget(leftColumn, 1);
+    auto* rightWidget = new QWidget;
+    auto* rightColumn = new QVBoxLayout(rightWidget);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->addWidget(label(quz::tr("Что входит в выбранный вариант", "What the selected variant includes"), "dim"));
     auto* names = new QHBoxLayout;
     variantName = new QLineEdit;
@@ -315,8 +320,8 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     variantShapes = new QListWidget;
     variantShapes->setObjectName(QStringLiteral("variantShapes"));
     rightColumn->addWidget(variantShapes, 1);
-    columns->addLayout(rightColumn, 1);
-    vv->addLayout(columns, 1);
+    columns->addWidget(rightWidget, 1);
+    vv->addWidget(columns, 1);
     variantHint = label(QString(), "mute");
     variantHint->setObjectName(QStringLiteral("variantHint"));
     vv->addWidget(variantHint);

@@ -99,12 +99,14 @@ TEST(WindowFit, EveryPageFitsLaptopScreensAndHalfOfOneInBothLanguages)
                 const QString what = QStringLiteral("%1_%2x%3_%4").arg(english ? "en" : "ru").arg(size.width()).arg(size.height()).arg(page);
                 SCOPED_TRACE(what.toStdString());
                 window->resize(size);
-                for (int i = 0; i < 3; ++i)
+                // Each pane that changes its arrangement asks its parents for one more layout.
+                for (int i = 0; i < 10; ++i)
                     QCoreApplication::processEvents();
                 EXPECT_LE(window->minimumSizeHint().width(), size.width());
                 EXPECT_LE(window->minimumSizeHint().height(), size.height());
                 EXPECT_EQ(window->size(), size);
-                EXPECT_EQ(cutLabels(window.get()), QStringList());
+                const QStringList cut = cutLabels(window.get());
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
                 EXPECT_EQ(sidewaysScrolls(window.get()), 0);
                 if (!pictures.isEmpty())
                     window->grab().save(pictures + "/" + what + ".png");
