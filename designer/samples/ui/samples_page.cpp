@@ -144,7 +144,9 @@ SamplesPage::SamplesPage(QWidget* parent) : quz::seams::SamplesPageBase(parent)
     search->setObjectName(QStringLiteral("samplesSearch"));
     search->setPlaceholderText(quz::tr("Поиск: волновод, рупор, плазма, WR-90…", "Search: waveguide, horn, plasma, WR-90…"));
     search->setClearButtonEnabled(true);
-    search->setMinimumWidth(280);
+    // The whole hint stays readable also on half a laptop's screen, where the field has its least width.
+    search->ensurePolished();
+    search->setMinimumWidth(std::max(280, search->fontMetrics().horizontalAdvance(search->placeholderText()) + 36));
     top->addWidget(search);
     page->addLayout(top);
 
