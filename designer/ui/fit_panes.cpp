@@ -51,7 +51,19 @@ FitRow::FitRow(QWidget* parent) : QWidget(parent), box(new QBoxLayout(QBoxLayout
     box->setContentsMargins(0, 0, 0, 0);
 }
 
-void FitRow::addWidget(QWidget* w, int stretch) { box->addWidget(w, stretch); }
+void FitRow::addWidget(QWidget* w, int stretch, int rowWidth)
+{
+    w->setProperty("fitRowWidth", rowWidth);
+    box->addWidget(w, stretch);
+}
+
+int FitRow::widthInRow(QLayoutItem* item)
+{
+    const QVariant given = item->widget() ? item->widget()->property("fitRowWidth") : QVariant();
+    if (given.isValid() && given.toInt() >= 0)
+        return given.toInt();
+    return item->sizeHint().width();
+}
 
 void FitRow::addStretch(int stretch) { box->addStretch(stretch); }
 
@@ -69,12 +81,12 @@ QSize FitRow::minimumSizeHint() const
 
 int FitRow::rowWidth() const
 {
-    // Side by side only where each has the width it asks for, not just its least.
+    // Side by side only where each has the width it asks for (or is given), not just its least.
     int row = 0, items = 0;
     for (int i = 0; i < box->count(); ++i) {
         if (box->itemAt(i)->isEmpty())
             continue;
-        row += box->itemAt(i)->sizeHint().width();
+        row += widthInRow(box->itemAt(i));
         ++items;
     }
     return row + std::max(0, items - 1) * box->spacing();
@@ -91,7 +103,7 @@ int FitRow::heightForWidth(int width) const
         QLayoutItem* item = box->itemAt(i);
         if (item->isEmpty())
             continue;
-        const int w = row ? item->sizeHint().width() : width;
+        const int w = row ? std::max(widthInRow(item), item->minimumSize().width()) : width;
         const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
         height = row ? std::max(height, h) : height + h;
         ++items;
@@ -109,7 +121,7 @@ void FitRow::resizeEvent(QResizeEvent* e)
         // In a row each keeps the width it asks for, as beside a wide neighbour.
         for (int i = 0; i < box->count(); ++i)
             if (QWidget* w = box->itemAt(i)->widget())
-                w->setMinimumWidth(wanted == QBoxLayout::LeftToRight ? w->sizeHint().width() : 0);
+                w->setMinimumWidth(wanted == QBoxLayout::LeftToRight ? widthInRow(box->itemAt(i)) : 0);
     }
     QWidget::resizeEvent(e);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QLayoutItem;
 
 // Two panes with a handle between them.
 class FitSplitter : public QSplitter {
@@ -43,7 +44,8 @@ private:
 class FitRow : public QWidget {
 public:
     explicit FitRow(QWidget* parent = nullptr);
-    void addWidget(QWidget* w, int stretch = 0);
+    // rowWidth: the least width the widget keeps in a row; -1 for the width it asks for.
+    void addWidget(QWidget* w, int stretch = 0, int rowWidth = -1);
     void addStretch(int stretch);
     bool isRow() const;
 
@@ -55,6 +57,7 @@ protected:
 
 private:
     int rowWidth() const;
+    static int widthInRow(QLayoutItem* item);
 
     QBoxLayout* box;
     bool arranged = false;

@@ -194,7 +194,8 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     portResult = label(QString());
     portResult->setObjectName(QStringLiteral("portResult"));
     pv->addWidget(portResult);
-    top->addWidget(ports, 1);
+    // Beside the rotation group the port text needs no more than a narrow column.
+    top->addWidget(ports, 1, 320);
 
     sweepGroup = new QGroupBox(quz::tr("Поворот объекта по шагам (ЭПР)", "Object rotation by steps (RCS)"));
     sweepGroup->setObjectName(QStringLiteral("sweepGroup"));
