@@ -2,6 +2,7 @@
 // the frequency list of the form, the step proposal and the windows kept inside the run time.
 #include "main_window.h"
 
+#include "fit_panes.h"
 #include "project.h"
 #include "ramestimate.h"
 #include "sigfile.h"
@@ -57,6 +58,9 @@ QScrollArea* scrolled(QWidget* content)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidget(content);
+    // On a narrow page a field goes under its label rather than off the page's edge.
+    for (QFormLayout* form : content->findChildren<QFormLayout*>())
+        form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     return area;
 }
 
@@ -152,7 +156,7 @@ QWidget* MainWindow::buildSetupPage()
     freqInfoLabel->setTextFormat(Qt::RichText);
     connect(freqInfoLabel, &QLabel::linkActivated, this, &MainWindow::onFreqLink);
     freqForm->addRow(QString(), freqInfoLabel);
-    auto* splitRow = new QHBoxLayout;
+    auto* splitRow = new FitRow;
     splitCheck = new QCheckBox(quz::tr("Разложить по нескольким заданиям", "Split into several tasks"));
     splitCheck->setObjectName(QStringLiteral("split"));
     freqsPerTaskSpin = new QSpinBox;

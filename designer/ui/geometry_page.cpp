@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "geometry.h"
+#include "fit_panes.h"
 #include "geometry_view.h"
 #include "numberformat.h"
 #include "prompts.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QGridLayout>
-#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -20,7 +20,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -102,57 +101,6 @@ QIcon toolIcon(Tool tool)
     }
     return QIcon(pm);
 }
-
-// The canvas beside the object column, or above it when the page is too narrow for both side by
-// side (half a laptop's screen): the page may then be as narrow as either of them.
-class FitSplitter : public QSplitter {
-public:
-    explicit FitSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {}
-    QSize minimumSizeHint() const override
-    {
-        return QSize(kNarrowMin, QSplitter::minimumSizeHint().height());
-    }
-
-    int wideRightWidth = 300;  // the object column's width beside the canvas
-    QScrollArea* panelScroll = nullptr;
-    QWidget* canvas = nullptr;
-    QWidget* objectList = nullptr;
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        arrange(e->size().width());
-        QSplitter::resizeEvent(e);
-    }
-
-private:
-    static constexpr int kCanvasMin = 320;
-    static constexpr int kNarrowMin = 240;
-
-    void arrange(int width)
-    {
-        if (count() < 2)
-            return;
-        const bool wide = width >= kCanvasMin + wideRightWidth + handleWidth();
-        if (arranged && wide == (orientation() == Qt::Horizontal))
-            return;
-        arranged = true;
-        setOrientation(wide ? Qt::Horizontal : Qt::Vertical);
-        widget(0)->setMinimumWidth(wide ? kCanvasMin : kNarrowMin);
-        widget(1)->setMinimumWidth(wide ? wideRightWidth : kNarrowMin);
-        widget(1)->setMaximumWidth(wide ? std::max(wideRightWidth + 40, 460) : QWIDGETSIZE_MAX);
-        if (panelScroll)
-            panelScroll->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-        // One above the other, both give up some height to fit a laptop's screen.
-        if (canvas)
-            canvas->setMinimumHeight(wide ? 180 : 120);
-        if (objectList)
-            objectList->setFixedHeight(wide ? 176 : 88);
-        setSizes(wide ? QList<int>{900, wideRightWidth} : QList<int>{1, 1});
-    }
-
-    bool arranged = false;
-};
 
 // A page too short for the tools and their help one under the other shows the tools as a grid of
 // icons, their names moved into their tips, so that the help stays whole.
@@ -309,13 +257,14 @@ QWidget* MainWindow::buildGeometryPage()
     paletteScroll->setWidget(buildToolPalette());
     paletteScroll->setFixedWidth(paletteScroll->widget()->width() + paletteScroll->verticalScrollBar()->sizeHint().width());
     row->addWidget(paletteScroll);
-    auto* splitter = new FitSplitter(page);
-    splitter->setChildrenCollapsible(false);
+    // The canvas beside the object column, or above it when the page is too narrow for both.
+    constexpr int kCanvasMin = 320, kStackedMin = 240;
+    auto* splitter = new FitSplitter({kCanvasMin, 300}, {kStackedMin, kStackedMin}, page);
     splitter->setHandleWidth(6);
     row->addWidget(splitter, 1);
 
     auto* left = new QWidget(splitter);
-    left->setMinimumWidth(320);
+    left->setMinimumWidth(kCanvasMin);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(6);
@@ -375,10 +324,19 @@ QWidget* MainWindow::buildGeometryPage()
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({900, w});
-    splitter->wideRightWidth = w;
-    splitter->panelScroll = propertyPanel ? scroll : nullptr;
-    splitter->canvas = view;
-    splitter->objectList = propertyPanel ? legendList : nullptr;
+    splitter->setWideWidths({kCanvasMin, w});
+    QScrollArea* panelScroll = propertyPanel ? scroll : nullptr;
+    QListWidget* objectList = propertyPanel ? legendList : nullptr;
+    splitter->onArrange = [splitter, right, w, panelScroll, objectList, canvas = view](bool sideBySide) {
+        right->setMaximumWidth(sideBySide ? std::max(w + 40, 460) : QWIDGETSIZE_MAX);
+        if (panelScroll)
+            panelScroll->setHorizontalScrollBarPolicy(sideBySide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        // One above the other, both give up some height to fit a laptop's screen.
+        canvas->setMinimumHeight(sideBySide ? 180 : 120);
+        if (objectList)
+            objectList->setFixedHeight(sideBySide ? 176 : 88);
+        splitter->setSizes(sideBySide ? QList<int>{900, w} : QList<int>{1, 1});
+    };
     new PaletteFit(paletteScroll, paletteScroll->widget()->findChild<QGridLayout*>(), toolButtons);
 
     connect(view, &GeometryView::aboutToEdit, this, &MainWindow::snapshot);

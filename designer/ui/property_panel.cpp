@@ -1,6 +1,7 @@
 #include "property_panel.h"
 
 #include "editor_kit.h"
+#include "fit_panes.h"
 #include "geometry.h"
 #include "numberformat.h"
 #include "prompts.h"
@@ -286,21 +287,19 @@ void PropertyPanel::build()
     portHint->setObjectName(QStringLiteral("portHint"));
     form->addRow(portHint);  // the full width: hints run to several lines
 
-    roundRow = new QWidget;
-    auto* roundLayout = new QHBoxLayout(roundRow);
-    roundLayout->setContentsMargins(0, 0, 0, 0);
+    auto* round = new FitRow;
+    roundRow = round;
     radiusBox = mmSpin("roundRadius");
     radiusBox->setRange(0, 100000);
     radiusBox->setValue(5);
     auto* roundButton = new QPushButton(quz::tr("Скруглить", "Round off"));
     roundButton->setObjectName(QStringLiteral("roundOff"));
-    roundLayout->addWidget(radiusBox, 1);
-    roundLayout->addWidget(roundButton);
+    round->addWidget(radiusBox, 1);
+    round->addWidget(roundButton);
     form->addRow(quz::tr("Радиус скругления:", "Rounding radius:"), roundRow);
 
-    auto* buttons = new QWidget;
-    auto* buttonLayout = new QHBoxLayout(buttons);
-    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    // In a row, or one under the other in a narrow column (a window on half a laptop's screen).
+    auto* buttons = new FitRow;
     allButton = new QPushButton(quz::tr("Все свойства...", "All properties..."));
     allButton->setObjectName(QStringLiteral("allProperties"));
     mergeButton = new QPushButton(quz::tr("Соединить", "Join"));
@@ -311,7 +310,7 @@ void PropertyPanel::build()
     deleteButton = new QPushButton(quz::tr("Удалить", "Delete"));
     deleteButton->setObjectName(QStringLiteral("deleteShape"));
     for (QPushButton* b : {allButton, mergeButton, duplicateButton, deleteButton})
-        buttonLayout->addWidget(b);
+        buttons->addWidget(b);
     column->addWidget(buttons);
     column->addStretch(1);
     setMergeEnabled(false, QString());

@@ -1,5 +1,6 @@
 #include "run_plan_page.h"
 
+#include "fit_panes.h"
 #include "geometry.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -73,6 +75,86 @@ QList<double> angleRange(double from, double to, double step)
     return angles;
 }
 
+// The axis and angle fields in three rows when there is width for them, else each field on a row
+// of its own beside its label (a narrow page): the group may then be as narrow as one field.
+class SweepGrid : public QWidget {
+public:
+    SweepGrid() : grid(new QGridLayout(this))
+    {
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(8);
+    }
+    // A label (column 0 when narrow) or a field (column 1), at its place in the wide grid.
+    void add(QWidget* w, int row, int column, int span, bool label)
+    {
+        cells.push_back({w, row, column, span, label, int(cells.size()) / 2});
+        grid->addWidget(w, row, column, 1, span);
+        grid->setColumnStretch(6, 1);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widest(true) + grid->horizontalSpacing() + widest(false), QWidget::minimumSizeHint().height());
+    }
+    QSize sizeHint() const override { return QSize(wideWidth(), QWidget::sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        place(e->size().width() >= wideWidth());
+        QWidget::resizeEvent(e);
+    }
+
+private:
+    struct Cell {
+        QWidget* w;
+        int row, column, span;
+        bool label;
+        int narrowRow;
+    };
+    static int minWidth(const QWidget* w) { return std::max(w->minimumWidth(), w->minimumSizeHint().width()); }
+    int widest(bool labels) const
+    {
+        int most = 0;
+        for (const Cell& c : cells)
+            if (c.label == labels)
+                most = std::max(most, minWidth(c.w));
+        return most;
+    }
+    int wideWidth() const
+    {
+        QList<int> columns(6, 0);
+        for (const Cell& c : cells)
+            if (c.span == 1)
+                columns[c.column] = std::max(columns[c.column], minWidth(c.w));
+        int sum = 0;
+        for (int w : columns)
+            sum += w;
+        return sum + 5 * grid->horizontalSpacing();
+    }
+    void place(bool wide)
+    {
+        if (placed && wide == wasWide)
+            return;
+        placed = true;
+        wasWide = wide;
+        for (const Cell& c : cells)
+            grid->removeWidget(c.w);
+        for (const Cell& c : cells) {
+            if (wide)
+                grid->addWidget(c.w, c.row, c.column, 1, c.span);
+            else
+                grid->addWidget(c.w, c.narrowRow, c.label ? 0 : 1);
+        }
+        grid->setColumnStretch(6, wide ? 1 : 0);
+        grid->setColumnStretch(2, wide ? 0 : 1);
+    }
+
+    QGridLayout* grid;
+    QList<Cell> cells;
+    bool placed = false;
+    bool wasWide = true;
+};
+
 // Refills a list with its signals blocked, restoring the blocking it had before.
 class ListRefill {
 public:
@@ -90,7 +172,8 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* top = new QHBoxLayout;
+    // The two groups side by side, or one above the other on a narrow page.
+    auto* top = new FitRow;
 
     auto* ports = new QGroupBox(quz::tr("Возбуждение портов", "Port excitation"));
     auto* pv = new QVBoxLayout(ports);
@@ -111,12 +194,13 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     portResult = label(QString());
     portResult->setObjectName(QStringLiteral("portResult"));
     pv->addWidget(portResult);
-    top->addWidget(ports, 1);
+    // Beside the rotation group the port text needs no more than a narrow column.
+    top->addWidget(ports, 1, 320);
 
     sweepGroup = new QGroupBox(quz::tr("Поворот объекта по шагам (ЭПР)", "Object rotation by steps (RCS)"));
     sweepGroup->setObjectName(QStringLiteral("sweepGroup"));
     auto* sv = new QVBoxLayout(sweepGroup);
-    sweepOn = new QCheckBox(quz::tr("Поворачивать объект: на каждом шаге — следующий угол",
+    sweepOn = new WrapCheckBox(quz::tr("Поворачивать объект: на каждом шаге — следующий угол",
                                     "Rotate the object: the next angle at each step"));
     sweepOn->setObjectName(QStringLiteral("sweepOn"));
     sv->addWidget(sweepOn);
@@ -138,12 +222,10 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     sweepShapes->setToolTip(quz::tr("Отмеченные фигуры — это объект: они поворачиваются вместе",
                                     "The ticked shapes form the object: they rotate together"));
     sv->addWidget(sweepShapes);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setColumnStretch(6, 1);
+    auto* grid = new SweepGrid;
     const QString mm = quz::tr(" мм", " mm");
     const QString deg = quz::tr(" град.", " deg");
-    pivotAuto = new QCheckBox(quz::tr("в центре объекта, едет вместе с ним", "at the object center, moves with it"));
+    pivotAuto = new WrapCheckBox(quz::tr("в центре объекта, едет вместе с ним", "at the object center, moves with it"));
     pivotAuto->setObjectName(QStringLiteral("pivotAuto"));
     pivotAuto->setToolTip(quz::tr("Ось — центр габарита отмеченных фигур. Двигаете объект по холсту — ось идёт следом. "
                                   "Снимите галочку, чтобы задать ось числами.",
@@ -159,20 +241,20 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
-    grid->addWidget(new QLabel(quz::tr("Ось поворота:", "Rotation axis:")), 0, 0);
-    grid->addWidget(pivotAuto, 0, 1, 1, 5);
-    grid->addWidget(right(QStringLiteral("X:")), 1, 0);
-    grid->addWidget(pivotX, 1, 1);
-    grid->addWidget(right(QStringLiteral("Y:")), 1, 2);
-    grid->addWidget(pivotY, 1, 3);
-    grid->addWidget(new QLabel(quz::tr("Углы от:", "Angles from:")), 2, 0);
-    grid->addWidget(angleFrom, 2, 1);
-    grid->addWidget(right(quz::tr("до:", "to:")), 2, 2);
-    grid->addWidget(angleTo, 2, 3);
-    grid->addWidget(right(quz::tr("шаг:", "step:")), 2, 4);
-    grid->addWidget(angleStep, 2, 5);
-    sv->addLayout(grid);
-    reference = new QCheckBox(quz::tr("Первый шаг — та же сцена без объекта (опора для вычитания)",
+    grid->add(new QLabel(quz::tr("Ось поворота:", "Rotation axis:")), 0, 0, 1, true);
+    grid->add(pivotAuto, 0, 1, 5, false);
+    grid->add(right(QStringLiteral("X:")), 1, 0, 1, true);
+    grid->add(pivotX, 1, 1, 1, false);
+    grid->add(right(QStringLiteral("Y:")), 1, 2, 1, true);
+    grid->add(pivotY, 1, 3, 1, false);
+    grid->add(new QLabel(quz::tr("Углы от:", "Angles from:")), 2, 0, 1, true);
+    grid->add(angleFrom, 2, 1, 1, false);
+    grid->add(right(quz::tr("до:", "to:")), 2, 2, 1, true);
+    grid->add(angleTo, 2, 3, 1, false);
+    grid->add(right(quz::tr("шаг:", "step:")), 2, 4, 1, true);
+    grid->add(angleStep, 2, 5, 1, false);
+    sv->addWidget(grid);
+    reference = new WrapCheckBox(quz::tr("Первый шаг — та же сцена без объекта (опора для вычитания)",
                                       "First step: the same scene without the object (reference for subtraction)"));
     reference->setObjectName(QStringLiteral("reference"));
     sv->addWidget(reference);
@@ -180,7 +262,7 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     sweepStatus->setObjectName(QStringLiteral("sweepStatus"));
     sv->addWidget(sweepStatus);
     top->addWidget(sweepGroup, 1);
-    outer->addLayout(top);
+    outer->addWidget(top);
 
     variantsGroup = new QGroupBox(quz::tr("Варианты геометрии", "Geometry variants"));
     variantsGroup->setObjectName(QStringLiteral("variantsGroup"));
@@ -202,8 +284,11 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
                                "Creates two variants: in the first all fills (dielectric, plasma) are off, in the second "
                                "everything is on. Outlines (walls) stay in both."));
     vv->addWidget(preset, 0, Qt::AlignLeft);
-    auto* columns = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
+    // The two columns side by side, or one above the other on a narrow page.
+    auto* columns = new FitRow;
+    auto* leftColumn = new QWidget;
+    auto* left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(label(quz::tr("Варианты", "Variants"), "dim"));
     variantList = new QListWidget;
     variantList->setObjectName(QStringLiteral("variantList"));
@@ -217,8 +302,10 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     buttons->addWidget(deleteButton);
     buttons->addStretch(1);
     left->addLayout(buttons);
-    columns->addLayout(left, 1);
-    auto* rightColumn = new QVBoxLayout;
+    columns->addWidget(leftColumn, 1);
+    auto* rightWidget = new QWidget;
+    auto* rightColumn = new QVBoxLayout(rightWidget);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->addWidget(label(quz::tr("Что входит в выбранный вариант", "What the selected variant includes"), "dim"));
     auto* names = new QHBoxLayout;
     variantName = new QLineEdit;
@@ -234,8 +321,8 @@ RunPlanPage::RunPlanPage(QWidget* parent) : ProjectPage(parent)
     variantShapes = new QListWidget;
     variantShapes->setObjectName(QStringLiteral("variantShapes"));
     rightColumn->addWidget(variantShapes, 1);
-    columns->addLayout(rightColumn, 1);
-    vv->addLayout(columns, 1);
+    columns->addWidget(rightWidget, 1);
+    vv->addWidget(columns, 1);
     variantHint = label(QString(), "mute");
     variantHint->setObjectName(QStringLiteral("variantHint"));
     vv->addWidget(variantHint);

@@ -4,9 +4,10 @@
 #include "seams.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 
@@ -36,6 +37,59 @@ QFrame* card(const QString& title, const QString& text, const QString& buttonTex
     return frame;
 }
 
+// The cards in one row when there is width for all of them, else two to a row (a window on half
+// a laptop's screen): the start screen may then be as narrow as two cards.
+class CardRow : public QWidget {
+public:
+    CardRow() : grid(new QGridLayout(this))
+    {
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(16);
+    }
+    void add(QWidget* card)
+    {
+        cards << card;
+        place(int(cards.size()));
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widthFor(std::min(int(cards.size()), 2)), QWidget::minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        place(e->size().width() >= widthFor(int(cards.size())) ? int(cards.size()) : 2);
+        QWidget::resizeEvent(e);
+    }
+
+private:
+    int widthFor(int columns) const
+    {
+        int cardMin = 0;
+        for (QWidget* c : cards)
+            cardMin = std::max({cardMin, c->minimumWidth(), c->minimumSizeHint().width()});
+        return columns * cardMin + std::max(0, columns - 1) * grid->horizontalSpacing();
+    }
+    void place(int columns)
+    {
+        columns = std::max(1, std::min(columns, int(cards.size())));
+        if (columns == placed)
+            return;
+        placed = columns;
+        for (QWidget* c : cards)
+            grid->removeWidget(c);
+        for (int i = 0; i < cards.size(); ++i)
+            grid->addWidget(cards[i], i / columns, i % columns);
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+
+    QGridLayout* grid;
+    QList<QWidget*> cards;
+    int placed = 0;
+};
+
 }  // namespace
 
 StartWindow::StartWindow(QWidget* parent) : QWidget(parent)
@@ -57,16 +111,15 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent)
     layout->addSpacing(24);
 
     const quz::seams::Hooks& hooks = quz::seams::hooks();
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
+    auto* row = new CardRow;
     QPushButton* button = nullptr;
-    row->addWidget(card(quz::tr("Создать задание", "Create a task"),
+    row->add(card(quz::tr("Создать задание", "Create a task"),
                         quz::tr("Пошагово: расчёт, геометрия, вывод данных, проверка. Готовый .quz в конце.",
                            "Step by step: run, geometry, data output, check. A ready .quz at the end."),
                         quz::tr("Создать", "Create"), &button));
     button->setObjectName(QStringLiteral("create"));
     connect(button, &QPushButton::clicked, this, &StartWindow::createRequested);
-    row->addWidget(card(quz::tr("Открыть готовое", "Open existing"),
+    row->add(card(quz::tr("Открыть готовое", "Open existing"),
                         quz::tr("Загрузить существующий .quz — геометрия и все параметры лягут в те же вкладки, и их можно "
                            "править.",
                            "Load an existing .quz — the geometry and all parameters go into the same tabs, and you "
@@ -75,7 +128,7 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent)
     button->setObjectName(QStringLiteral("open"));
     connect(button, &QPushButton::clicked, this, &StartWindow::openRequested);
     if (hooks.samplesPage) {
-        row->addWidget(card(quz::tr("Взять образец", "Take a sample"),
+        row->add(card(quz::tr("Взять образец", "Take a sample"),
                             quz::tr("Библиотека готовых устройств по стандартам: волноводы и узлы, антенны, микрополоска, "
                                "среды, плазма, ЭПР.",
                                "A library of ready devices to standards: waveguides and components, antennas, "
@@ -85,7 +138,7 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent)
         connect(button, &QPushButton::clicked, this, &StartWindow::samplesRequested);
     }
     if (hooks.fileMaker) {
-        row->addWidget(card(quz::tr("Вспомогательные файлы", "Auxiliary files"),
+        row->add(card(quz::tr("Вспомогательные файлы", "Auxiliary files"),
                             quz::tr("Файл падающей волны .sig и файл распределения eps — с предпросмотром формы и карты "
                                "среды.",
                                "Incident-wave file .sig and eps distribution file — with a preview of the waveform and "
@@ -94,7 +147,7 @@ StartWindow::StartWindow(QWidget* parent) : QWidget(parent)
         button->setObjectName(QStringLiteral("files"));
         connect(button, &QPushButton::clicked, this, &StartWindow::filesRequested);
     }
-    layout->addLayout(row);
+    layout->addWidget(row);
     layout->addStretch(1);
     auto* footer = new QLabel(quz::tr("Счётные ядра — отдельная научная разработка; этот генератор только пишет для них "
                                  "входные данные и вычислительную математику не затрагивает.",

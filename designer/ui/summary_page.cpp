@@ -3,6 +3,7 @@
 
 #include "dtheme.h"
 #include "emit.h"
+#include "fit_panes.h"
 #include "geometry.h"
 #include "memory_chart.h"
 #include "numberformat.h"
@@ -15,7 +16,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,12 +62,8 @@ QWidget* MainWindow::buildSummaryPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* split = new QSplitter(Qt::Horizontal, page);
-    split->setChildrenCollapsible(false);
-    layout->addWidget(split, 1);
 
     auto* leftPane = new QWidget;
-    leftPane->setMinimumWidth(260);
     auto* left = new QVBoxLayout(leftPane);
     left->setContentsMargins(0, 0, 0, 0);
     auto dim = [](const QString& text) {
@@ -86,6 +84,17 @@ QWidget* MainWindow::buildSummaryPage()
     memoryStatus->setWordWrap(true);
     memoryStatus->setTextFormat(Qt::PlainText);
     left->addWidget(memoryStatus);
+    // The summary with the memory chart beside the task file, or above it on a narrow page,
+    // where the page scrolls and both texts keep a readable height. The chart's legend needs the
+    // chart's own minimum width beside the ring.
+    const int chartMin = std::max(260, memoryDonut->minimumSizeHint().width());
+    leftPane->setMinimumWidth(chartMin);
+    auto* split = new FitSplitter({chartMin, 260}, {chartMin, 260});
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll, 1);
     split->addWidget(leftPane);
 
     auto* rightPane = new QWidget;
@@ -104,6 +113,13 @@ QWidget* MainWindow::buildSummaryPage()
     right->addWidget(previewText, 1);
     split->addWidget(rightPane);
     split->setStretchFactor(1, 1);
+    split->onArrange = [this](bool sideBySide) {
+        const int line = summaryText->fontMetrics().lineSpacing();
+        summaryText->setMinimumHeight(sideBySide ? 0 : 10 * line);
+        previewText->setMinimumHeight(sideBySide ? 0 : 16 * previewText->fontMetrics().lineSpacing());
+    };
+    scroll->setWidget(split);
+    scroll->setMinimumWidth(split->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
 
     auto* buttons = new QHBoxLayout;
     if (quz::seams::hooks().saveUserSample) {

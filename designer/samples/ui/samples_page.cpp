@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "emit.h"
+#include "fit_panes.h"
 #include "issue_dialog.h"
 #include "library.h"
 #include "memory_chart.h"
@@ -143,7 +144,9 @@ SamplesPage::SamplesPage(QWidget* parent) : quz::seams::SamplesPageBase(parent)
     search->setObjectName(QStringLiteral("samplesSearch"));
     search->setPlaceholderText(quz::tr("Поиск: волновод, рупор, плазма, WR-90…", "Search: waveguide, horn, plasma, WR-90…"));
     search->setClearButtonEnabled(true);
-    search->setMinimumWidth(280);
+    // The whole hint stays readable also on half a laptop's screen, where the field has its least width.
+    search->ensurePolished();
+    search->setMinimumWidth(std::max(280, search->fontMetrics().horizontalAdvance(search->placeholderText()) + 36));
     top->addWidget(search);
     page->addLayout(top);
 
@@ -179,7 +182,11 @@ SamplesPage::SamplesPage(QWidget* parent) : quz::seams::SamplesPageBase(parent)
     emptyLabel->setMargin(30);
     setRole(emptyLabel, "dim");
     leftStack->addWidget(emptyLabel);
-    split->addWidget(leftStack);
+    // The gallery beside the card, or above it when the page is too narrow for both (a window on
+    // half a laptop's screen).
+    auto* galleryAndCard = new FitSplitter({260, 430}, {260, 430});
+    galleryAndCard->addWidget(leftStack);
+    split->addWidget(galleryAndCard);
 
     rightStack = new QStackedWidget;
     rightStack->setMinimumWidth(430);
@@ -277,12 +284,18 @@ SamplesPage::SamplesPage(QWidget* parent) : quz::seams::SamplesPageBase(parent)
     cl->addStretch();
     scroll->setWidget(card);
     rightStack->addWidget(scroll);
-    split->addWidget(rightStack);
+    galleryAndCard->addWidget(rightStack);
 
     split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 3);
-    split->setStretchFactor(2, 4);
-    split->setSizes({210, 520, 560});
+    split->setStretchFactor(1, 1);
+    galleryAndCard->setStretchFactor(0, 3);
+    galleryAndCard->setStretchFactor(1, 4);
+    split->setSizes({210, 520 + galleryAndCard->handleWidth() + 560});
+    galleryAndCard->setSizes({520, 560});
+    // One above the other: a row of tiles above the card.
+    galleryAndCard->onArrange = [galleryAndCard](bool sideBySide) {
+        galleryAndCard->setSizes(sideBySide ? QList<int>{520, 560} : QList<int>{200, 400});
+    };
     page->addWidget(split, 1);
 
     debounceTimer = new QTimer(this);

@@ -1,0 +1,139 @@
+// The designer's whole window, as the program builds it, on laptop screens and on half of one:
+// every page, with a bundled sample in the wizard and with none, in both languages.
+#include "catalogue.h"
+#include "designer_app.h"
+#include "dtheme.h"
+#include "editors.h"
+#include "main_window.h"
+#include "memory_chart.h"
+#include "qori18n.h"
+#include "samples_page.h"
+#include "seams.h"
+#include "start_window.h"
+#include "theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+QApplication* app()
+{
+    static int argc = 1;
+    static char name[] = "test_window_fit";
+    static char* argv[] = {name, nullptr};
+    // One application object for the whole test program, whichever test makes it.
+    static QApplication* a = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 : new QApplication(argc, argv);
+    QCoreApplication::setOrganizationName("QOR Suite tests");
+    QCoreApplication::setApplicationName("test_samples_ui");
+    return a;
+}
+
+// The window's client area under a window manager (about 10 px of side borders, 30 px of title
+// bar) on a 1366 x 768 and a 1280 x 720 screen with a 28 px panel, and on half of the first
+// (a window snapped to one side).
+const QSize kClients[] = {{673, 710}, {1356, 710}, {1270, 662}};
+
+// Word-wrapped labels shown shorter than their text needs, by object name or text.
+QStringList cutLabels(QWidget* window)
+{
+    QStringList cut;
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(window) || !l->wordWrap() || l->text().isEmpty())
+            continue;
+        if (l->height() < l->heightForWidth(l->width()))
+            cut << (l->objectName().isEmpty() ? l->text().left(40) : l->objectName());
+    }
+    return cut;
+}
+
+// Scrolled pages whose content is wider than their view.
+int sidewaysScrolls(QWidget* window)
+{
+    int n = 0;
+    for (QScrollArea* a : window->findChildren<QScrollArea*>())
+        if (a->isVisibleTo(window) && a->horizontalScrollBar()->maximum() > 0)
+            ++n;
+    return n;
+}
+
+// Every page at each size, in both languages: the window takes the size (its minimum allows it),
+// every wrapped text has the height it needs and no page scrolls sideways. With QOR_RENDER_DIR set (under xvfb-run, for the
+// real fonts) each page is also saved there as a picture to look at.
+TEST(WindowFit, EveryPageFitsLaptopScreensAndHalfOfOneInBothLanguages)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
+    qputenv("QUZD_USER_SAMPLES", (tmp.path() + "/mine").toUtf8());
+    app();
+    // The program's own fonts and dictionary, as it starts.
+    theme::uiFontFamily();
+    qori18n::install();
+    sysmem::setSource([] { return sysmem::Info{true, 16 * 1073741824.0, 8 * 1073741824.0}; });
+    qApp->setStyleSheet(dtheme::styleSheet());
+    quz::editors::registerEditors();
+    registerSamplesPage();
+    const QString pictures = qEnvironmentVariable("QOR_RENDER_DIR");
+    if (!pictures.isEmpty())
+        QDir().mkpath(pictures);
+    for (const bool english : {true, false}) {
+        qori18n::setSetting(english ? qori18n::LangEnglish : qori18n::LangRussian);
+        quz::setEnglish(english);
+        Pages pages;
+        std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+        auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
+        window->show();
+        auto fits = [&](const QString& page) {
+            for (const QSize& size : kClients) {
+                const QString what = QStringLiteral("%1_%2x%3_%4").arg(english ? "en" : "ru").arg(size.width()).arg(size.height()).arg(page);
+                SCOPED_TRACE(what.toStdString());
+                window->resize(size);
+                // Each pane that changes its arrangement asks its parents for one more layout.
+                for (int i = 0; i < 10; ++i)
+                    QCoreApplication::processEvents();
+                EXPECT_LE(window->minimumSizeHint().width(), size.width());
+                EXPECT_LE(window->minimumSizeHint().height(), size.height());
+                EXPECT_EQ(window->size(), size);
+                const QStringList cut = cutLabels(window.get());
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+                EXPECT_EQ(sidewaysScrolls(window.get()), 0);
+                if (!pictures.isEmpty())
+                    window->grab().save(pictures + "/" + what + ".png");
+            }
+        };
+        stack->setCurrentWidget(pages.start);
+        fits(QStringLiteral("start"));
+        stack->setCurrentWidget(pages.samples);
+        fits(QStringLiteral("samples"));
+        for (const char* id : {"ms_branchline", "wg_iris"}) {
+            const quz::samples::Sample* sample = quz::samples::find(QLatin1String(id));
+            ASSERT_NE(sample, nullptr) << id;
+            const quz::samples::Build built = quz::samples::make(*sample, quz::samples::defaults(*sample));
+            pages.wizard->openSample(built.project, built.files);
+            stack->setCurrentWidget(pages.wizard);
+            for (int step = 0; step < 5; ++step) {
+                pages.wizard->onSectionChanged(step);
+                fits(QStringLiteral("%1_step%2").arg(QLatin1String(id)).arg(step + 1));
+            }
+        }
+    }
+    quz::seams::hooks() = quz::seams::Hooks();
+    sysmem::setSource({});
+    qori18n::setSetting(qori18n::LangEnglish);
+    quz::setEnglish(true);
+    qApp->setStyleSheet(QString());
+    qunsetenv("QUZD_USER_SAMPLES");
+}
+
+}  // namespace
