@@ -104,6 +104,22 @@ void fitWindow(QWidget* window, bool place) {
     window->resize(w, h);
 }
 
+// Brings a window that is being shown to its final size before it is mapped: its texts in the
+// interface language (the dictionary's own filter swaps them on the same show, but after this
+// one), pages shown just before it that may have raised its minimum, and the layouts of its
+// children, which ask for their sizes only now. Left to the event loop, a fixed-size dialog would
+// resize itself while the window manager frames it, and under X11 that resize goes out with the
+// passing position the window has while it is reparented (0, 0), which the window manager obeys.
+void settleLayouts(QWidget* window) {
+  qori18n::translateWidget(window);
+  // Inner widgets first: each settled layout asks its parent's again.
+  const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+  for (auto it = widgets.crbegin(); it != widgets.crend(); ++it)
+    if ((*it)->window() == window) QCoreApplication::sendPostedEvents(*it, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(window, QEvent::LayoutRequest);
+  if (QLayout* layout = window->layout()) layout->activate();
+}
+
 // Windows shown whose frame the window manager has not given yet, or whose refit it has not
 // answered yet, with the refits left (a window manager that keeps its own placement is not
 // fought for ever).
@@ -118,9 +134,8 @@ class ScreenKeeper : public QObject {
         if (object->isWidgetType()) {
           QWidget* w = static_cast<QWidget*>(object);
           if (!isFramedWindow(w)) break;
-          // The size the window shows with: pages shown just before it may have raised its minimum.
           m_fitting = true;
-          if (QLayout* layout = w->layout()) layout->activate();
+          settleLayouts(w);
           m_fitting = false;
           // A window not placed yet is only shrunk: a dialog centres itself on its parent next,
           // the window manager places the others; the refit once framed keeps them inside.

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 
+#include "qori18n.h"
 #include "qt_app.h"
 #include "recent_files.h"
 #include "screen_fit.h"
@@ -19,6 +24,8 @@ class Placement : public ::testing::Test {
  protected:
   void SetUp() override {
     qorTestApp();
+    // As the programs start: the dictionary's filter is installed before the window keeper.
+    qori18n::install();
     ASSERT_TRUE(dir.isValid());
     setenv("APPDATA", dir.path().toLocal8Bit().constData(), 1);
     unsetenv("QOR_NO_PLACEMENT");
@@ -154,6 +161,48 @@ TEST_F(Placement, WindowsLargerThanTheScreenAreShrunkInsideIt) {
   small.show();
   EXPECT_EQ(small.geometry().size(), QSize(300, 200));  // fits: only moved
   EXPECT_TRUE(avail.contains(small.frameGeometry()));
+}
+
+namespace {
+// The size a window has when its native window is shown, that is, when it is mapped.
+class MappedSize : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) size = widget->size(), text = label->text();
+    return false;
+  }
+  QWidget* widget = nullptr;
+  QLabel* label = nullptr;
+  QSize size;
+  QString text;
+};
+}  // namespace
+
+// A window is mapped at the size it keeps, with its texts in the interface language and the
+// layouts of its children settled: a fixed-size dialog that resized itself once mapped would do
+// so while a window manager frames it, which then moves it to the screen's corner.
+TEST_F(Placement, WindowsAreMappedAtTheSizeTheyKeep) {
+  qorui::keepWindowsOnScreen();
+  const QString en = QStringLiteral("User Manual"), ru = QString::fromUtf8("Руководство пользователя");
+  const bool russian = qori18n::russian();
+  QDialog dialog;
+  auto* panel = new QWidget(&dialog);  // with a layout of its own, as the about window's panel
+  auto* label = new QLabel(russian ? en : ru, panel);
+  (new QVBoxLayout(panel))->addWidget(label);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(panel);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  dialog.winId();
+  MappedSize mapped;
+  mapped.widget = &dialog;
+  mapped.label = label;
+  dialog.windowHandle()->installEventFilter(&mapped);
+  dialog.show();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(mapped.text, russian ? ru : en);
+  EXPECT_EQ(mapped.size, dialog.size()) << "mapped at " << mapped.size.width() << " x " << mapped.size.height()
+                                        << ", then " << dialog.width() << " x " << dialog.height();
+  EXPECT_GE(dialog.width(), label->sizeHint().width());
 }
 
 TEST_F(Placement, NoPlacementVariableKeepsTheWindowWhereItIsButStillSaves) {
