@@ -384,19 +384,20 @@ class Probe : public QObject {
       m_lines << qorui::probeTextLines(w, text);
       shoot(w);
     };
-    // Modal windows are noted and closed from a timer, since the command waits for them.
+    // Modal windows are noted and closed from a timer, since the command waits for them. The
+    // first tick that finds one notes it: this timer started before the window's own, so a window
+    // that closes itself from a timer (a progress window) is seen however slow the machine is.
+    // What its layout still has queued is delivered first.
     QTimer poll;
-    int ticks = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || m_noting) return;
-      if (++ticks < 3) return;  // let its layout settle
-      ticks = 0;
+      if (!QApplication::activeModalWidget() || m_noting) return;
       m_noting = true;
-      awaitFrames({modal});
-      note(modal);
+      QCoreApplication::sendPostedEvents();
+      const QPointer<QWidget> modal = QApplication::activeModalWidget();
+      if (modal) awaitFrames({modal});
+      if (modal) note(modal);
       m_noting = false;
-      dismiss(modal);
+      if (modal) dismiss(modal);
     });
     poll.start(20);
     trigger();

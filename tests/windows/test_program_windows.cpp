@@ -277,7 +277,12 @@ TEST(ProgramWindows, DialogTextsComeFromTheirProgramsOwnLines) {
     ASSERT_TRUE(en.finished && ru.finished);
     const QList<QStringList> enWindows = windowTexts(en), ruWindows = windowTexts(ru);
     ASSERT_FALSE(enWindows.isEmpty()) << en.output.toStdString();
-    EXPECT_EQ(enWindows.size(), ruWindows.size());
+    const auto openers = [](const QList<QStringList>& windows) {
+      QStringList names;
+      for (const QStringList& w : windows) names << w.first();
+      return names.join(QLatin1String(" | ")).toStdString();
+    };
+    EXPECT_EQ(enWindows.size(), ruWindows.size()) << openers(enWindows) << "\n" << openers(ruWindows);
     QStringList faults;
     for (const QStringList& e : enWindows)
       for (const QString& t : e.mid(1))
