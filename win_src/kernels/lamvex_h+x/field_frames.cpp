@@ -111,7 +111,6 @@ bool QorWriteFieldFrame(const char* path, const QorFieldFrameHeader& header, con
   // Kept between the frames of a thread: a frame of every time step allocates nothing.
   static thread_local std::string frame;
   frame = QorFieldFrameHeaderText(header);
-  if (!format || !format[0]) frame.reserve(frame.size() + (2 + 8 * (size_t)header.nX) * (size_t)header.nY);
   QorAppendFieldRows(frame, first, stride, header.nX, header.nY, format);
   CQorReplaceFile file;
   if (!file.Open(path)) return false;
