@@ -10,7 +10,6 @@
 #include "prompts.h"
 #include "validate.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
