@@ -174,7 +174,7 @@ Build loadUserSample(const UserSample& sample, bool withFiles, const SampleReadP
     for (const QString& w : r.warnings)
         b.notes.append(quz::tr("При чтении: ", "While reading: ") + w);
     for (const QString& e : r.errors)
-        b.notes.append(quz::tr("Ошибка чтения: ", "Read error: ") + e);
+        b.notes.append(readError(e));
     if (withFiles && !sample.folder.isEmpty())
         readSideFiles(sample.folder, quz::sideFileNames(b.project), progress, maxSideBytes, &b);
     b.rows.append({quz::tr("Папка", "Folder"), sample.folder});

@@ -147,12 +147,14 @@ QString machineMemoryWarning(const quz::Project& project)
         .arg(quz::formatBytes(need), quz::formatBytes(need - s.total), quz::formatBytes(s.total));
 }
 
-quz::Diagnostics checkOnThisMachine(const quz::Project& project)
+quz::Diagnostics checkOnThisMachine(const quz::Project& project, bool* fitsHere)
 {
     quz::Diagnostics d = quz::validate(project);
     const QString memory = machineMemoryWarning(project);
     if (!memory.isEmpty())
         d.warnings.prepend(memory);
+    if (fitsHere)
+        *fitsHere = memory.isEmpty();
     return d;
 }
 

@@ -30,7 +30,8 @@ void setSource(std::function<Info()> source);
 // exceeds it, empty when it fits or the memory is unknown.
 QString machineMemoryWarning(const quz::Project& project);
 // The checks of the project with the warning above: what the wizard and the library tell.
-quz::Diagnostics checkOnThisMachine(const quz::Project& project);
+// *fitsHere, when given, is false when that warning was added.
+quz::Diagnostics checkOnThisMachine(const quz::Project& project, bool* fitsHere = nullptr);
 
 class MemoryDonut : public QWidget {
     Q_OBJECT

@@ -10,7 +10,6 @@
 #include "prompts.h"
 #include "validate.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -643,8 +642,8 @@ void SamplesPage::rebuildBuild()
 void SamplesPage::updateCard()
 {
     const quz::Project& p = currentBuild.project;
-    const quz::Diagnostics d = checkOnThisMachine(p);
-    const bool fitsHere = machineMemoryWarning(p).isEmpty();
+    bool fitsHere = true;
+    const quz::Diagnostics d = checkOnThisMachine(p, &fitsHere);
     QString check;
     if (!d.errors.isEmpty()) {
         check = quz::tr("<span style='color:#ff6b6b;'><b>Ядро такое задание не примет:</b></span><br>",
