@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "regular_file.h"
+#include "user_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "expr_subst.h"
-#include "regular_file.h"
+#include "user_file.h"
 #include "s_remt.h"
 #include "win_app.h"
 
@@ -65,8 +65,7 @@ int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* M
   // becomes the curve's error.
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
-  const int probe = QorOpenRegularFile(QorGraphNativePath(file.c_str()).c_str(), kMaxSMatrixSourceBytes, &reason, &refusal);
-  if (probe >= 0) ::close(probe);
+  QorCheckUserFile(QorGraphNativePath(file.c_str()).c_str(), kMaxSMatrixSourceBytes, &reason, &refusal);
   if (refusal == kQorFileNotRegular || refusal == kQorFileTooLarge) {
     m_sCurveReadError = reason;
     return 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "expr_subst.h"
-#include "regular_file.h"
+#include "user_file.h"
 
 int s_bQorParseError = 0;
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "regular_file.h"
+#include "user_file.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "printing.h"
 #include "qori18n.h"
 #include "recent_files.h"
-#include "regular_file.h"
+#include "user_file.h"
 #include "theme.h"
 #include "view_host.h"
 #include "win_app.h"
@@ -218,13 +218,8 @@ namespace {
 // The first line of a file (at most 255 bytes, line end dropped); empty when it does not open.
 // A device or a pipe is not opened at all: the open of a pipe would wait for a writer.
 QByteArray firstLine(const QByteArray& path) {
-  const int fd = QorOpenRegularFile(path.constData(), -1, nullptr);
-  if (fd < 0) return QByteArray();
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return QByteArray();
-  }
+  QorUserFileDevice file;
+  if (!file.Open(QFile::decodeName(path), -1)) return QByteArray();
   QByteArray line = file.readLine(256);
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
   return line;

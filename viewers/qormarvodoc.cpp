@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "regular_file.h"
+#include "user_file.h"
 #include "win_app.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "graph_traits.h"
 #include "launch.h"
 #include "qorgrexpression.h"
-#include "regular_file.h"
+#include "user_file.h"
 #include "wnd.h"
 
 #if QOR_GRAPH_PATTERN

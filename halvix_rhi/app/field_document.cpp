@@ -15,7 +15,7 @@
 
 #include "file_attributes.h"
 #include "qori18n.h"
-#include "regular_file.h"
+#include "user_file.h"
 
 namespace halvix {
 
@@ -48,7 +48,7 @@ qint64 floatBytes(const FieldHeader& h) { return (qint64)h.nX * h.nY * 4; }
 FieldDocument::FileState fileStateOf(const QString& path) {
   using State = FieldDocument::FileState;
   QorFileRefusal refusal = kQorFileOpened;
-  QFile file;
+  QorUserFileDevice file;
   if (!openRegularFile(&file, path, -1, nullptr, &refusal))
     return refusal == kQorFileNotRegular ? State::NotRegular
                                           : (QFileInfo::exists(path) ? State::Damaged : State::Missing);
@@ -170,7 +170,7 @@ bool FieldDocument::readSingle(bool record) {
 }
 
 bool FieldDocument::readSingleFrame(bool record) {
-  QFile file;
+  QorUserFileDevice file;
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
   if (!openRegularFile(&file, path, -1, &reason, &refusal)) {

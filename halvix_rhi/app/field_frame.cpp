@@ -253,7 +253,7 @@ bool parseFieldBuffer(const QByteArray& buffer, FieldFrame* frame, QString* erro
 
 bool FieldSeries::open(const QString& file, QString* error) {
   close();
-  QFile f;
+  QorUserFileDevice f;
   std::string refused;
   QorFileRefusal refusal = kQorFileOpened;
   if (!openRegularFile(&f, file, -1, &refused, &refusal)) {
@@ -310,7 +310,7 @@ bool FieldSeries::readFrame(int i, FieldFrame* frame, QString* error, std::vecto
     return false;
   }
   const Entry& e = entries[(size_t)i];
-  QFile f;
+  QorUserFileDevice f;
   if (!openRegularFile(&f, path, -1, nullptr) || !f.seek(e.dataOffset)) {
     setError(error, QStringLiteral("can't open data file {%1}").arg(path));
     return false;
@@ -330,16 +330,9 @@ bool readFieldFile(const QString& path, FieldFrame* frame, QString* error) {
   return series.readFrame(0, frame, error, nullptr);
 }
 
-bool openRegularFile(QFile* file, const QString& path, qint64 maxBytes, std::string* reason, QorFileRefusal* refusal) {
-  const int fd = QorOpenRegularFile(QFile::encodeName(path).constData(), maxBytes, reason, refusal);
-  if (fd < 0) return false;
-  if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    if (reason) *reason = file->errorString().toStdString();
-    if (refusal) *refusal = kQorFileNotOpened;
-    return false;
-  }
-  return true;
+bool openRegularFile(QorUserFileDevice* file, const QString& path, qint64 maxBytes, std::string* reason,
+                     QorFileRefusal* refusal) {
+  return file->Open(path, maxBytes, reason, refusal);
 }
 
 }  // namespace halvix

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "regular_file.h"
+#include "user_file.h"
 
 class QFile;
 
@@ -99,8 +99,8 @@ bool readFieldFile(const QString& path, FieldFrame* frame, QString* error);
 
 // Opens a file the viewer was given or found beside another (frames, series, topology) into file,
 // when it is a regular file of at most maxBytes bytes (maxBytes < 0: any size): a pipe would hold
-// the open and a device would read for ever. On refusal the cause as in QorOpenRegularFile.
-bool openRegularFile(QFile* file, const QString& path, qint64 maxBytes, std::string* reason,
+// the open and a device would read for ever. On refusal the cause as in QorUserFileDevice::Open.
+bool openRegularFile(QorUserFileDevice* file, const QString& path, qint64 maxBytes, std::string* reason,
                      QorFileRefusal* refusal = nullptr);
 
 }  // namespace halvix

@@ -218,7 +218,7 @@ bool TopologyFile::read(const QString& path, QString* error, qint64 gridNodes, q
     return false;
   };
   const QString bad = QStringLiteral("Bad topology file %1").arg(path);
-  QFile f;
+  QorUserFileDevice f;
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
   if (!openRegularFile(&f, path, -1, &reason, &refusal)) {

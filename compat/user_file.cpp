@@ -1,0 +1,414 @@
+#include "user_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+constexpr const char* kNotRegular = "not a regular file but a device, a pipe or a folder";
+
+bool refuse(QorFileRefusal why, const std::string& text, std::string* reason, QorFileRefusal* refusal) {
+  if (reason) *reason = text;
+  if (refusal) *refusal = why;
+  return false;
+}
+
+// Opens without waiting (a pipe without a writer would hold the open) and keeps the descriptor
+// only for a regular file within the reported size; then back to blocking mode, which is what
+// readers of a regular file expect.
+int openRegular(const char* path, long long maxBytes, std::string* reason, QorFileRefusal* refusal) {
+  if (refusal) *refusal = kQorFileOpened;
+  if (!path || !path[0]) return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), -1;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal), -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(kQorFileNotRegular, kNotRegular, reason, refusal), -1;
+  }
+  if (maxBytes >= 0 && (long long)st.st_size > maxBytes) {
+    ::close(fd);
+    return refuse(kQorFileTooLarge, QorFileBoundText(maxBytes), reason, refusal), -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// A stream's own count of the bytes it has handed out; the bound is checked against it, never
+// against the size the system reports.
+struct Counted {
+  int fd = -1;
+  long long bound = -1;
+  long long read = 0;
+  bool over = false;
+  int error = 0;
+};
+
+std::mutex g_streamsMutex;
+std::unordered_map<FILE*, Counted*>& streams() {
+  static std::unordered_map<FILE*, Counted*> map;
+  return map;
+}
+
+Counted* counted(FILE* f) {
+  std::lock_guard<std::mutex> lock(g_streamsMutex);
+  auto it = streams().find(f);
+  return it == streams().end() ? nullptr : it->second;
+}
+
+ssize_t countedRead(void* cookie, char* buf, size_t size) {
+  auto* c = static_cast<Counted*>(cookie);
+  if (c->bound >= 0) {
+    // One byte past the bound is asked for, so that a file of exactly the bound reads whole
+    // and a longer one is seen to be longer.
+    const long long left = c->bound + 1 - c->read;
+    if (left <= 0) {
+      c->over = true;
+      errno = EFBIG;
+      return -1;
+    }
+    if ((long long)size > left) size = (size_t)left;
+  }
+  ssize_t n;
+  do n = ::read(c->fd, buf, size);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    c->error = errno;
+    return -1;
+  }
+  c->read += n;
+  if (c->bound >= 0 && c->read > c->bound) {
+    c->over = true;
+    errno = EFBIG;
+    return -1;
+  }
+  return n;
+}
+
+int countedSeek(void* cookie, off64_t* pos, int whence) {
+  auto* c = static_cast<Counted*>(cookie);
+  const off64_t at = ::lseek64(c->fd, *pos, whence);
+  if (at < 0) return -1;
+  *pos = at;
+  // Seeking does not read: the bound counts the bytes before the furthest point read to.
+  if (at > c->read) c->read = at;
+  return 0;
+}
+
+int countedClose(void* cookie) {
+  auto* c = static_cast<Counted*>(cookie);
+  {
+    std::lock_guard<std::mutex> lock(g_streamsMutex);
+    for (auto it = streams().begin(); it != streams().end(); ++it)
+      if (it->second == c) {
+        streams().erase(it);
+        break;
+      }
+  }
+  const int rc = ::close(c->fd);
+  delete c;
+  return rc;
+}
+
+std::string dirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::atomic<unsigned long> g_nextTemp{0};
+
+}  // namespace
+
+std::string QorFileBoundText(long long maxBytes) {
+  const long long mb = (maxBytes + (1 << 20) - 1) >> 20;
+  return "the file is larger than " + std::to_string(mb) + " MB";
+}
+
+FILE* QorOpenRegularStream(const char* path, long long maxBytes, std::string* reason, QorFileRefusal* refusal) {
+  const int fd = openRegular(path, maxBytes, reason, refusal);
+  if (fd < 0) return nullptr;
+  auto* c = new Counted;
+  c->fd = fd;
+  c->bound = maxBytes;
+  const cookie_io_functions_t io = {countedRead, nullptr, countedSeek, countedClose};
+  FILE* f = ::fopencookie(c, "rb", io);
+  if (!f) {
+    const int error = errno;
+    ::close(fd);
+    delete c;
+    refuse(kQorFileNotOpened, std::strerror(error), reason, refusal);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(g_streamsMutex);
+  streams()[f] = c;
+  return f;
+}
+
+bool QorUserFileOverBound(FILE* stream) {
+  const Counted* c = counted(stream);
+  return c && c->over;
+}
+
+std::string QorUserFileReadError(FILE* stream) {
+  const Counted* c = counted(stream);
+  if (c && c->over) return QorFileBoundText(c->bound);
+  return std::strerror(c && c->error ? c->error : EIO);
+}
+
+long long QorUserFileBytesRead(FILE* stream) {
+  const Counted* c = counted(stream);
+  return c ? c->read : 0;
+}
+
+bool QorCheckUserFile(const char* path, long long maxBytes, std::string* reason, QorFileRefusal* refusal) {
+  const int fd = openRegular(path, maxBytes, reason, refusal);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool QorReadUserFile(const char* path, long long maxBytes, std::string* bytes, std::string* reason,
+                     QorFileRefusal* refusal) {
+  const int fd = openRegular(path, maxBytes, reason, refusal);
+  if (fd < 0) return false;
+  std::string out;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve((size_t)st.st_size);
+  char buf[1 << 16];
+  bool ok = true;
+  for (;;) {
+    size_t want = sizeof buf;
+    if (maxBytes >= 0 && (long long)want > maxBytes + 1 - (long long)out.size())
+      want = (size_t)(maxBytes + 1 - (long long)out.size());
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal);
+      break;
+    }
+    if (n == 0) break;
+    out.append(buf, (size_t)n);
+    if (maxBytes >= 0 && (long long)out.size() > maxBytes) {
+      ok = refuse(kQorFileTooLarge, QorFileBoundText(maxBytes), reason, refusal);
+      break;
+    }
+  }
+  ::close(fd);
+  if (ok && bytes) bytes->swap(out);
+  return ok;
+}
+
+bool QorReadUserFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* reason, QorFileRefusal* refusal) {
+  std::string data, why;
+  const bool ok = QorReadUserFile(QFile::encodeName(path).constData(), maxBytes, &data, &why, refusal);
+  if (!ok && reason) *reason = QString::fromStdString(why);
+  if (ok && bytes) *bytes = QByteArray(data.data(), (qsizetype)data.size());
+  return ok;
+}
+
+QorUserFileDevice::~QorUserFileDevice() { close(); }
+
+bool QorUserFileDevice::Open(const QString& path, qint64 maxBytes, std::string* reason, QorFileRefusal* refusal) {
+  close();
+  m_fd = openRegular(QFile::encodeName(path).constData(), maxBytes, reason, refusal);
+  if (m_fd < 0) return false;
+  m_path = path;
+  m_bound = maxBytes;
+  m_read = 0;
+  m_over = false;
+  return QIODevice::open(QIODevice::ReadOnly);
+}
+
+qint64 QorUserFileDevice::size() const {
+  struct stat st;
+  return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? (qint64)st.st_size : 0;
+}
+
+bool QorUserFileDevice::seek(qint64 pos) {
+  if (m_fd < 0 || pos < 0 || ::lseek64(m_fd, pos, SEEK_SET) < 0) return false;
+  return QIODevice::seek(pos);
+}
+
+void QorUserFileDevice::close() {
+  if (isOpen()) QIODevice::close();
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+}
+
+qint64 QorUserFileDevice::readData(char* data, qint64 maxSize) {
+  if (m_fd < 0) return -1;
+  // The bound is on the furthest byte reached, whatever seeks came before.
+  const qint64 at = ::lseek64(m_fd, 0, SEEK_CUR);
+  if (m_bound >= 0) {
+    const qint64 left = m_bound + 1 - at;
+    if (left <= 0) {
+      m_over = true;
+      setErrorString(QString::fromStdString(QorFileBoundText(m_bound)));
+      return -1;
+    }
+    if (maxSize > left) maxSize = left;
+  }
+  ssize_t n;
+  do n = ::read(m_fd, data, (size_t)maxSize);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    setErrorString(QString::fromLocal8Bit(std::strerror(errno)));
+    return -1;
+  }
+  m_read += n;
+  if (m_bound >= 0 && at + n > m_bound) {
+    m_over = true;
+    setErrorString(QString::fromStdString(QorFileBoundText(m_bound)));
+    return -1;
+  }
+  return n;
+}
+
+bool QorUserFileWritable(const char* path, std::string* reason) {
+  struct stat st;
+  if (path && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path, target, sizeof target - 1);
+    const std::string where = n > 0 ? std::string(target, (size_t)n) : std::string("?");
+    if (reason) *reason = "a symbolic link to " + where + ": a file is never written through a link";
+    return false;
+  }
+  return true;
+}
+
+QorUserFileWriter::~QorUserFileWriter() { Abandon(); }
+
+bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefusal* refusal) {
+  Abandon();
+  m_target = path ? path : "";
+  m_failed = false;
+  m_error = 0;
+  if (refusal) *refusal = kQorFileOpened;
+  if (m_target.empty()) return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal);
+  if (!QorUserFileWritable(m_target.c_str(), reason)) {
+    if (refusal) *refusal = kQorFileIsLink;
+    return false;
+  }
+  struct stat old;
+  const bool existed = ::stat(m_target.c_str(), &old) == 0;
+  if (existed && !S_ISREG(old.st_mode))
+    return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%lx.%lx~", (unsigned long)::getpid(), g_nextTemp.fetch_add(1));
+    const std::string name = m_target + suffix;
+    // O_EXCL: the temporary name is never a link or a file of someone else's.
+    m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (m_fd >= 0) {
+      m_temp = name;
+      // A replaced file keeps its permissions; a new one has those of a plain new file.
+      if (existed) ::fchmod(m_fd, old.st_mode & 07777);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  m_error = errno;
+  return refuse(kQorFileNotWritten, std::strerror(m_error) + std::string(" (") + dirOf(m_target) + ")", reason,
+                refusal);
+}
+
+FILE* QorUserFileWriter::Stream() {
+  if (!m_stream && m_fd >= 0) {
+    m_stream = ::fdopen(m_fd, "wb");
+    if (!m_stream) m_failed = true;
+  }
+  return m_stream;
+}
+
+bool QorUserFileWriter::Write(const void* data, size_t size) {
+  if (m_fd < 0 || m_failed) return false;
+  if (FILE* f = m_stream) {
+    if (size && std::fwrite(data, 1, size, f) != size) m_failed = true;
+    return !m_failed;
+  }
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(m_fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      m_error = errno;
+      m_failed = true;
+      break;
+    }
+    p += n;
+    size -= (size_t)n;
+  }
+  return !m_failed;
+}
+
+bool QorUserFileWriter::Commit(std::string* reason) {
+  if (m_fd < 0) {
+    if (reason) *reason = std::strerror(EBADF);
+    return false;
+  }
+  bool ok = !m_failed;
+  if (m_stream) {
+    ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream) && ok;
+    if (!ok && !m_error) m_error = errno;
+    ok = std::fclose(m_stream) == 0 && ok;
+    m_stream = nullptr;
+  } else {
+    ok = ::close(m_fd) == 0 && ok;
+  }
+  if (!ok && !m_error) m_error = errno;
+  m_fd = -1;
+  // The link check again just before the rename: the name may have become a link meanwhile.
+  if (ok && !QorUserFileWritable(m_target.c_str(), reason)) {
+    Abandon();
+    return false;
+  }
+  if (ok && std::rename(m_temp.c_str(), m_target.c_str()) == 0) {
+    m_temp.clear();
+    return true;
+  }
+  if (!m_error) m_error = errno;
+  if (reason) *reason = std::strerror(m_error ? m_error : EIO);
+  m_failed = true;
+  Abandon();
+  return false;
+}
+
+void QorUserFileWriter::Abandon() {
+  if (m_stream) std::fclose(m_stream);
+  else if (m_fd >= 0) ::close(m_fd);
+  m_stream = nullptr;
+  m_fd = -1;
+  if (!m_temp.empty()) ::unlink(m_temp.c_str());
+  m_temp.clear();
+}
+
+bool QorWriteUserFile(const char* path, const void* data, size_t size, std::string* reason, QorFileRefusal* refusal) {
+  QorUserFileWriter w;
+  if (!w.Open(path, reason, refusal)) return false;
+  w.Write(data, size);
+  if (!w.Commit(reason)) {
+    if (refusal) *refusal = kQorFileNotWritten;
+    return false;
+  }
+  return true;
+}
+
+bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reason, QorFileRefusal* refusal) {
+  std::string why;
+  const bool ok = QorWriteUserFile(QFile::encodeName(path).constData(), data.constData(), (size_t)data.size(), &why,
+                                   refusal);
+  if (!ok && reason) *reason = QString::fromStdString(why);
+  return ok;
+}

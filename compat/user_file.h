@@ -1,0 +1,124 @@
+// The one door through which every program reads and writes the files users give, receive and
+// choose: tasks and their includes, signal and permittivity files, graph documents and the data
+// they name, field and topology frames, S-matrix and signal files, generated lab tasks.
+// Such files travel between users, and a name in them may lead to a device, a pipe, a /proc file
+// or a link out of the chosen folder:
+// - reading opens without waiting, takes regular files only and counts the bytes it actually
+//   reads against the caller's bound (a /proc file reports size 0 and a file may grow while it
+//   is read, so the size the system reports is never trusted);
+// - writing goes to a temporary file beside the target that is renamed over it, so an
+//   interrupted or failed write leaves the old file whole, and a target name that is a
+//   symbolic link is refused rather than written through.
+// Reasons are English texts of the interface dictionary (translated by the caller's window).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+enum QorFileRefusal {
+  kQorFileOpened = 0,
+  kQorFileNotOpened = 1,   // the system refused the open (missing, no permission): reason = its text
+  kQorFileNotRegular = 2,  // a device, a pipe, a socket or a folder
+  kQorFileTooLarge = 3,    // more bytes than the bound
+  kQorFileIsLink = 4,      // a write target that is a symbolic link
+  kQorFileNotWritten = 5,  // the temporary file could not be made, written or put in place
+};
+
+// ---- Reading ----
+
+// Opens path as a stdio stream for binary reading when it is a regular file. Its reads stop at
+// maxBytes (maxBytes < 0: no bound): a read beyond fails, the stream's error flag is set and
+// QorUserFileOverBound tells why. A file whose reported size already exceeds the bound is refused
+// at once. nullptr when refused; then *refusal and *reason (when given) say why.
+FILE* QorOpenRegularStream(const char* path, long long maxBytes, std::string* reason,
+                           QorFileRefusal* refusal = nullptr);
+// True when a stream of QorOpenRegularStream stopped at its bound.
+bool QorUserFileOverBound(FILE* stream);
+// The cause of a failed read of such a stream: the bound's text or the system's.
+std::string QorUserFileReadError(FILE* stream);
+// Bytes read so far through such a stream (for tests that count the work).
+long long QorUserFileBytesRead(FILE* stream);
+
+// The whole file, at most maxBytes (< 0: no bound). False with *refusal/*reason when refused,
+// unreadable or longer than the bound.
+bool QorReadUserFile(const char* path, long long maxBytes, std::string* bytes, std::string* reason,
+                     QorFileRefusal* refusal = nullptr);
+bool QorReadUserFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* reason,
+                     QorFileRefusal* refusal = nullptr);
+// The same for Qt readers: a seekable read-only device whose reads stop at the bound (a read past
+// it fails and OverBound() tells so). size() is what the system reports, never a promise.
+class QorUserFileDevice : public QIODevice {
+ public:
+  QorUserFileDevice() = default;
+  ~QorUserFileDevice() override;
+  bool Open(const QString& path, qint64 maxBytes, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
+  bool OverBound() const { return m_over; }
+  qint64 BytesRead() const { return m_read; }
+  const QString& fileName() const { return m_path; }
+  bool isSequential() const override { return false; }
+  qint64 size() const override;
+  bool seek(qint64 pos) override;
+  void close() override;
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override;
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QString m_path;
+  int m_fd = -1;
+  qint64 m_bound = -1, m_read = 0;
+  bool m_over = false;
+};
+
+// Only checks that path could be read: a regular file within the bound (nothing is read).
+bool QorCheckUserFile(const char* path, long long maxBytes, std::string* reason, QorFileRefusal* refusal = nullptr);
+
+// The English text of a size bound, "the file is larger than N MB".
+std::string QorFileBoundText(long long maxBytes);
+
+// ---- Writing ----
+
+// Writes a user file by replacing it: Open makes a temporary file beside the target (refused
+// when the target name is a symbolic link), Write/Stream fill it, Commit renames it over the
+// target. Anything short of a successful Commit leaves the target as it was and removes the
+// temporary file.
+class QorUserFileWriter {
+ public:
+  QorUserFileWriter() = default;
+  ~QorUserFileWriter();
+  QorUserFileWriter(const QorUserFileWriter&) = delete;
+  QorUserFileWriter& operator=(const QorUserFileWriter&) = delete;
+
+  bool Open(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
+  // A stdio stream over the temporary file (for writers that print); owned by the writer.
+  FILE* Stream();
+  bool Write(const void* data, size_t size);
+  bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+  // Flushes, closes and puts the file in place of the target; false (target untouched) when any
+  // write, the close or the rename failed.
+  bool Commit(std::string* reason = nullptr);
+  void Abandon();
+  const std::string& Target() const { return m_target; }
+
+ private:
+  std::string m_target, m_temp;
+  int m_fd = -1;
+  FILE* m_stream = nullptr;
+  bool m_failed = false;
+  int m_error = 0;
+};
+
+// Replaces path with data in one go (see QorUserFileWriter).
+bool QorWriteUserFile(const char* path, const void* data, size_t size, std::string* reason = nullptr,
+                      QorFileRefusal* refusal = nullptr);
+bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reason = nullptr,
+                      QorFileRefusal* refusal = nullptr);
+// The refusal a write to path would meet before anything is written: a symbolic link (reason
+// names where it leads). True when the name may be written.
+bool QorUserFileWritable(const char* path, std::string* reason = nullptr);

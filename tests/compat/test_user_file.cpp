@@ -1,0 +1,151 @@
+// Opening files that another file names: only regular files within a size bound, and never a
+// wait on a pipe.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "user_file.h"
+
+namespace {
+
+TEST(UserFile, OnlyRegularFilesWithinTheBoundAreOpened) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  const std::string plain = folder + "/plain.t", pipe = folder + "/pipe.t", huge = folder + "/huge.t",
+                    zero = folder + "/zero.t";
+  std::ofstream(plain) << "0123456789";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  {
+    // Sparse: claims 3 GB and takes no room.
+    std::ofstream(huge) << "";
+    ASSERT_EQ(::truncate(huge.c_str(), 3LL << 30), 0);
+  }
+  const struct {
+    std::string path;
+    long long bound;
+    QorFileRefusal refusal;
+    const char* reason;
+  } cases[] = {
+      {plain, -1, kQorFileOpened, ""},
+      {plain, 10, kQorFileOpened, ""},
+      {plain, 9, kQorFileTooLarge, "the file is larger than 1 MB"},
+      {huge, 2LL << 30, kQorFileTooLarge, "the file is larger than 2048 MB"},
+      {"/dev/zero", -1, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
+      {zero, -1, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
+      // A pipe without a writer: the open returns at once instead of waiting for one.
+      {pipe, -1, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
+      {folder, -1, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
+      {folder + "/missing.t", -1, kQorFileNotOpened, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    QorFileRefusal refusal = kQorFileNotOpened;
+    const bool opened = QorCheckUserFile(c.path.c_str(), c.bound, &reason, &refusal);
+    EXPECT_EQ(refusal, c.refusal) << c.path;
+    EXPECT_EQ(opened, c.refusal == kQorFileOpened) << c.path;
+    EXPECT_EQ(reason, c.reason) << c.path;
+  }
+}
+
+TEST(UserFile, TheStreamReadsTheFileInBlockingMode) {
+  QTemporaryDir dir;
+  const std::string plain = dir.filePath("a.s").toStdString();
+  std::ofstream(plain) << "line one\nline two\n";
+  FILE* f = QorOpenRegularStream(plain.c_str(), 100, nullptr);
+  ASSERT_NE(f, nullptr);
+  char line[32];
+  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "line two\n");
+  EXPECT_EQ(std::fgets(line, sizeof line, f), nullptr);
+  std::fclose(f);
+  std::string reason;
+  EXPECT_EQ(QorOpenRegularStream("/dev/zero", -1, &reason), nullptr);
+  EXPECT_EQ(reason, "not a regular file but a device, a pipe or a folder");
+}
+
+// /proc files report size 0 and a growing file outgrows its reported size: the bound holds on the
+// bytes actually read, whichever reader is used.
+TEST(UserFile, ReadersStopAtTheBoundOnTheBytesTheyRead) {
+  const char* proc = "/proc/self/maps";  // regular, size 0, some kilobytes of text
+  {
+    FILE* f = QorOpenRegularStream(proc, 100, nullptr);
+    ASSERT_NE(f, nullptr);
+    char buf[4096];
+    size_t total = 0, n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) total += n;
+    EXPECT_TRUE(std::ferror(f));
+    EXPECT_TRUE(QorUserFileOverBound(f));
+    EXPECT_EQ(QorUserFileReadError(f), "the file is larger than 1 MB");
+    EXPECT_LE(total, 101u);
+    EXPECT_LE(QorUserFileBytesRead(f), 101);
+    std::fclose(f);
+  }
+  std::string bytes, reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  EXPECT_FALSE(QorReadUserFile(proc, 100, &bytes, &reason, &refusal));
+  EXPECT_EQ(refusal, kQorFileTooLarge);
+  EXPECT_EQ(reason, "the file is larger than 1 MB");
+  EXPECT_TRUE(QorReadUserFile(proc, 1 << 20, &bytes, &reason));
+  EXPECT_GT(bytes.size(), 100u);
+  QorUserFileDevice device;
+  ASSERT_TRUE(device.Open(QString::fromLatin1(proc), 100));
+  const QByteArray all = device.readAll();
+  EXPECT_LE(all.size(), 101);
+  EXPECT_TRUE(device.OverBound());
+  // A file of exactly the bound reads whole.
+  QTemporaryDir dir;
+  const std::string ten = dir.filePath("ten").toStdString();
+  std::ofstream(ten) << "0123456789";
+  EXPECT_TRUE(QorReadUserFile(ten.c_str(), 10, &bytes, &reason));
+  EXPECT_EQ(bytes, "0123456789");
+}
+
+TEST(UserFile, WritesReplaceTheFileAndNeverGoThroughALink) {
+  QTemporaryDir dir, outside;
+  const std::string target = dir.filePath("wave.sig").toStdString();
+  const std::string elsewhere = outside.filePath("kept.sig").toStdString();
+  const std::string link = dir.filePath("link.sig").toStdString();
+  std::ofstream(target) << "old";
+  ::chmod(target.c_str(), 0640);
+  std::ofstream(elsewhere) << "outside";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+  auto contents = [](const std::string& p) {
+    std::string s;
+    EXPECT_TRUE(QorReadUserFile(p.c_str(), -1, &s, nullptr)) << p;
+    return s;
+  };
+  {
+    // Interrupted before its commit: the old file stays whole and no temporary file is left.
+    QorUserFileWriter w;
+    ASSERT_TRUE(w.Open(target.c_str()));
+    std::fputs("new, but never committed", w.Stream());
+  }
+  EXPECT_EQ(contents(target), "old");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+  std::string reason;
+  ASSERT_TRUE(QorWriteUserFile(target.c_str(), "new", 3, &reason)) << reason;
+  EXPECT_EQ(contents(target), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  QorFileRefusal refusal = kQorFileOpened;
+  EXPECT_FALSE(QorWriteUserFile(link.c_str(), "x", 1, &reason, &refusal));
+  EXPECT_EQ(refusal, kQorFileIsLink);
+  EXPECT_EQ(reason, "a symbolic link to " + elsewhere + ": a file is never written through a link");
+  EXPECT_EQ(contents(elsewhere), "outside");
+  QString qreason;
+  EXPECT_FALSE(QorWriteUserFile(QString::fromStdString(link), QByteArray("x"), &qreason));
+  EXPECT_FALSE(qreason.isEmpty());
+}
+
+}  // namespace
