@@ -50,7 +50,8 @@ int openRegular(const char* path, long long maxBytes, std::string* reason, QorFi
 struct Counted {
   int fd = -1;
   long long bound = -1;
-  long long read = 0;
+  long long pos = 0;   // where the next read starts: the bound is on the furthest byte reached
+  long long read = 0;  // bytes read in all
   bool over = false;
   int error = 0;
 };
@@ -72,7 +73,7 @@ ssize_t countedRead(void* cookie, char* buf, size_t size) {
   if (c->bound >= 0) {
     // One byte past the bound is asked for, so that a file of exactly the bound reads whole
     // and a longer one is seen to be longer.
-    const long long left = c->bound + 1 - c->read;
+    const long long left = c->bound + 1 - c->pos;
     if (left <= 0) {
       c->over = true;
       errno = EFBIG;
@@ -88,7 +89,8 @@ ssize_t countedRead(void* cookie, char* buf, size_t size) {
     return -1;
   }
   c->read += n;
-  if (c->bound >= 0 && c->read > c->bound) {
+  c->pos += n;
+  if (c->bound >= 0 && c->pos > c->bound) {
     c->over = true;
     errno = EFBIG;
     return -1;
@@ -101,8 +103,7 @@ int countedSeek(void* cookie, off64_t* pos, int whence) {
   const off64_t at = ::lseek64(c->fd, *pos, whence);
   if (at < 0) return -1;
   *pos = at;
-  // Seeking does not read: the bound counts the bytes before the furthest point read to.
-  if (at > c->read) c->read = at;
+  c->pos = at;
   return 0;
 }
 

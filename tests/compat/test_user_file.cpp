@@ -108,6 +108,17 @@ TEST(UserFile, ReadersStopAtTheBoundOnTheBytesTheyRead) {
   std::ofstream(ten) << "0123456789";
   EXPECT_TRUE(QorReadUserFile(ten.c_str(), 10, &bytes, &reason));
   EXPECT_EQ(bytes, "0123456789");
+  // The bound is on how far the reads reach, so a reader that seeks to learn the size and
+  // then reads from the start reads the whole file.
+  FILE* f = QorOpenRegularStream(ten.c_str(), 10, nullptr);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+  EXPECT_EQ(std::ftell(f), 10);
+  std::rewind(f);
+  char buf[16] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 10u);
+  EXPECT_FALSE(std::ferror(f));
+  std::fclose(f);
 }
 
 TEST(UserFile, WritesReplaceTheFileAndNeverGoThroughALink) {
