@@ -375,7 +375,7 @@ TEST_F(Files, EndToEndTheGeneratedTaskComputesTheSameSMatrix)
     ASSERT_EQ(stack->currentWidget(), pages.wizard);
     for (int i = 0; i < 4; ++i)
         child<QPushButton>(pages.wizard, "btnNext")->click();
-    EXPECT_TRUE(child<QPlainTextEdit>(pages.wizard, "summaryText")->toPlainText().contains("lamvex_h edges.quz -Arb"));
+    EXPECT_TRUE(child<QPlainTextEdit>(pages.wizard, "summaryText")->toPlainText().contains("/lamvex_h\" \"edges.quz\" -Arb"));
     auto* generate = child<QPushButton>(pages.wizard, "btnGenerate");
     ASSERT_TRUE(generate->isEnabled());
     s.path(out.path()).click("Stay in the task");

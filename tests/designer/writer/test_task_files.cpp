@@ -82,11 +82,12 @@ TEST_F(TaskFiles, RunScripts)
     EXPECT_TRUE(bat.contains(QStringLiteral("echo === wg_2 (4...4.5 GHz) ===\nif exist \"sm_2.s\" del \"sm_2.s\"\n"
                                             "%KERNEL% \"wg_2.quz\" /Arb\necho === wg_3")));
     EXPECT_TRUE(bat.endsWith(QStringLiteral("\n\necho Done.\n")));
-    const QString sh = quz::runSh(p, chunks);
+    const QString sh = quz::runSh(p, chunks, QStringLiteral("/opt/qor suite"));
     EXPECT_TRUE(sh.startsWith(QStringLiteral("#!/bin/sh\n")));
     EXPECT_TRUE(sh.contains(QStringLiteral("#   KERNEL=\"open -a Lamvex_X.app --args\"\n")));
-    EXPECT_TRUE(sh.contains(QStringLiteral("set -e\nKERNEL=${KERNEL:-lamvex_x}\nFLAGS=\"/Arb\"\n\n"
-                                           "echo \"=== wg_1 (3...3.5 GHz) ===\"\nrm -f \"sm_1.s\"\n$KERNEL \"wg_1.quz\" $FLAGS\n")));
+    EXPECT_TRUE(sh.contains(QStringLiteral("set -e\nKERNEL=${KERNEL:-\"/opt/qor suite/lamvex_x\"}\nFLAGS=\"-Arb\"\n\n"
+                                           "echo \"=== wg_1 (3...3.5 GHz) ===\"\nrm -f \"sm_1.s\"\n"
+                                           "\"$KERNEL\" \"wg_1.quz\" $FLAGS\n")));
 
     p.timeReport = true;
     p.sMatrix = false;
@@ -95,7 +96,7 @@ TEST_F(TaskFiles, RunScripts)
     const QList<quz::TaskChunk> plain = quz::emitChunks(p);
     EXPECT_FALSE(quz::runBat(p, plain).contains(QStringLiteral(" del ")));
     EXPECT_FALSE(quz::runSh(p, plain).contains(QStringLiteral("rm -f")));
-    EXPECT_TRUE(quz::runSh(p, plain).contains(QStringLiteral("FLAGS=\"/Arb /Time\"")));
+    EXPECT_TRUE(quz::runSh(p, plain).contains(QStringLiteral("FLAGS=\"-Arb -Time\"")));
     quz::setEnglish(false);
     EXPECT_TRUE(quz::runBat(p, plain).contains(QStringLiteral("echo === wg_1 (3...3.5 ГГц) ===")));
     EXPECT_TRUE(quz::runBat(p, plain).contains(QStringLiteral("set KERNEL=lamvex_h.exe")));
@@ -137,8 +138,19 @@ TEST_F(TaskFiles, ScriptsQuoteNames)
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("-s`id`_2.s"))));  // deleted before its part
     EXPECT_EQ(read(QStringLiteral("calls.log")),
-              QByteArray("a$(touch pwned)&b%x_1.quz\n/Arb\na$(touch pwned)&b%x_2.quz\n/Arb\n"
-                         "a$(touch pwned)&b%x_3.quz\n/Arb\n"));
+              QByteArray("a$(touch pwned)&b%x_1.quz\n-Arb\na$(touch pwned)&b%x_2.quz\n-Arb\n"
+                         "a$(touch pwned)&b%x_3.quz\n-Arb\n"));
+}
+
+// A stand-in kernel: logs the folder it runs in and the arguments it receives to calls.log there.
+bool standInKernel(const QString& path)
+{
+    QFile fake(path);
+    if (!fake.open(QIODevice::WriteOnly))
+        return false;
+    fake.write("#!/bin/sh\npwd -P >> calls.log\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
+    fake.close();
+    return fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The launch line told after writing runs as typed in a terminal, from any folder and with the
@@ -153,14 +165,12 @@ TEST_F(TaskFiles, TheLaunchLineRunsAsTyped)
     ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(tasks));
     const QString line = quz::kernelRunLine(p, tasks, bin);
     EXPECT_EQ(line, QStringLiteral("cd '%1' && \"%2/lamvex_h\" \"iris.quz\" -Arb -Time").arg(tasks, bin));
+    // The check page's line is the same without the change of folder.
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" && ") + quz::kernelCommandLine(p, bin)));
     const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
     if (sh.isEmpty())
         GTEST_SKIP() << "no sh";
-    QFile fake(bin + QStringLiteral("/lamvex_h"));
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("#!/bin/sh\npwd -P > calls.log\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
-    fake.close();
-    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(standInKernel(bin + QStringLiteral("/lamvex_h")));
     QProcess run;
     run.setWorkingDirectory(tmp.path());
     run.start(sh, {QStringLiteral("-c"), line});
@@ -169,6 +179,40 @@ TEST_F(TaskFiles, TheLaunchLineRunsAsTyped)
     QFile log(tasks + QStringLiteral("/calls.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()), QFileInfo(tasks).canonicalFilePath() + QStringLiteral("\niris.quz\n-Arb\n-Time\n"));
+}
+
+// The run script of a split task, run with sh as the designer tells, finds the kernel beside the
+// designer without the PATH or KERNEL and passes it every part with the keys it takes.
+TEST_F(TaskFiles, TheSplitTaskScriptRunsAsTold)
+{
+    quz::Project p = split3();
+    p.name = QStringLiteral("horn");
+    p.timeReport = true;
+    const QString bin = tmp.filePath(QStringLiteral("suite bin"));
+    const QString tasks = tmp.filePath(QStringLiteral("my $tasks"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const quz::WriteResult r = quz::writeTask(tasks, p, {}, bin);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    if (sh.isEmpty())
+        GTEST_SKIP() << "no sh";
+    ASSERT_TRUE(standInKernel(bin + QStringLiteral("/lamvex_h")));
+    QProcess run;
+    run.setWorkingDirectory(tasks);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KERNEL"));
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    run.setProcessEnvironment(env);
+    run.start(sh, {QStringLiteral("horn_run.sh")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QFile log(tasks + QStringLiteral("/calls.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString here = QFileInfo(tasks).canonicalFilePath();
+    QString expected;
+    for (int part = 1; part <= 3; ++part)
+        expected += QStringLiteral("%1\nhorn_%2.quz\n-Arb\n-Time\n").arg(here).arg(part);
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), expected);
 }
 
 // The S-matrix files a task appends to are the ones its steps write: one per geometry variant.
