@@ -103,6 +103,31 @@ TEST_F(TaskFiles, RunScripts)
     EXPECT_TRUE(quz::runSh(p, plain).contains(QStringLiteral("echo \"=== wg_1 (3...3.5 GHz) ===\"")));
 }
 
+// A stand-in kernel: logs the folder it runs in and the arguments it receives to calls.log there.
+bool standInKernel(const QString& path)
+{
+    QFile fake(path);
+    if (!fake.open(QIODevice::WriteOnly))
+        return false;
+    fake.write("#!/bin/sh\npwd -P >> calls.log\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
+    fake.close();
+    return fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Runs sh with the arguments in folder and returns what the stand-in kernel logged in logFolder.
+QString runLogged(const QString& sh, const QStringList& args, const QString& folder, const QString& logFolder,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess run;
+    run.setWorkingDirectory(folder);
+    run.setProcessEnvironment(env);
+    run.start(sh, args);
+    EXPECT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QFile log(logFolder + QStringLiteral("/calls.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 // Names are quoted so that no part of them can run as a command in either script.
 TEST_F(TaskFiles, ScriptsQuoteNames)
 {
@@ -119,100 +144,58 @@ TEST_F(TaskFiles, ScriptsQuoteNames)
     const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
     if (sh.isEmpty())
         GTEST_SKIP() << "no sh";
-    // A stand-in kernel logs the arguments it receives.
-    QFile fake(tmp.filePath(QStringLiteral("kernel")));
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
-    fake.close();
-    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(standInKernel(tmp.filePath(QStringLiteral("kernel"))));
     QFile(tmp.filePath(QStringLiteral("-s`id`_2.s"))).open(QIODevice::WriteOnly);
-
-    QProcess run;
-    run.setWorkingDirectory(tmp.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KERNEL"), tmp.filePath(QStringLiteral("kernel")));
-    run.setProcessEnvironment(env);
-    run.start(sh, {r.files[r.files.indexOf(QRegularExpression(QStringLiteral(".*_run\\.sh")))]});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QString log = runLogged(sh, {r.files[r.files.indexOf(QRegularExpression(QStringLiteral(".*_run\\.sh")))]},
+                                  tmp.path(), tmp.path(), env);
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("-s`id`_2.s"))));  // deleted before its part
-    EXPECT_EQ(read(QStringLiteral("calls.log")),
-              QByteArray("a$(touch pwned)&b%x_1.quz\n-Arb\na$(touch pwned)&b%x_2.quz\n-Arb\n"
-                         "a$(touch pwned)&b%x_3.quz\n-Arb\n"));
+    QString expected;
+    for (int part = 1; part <= 3; ++part)
+        expected += QStringLiteral("%1\na$(touch pwned)&b%x_%2.quz\n-Arb\n").arg(QFileInfo(tmp.path()).canonicalFilePath()).arg(part);
+    EXPECT_EQ(log, expected);
 }
 
-// A stand-in kernel: logs the folder it runs in and the arguments it receives to calls.log there.
-bool standInKernel(const QString& path)
+// What the designer tells to run works as typed, from any folder and with the kernel neither on
+// the PATH nor in KERNEL: the launch line of a one-part task goes to the task's folder and names
+// the kernel by its path; the run script of a split task, run with sh, finds the kernel beside
+// the designer and passes it every part with the keys it takes.
+TEST_F(TaskFiles, TheLaunchLineAndTheRunScriptRunAsTold)
 {
-    QFile fake(path);
-    if (!fake.open(QIODevice::WriteOnly))
-        return false;
-    fake.write("#!/bin/sh\npwd -P >> calls.log\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
-    fake.close();
-    return fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-// The launch line told after writing runs as typed in a terminal, from any folder and with the
-// kernel off the PATH: it goes to the task's folder and names the kernel by its path.
-TEST_F(TaskFiles, TheLaunchLineRunsAsTyped)
-{
-    quz::Project p = waveguide();
-    p.name = QStringLiteral("iris");
-    p.timeReport = true;
     const QString bin = tmp.filePath(QStringLiteral("suite bin"));
     const QString tasks = tmp.filePath(QStringLiteral("my $tasks"));
     ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(tasks));
+    quz::Project p = waveguide();
+    p.name = QStringLiteral("iris");
+    p.timeReport = true;
     const QString line = quz::kernelRunLine(p, tasks, bin);
     EXPECT_EQ(line, QStringLiteral("cd '%1' && \"%2/lamvex_h\" \"iris.quz\" -Arb -Time").arg(tasks, bin));
     // The check page's line is the same without the change of folder.
     EXPECT_TRUE(line.endsWith(QStringLiteral(" && ") + quz::kernelCommandLine(p, bin)));
-    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
-    if (sh.isEmpty())
-        GTEST_SKIP() << "no sh";
-    ASSERT_TRUE(standInKernel(bin + QStringLiteral("/lamvex_h")));
-    QProcess run;
-    run.setWorkingDirectory(tmp.path());
-    run.start(sh, {QStringLiteral("-c"), line});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    QFile log(tasks + QStringLiteral("/calls.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()), QFileInfo(tasks).canonicalFilePath() + QStringLiteral("\niris.quz\n-Arb\n-Time\n"));
-}
 
-// The run script of a split task, run with sh as the designer tells, finds the kernel beside the
-// designer without the PATH or KERNEL and passes it every part with the keys it takes.
-TEST_F(TaskFiles, TheSplitTaskScriptRunsAsTold)
-{
-    quz::Project p = split3();
-    p.name = QStringLiteral("horn");
-    p.timeReport = true;
-    const QString bin = tmp.filePath(QStringLiteral("suite bin"));
-    const QString tasks = tmp.filePath(QStringLiteral("my $tasks"));
-    ASSERT_TRUE(QDir().mkpath(bin));
-    const quz::WriteResult r = quz::writeTask(tasks, p, {}, bin);
+    quz::Project split = split3();
+    split.name = QStringLiteral("horn");
+    split.timeReport = true;
+    const quz::WriteResult r = quz::writeTask(tasks, split, {}, bin);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
+
     const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
     if (sh.isEmpty())
         GTEST_SKIP() << "no sh";
     ASSERT_TRUE(standInKernel(bin + QStringLiteral("/lamvex_h")));
-    QProcess run;
-    run.setWorkingDirectory(tasks);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KERNEL"));
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    run.setProcessEnvironment(env);
-    run.start(sh, {QStringLiteral("horn_run.sh")});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    QFile log(tasks + QStringLiteral("/calls.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString here = QFileInfo(tasks).canonicalFilePath();
+    EXPECT_EQ(runLogged(sh, {QStringLiteral("-c"), line}, tmp.path(), tasks, env),
+              here + QStringLiteral("\niris.quz\n-Arb\n-Time\n"));
+    ASSERT_TRUE(QFile::remove(tasks + QStringLiteral("/calls.log")));
     QString expected;
     for (int part = 1; part <= 3; ++part)
         expected += QStringLiteral("%1\nhorn_%2.quz\n-Arb\n-Time\n").arg(here).arg(part);
-    EXPECT_EQ(QString::fromUtf8(log.readAll()), expected);
+    EXPECT_EQ(runLogged(sh, {QStringLiteral("horn_run.sh")}, tasks, tasks, env), expected);
 }
 
 // The S-matrix files a task appends to are the ones its steps write: one per geometry variant.
