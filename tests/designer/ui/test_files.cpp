@@ -263,6 +263,7 @@ TEST_F(Files, ALanguageSwitchKeepsTaskSideFilesHistoryAndFolder)
     EXPECT_EQ(pages.wizard->fileBase(), "wg_p1");
     EXPECT_EQ(pages.wizard->currentStep(), 1);
     EXPECT_EQ(child<QPushButton>(pages.wizard, "btnNext")->text(), "Далее");
+    EXPECT_FALSE(pages.wizard->hasUnsavedChanges());  // still the task as it was read
 
     // The same through the language menu: the pages are rebuilt once the menu has closed.
     QAction* english = nullptr;
@@ -322,6 +323,8 @@ TEST(Closing, AChangedTaskIsOfferedForSavingBeforeTheWindowCloses)
         window->resize(1280, 800);
         window->show();
         pages.wizard->openSample(uitest::drawnProject(), {});
+        for (int step = 0; step < 5; ++step)  // looking at every page changes nothing
+            pages.wizard->onSectionChanged(step);
         {
             uitest::Script quiet;
             EXPECT_TRUE(window->close());
