@@ -58,8 +58,12 @@ QString ampExpression(const Signal& s);
 // Rewrites every exponent literal of a formula as a plain decimal (the kernels read no "E").
 QString plainLiterals(const QString& text);
 
+// The folder of the running program; the suite's programs lie side by side, so the kernels are
+// there too. Empty without an application object.
+QString programFolder();
+// kernelFolder: where the Unix run script finds the kernel.
 WriteResult writeTask(const QString& folder, const Project& p,
-                      const QMap<QString, QByteArray>& companions);
+                      const QMap<QString, QByteArray>& companions, const QString& kernelFolder = programFolder());
 QStringList taskFileNames(const Project& p, const QMap<QString, QByteArray>& companions);
 // The side files a task names and the kernel reads from its folder: eps distributions and plasma
 // N, B and Y grids, as file names with ".eps".
@@ -67,15 +71,16 @@ QStringList sideFileNames(const Project& p);
 QString runFlags(const Project& p);
 // The kernel program of the task on this platform ("lamvex_x" or "lamvex_h").
 QString kernelProgram(Kernel kernel);
-// The command line that runs the kernel on a one-part task, with this platform's "-" keys.
-QString kernelCommandLine(const Project& p);
-// The same as a shell line that runs as typed in a terminal: into the task's folder, then the
-// kernel by its path in kernelFolder, so that it need not be on the PATH.
+// The command line that runs the kernel on a one-part task from the task's folder: the kernel by
+// its path in kernelFolder (so that it need not be on the PATH), with this platform's "-" keys.
+QString kernelCommandLine(const Project& p, const QString& kernelFolder);
+// The same as a shell line that runs as typed in a terminal from any folder: into the task's
+// folder first.
 QString kernelRunLine(const Project& p, const QString& taskFolder, const QString& kernelFolder);
 // The S-matrix files the task appends to, as its header names them ("_a*.s" for a long sweep).
 QStringList sMatrixFiles(const Project& p);
 QString runBat(const Project& p, const QList<TaskChunk>& chunks);
-QString runSh(const Project& p, const QList<TaskChunk>& chunks);
+QString runSh(const Project& p, const QList<TaskChunk>& chunks, const QString& kernelFolder = programFolder());
 
 // Internals of the writer, open to its tests.
 namespace writer {

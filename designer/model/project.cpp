@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <cstring>
+#include <tuple>
 
 namespace quz {
 
@@ -211,5 +212,53 @@ int Project::chunkCount() const
         return 1;
     return (freqsPerTask + n - 1) / freqsPerTask;
 }
+
+namespace {
+
+auto fields(const Box& v) { return std::tie(v.xMin, v.xMax, v.yMin, v.yMax); }
+auto fields(const Edge& v) { return std::tie(v.present, v.own, v.material); }
+auto fields(const EpsProfile& v) { return std::tie(v.on, v.fromFile, v.formula, v.file, v.ownOrigin, v.origin); }
+auto fields(const Plasma& v)
+{
+    return std::tie(v.nOn, v.n, v.nFile, v.bFile, v.yFile, v.bOn, v.b, v.bExact, v.yOn, v.y, v.sigmaOn, v.sigma);
+}
+auto fields(const Shape& v)
+{
+    return std::tie(v.id, v.name, v.kind, v.material, v.eps, v.epsProfile, v.plasma, v.nText, v.bText, v.yText,
+                    v.sigmaText, v.plasmaOwnOrigin, v.plasmaOrigin, v.x1, v.x2, v.y1, v.y2, v.edges, v.center, v.r1,
+                    v.r2, v.a1, v.a2, v.points, v.vx, v.vy);
+}
+auto fields(const Signal& v) { return std::tie(v.source, v.kind, v.amp, v.phase, v.center, v.dur); }
+auto fields(const Waveshape& v)
+{
+    return std::tie(v.kind, v.amp, v.start, v.dur, v.f1, v.f2, v.toneCount, v.periods, v.width, v.rise, v.fall,
+                    v.expr, v.table, v.tones);
+}
+auto fields(const Port& v)
+{
+    return std::tie(v.id, v.name, v.side, v.from, v.to, v.plane, v.ownPlane, v.active, v.mode, v.signal, v.wave,
+                    v.sigFile, v.eps, v.epsAuto);
+}
+auto fields(const Variant& v) { return std::tie(v.title, v.suffix, v.disabled); }
+auto fields(const Project& v)
+{
+    return std::tie(v.name, v.description, v.kernel, v.lengthUnit, v.box, v.delta, v.time, v.freqs, v.shapes, v.ports,
+                    v.outFile, v.topology, v.fields, v.sMatrix, v.sFile, v.sTMin, v.sTMax, v.sWindowAlways, v.pattern,
+                    v.patternFile, v.patternTMin, v.patternTMax, v.timeReport, v.variants, v.excitation, v.sweep,
+                    v.sweepShapes, v.pivotAuto, v.pivot, v.sweepAngles, v.sweepReference, v.split, v.freqsPerTask);
+}
+
+}  // namespace
+
+bool operator==(const Box& a, const Box& b) { return fields(a) == fields(b); }
+bool operator==(const Edge& a, const Edge& b) { return fields(a) == fields(b); }
+bool operator==(const EpsProfile& a, const EpsProfile& b) { return fields(a) == fields(b); }
+bool operator==(const Plasma& a, const Plasma& b) { return fields(a) == fields(b); }
+bool operator==(const Shape& a, const Shape& b) { return fields(a) == fields(b); }
+bool operator==(const Signal& a, const Signal& b) { return fields(a) == fields(b); }
+bool operator==(const Waveshape& a, const Waveshape& b) { return fields(a) == fields(b); }
+bool operator==(const Port& a, const Port& b) { return fields(a) == fields(b); }
+bool operator==(const Variant& a, const Variant& b) { return fields(a) == fields(b); }
+bool operator==(const Project& a, const Project& b) { return fields(a) == fields(b); }
 
 }  // namespace quz

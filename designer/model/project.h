@@ -232,4 +232,18 @@ struct Project {
 // greatest 32-bit number (a task may say BLOCK 2147483647), the smallest number not `taken`.
 int freeBlockNumber(int largest, const QSet<int>& taken);
 
+// Field-by-field equality: tells whether a task changed since it was last saved. A field added
+// to a record must be added to its comparison too.
+bool operator==(const Box& a, const Box& b);
+bool operator==(const Edge& a, const Edge& b);
+bool operator==(const EpsProfile& a, const EpsProfile& b);
+bool operator==(const Plasma& a, const Plasma& b);
+bool operator==(const Shape& a, const Shape& b);
+bool operator==(const Signal& a, const Signal& b);
+bool operator==(const Waveshape& a, const Waveshape& b);
+bool operator==(const Port& a, const Port& b);
+bool operator==(const Variant& a, const Variant& b);
+bool operator==(const Project& a, const Project& b);
+inline bool operator!=(const Project& a, const Project& b) { return !(a == b); }
+
 }  // namespace quz

@@ -6,6 +6,7 @@
 #include "numberformat.h"
 #include "sigfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -260,22 +261,33 @@ QString commandKeys(const Project& p)
     return flags;
 }
 
+// The kernel by its path: a bare name would have to be on the PATH.
+QString kernelPath(const Project& p, const QString& kernelFolder)
+{
+    QString kernel = kernelFolder;
+    if (!kernel.isEmpty() && !kernel.endsWith(QLatin1Char('/')))
+        kernel += QLatin1Char('/');
+    return kernel + kernelProgram(p.kernel);
+}
+
 }  // namespace
 
-QString kernelCommandLine(const Project& p)
+QString programFolder()
 {
-    return QStringLiteral("%1 %2.quz %3").arg(kernelProgram(p.kernel), p.name, commandKeys(p));
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+QString kernelCommandLine(const Project& p, const QString& kernelFolder)
+{
+    using namespace writer;
+    return QStringLiteral("%1 %2 %3")
+        .arg(shQuote(kernelPath(p, kernelFolder)), shPath(p.name + QStringLiteral(".quz")), commandKeys(p));
 }
 
 QString kernelRunLine(const Project& p, const QString& taskFolder, const QString& kernelFolder)
 {
     using namespace writer;
-    QString kernel = kernelFolder;
-    if (!kernel.isEmpty() && !kernel.endsWith(QLatin1Char('/')))
-        kernel += QLatin1Char('/');
-    kernel += kernelProgram(p.kernel);
-    return QStringLiteral("cd %1 && %2 %3 %4")
-        .arg(shPath(taskFolder), shQuote(kernel), shPath(p.name + QStringLiteral(".quz")), commandKeys(p));
+    return QStringLiteral("cd %1 && %2").arg(shPath(taskFolder), kernelCommandLine(p, kernelFolder));
 }
 
 QString runBat(const Project& p, const QList<TaskChunk>& chunks)
@@ -321,7 +333,7 @@ QString runBat(const Project& p, const QList<TaskChunk>& chunks)
     return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString runSh(const Project& p, const QList<TaskChunk>& chunks)
+QString runSh(const Project& p, const QList<TaskChunk>& chunks, const QString& kernelFolder)
 {
     using namespace writer;
     const bool x = p.kernel == X;
@@ -345,15 +357,15 @@ QString runSh(const Project& p, const QList<TaskChunk>& chunks)
             "# than overwriting, and old data would silently spoil the result.");
     l << QString();
     l << QStringLiteral("set -e");
-    l << QStringLiteral("KERNEL=${KERNEL:-%1}").arg(kernel);
-    l << QStringLiteral("FLAGS=\"%1\"").arg(runFlags(p));
+    l << QStringLiteral("KERNEL=${KERNEL:-%1}").arg(shQuote(kernelPath(p, kernelFolder)));
+    l << QStringLiteral("FLAGS=\"%1\"").arg(commandKeys(p));
     l << QString();
     for (const TaskChunk& c : chunks) {
         l << QStringLiteral("echo %1")
                  .arg(shQuote(QStringLiteral("=== %1 (%2...%3 GHz) ===").arg(c.name, firstLast(c, false), firstLast(c, true))));
         for (const QString& s : c.sFiles)
             l << QStringLiteral("rm -f %1").arg(shPath(s + QStringLiteral(".s")));
-        l << QStringLiteral("$KERNEL %1 $FLAGS").arg(shPath(c.name + QStringLiteral(".quz")));
+        l << QStringLiteral("\"$KERNEL\" %1 $FLAGS").arg(shPath(c.name + QStringLiteral(".quz")));
     }
     l << QString();
     l << QStringLiteral("echo \"Done.\"");
@@ -397,7 +409,8 @@ QStringList taskFileNames(const Project& p, const QMap<QString, QByteArray>& com
     return names;
 }
 
-WriteResult writeTask(const QString& folder, const Project& p, const QMap<QString, QByteArray>& companions)
+WriteResult writeTask(const QString& folder, const Project& p, const QMap<QString, QByteArray>& companions,
+                      const QString& kernelFolder)
 {
     WriteResult r;
     const QString problem = writer::writeProblem(p, companions);
@@ -440,7 +453,7 @@ WriteResult writeTask(const QString& folder, const Project& p, const QMap<QStrin
     }
     if (chunks.size() > 1) {
         const QStringList scripts = writer::scriptNames(p);
-        if (!writeText(scripts[0], runBat(p, chunks), false) || !writeText(scripts[1], runSh(p, chunks), true))
+        if (!writeText(scripts[0], runBat(p, chunks), false) || !writeText(scripts[1], runSh(p, chunks, kernelFolder), true))
             return r;
         QFile sh(dir.absoluteFilePath(scripts[1]));  // runnable as ./name_run.sh
         sh.setPermissions(sh.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);

@@ -7,9 +7,12 @@
 #include "settings.h"
 #include "timing.h"
 
+#include <QFontMetrics>
 #include <QGraphicsScene>
+#include <QHelpEvent>
 #include <QLineF>
 #include <QPainter>
+#include <QToolTip>
 #include <QtMath>
 
 #include <cmath>
@@ -111,20 +114,54 @@ void GeometryView::drawForeground(QPainter* painter, const QRectF&)
     drawPreview(painter);
     drawRulers(painter);
     drawEpsColorBar(painter);
-    if (project->shapes.isEmpty() && project->ports.isEmpty() && chain.isEmpty()) {
+    if (blank()) {
+        const EmptyHint hint = emptyHint();
         painter->save();
         painter->resetTransform();
-        QFont f = font();
-        f.setPointSizeF(f.pointSizeF() + 1);
-        painter->setFont(f);
+        painter->setFont(hint.font);
         painter->setPen(kMuted);
-        painter->drawText(viewport()->rect(), Qt::AlignCenter,
-                          quz::tr("Пусто. Возьмите инструмент слева и рисуйте мышью:\nпрямоугольник — стенки, линия — "
-                                  "перегородка,\nпорт — вход на границе пунктирной области.",
-                                  "Empty. Take a tool on the left and draw with the mouse:\nrectangle for walls, line for "
-                                  "a partition,\nport for an input on the border of the dashed domain."));
+        painter->drawText(hint.box, hint.flags, hint.shown);
         painter->restore();
     }
+}
+
+bool GeometryView::blank() const
+{
+    return project->shapes.isEmpty() && project->ports.isEmpty() && chain.isEmpty();
+}
+
+GeometryView::EmptyHint GeometryView::emptyHint() const
+{
+    EmptyHint h;
+    h.text = quz::tr("Пусто. Возьмите инструмент слева и рисуйте мышью:\nпрямоугольник — стенки, линия — "
+                     "перегородка,\nпорт — вход на границе пунктирной области.",
+                     "Empty. Take a tool on the left and draw with the mouse:\nrectangle for walls, line for "
+                     "a partition,\nport for an input on the border of the dashed domain.");
+    h.font = font();
+    h.font.setPointSizeF(h.font.pointSizeF() + 1);
+    // A narrow canvas wraps the lines rather than cutting them at both ends; the rulers take 22 px.
+    h.box = viewport()->rect().adjusted(22 + 12, 22 + 6, -12, -6);
+    h.flags = Qt::AlignCenter | Qt::TextWordWrap;
+    h.shown = h.text;
+    const QFontMetrics fm(h.font);
+    if (!h.box.contains(fm.boundingRect(h.box, h.flags, h.text))) {
+        h.flags = Qt::AlignCenter;
+        h.shown = fm.elidedText(h.text.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight, h.box.width());
+    }
+    return h;
+}
+
+bool GeometryView::viewportEvent(QEvent* event)
+{
+    // The scene answers tool tips of its items; the cut hint of an empty canvas has none.
+    if (event->type() == QEvent::ToolTip && project && blank()) {
+        const EmptyHint hint = emptyHint();
+        if (hint.shown != hint.text) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint.text, viewport());
+            return true;
+        }
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void GeometryView::drawShape(QPainter* painter, const quz::Shape& s) const

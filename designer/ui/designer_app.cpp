@@ -13,6 +13,7 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -119,6 +120,29 @@ bool openCommandLineTask(const QStringList& args, QStackedWidget* stack, Pages* 
     return true;
 }
 
+namespace {
+
+// Closing the main window (its title-bar button, Alt+F4) ends the program: a task with unsaved
+// changes is offered for saving first, and Cancel keeps the window.
+class CloseGuard : public QObject {
+public:
+    CloseGuard(QObject* parent, Pages* pages) : QObject(parent), pages(pages) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || watched != parent() || !pages->wizard || pages->wizard->confirmClose())
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    Pages* pages;
+};
+
+}  // namespace
+
 QMainWindow* createMainWindow(Pages* pages)
 {
     auto* window = new QMainWindow;
@@ -145,6 +169,7 @@ QMainWindow* createMainWindow(Pages* pages)
     QObject::connect(language, &QMenu::triggered, stack, [stack, pages] {
         QTimer::singleShot(0, stack, [stack, pages] { switchLanguage(stack, pages); });
     });
+    window->installEventFilter(new CloseGuard(window, pages));
     window->resize(std::max(window->minimumSizeHint().width(), 1280),
                    std::max(window->minimumSizeHint().height(), window->menuBar()->sizeHint().height() + 820));
     return window;

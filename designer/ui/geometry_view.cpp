@@ -360,7 +360,9 @@ void GeometryView::mousePressEvent(QMouseEvent* event)
             emit selectionChanged();
         }
         moving = true;
-        moveLast = p;
+        // A move is the difference of two grid points: the press may have snapped to a line or a
+        // vertex off the grid, which would carry the shape off it.
+        moveLast = findSnap(mapToScene(pos), false).point;
         dragExcludeId = picked.id;
         emit aboutToEdit();
         break;

@@ -8,6 +8,7 @@
 #include "expression.h"
 #include "project.h"
 
+#include <QFont>
 #include <QGraphicsView>
 #include <QHash>
 #include <QImage>
@@ -93,6 +94,17 @@ public:
     void cancelDrawing();
     void updateHint();
     QString hintText() const;
+    // The hint of an empty canvas, wrapped into the box it is drawn in (viewport pixels, clear of
+    // the rulers). A canvas too small for all of it shows its first line, elided, and the whole
+    // text as its tool tip.
+    struct EmptyHint {
+        QString text;
+        QString shown;
+        QFont font;
+        QRect box;
+        int flags = 0;
+    };
+    EmptyHint emptyHint() const;
 
     // Snapping and picking.
     Snap findSnap(const QPointF& p, bool objects) const;
@@ -154,8 +166,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    // Nothing drawn and nothing being drawn: the canvas shows its hint (a project is set).
+    bool blank() const;
     void drawShape(QPainter* painter, const quz::Shape& shape) const;
     void drawPort(QPainter* painter, const quz::Port& port) const;
     void drawSweep(QPainter* painter) const;

@@ -191,6 +191,7 @@ void MainWindow::setProject(const quz::Project& p)
     refreshAll();
     if (view)
         view->zoomToFit();
+    savedProject = project;
 }
 
 void MainWindow::resetProject()
@@ -217,7 +218,7 @@ bool MainWindow::hasContent() const
 
 MainWindow::State MainWindow::state() const
 {
-    return {project, taskFolder, taskFileBase, companions, undoStack, redoStack, currentStep()};
+    return {project, taskFolder, taskFileBase, companions, undoStack, redoStack, currentStep(), savedProject};
 }
 
 void MainWindow::restoreState(const State& s)
@@ -228,6 +229,7 @@ void MainWindow::restoreState(const State& s)
     companions = s.companions;
     undoStack = s.undoStack;
     redoStack = s.redoStack;
+    savedProject = s.saved;
     updateHistoryButtons();
     if (s.step >= 0 && s.step < stepList->topLevelItemCount())
         stepList->setCurrentItem(stepList->topLevelItem(s.step));

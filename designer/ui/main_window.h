@@ -43,6 +43,7 @@ public:
         QList<quz::Project> undoStack;
         QList<quz::Project> redoStack;
         int step = 0;
+        quz::Project saved;
     };
     static constexpr int kMaxUndo = 120;
     // A frequency range is cut here: the form never builds an endless list.
@@ -55,6 +56,11 @@ public:
     void openSample(const quz::Project& p, const QMap<QString, QByteArray>& companions);
     bool loadFromFile(const QString& path);
     bool hasContent() const;
+    // The task differs from the one last loaded, generated or opened from the library.
+    bool hasUnsavedChanges();
+    // Asked before the program closes: with unsaved changes the user saves (generates the task),
+    // discards them or stays. True when the window may close.
+    bool confirmClose();
     State state() const;
     void restoreState(const State& s);
 
@@ -102,6 +108,9 @@ public slots:
     void onBack();
     void onEditRequested(int id);
     void onGenerate();
+    // Checks and writes the task; true once it is on disk. Closing skips the question of where to
+    // go next.
+    bool generate(bool closing);
     void onImport3D(const QString& path);
     void onSaveAsSample();
     void pullFromForm();
@@ -135,6 +144,7 @@ private:
     bool typingWindow(NumberBox* from, NumberBox* to) const;
 
     quz::Project project;
+    quz::Project savedProject;  // as last loaded, generated or opened from the library
     bool loadingForm = false;
     QString taskFolder;
     QString taskFileBase;

@@ -48,16 +48,24 @@ QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const Q
     return clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
 }
 
+int pick(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+         const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons, int defaultIndex)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QList<QPushButton*> added;
+    for (const auto& b : buttons)
+        added << box.addButton(b.first, b.second);
+    if (defaultIndex >= 0 && defaultIndex < added.size())
+        box.setDefaultButton(added[defaultIndex]);
+    runModal(&box);
+    return added.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+}
+
 bool choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
             const QString& acceptText, const QString& rejectText, bool rejectIsDefault)
 {
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
-    QPushButton* yes = box.addButton(acceptText, QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(rejectText, QMessageBox::RejectRole);
-    if (rejectIsDefault)
-        box.setDefaultButton(no);
-    runModal(&box);
-    return box.clickedButton() == yes;
+    return pick(parent, icon, title, text, {{acceptText, QMessageBox::AcceptRole}, {rejectText, QMessageBox::RejectRole}},
+                rejectIsDefault ? 1 : -1) == 0;
 }
 
 void tell(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)

@@ -2,7 +2,9 @@
 // runs through here, so that tests answer them with a scripted answerer and none ever waits.
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -31,6 +33,10 @@ int runModal(QDialog* dialog);
 QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                 const QString& text, QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+// A box with buttons of its own text and role: the index of the clicked one, -1 when the box was
+// closed without a click. defaultIndex < 0: no default button.
+int pick(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+         const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons, int defaultIndex);
 // A box with two buttons of its own text: true only when the accepting one was clicked.
 bool choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
             const QString& acceptText, const QString& rejectText, bool rejectIsDefault);

@@ -346,7 +346,7 @@ void MainWindow::refreshSummary()
     line(QString());
     line(quz::tr("ЗАПУСК:", "LAUNCH:"));
     if (parts < 2) {
-        line(QStringLiteral("  %1").arg(quz::kernelCommandLine(p)));
+        line(QStringLiteral("  %1").arg(quz::kernelCommandLine(p, quz::programFolder())));
     } else {
         line(quz::tr("  %1_run.bat        (Windows, вся пачка по очереди)", "  %1_run.bat        (Windows, the whole batch in turn)")
                  .arg(p.name));

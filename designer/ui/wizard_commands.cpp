@@ -124,7 +124,9 @@ bool MainWindow::loadFromFile(const QString& path)
     return true;
 }
 
-void MainWindow::onGenerate()
+void MainWindow::onGenerate() { generate(false); }
+
+bool MainWindow::generate(bool closing)
 {
     const quz::Diagnostics d = quz::validate(project);
     if (!d.errors.isEmpty()) {
@@ -132,11 +134,11 @@ void MainWindow::onGenerate()
                             quz::tr("Ядро отвергло бы такое задание. Сначала исправьте:",
                                "The kernel would reject such a task. Fix these first:"),
                             d.errors, {});
-        return;
+        return false;
     }
     const QString folder = prompt::directory(this, quz::tr("Куда положить задание", "Where to put the task"), taskFolder);
     if (folder.isEmpty())
-        return;
+        return false;
     const QDir dir(folder);
     const QString path = dir.filePath(project.name + QStringLiteral(".quz"));
     // Every file the writing would replace is named, not only the task file itself.
@@ -168,12 +170,12 @@ void MainWindow::onGenerate()
         const auto answer = prompt::ask(this, QMessageBox::Warning, quz::tr("Перезаписать файл?", "Overwrite the file?"), text,
                                         QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Save)
-            return;
+            return false;
     }
     const quz::WriteResult w = quz::writeTask(folder, project, companions);
     if (!w.ok) {
         prompt::tell(this, QMessageBox::Critical, quz::tr("Не удалось записать", "Could not write"), w.error);
-        return;
+        return false;
     }
     QString m = quz::tr("Записано в %1:\n\n  %2\n", "Written to %1:\n\n  %2\n").arg(folder, w.files.join(QStringLiteral("\n  ")));
     const QStringList sFiles = quz::sMatrixFiles(project);
@@ -206,10 +208,43 @@ void MainWindow::onGenerate()
                 "\n\nSome characters of the description were replaced with '?': the task encoding does not have them.");
     taskFolder = folder;
     taskFileBase = project.name;
+    savedProject = project;
+    if (closing) {
+        prompt::tell(this, QMessageBox::Information, quz::tr("Задание создано", "Task created"), m);
+        return true;
+    }
     const bool home = prompt::choose(this, QMessageBox::Information, quz::tr("Задание создано", "Task created"), m,
                                      quz::tr("В начало", "Home"), quz::tr("Остаться в задании", "Stay in the task"), false);
     if (home)
         emit backToStartRequested();
+    return true;
+}
+
+bool MainWindow::hasUnsavedChanges()
+{
+    // A value typed but not yet confirmed is part of the task the user sees.
+    pullFromForm();
+    return project != savedProject;
+}
+
+bool MainWindow::confirmClose()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    const int answer = prompt::pick(
+        this, QMessageBox::Question, quz::tr("Сохранить задание?", "Save the task?"),
+        quz::tr("Задание изменено после того, как его открыли или сохранили.\n\nСохранить его перед выходом? "
+                "Несохранённое будет потеряно.",
+                "The task has changed since it was opened or saved.\n\nSave it before closing? Unsaved work will be "
+                "lost."),
+        {{quz::tr("Сохранить", "Save"), QMessageBox::AcceptRole},
+         {quz::tr("Не сохранять", "Discard"), QMessageBox::DestructiveRole},
+         {quz::tr("Отмена", "Cancel"), QMessageBox::RejectRole}},
+        0);
+    if (answer == 1)
+        return true;
+    // A save that did not happen (errors in the task, no folder chosen) keeps the window.
+    return answer == 0 && generate(true);
 }
 
 void MainWindow::onSaveAsSample()
@@ -262,11 +297,13 @@ void MainWindow::onSaveAsSample()
     QString sampleFolder;
     const quz::WriteResult w = hooks.saveUserSample(titleEdit->text().trimmed(), descEdit->toPlainText(), project,
                                                     companions, &sampleFolder);
-    if (w.ok)
-        prompt::tell(this, QMessageBox::Information, quz::tr("Образец сохранён", "Sample saved"),
-                     quz::tr("Задание лежит в «Моих образцах»:\n\n%1\n\nЕго видно в библиотеке образцов, раздел «Мои образцы».",
-                        "The task is in «My samples»:\n\n%1\n\nIt is visible in the sample library, section «My samples».")
-                         .arg(sampleFolder));
-    else
+    if (!w.ok) {
         prompt::tell(this, QMessageBox::Critical, quz::tr("Не удалось сохранить образец", "Could not save the sample"), w.error);
+        return;
+    }
+    savedProject = project;
+    prompt::tell(this, QMessageBox::Information, quz::tr("Образец сохранён", "Sample saved"),
+                 quz::tr("Задание лежит в «Моих образцах»:\n\n%1\n\nЕго видно в библиотеке образцов, раздел «Мои образцы».",
+                         "The task is in «My samples»:\n\n%1\n\nIt is visible in the sample library, section «My samples».")
+                     .arg(sampleFolder));
 }

@@ -1,6 +1,7 @@
 #include "samples_page.h"
 
 #include "catalogue.h"
+#include "elided_combo.h"
 #include "emit.h"
 #include "fit_panes.h"
 #include "issue_dialog.h"
@@ -575,7 +576,7 @@ void SamplesPage::rebuildParams()
             break;
         }
         case qs::Param::Choice: {
-            auto* box = new QComboBox;
+            auto* box = new ElidedCombo;
             box->addItems(p.choices);
             box->setCurrentIndex(int(v));
             box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

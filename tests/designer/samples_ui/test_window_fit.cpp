@@ -4,6 +4,8 @@
 #include "designer_app.h"
 #include "dtheme.h"
 #include "editors.h"
+#include "elided_combo.h"
+#include "geometry_view.h"
 #include "main_window.h"
 #include "memory_chart.h"
 #include "qori18n.h"
@@ -15,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 
 namespace {
@@ -53,6 +58,44 @@ QStringList cutLabels(QWidget* window)
             continue;
         if (l->height() < l->heightForWidth(l->width()))
             cut << (l->objectName().isEmpty() ? l->text().left(40) : l->objectName());
+    }
+    return cut;
+}
+
+// The hint of an empty canvas on the page, when it shows one: cut by its box, or not shown whole
+// although the window is as wide as a laptop's screen.
+bool hintCut(QWidget* window, MainWindow* wizard)
+{
+    GeometryView* canvas = wizard->canvas();
+    if (!canvas || !canvas->isVisibleTo(window) || !canvas->currentProject() ||
+        !canvas->currentProject()->shapes.isEmpty() || !canvas->currentProject()->ports.isEmpty())
+        return false;
+    const GeometryView::EmptyHint h = canvas->emptyHint();
+    return !h.box.contains(QFontMetrics(h.font).boundingRect(h.box, h.flags, h.shown)) ||
+           (window->width() >= 1270 && h.shown != h.text);
+}
+
+// Combo boxes whose current entry is wider than the box and not elided with the whole entry in
+// the tool tip.
+QStringList cutCombos(QWidget* window)
+{
+    QStringList cut;
+    for (QComboBox* c : window->findChildren<QComboBox*>()) {
+        if (!c->isVisibleTo(window) || c->isEditable() || c->currentText().isEmpty())
+            continue;
+        if (auto* elided = dynamic_cast<ElidedCombo*>(c)) {
+            if (elided->shownText() != c->currentText() && !elided->tipText().startsWith(c->currentText()))
+                cut << c->currentText();
+            continue;
+        }
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.frame = c->hasFrame();
+        opt.subControls = QStyle::SC_All;
+        opt.currentText = c->currentText();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        if (c->fontMetrics().horizontalAdvance(c->currentText()) > field.width() - 2)
+            cut << c->currentText();
     }
     return cut;
 }
@@ -108,6 +151,9 @@ TEST(WindowFit, EveryPageFitsLaptopScreensAndHalfOfOneInBothLanguages)
                 const QStringList cut = cutLabels(window.get());
                 EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
                 EXPECT_EQ(sidewaysScrolls(window.get()), 0);
+                EXPECT_FALSE(hintCut(window.get(), pages.wizard));
+                const QStringList combos = cutCombos(window.get());
+                EXPECT_TRUE(combos.isEmpty()) << combos.join(QStringLiteral(" | ")).toStdString();
                 if (!pictures.isEmpty())
                     window->grab().save(pictures + "/" + what + ".png");
             }
@@ -116,6 +162,10 @@ TEST(WindowFit, EveryPageFitsLaptopScreensAndHalfOfOneInBothLanguages)
         fits(QStringLiteral("start"));
         stack->setCurrentWidget(pages.samples);
         fits(QStringLiteral("samples"));
+        pages.wizard->resetProject();
+        stack->setCurrentWidget(pages.wizard);
+        pages.wizard->onSectionChanged(1);
+        fits(QStringLiteral("empty_step2"));
         for (const char* id : {"ms_branchline", "wg_iris"}) {
             const quz::samples::Sample* sample = quz::samples::find(QLatin1String(id));
             ASSERT_NE(sample, nullptr) << id;

@@ -245,6 +245,28 @@ TEST_F(Canvas, SelectMoveAndMultiSelection)
     EXPECT_EQ(view->currentSelection().id, 1);
 }
 
+// Pressed near a line or a side, the cursor snaps onto it, off the grid; a move is still the
+// difference of two grid points, so a shape on the grid stays on it.
+TEST_F(Canvas, AMoveKeepsShapesOnTheGrid)
+{
+    p.shapes << poly(1, quz::Polyline, {{0, 40}, {150, 40}}) << rect(2, 170, 20, 190, 60);
+    drag({37.4, 41.2}, {37.4, 51.2});  // a vertical drag of the wall line
+    ASSERT_EQ(p.shapes[0].points.size(), 2);
+    EXPECT_EQ(p.shapes[0].points[0].x(), 0.0);
+    EXPECT_EQ(p.shapes[0].points[0].y(), 50.0);
+    EXPECT_EQ(p.shapes[0].points[1].x(), 150.0);
+    EXPECT_EQ(p.shapes[0].points[1].y(), 50.0);
+
+    p.delta = 0.5;
+    drag({171.1, 30.4}, {181.1, 35.4});  // the rectangle taken by its left side
+    EXPECT_EQ(p.shapes[1].x1, 180.0);
+    EXPECT_EQ(p.shapes[1].x2, 200.0);
+    EXPECT_EQ(p.shapes[1].y1, 25.0);
+    EXPECT_EQ(p.shapes[1].y2, 65.0);
+    EXPECT_EQ(edits->count(), 2);
+    EXPECT_EQ(done->count(), 2);
+}
+
 TEST_F(Canvas, HandleDragsNormaliseAndStop)
 {
     quz::Shape r = rect(1, 20, 20, 40, 40);

@@ -2,7 +2,9 @@
 // through, generated into another folder and computed by the kernel.
 #include "designer_app.h"
 #include "emit.h"
+#include "geometry_view.h"
 #include "issue_dialog.h"
+#include "read_quz.h"
 #include "sfile.h"
 #include "start_window.h"
 #include "ui_fixtures.h"
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 
@@ -260,6 +263,7 @@ TEST_F(Files, ALanguageSwitchKeepsTaskSideFilesHistoryAndFolder)
     EXPECT_EQ(pages.wizard->fileBase(), "wg_p1");
     EXPECT_EQ(pages.wizard->currentStep(), 1);
     EXPECT_EQ(child<QPushButton>(pages.wizard, "btnNext")->text(), "Далее");
+    EXPECT_FALSE(pages.wizard->hasUnsavedChanges());  // still the task as it was read
 
     // The same through the language menu: the pages are rebuilt once the menu has closed.
     QAction* english = nullptr;
@@ -297,6 +301,81 @@ TEST_F(Files, NewTaskAsksWhenTheWizardHoldsOne)
     EXPECT_EQ(s.seen[0].title, "Start a new task?");
     child<QPushButton>(pages.start, "create")->click();  // an empty wizard is reset silently
     EXPECT_EQ(s.seen.size(), 2);
+}
+
+// Closing the window (title-bar button, Alt+F4) with a task changed since it was opened offers
+// to save it first; an untouched task closes at once.
+TEST(Closing, AChangedTaskIsOfferedForSavingBeforeTheWindowCloses)
+{
+    uitest::app();
+    quz::setEnglish(true);
+    settings::setValues(settings::Values());
+    QTemporaryDir out;
+    struct Case {
+        const char* answer;
+        bool closes;
+        bool saved;
+    };
+    for (const Case& c : {Case{"Cancel", false, false}, Case{"Discard", true, false}, Case{"Save", true, true}}) {
+        SCOPED_TRACE(c.answer);
+        Pages pages;
+        std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+        window->resize(1280, 800);
+        window->show();
+        pages.wizard->openSample(uitest::drawnProject(), {});
+        for (int step = 0; step < 5; ++step)  // looking at every page changes nothing
+            pages.wizard->onSectionChanged(step);
+        {
+            uitest::Script quiet;
+            EXPECT_TRUE(window->close());
+            EXPECT_TRUE(quiet.seen.isEmpty());
+        }
+        window->show();
+        auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
+        stack->setCurrentWidget(pages.wizard);
+        pages.wizard->onSectionChanged(1);
+        QCoreApplication::processEvents();
+        // A rectangle drawn with the mouse.
+        GeometryView* canvas = pages.wizard->canvas();
+        canvas->setTool(Tool::Rectangle);
+        const QPoint a = canvas->mapFromScene(QPointF(120, 40)), b = canvas->mapFromScene(QPointF(140, 60));
+        QTest::mouseMove(canvas->viewport(), a);
+        QTest::mousePress(canvas->viewport(), Qt::LeftButton, {}, a);
+        QTest::mouseMove(canvas->viewport(), b);
+        QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, {}, b);
+        const quz::Project drawn = pages.wizard->currentProject();
+        ASSERT_EQ(drawn.shapes.size(), uitest::drawnProject().shapes.size() + 1);
+
+        uitest::Script s;
+        s.click(c.answer).path(out.filePath(c.answer));
+        EXPECT_EQ(window->close(), c.closes);
+        ASSERT_FALSE(s.seen.isEmpty());
+        EXPECT_EQ(s.seen[0].title, "Save the task?");
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_TRUE(pages.wizard->currentProject() == drawn);
+        const QString file = out.filePath(QString(c.answer) + "/drawn.quz");
+        ASSERT_EQ(QFileInfo::exists(file), c.saved);
+        if (c.saved) {
+            const quz::ReadResult r = quz::readQuzFile(file, false);
+            EXPECT_EQ(r.project.shapes.size(), drawn.shapes.size());
+            // Saved, the task is untouched again.
+            window->show();
+            uitest::Script again;
+            EXPECT_TRUE(window->close());
+            EXPECT_EQ(again.seen.size(), 0);
+        }
+    }
+    // A save that cannot happen (the task has errors) keeps the window and the task.
+    Pages pages;
+    std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
+    window->show();
+    pages.wizard->findChild<QLineEdit*>("taskName")->setText("broken");
+    uitest::Script s;
+    s.click("Save").click("");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(pages.wizard->currentProject().name, "broken");
+    EXPECT_TRUE(s.fileTitles.isEmpty());  // no folder was asked for
 }
 
 TEST_F(Files, TheCommandLineTaskOpensTheWizardUnlessItIsAKey)
@@ -375,7 +454,7 @@ TEST_F(Files, EndToEndTheGeneratedTaskComputesTheSameSMatrix)
     ASSERT_EQ(stack->currentWidget(), pages.wizard);
     for (int i = 0; i < 4; ++i)
         child<QPushButton>(pages.wizard, "btnNext")->click();
-    EXPECT_TRUE(child<QPlainTextEdit>(pages.wizard, "summaryText")->toPlainText().contains("lamvex_h edges.quz -Arb"));
+    EXPECT_TRUE(child<QPlainTextEdit>(pages.wizard, "summaryText")->toPlainText().contains("/lamvex_h\" \"edges.quz\" -Arb"));
     auto* generate = child<QPushButton>(pages.wizard, "btnGenerate");
     ASSERT_TRUE(generate->isEnabled());
     s.path(out.path()).click("Stay in the task");

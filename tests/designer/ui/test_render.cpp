@@ -10,6 +10,7 @@
 #include "theme.h"
 #include "ui_fixtures.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTabWidget>
@@ -93,6 +94,13 @@ TEST(Render, EveryWindowInBothLanguages)
             s.click(english ? "Back to current task" : "Вернуться к прежнему");
             stack->setCurrentWidget(pages.start);
             pages.start->findChild<QPushButton*>("create")->click();
+        }
+        {
+            uitest::Script s;
+            s.onDialog = [&](QDialog* d) { save(d, lang + "_dialog_close"); };
+            s.click(english ? "Cancel" : "Отмена");
+            pages.wizard->findChild<QLineEdit*>("taskName")->setText("wide_changed");
+            window->close();
         }
     }
     quz::seams::hooks().saveUserSample = nullptr;

@@ -215,9 +215,11 @@ TEST_F(Wizard, CheckPageShowsTheLaunchLineAndThePreview)
     w->onSectionChanged(4);
     auto* summary = c<QPlainTextEdit>("summaryText");
     auto* preview = c<QPlainTextEdit>("previewText");
-    EXPECT_TRUE(summary->toPlainText().contains("\nLAUNCH:\n  lamvex_h task.quz -Arb\n"));
+    // The kernel by its path beside the designer: the line runs as printed in the task's folder.
+    const QString kernel = QCoreApplication::applicationDirPath() + "/lamvex_h";
+    EXPECT_TRUE(summary->toPlainText().contains("\nLAUNCH:\n  \"" + kernel + "\" \"task.quz\" -Arb\n"));
     c<QCheckBox>("timeKey")->setChecked(true);
-    EXPECT_TRUE(summary->toPlainText().contains("\n  lamvex_h task.quz -Arb -Time\n"));
+    EXPECT_TRUE(summary->toPlainText().contains("\n  \"" + kernel + "\" \"task.quz\" -Arb -Time\n"));
     // The check box names the key as the launch line has it.
     EXPECT_EQ(c<QCheckBox>("timeKey")->text(), "Measure the run time (-Time key)");
     EXPECT_TRUE(summary->toPlainText().contains("task.timing_*.txt — run time report (-Time key)"));

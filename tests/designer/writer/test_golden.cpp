@@ -20,7 +20,8 @@ protected:
     void check(const QString& form, const quz::Project& p)
     {
         const QString out = tmp.filePath(form);
-        const quz::WriteResult r = quz::writeTask(out, p, {});
+        // The Unix script names the kernel by its path: a fixed one, not the test's own folder.
+        const quz::WriteResult r = quz::writeTask(out, p, {}, QStringLiteral("/opt/qor/bin"));
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         const QString dataDir = QStringLiteral(QOR_TEST_DATA_DIR "/") + form;
         const bool update = qEnvironmentVariableIntValue("QOR_UPDATE_GOLDEN") == 1;

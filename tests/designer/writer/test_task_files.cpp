@@ -82,11 +82,12 @@ TEST_F(TaskFiles, RunScripts)
     EXPECT_TRUE(bat.contains(QStringLiteral("echo === wg_2 (4...4.5 GHz) ===\nif exist \"sm_2.s\" del \"sm_2.s\"\n"
                                             "%KERNEL% \"wg_2.quz\" /Arb\necho === wg_3")));
     EXPECT_TRUE(bat.endsWith(QStringLiteral("\n\necho Done.\n")));
-    const QString sh = quz::runSh(p, chunks);
+    const QString sh = quz::runSh(p, chunks, QStringLiteral("/opt/qor suite"));
     EXPECT_TRUE(sh.startsWith(QStringLiteral("#!/bin/sh\n")));
     EXPECT_TRUE(sh.contains(QStringLiteral("#   KERNEL=\"open -a Lamvex_X.app --args\"\n")));
-    EXPECT_TRUE(sh.contains(QStringLiteral("set -e\nKERNEL=${KERNEL:-lamvex_x}\nFLAGS=\"/Arb\"\n\n"
-                                           "echo \"=== wg_1 (3...3.5 GHz) ===\"\nrm -f \"sm_1.s\"\n$KERNEL \"wg_1.quz\" $FLAGS\n")));
+    EXPECT_TRUE(sh.contains(QStringLiteral("set -e\nKERNEL=${KERNEL:-\"/opt/qor suite/lamvex_x\"}\nFLAGS=\"-Arb\"\n\n"
+                                           "echo \"=== wg_1 (3...3.5 GHz) ===\"\nrm -f \"sm_1.s\"\n"
+                                           "\"$KERNEL\" \"wg_1.quz\" $FLAGS\n")));
 
     p.timeReport = true;
     p.sMatrix = false;
@@ -95,11 +96,36 @@ TEST_F(TaskFiles, RunScripts)
     const QList<quz::TaskChunk> plain = quz::emitChunks(p);
     EXPECT_FALSE(quz::runBat(p, plain).contains(QStringLiteral(" del ")));
     EXPECT_FALSE(quz::runSh(p, plain).contains(QStringLiteral("rm -f")));
-    EXPECT_TRUE(quz::runSh(p, plain).contains(QStringLiteral("FLAGS=\"/Arb /Time\"")));
+    EXPECT_TRUE(quz::runSh(p, plain).contains(QStringLiteral("FLAGS=\"-Arb -Time\"")));
     quz::setEnglish(false);
     EXPECT_TRUE(quz::runBat(p, plain).contains(QStringLiteral("echo === wg_1 (3...3.5 ГГц) ===")));
     EXPECT_TRUE(quz::runBat(p, plain).contains(QStringLiteral("set KERNEL=lamvex_h.exe")));
     EXPECT_TRUE(quz::runSh(p, plain).contains(QStringLiteral("echo \"=== wg_1 (3...3.5 GHz) ===\"")));
+}
+
+// A stand-in kernel: logs the folder it runs in and the arguments it receives to calls.log there.
+bool standInKernel(const QString& path)
+{
+    QFile fake(path);
+    if (!fake.open(QIODevice::WriteOnly))
+        return false;
+    fake.write("#!/bin/sh\npwd -P >> calls.log\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
+    fake.close();
+    return fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Runs sh with the arguments in folder and returns what the stand-in kernel logged in logFolder.
+QString runLogged(const QString& sh, const QStringList& args, const QString& folder, const QString& logFolder,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess run;
+    run.setWorkingDirectory(folder);
+    run.setProcessEnvironment(env);
+    run.start(sh, args);
+    EXPECT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QFile log(logFolder + QStringLiteral("/calls.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 // Names are quoted so that no part of them can run as a command in either script.
@@ -118,57 +144,58 @@ TEST_F(TaskFiles, ScriptsQuoteNames)
     const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
     if (sh.isEmpty())
         GTEST_SKIP() << "no sh";
-    // A stand-in kernel logs the arguments it receives.
-    QFile fake(tmp.filePath(QStringLiteral("kernel")));
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
-    fake.close();
-    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(standInKernel(tmp.filePath(QStringLiteral("kernel"))));
     QFile(tmp.filePath(QStringLiteral("-s`id`_2.s"))).open(QIODevice::WriteOnly);
-
-    QProcess run;
-    run.setWorkingDirectory(tmp.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KERNEL"), tmp.filePath(QStringLiteral("kernel")));
-    run.setProcessEnvironment(env);
-    run.start(sh, {r.files[r.files.indexOf(QRegularExpression(QStringLiteral(".*_run\\.sh")))]});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QString log = runLogged(sh, {r.files[r.files.indexOf(QRegularExpression(QStringLiteral(".*_run\\.sh")))]},
+                                  tmp.path(), tmp.path(), env);
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("-s`id`_2.s"))));  // deleted before its part
-    EXPECT_EQ(read(QStringLiteral("calls.log")),
-              QByteArray("a$(touch pwned)&b%x_1.quz\n/Arb\na$(touch pwned)&b%x_2.quz\n/Arb\n"
-                         "a$(touch pwned)&b%x_3.quz\n/Arb\n"));
+    QString expected;
+    for (int part = 1; part <= 3; ++part)
+        expected += QStringLiteral("%1\na$(touch pwned)&b%x_%2.quz\n-Arb\n").arg(QFileInfo(tmp.path()).canonicalFilePath()).arg(part);
+    EXPECT_EQ(log, expected);
 }
 
-// The launch line told after writing runs as typed in a terminal, from any folder and with the
-// kernel off the PATH: it goes to the task's folder and names the kernel by its path.
-TEST_F(TaskFiles, TheLaunchLineRunsAsTyped)
+// What the designer tells to run works as typed, from any folder and with the kernel neither on
+// the PATH nor in KERNEL: the launch line of a one-part task goes to the task's folder and names
+// the kernel by its path; the run script of a split task, run with sh, finds the kernel beside
+// the designer and passes it every part with the keys it takes.
+TEST_F(TaskFiles, TheLaunchLineAndTheRunScriptRunAsTold)
 {
-    quz::Project p = waveguide();
-    p.name = QStringLiteral("iris");
-    p.timeReport = true;
     const QString bin = tmp.filePath(QStringLiteral("suite bin"));
     const QString tasks = tmp.filePath(QStringLiteral("my $tasks"));
     ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(tasks));
+    quz::Project p = waveguide();
+    p.name = QStringLiteral("iris");
+    p.timeReport = true;
     const QString line = quz::kernelRunLine(p, tasks, bin);
     EXPECT_EQ(line, QStringLiteral("cd '%1' && \"%2/lamvex_h\" \"iris.quz\" -Arb -Time").arg(tasks, bin));
+    // The check page's line is the same without the change of folder.
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" && ") + quz::kernelCommandLine(p, bin)));
+
+    quz::Project split = split3();
+    split.name = QStringLiteral("horn");
+    split.timeReport = true;
+    const quz::WriteResult r = quz::writeTask(tasks, split, {}, bin);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+
     const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
     if (sh.isEmpty())
         GTEST_SKIP() << "no sh";
-    QFile fake(bin + QStringLiteral("/lamvex_h"));
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("#!/bin/sh\npwd -P > calls.log\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> calls.log; done\n");
-    fake.close();
-    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcess run;
-    run.setWorkingDirectory(tmp.path());
-    run.start(sh, {QStringLiteral("-c"), line});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    QFile log(tasks + QStringLiteral("/calls.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()), QFileInfo(tasks).canonicalFilePath() + QStringLiteral("\niris.quz\n-Arb\n-Time\n"));
+    ASSERT_TRUE(standInKernel(bin + QStringLiteral("/lamvex_h")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KERNEL"));
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    const QString here = QFileInfo(tasks).canonicalFilePath();
+    EXPECT_EQ(runLogged(sh, {QStringLiteral("-c"), line}, tmp.path(), tasks, env),
+              here + QStringLiteral("\niris.quz\n-Arb\n-Time\n"));
+    ASSERT_TRUE(QFile::remove(tasks + QStringLiteral("/calls.log")));
+    QString expected;
+    for (int part = 1; part <= 3; ++part)
+        expected += QStringLiteral("%1\nhorn_%2.quz\n-Arb\n-Time\n").arg(here).arg(part);
+    EXPECT_EQ(runLogged(sh, {QStringLiteral("horn_run.sh")}, tasks, tasks, env), expected);
 }
 
 // The S-matrix files a task appends to are the ones its steps write: one per geometry variant.

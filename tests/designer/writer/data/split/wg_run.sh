@@ -10,14 +10,14 @@
 # than overwriting, and old data would silently spoil the result.
 
 set -e
-KERNEL=${KERNEL:-lamvex_x}
-FLAGS="/Arb"
+KERNEL=${KERNEL:-"/opt/qor/bin/lamvex_x"}
+FLAGS="-Arb"
 
 echo "=== wg_1 (3...3.5 GHz) ==="
 rm -f "sm_1.s"
-$KERNEL "wg_1.quz" $FLAGS
+"$KERNEL" "wg_1.quz" $FLAGS
 echo "=== wg_2 (4...4 GHz) ==="
 rm -f "sm_2.s"
-$KERNEL "wg_2.quz" $FLAGS
+"$KERNEL" "wg_2.quz" $FLAGS
 
 echo "Done."
