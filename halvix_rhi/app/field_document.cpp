@@ -191,19 +191,14 @@ bool FieldDocument::readSingleFrame(bool record) {
     setError(QStringLiteral("when read data file"));
     return false;
   }
-  const QByteArray buffer = file.read(size);
-  file.close();
-  if (buffer.size() != size) {
-    setError(QStringLiteral("when read data file"));
-    return false;
-  }
-  fileSize = size;
-  fileTime = modified(path);
-
   auto decoded = std::make_shared<FieldFrame>();
   std::vector<double> values;
   QString text;
-  if (!parseFieldBuffer(buffer, decoded.get(), &text, &values)) {
+  const bool read = readFieldFrame(&file, decoded.get(), &text, &values);
+  file.close();
+  fileSize = size;
+  fileTime = modified(path);
+  if (!read) {
     setError(text);
     return false;
   }
