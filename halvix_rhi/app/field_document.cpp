@@ -336,13 +336,16 @@ void FieldDocument::readTopology(bool force) {
   topologyTime = time;
   TopologyFile read;
   QString text;
-  const qint64 nodes = frameSlots.empty() ? 0 : (qint64)frameSlots.front().nX * frameSlots.front().nY;
-  const qint64 rows = frameSlots.empty() ? 0 : frameSlots.front().nY;
-  if (read.read(found, &text, nodes, rows)) {
+  const int gridX = frameSlots.empty() ? 0 : frameSlots.front().nX, gridY = frameSlots.empty() ? 0 : frameSlots.front().nY;
+  bool ok = read.read(found, &text, gridX, gridY);
+  // The strips are counted with the width they are built with, on the grid they are drawn on.
+  const double width = d > 0 ? d : read.Delta;
+  if (ok) ok = outlinesFitGrid(read.blocks, width, d > 0 ? gridX : read.nX, d > 0 ? gridY : read.nY, found, &text);
+  if (ok) {
     topology = std::move(read);
     topologyLoaded = true;
     topologyError.clear();
-    boundaries = buildBoundaries(topology.blocks, d > 0 ? d : topology.Delta, true);
+    boundaries = buildBoundaries(topology.blocks, width, true);
     topologyDelta = d;
   } else {
     topology = TopologyFile();
