@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringList>
 #include <QThread>
 
@@ -486,9 +485,11 @@ void FieldDocument::stopIndexing() {
 
 bool FieldDocument::saveSeries(const QString& target, QString* error, int* written) {
   if (written) *written = 0;
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
+  // The file is replaced only when every frame is in it, and never written through a link.
+  QorUserFileWriter file;
+  std::string reason;
+  if (!file.Open(QFile::encodeName(target).constData(), &reason)) {
+    if (error) *error = shown(QString::fromStdString(reason));
     return false;
   }
   auto num = [](double v) { return QByteArray::number(v, 'g', 6); };
@@ -514,15 +515,15 @@ bool FieldDocument::saveSeries(const QString& target, QString* error, int* writt
       out += "\r\n";
       out.append(reinterpret_cast<const char*>(f->values.data() + (size_t)y * f->nX), f->nX * 4);
     }
-    if (file.write(out) != out.size()) {
-      if (error) *error = file.errorString();
-      file.cancelWriting();
+    if (!file.Write(out.constData(), (size_t)out.size())) {
+      file.Commit(&reason);  // fails, leaving the target as it was, and tells why
+      if (error) *error = shown(QString::fromStdString(reason));
       return false;
     }
     ++count;
   }
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
+  if (!file.Commit(&reason)) {
+    if (error) *error = shown(QString::fromStdString(reason));
     return false;
   }
   if (written) *written = count;

@@ -593,6 +593,14 @@ TEST_F(Document, SavingASeriesAsFloats) {
   EXPECT_FALSE(doc.saveSeries(Path("no/such/x.frames"), &error, &written));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(written, 0);
+  // A name that is a symbolic link is refused, and the file it leads to is left as it was.
+  Put("kept.frames", "kept");
+  ASSERT_TRUE(QFile::link(Path("kept.frames"), Path("link.frames")));
+  EXPECT_FALSE(doc.saveSeries(Path("link.frames"), &error, &written));
+  EXPECT_EQ(error, "a symbolic link to " + Path("kept.frames") + ": a file is never written through a link");
+  QFile kept(Path("kept.frames"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "kept");
 }
 
 TEST_F(Document, ClosingLeavesTheFrameTaken) {
