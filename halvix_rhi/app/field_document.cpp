@@ -335,7 +335,8 @@ void FieldDocument::readTopology(bool force) {
   topologyTime = time;
   TopologyFile read;
   QString text;
-  const int gridX = frameSlots.empty() ? 0 : frameSlots.front().nX, gridY = frameSlots.empty() ? 0 : frameSlots.front().nY;
+  const int gridX = frameSlots.empty() ? 0 : frameSlots.front().nX;
+  const int gridY = frameSlots.empty() ? 0 : frameSlots.front().nY;
   bool ok = read.read(found, &text, gridX, gridY);
   // The strips are counted with the width they are built with, on the grid they are drawn on.
   const double width = d > 0 ? d : read.Delta;

@@ -264,15 +264,16 @@ bool TopologyFile::read(const QString& path, QString* error, int gridX, int grid
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
   if (!openRegularFile(&f, path, bound, &reason, &refusal)) {
-    if (error) *error = bad + QStringLiteral(" - ") + QString::fromStdString(reason);
-    if (refusal == kQorFileTooLarge) {
+    if (!error) return false;
+    if (refusal == kQorFileNotRegular) {
+      *error = bad + QStringLiteral(" - ") + QString::fromStdString(reason);
+    } else if (refusal == kQorFileTooLarge) {
       const QString mb = QString::number((QFileInfo(path).size() + 1048575) / 1048576),
                     limit = QString::number(bound / 1048576);
-      if (error)
-        *error = gridNodes ? bad + QStringLiteral(" - %1 MB, more than the %2 MB a grid of %3 nodes can need")
-                                       .arg(mb, limit, QString::number(gridNodes))
-                           : bad + QStringLiteral(" - %1 MB, more than %2 MB").arg(mb, limit);
-    } else if (refusal != kQorFileNotRegular && error) {
+      *error = gridNodes ? bad + QStringLiteral(" - %1 MB, more than the %2 MB a grid of %3 nodes can need")
+                                     .arg(mb, limit, QString::number(gridNodes))
+                         : bad + QStringLiteral(" - %1 MB, more than %2 MB").arg(mb, limit);
+    } else {
       *error = QStringLiteral("Can't open topology file %1").arg(path);
     }
     return false;

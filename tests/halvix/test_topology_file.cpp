@@ -164,7 +164,8 @@ TEST_F(TopologyTest, OutlinesAreBoundedByTheGrid) {
     QString error;
     const QString path = Write(TopText(polygon, 3, 2, 1));
     EXPECT_FALSE(t.read(path, &error, field, field ? 2 : 0));
-    EXPECT_EQ(error, "Bad topology file " + path + " - the outlines need 5000 strips, more than 4108 for a grid of 3 x 2 nodes");
+    EXPECT_EQ(error, "Bad topology file " + path +
+                         " - the outlines need 5000 strips, more than 4108 for a grid of 3 x 2 nodes");
   }
   TopologyFile t;
   QString error;
@@ -181,7 +182,8 @@ TEST_F(TopologyTest, OutlinesAreBoundedByTheGrid) {
   EXPECT_TRUE(outlinesFitGrid(t.blocks, 0.5, 3, 2, path, &error));
   // The same ring drawn with a thousand times finer strips needs more than a 3 x 2 grid allows.
   EXPECT_FALSE(outlinesFitGrid(t.blocks, 0.001, 3, 2, path, &error));
-  EXPECT_EQ(error, "Bad topology file " + path + " - the outlines need 18841 strips, more than 4108 for a grid of 3 x 2 nodes");
+  EXPECT_EQ(error,
+            "Bad topology file " + path + " - the outlines need 18841 strips, more than 4108 for a grid of 3 x 2 nodes");
   // 40 records of radius 1e9 (2.5 KB) would ask for gigabytes of strips.
   std::string huge;
   for (int i = 0; i < 40; ++i) huge += Record(i % 2 ? "CIRCLE_STAT_N " : "CIRCLE_MOVE ", "", "0 1e9 0 0 6.28 0 1 0 101 0");
