@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringList>
 #include <QThread>
 
@@ -191,19 +190,14 @@ bool FieldDocument::readSingleFrame(bool record) {
     setError(QStringLiteral("when read data file"));
     return false;
   }
-  const QByteArray buffer = file.read(size);
-  file.close();
-  if (buffer.size() != size) {
-    setError(QStringLiteral("when read data file"));
-    return false;
-  }
-  fileSize = size;
-  fileTime = modified(path);
-
   auto decoded = std::make_shared<FieldFrame>();
   std::vector<double> values;
   QString text;
-  if (!parseFieldBuffer(buffer, decoded.get(), &text, &values)) {
+  const bool read = readFieldFrame(&file, decoded.get(), &text, &values);
+  file.close();
+  fileSize = size;
+  fileTime = modified(path);
+  if (!read) {
     setError(text);
     return false;
   }
@@ -341,13 +335,17 @@ void FieldDocument::readTopology(bool force) {
   topologyTime = time;
   TopologyFile read;
   QString text;
-  const qint64 nodes = frameSlots.empty() ? 0 : (qint64)frameSlots.front().nX * frameSlots.front().nY;
-  const qint64 rows = frameSlots.empty() ? 0 : frameSlots.front().nY;
-  if (read.read(found, &text, nodes, rows)) {
+  const int gridX = frameSlots.empty() ? 0 : frameSlots.front().nX;
+  const int gridY = frameSlots.empty() ? 0 : frameSlots.front().nY;
+  bool ok = read.read(found, &text, gridX, gridY);
+  // The strips are counted with the width they are built with, on the grid they are drawn on.
+  const double width = d > 0 ? d : read.Delta;
+  if (ok) ok = outlinesFitGrid(read.blocks, width, d > 0 ? gridX : read.nX, d > 0 ? gridY : read.nY, found, &text);
+  if (ok) {
     topology = std::move(read);
     topologyLoaded = true;
     topologyError.clear();
-    boundaries = buildBoundaries(topology.blocks, d > 0 ? d : topology.Delta, true);
+    boundaries = buildBoundaries(topology.blocks, width, true);
     topologyDelta = d;
   } else {
     topology = TopologyFile();
@@ -488,9 +486,11 @@ void FieldDocument::stopIndexing() {
 
 bool FieldDocument::saveSeries(const QString& target, QString* error, int* written) {
   if (written) *written = 0;
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
+  // The file is replaced only when every frame is in it, and never written through a link.
+  QorUserFileWriter file;
+  std::string reason;
+  if (!file.Open(QFile::encodeName(target).constData(), &reason)) {
+    if (error) *error = shown(QString::fromStdString(reason));
     return false;
   }
   auto num = [](double v) { return QByteArray::number(v, 'g', 6); };
@@ -516,15 +516,15 @@ bool FieldDocument::saveSeries(const QString& target, QString* error, int* writt
       out += "\r\n";
       out.append(reinterpret_cast<const char*>(f->values.data() + (size_t)y * f->nX), f->nX * 4);
     }
-    if (file.write(out) != out.size()) {
-      if (error) *error = file.errorString();
-      file.cancelWriting();
+    if (!file.Write(out.constData(), (size_t)out.size())) {
+      file.Commit(&reason);  // fails, leaving the target as it was, and tells why
+      if (error) *error = shown(QString::fromStdString(reason));
       return false;
     }
     ++count;
   }
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
+  if (!file.Commit(&reason)) {
+    if (error) *error = shown(QString::fromStdString(reason));
     return false;
   }
   if (written) *written = count;

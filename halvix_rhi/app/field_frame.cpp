@@ -330,6 +330,22 @@ bool readFieldFile(const QString& path, FieldFrame* frame, QString* error) {
   return series.readFrame(0, frame, error, nullptr);
 }
 
+bool readFieldFrame(QIODevice* file, FieldFrame* frame, QString* error, std::vector<double>* exact) {
+  // The header lies within its eleven lines; they are parsed exactly as in a whole-file buffer.
+  const qint64 size = file->size();
+  const QByteArray head = file->read(qMin(size, kFieldHeaderBytes));
+  FieldHeader h;
+  const qint64 at = parseFieldHeader(head.constData(), head.size(), &h, error);
+  if (at < 0) return false;
+  const qint64 bytes = fieldDataBytes(h);
+  if (bytes > size - at || !file->seek(at)) {
+    setError(error, QStringLiteral("when read data file"));
+    return false;
+  }
+  const QByteArray block = file->read(bytes);
+  return decodeFieldValues(block.constData(), block.size(), h, frame, error, exact);
+}
+
 bool openRegularFile(QorUserFileDevice* file, const QString& path, qint64 maxBytes, std::string* reason,
                      QorFileRefusal* refusal) {
   return file->Open(path, maxBytes, reason, refusal);

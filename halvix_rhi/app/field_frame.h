@@ -13,7 +13,7 @@
 
 #include "user_file.h"
 
-class QFile;
+class QIODevice;
 
 namespace halvix {
 
@@ -96,6 +96,12 @@ struct FieldSeries {
 
 // A whole single-frame file: its first frame.
 bool readFieldFile(const QString& path, FieldFrame* frame, QString* error);
+
+// The longest header a frame can have: eleven lines of at most 9999 bytes.
+constexpr qint64 kFieldHeaderBytes = 11 * 9999;
+// The frame at the start of file, read header first and then only the bytes that header declares
+// (whatever follows the frame is never read). Texts as parseFieldBuffer gives them.
+bool readFieldFrame(QIODevice* file, FieldFrame* frame, QString* error, std::vector<double>* exact = nullptr);
 
 // Opens a file the viewer was given or found beside another (frames, series, topology) into file,
 // when it is a regular file of at most maxBytes bytes (maxBytes < 0: any size): a pipe would hold

@@ -1,6 +1,7 @@
 #include "topology_file.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
 
 #include <algorithm>
 #include <cmath>
@@ -33,49 +34,59 @@ bool startsWith(const QString& text, const char* prefix) {
   return text.startsWith(QLatin1String(prefix), Qt::CaseSensitive);
 }
 
-bool readGrid(const QByteArray& data, qint64* pos, int nX, int nY, std::vector<double>* grid) {
-  const qint64 size = data.size();
-  // A grid that cannot fit is refused before it is allocated.
-  if ((qint64)nX * nY > (size - *pos) / 8 + 1) return false;
+// One line as the field reader cuts them: up to and including LF, at most 9999 bytes.
+bool nextLine(QIODevice* f, QByteArray* line) {
+  char buffer[10000];
+  const qint64 n = f->readLine(buffer, sizeof buffer);
+  if (n <= 0) return false;
+  *line = QByteArray(buffer, (int)n);
+  return true;
+}
+
+bool readGrid(QIODevice* f, int nX, int nY, std::vector<double>* grid) {
+  // A grid that cannot fit in what is left of the file is refused before it is allocated.
+  if ((qint64)nX * nY > (f->size() - f->pos()) / 8 + 1) return false;
   grid->assign((size_t)nX * (size_t)nY, 0.0);
-  size_t k = 0;
+  const qint64 row = (qint64)nX * 8;
   for (int y = 0; y < nY; ++y) {
-    for (int x = 0; x < nX; ++x, ++k) {
-      if (size - *pos < 8) return false;
-      std::memcpy(&(*grid)[k], data.constData() + *pos, 8);
-      *pos += 8;
-    }
-    *pos += qMin<qint64>(2, size - *pos);  // the row separator, never checked
+    if (f->read(reinterpret_cast<char*>(grid->data() + (size_t)y * nX), row) != row) return false;
+    char separator[2];
+    f->read(separator, 2);  // never checked; the last one may be missing
   }
   return true;
 }
 
-bool readRecord(LineReader& reader, const QByteArray& first, TopBlock* b) {
+enum class Record { Read, Bad, TooManyPoints };
+
+// One block record after its first line; its points are refused before they are read when they
+// would take the outlines' points beyond pointsLeft.
+Record readRecord(QIODevice* f, const QByteArray& first, qint64 pointsLeft, TopBlock* b) {
   QByteArray line;
   b->csBlock = textLine(first);
   QString* texts[4] = {&b->csEpsExpr, &b->csVx, &b->csVy, &b->csW};
   for (QString* t : texts) {
-    if (!reader.next(&line)) return false;
+    if (!nextLine(f, &line)) return Record::Bad;
     *t = textLine(line);
   }
-  if (!reader.next(&line)) return false;
+  if (!nextLine(f, &line)) return Record::Bad;
   double* numbers[6] = {&b->X0, &b->Xmax, &b->Xmin, &b->Y0, &b->Ymax, &b->Ymin};
   int at = 0;
   for (double* v : numbers) *v = scanDouble(line, at, kNaN, &at);
   const QList<QByteArray> words = line.simplified().split(' ');
-  if (words.size() < 10 || std::isnan(b->X0) || std::isnan(b->Ymin)) return false;
+  if (words.size() < 10 || std::isnan(b->X0) || std::isnan(b->Ymin)) return Record::Bad;
   int* ints[4] = {&b->nBlock, &b->nMemory, &b->nType, &b->nXY};
   for (int k = 0; k < 4; ++k) *ints[k] = words.at(6 + k).toInt(nullptr, 10);
+  if (b->nXY > pointsLeft) return Record::TooManyPoints;
   for (int k = 0; k < b->nXY; ++k) {
-    if (!reader.next(&line)) return false;
+    if (!nextLine(f, &line)) return Record::Bad;
     int end = 0;
     const double x = scanDouble(line, 0, kNaN, &end);
     const double y = scanDouble(line, end, kNaN, nullptr);
-    if (std::isnan(x) || std::isnan(y)) return false;
+    if (std::isnan(x) || std::isnan(y)) return Record::Bad;
     b->pX.push_back(x);
     b->pY.push_back(y);
   }
-  return true;
+  return Record::Read;
 }
 
 // A strip along the segment; the first end moves back and the second forward along the longer
@@ -211,45 +222,97 @@ qint64 topologyBytesBound(qint64 gridNodes, qint64 gridRows) {
   return kTopologyBlockListBytes + 4 * (gridNodes * 8 + 2 * std::max<qint64>(gridRows, 0));
 }
 
-bool TopologyFile::read(const QString& path, QString* error, qint64 gridNodes, qint64 gridRows) {
+qint64 outlineStripLimit(qint64 gridNodes) { return 2 * std::max<qint64>(gridNodes, 0) + kArcSegmentsAlways; }
+
+qint64 outlineStripCount(const std::vector<TopBlock>& blocks, double width) {
+  qint64 strips = 0;
+  for (const TopBlock& b : blocks) {
+    if (isCircle(b.csBlock))
+      strips += outerArcSegments(b, width) + (width < std::fabs(b.Xmin) ? 2 + innerArcSegments(b, width) : 0);
+    else if (startsWith(b.csBlock, "POLYGON_"))
+      strips += std::max(b.nXY, 0);
+    else
+      strips += 4;
+  }
+  return strips;
+}
+
+static QString tooManyStrips(const QString& path, qint64 strips, qint64 limit, int nX, int nY) {
+  return QStringLiteral("Bad topology file %1 - the outlines need %2 strips, more than %3 for a grid of %4 x %5 nodes")
+      .arg(path)
+      .arg(strips)
+      .arg(limit)
+      .arg(nX)
+      .arg(nY);
+}
+
+bool outlinesFitGrid(const std::vector<TopBlock>& blocks, double width, int nX, int nY, const QString& path,
+                     QString* error) {
+  const qint64 strips = outlineStripCount(blocks, width), limit = outlineStripLimit((qint64)nX * nY);
+  if (strips <= limit) return true;
+  if (error) *error = tooManyStrips(path, strips, limit, nX, nY);
+  return false;
+}
+
+bool TopologyFile::read(const QString& path, QString* error, int gridX, int gridY) {
+  *this = TopologyFile();
+  const QString bad = QStringLiteral("Bad topology file %1").arg(path);
+  const qint64 gridNodes = gridX > 0 && gridY > 0 ? (qint64)gridX * gridY : 0;
+  // Reads stop at the bound whatever size the file reports (a /proc file reports none).
+  const qint64 bound = topologyBytesBound(gridNodes, gridNodes ? gridY : 0);
+  QorUserFileDevice f;
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!openRegularFile(&f, path, bound, &reason, &refusal)) {
+    if (!error) return false;
+    if (refusal == kQorFileNotRegular) {
+      *error = bad + QStringLiteral(" - ") + QString::fromStdString(reason);
+    } else if (refusal == kQorFileTooLarge) {
+      const QString mb = QString::number((QFileInfo(path).size() + 1048575) / 1048576),
+                    limit = QString::number(bound / 1048576);
+      *error = gridNodes ? bad + QStringLiteral(" - %1 MB, more than the %2 MB a grid of %3 nodes can need")
+                                     .arg(mb, limit, QString::number(gridNodes))
+                         : bad + QStringLiteral(" - %1 MB, more than %2 MB").arg(mb, limit);
+    } else {
+      *error = QStringLiteral("Can't open topology file %1").arg(path);
+    }
+    return false;
+  }
+  return read(&f, path, error, gridX, gridY);
+}
+
+bool TopologyFile::read(QIODevice* f, const QString& path, QString* error, int gridX, int gridY) {
   *this = TopologyFile();
   auto fail = [&](const QString& text) {
     if (error) *error = text;
     return false;
   };
   const QString bad = QStringLiteral("Bad topology file %1").arg(path);
-  QorUserFileDevice f;
-  std::string reason;
-  QorFileRefusal refusal = kQorFileOpened;
-  if (!openRegularFile(&f, path, -1, &reason, &refusal)) {
-    if (refusal == kQorFileNotRegular) return fail(bad + QStringLiteral(" - ") + QString::fromStdString(reason));
-    return fail(QStringLiteral("Can't open topology file %1").arg(path));
-  }
-  // The size is checked before anything is read: a sparse file may claim gigabytes.
-  const qint64 bound = topologyBytesBound(gridNodes, gridRows);
-  if (f.size() > bound) {
-    const QString mb = QString::number((f.size() + 1048575) / 1048576), limit = QString::number(bound / 1048576);
-    if (gridNodes > 0)
-      return fail(bad + QStringLiteral(" - %1 MB, more than the %2 MB a grid of %3 nodes can need")
-                            .arg(mb, limit, QString::number(gridNodes)));
-    return fail(bad + QStringLiteral(" - %1 MB, more than %2 MB").arg(mb, limit));
-  }
-  const QByteArray data = f.readAll();
-  LineReader reader(data.constData(), data.size());
+  // The points of the outlines are bounded by the grid they are drawn on: the field's when it is
+  // known, else a grid as large as the byte bound allows, and the file's own once it is read.
+  const int boundX = gridX > 0 && gridY > 0 ? gridX : kTopologyGridWithoutFrame;
+  const int boundY = gridX > 0 && gridY > 0 ? gridY : kTopologyGridWithoutFrame;
+  const qint64 pointLimit = outlineStripLimit((qint64)boundX * boundY);
+  qint64 points = 0;
   QByteArray line;
-  if (!reader.next(&line) || !startsWith(line, kTopId)) return fail(bad);
-  if (!reader.next(&line) || !startsWith(line, "#BlockListBegin")) return fail(bad);
+  if (!nextLine(f, &line) || !startsWith(line, kTopId)) return fail(bad);
+  if (!nextLine(f, &line) || !startsWith(line, "#BlockListBegin")) return fail(bad);
   for (;;) {
-    if (!reader.next(&line)) return fail(bad);
+    if (!nextLine(f, &line)) return fail(bad);
     if (startsWith(line, "#BlockListEnd")) break;
     TopBlock b;
-    if (!readRecord(reader, line, &b)) return fail(bad);
+    switch (readRecord(f, line, pointLimit - points, &b)) {
+      case Record::Bad: return fail(bad);
+      case Record::TooManyPoints: return fail(tooManyStrips(path, points + b.nXY, pointLimit, boundX, boundY));
+      case Record::Read: break;
+    }
+    points += std::max(b.nXY, 0);
     if (b.nBlock != 0) blocks.push_back(std::move(b));
   }
   static const char* const kKeys[7] = {"#QORGROFLD_nT ",   "#QORGROFLD_Time ", "#QORGROFLD_Delta ", "#QORGROFLD_Xmin ",
                                        "#QORGROFLD_Ymin ", "#QORGROFLD_nX ",   "#QORGROFLD_nY "};
   for (int k = 0; k < 7; ++k) {
-    if (!reader.next(&line) || !startsWith(line, kKeys[k])) return fail(bad);
+    if (!nextLine(f, &line) || !startsWith(line, kKeys[k])) return fail(bad);
     const int at = (int)std::strlen(kKeys[k]);
     switch (k) {
       case 0: nT = scanInt(line, at, nT); break;
@@ -265,22 +328,10 @@ bool TopologyFile::read(const QString& path, QString* error, qint64 gridNodes, q
     return fail(bad + QStringLiteral(" - allocation memory error nX or nY < 2, or nX*nY < 4"));
   if (!(Delta > 0) || !(std::fabs(Delta) <= std::numeric_limits<double>::max()))
     return fail(bad + QStringLiteral(" - grid step Delta = %1 is not a positive number").arg(Delta));
-  qint64 pos = reader.position;
-  if (!readGrid(data, &pos, nX, nY, &epsGrid)) return fail(bad);
-  // Arc outlines are strips one grid step wide: more of them than the grid has nodes cannot
-  // be told apart, and a few damaged radii would otherwise ask for gigabytes of strips.
-  const qint64 arcLimit = 2 * (qint64)nX * nY + kArcSegmentsAlways;
-  qint64 arcs = 0;
-  for (const TopBlock& b : blocks)
-    if (isCircle(b.csBlock)) arcs += outerArcSegments(b, Delta) + innerArcSegments(b, Delta);
-  if (arcs > arcLimit)
-    return fail(bad + QStringLiteral(" - the circle outlines need %1 strips, more than %2 for a grid of %3 x %4 nodes")
-                          .arg(arcs)
-                          .arg(arcLimit)
-                          .arg(nX)
-                          .arg(nY));
-  plasmaGrids = readGrid(data, &pos, nX, nY, &nGrid) && readGrid(data, &pos, nX, nY, &yGrid) &&
-                readGrid(data, &pos, nX, nY, &bGrid);
+  if (points > outlineStripLimit((qint64)nX * nY))
+    return fail(tooManyStrips(path, points, outlineStripLimit((qint64)nX * nY), nX, nY));
+  if (!readGrid(f, nX, nY, &epsGrid)) return fail(bad);
+  plasmaGrids = readGrid(f, nX, nY, &nGrid) && readGrid(f, nX, nY, &yGrid) && readGrid(f, nX, nY, &bGrid);
   if (!plasmaGrids) {
     nGrid.clear();
     yGrid.clear();

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class QIODevice;
+
 namespace halvix {
 
 // The first 39 bytes of a topology file.
@@ -78,9 +80,12 @@ struct TopologyFile {
   std::vector<double> epsGrid, nGrid, yGrid, bGrid;
   bool plasmaGrids = false;
 
-  // Reads the file when it is a regular file no larger than topologyBytesBound(gridNodes, gridRows)
-  // (the field frame's grid, nX*nY nodes in nY rows; 0 when no frame is known).
-  bool read(const QString& path, QString* error, qint64 gridNodes = 0, qint64 gridRows = 0);
+  // Reads the file when it is a regular file no larger than topologyBytesBound of the field
+  // frame's grid of gridX x gridY nodes (0: no frame known); its outline points are bounded by
+  // that grid and by the file's own.
+  bool read(const QString& path, QString* error, int gridX = 0, int gridY = 0);
+  // The same from an open file: the text part line by line, then only the grids it declares.
+  bool read(QIODevice* file, const QString& path, QString* error, int gridX = 0, int gridY = 0);
   // 0 ε, 1 N, 2 Y, 3 B; ε whenever the plasma grids are missing.
   const std::vector<double>& grid(int epsType) const;
 };
@@ -91,6 +96,20 @@ constexpr qint64 kTopologyBlockListBytes = 64LL << 20;
 constexpr qint64 kTopologyBytesWithoutGrid = 256LL << 20;
 // The most bytes a topology file of a grid of gridNodes nodes in gridRows rows can hold.
 qint64 topologyBytesBound(qint64 gridNodes, qint64 gridRows);
+// The grid whose bound stands in while no field frame tells the grid (about that byte bound).
+constexpr int kTopologyGridWithoutFrame = 2000;
+
+// Outline strips are one grid step wide: more of them than twice the nodes of the grid they are
+// drawn on cannot be told apart, and a few damaged radii or points would ask for gigabytes. The
+// allowance keeps the circles of a small grid.
+qint64 outlineStripLimit(qint64 gridNodes);
+// The strips buildBoundaries makes of blocks with strips of that width (a rectangle counts 4),
+// counted without making them.
+qint64 outlineStripCount(const std::vector<TopBlock>& blocks, double width);
+// Whether those strips fit the grid of nX x nY nodes they are drawn on; when not, error names
+// the file and the counts.
+bool outlinesFitGrid(const std::vector<TopBlock>& blocks, double width, int nX, int nY, const QString& path,
+                     QString* error);
 
 std::vector<BlockBoundary> buildBoundaries(const std::vector<TopBlock>& blocks, double width, bool plasma);
 std::vector<TopSize> visibleSizes(const std::vector<BlockBoundary>& outlines, double xa, double xb, double ya,

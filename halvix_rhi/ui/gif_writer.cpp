@@ -1,8 +1,11 @@
 #include "gif_writer.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace halvix {
@@ -109,17 +112,24 @@ QByteArray gifImageData(const uchar* indices, qint64 count) {
 bool GifWriter::open(const QString& path, int w, int h) {
   width = w;
   height = h;
-  file.setFileName(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    error = file.errorString();
+  std::string reason;
+  if (!file.Open(QFile::encodeName(path).constData(), &reason)) {
+    error = QString::fromStdString(reason);
     return false;
   }
+  opened = true;
   QByteArray head("GIF89a");
   put16(&head, width);
   put16(&head, height);
   head.append(3, '\0');  // no global colour table, background 0, no aspect ratio
   head.append("\x21\xff\x0b" "NETSCAPE2.0" "\x03\x01\x00\x00\x00", 19);  // loop for ever
-  return file.write(head) == head.size();
+  return write(head);
+}
+
+bool GifWriter::write(const QByteArray& bytes) {
+  if (file.Write(bytes.constData(), (size_t)bytes.size())) return true;
+  error = QString::fromLocal8Bit(std::strerror(errno));
+  return false;
 }
 
 bool GifWriter::addFrame(const QImage& image, int delay) {
@@ -177,26 +187,17 @@ bool GifWriter::addFrame(const QImage& image, int delay) {
   head.append(char(0x87));  // local table of 256 entries
   for (int i = 0; i < 256; ++i)
     for (int c = 0; c < 3; ++c) head.append(char(palette[i][c]));
-  if (file.write(head) != head.size()) {
-    error = file.errorString();
-    return false;
-  }
-  file.write(gifImageData(indices.data(), (qint64)indices.size()));
-  if (file.error() != QFileDevice::NoError) {
-    error = file.errorString();
-    return false;
-  }
-  return true;
+  return write(head) && write(gifImageData(indices.data(), (qint64)indices.size()));
 }
 
 bool GifWriter::close() {
-  if (!file.isOpen()) return false;
-  file.putChar(0x3b);
-  file.flush();
-  const bool ok = file.error() == QFileDevice::NoError;
-  if (!ok) error = file.errorString();
-  file.close();
-  return ok;
+  if (!opened) return false;
+  opened = false;
+  write(QByteArray(1, char(0x3b)));
+  std::string reason;
+  if (file.Commit(&reason)) return true;
+  error = QString::fromStdString(reason);
+  return false;
 }
 
 }  // namespace halvix

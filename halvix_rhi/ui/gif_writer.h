@@ -2,9 +2,10 @@
 // 256-colour table taken from a 5-6-5 histogram of the picture.
 #pragma once
 
-#include <QFile>
 #include <QImage>
 #include <QString>
+
+#include "user_file.h"
 
 namespace halvix {
 
@@ -15,10 +16,15 @@ class GifWriter {
   bool addFrame(const QImage& image, int delay);
   bool close();
 
-  QFile file;
+  // The GIF replaces its target when it is closed, so an export that fails leaves the old file.
+  QorUserFileWriter file;
   qint32 width = 0;
   qint32 height = 0;
   QString error;
+
+ private:
+  bool write(const QByteArray& bytes);
+  bool opened = false;
 };
 
 // The LZW image-data block of one frame's palette indices: minimum code size 8, sub-blocks of at

@@ -1,6 +1,7 @@
 // Taking the active pane's picture and frames out of the viewer: image files, the clipboard,
 // ".frames" series, animated GIF files and numbered PNG frames.
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPageSetupDialog>
@@ -26,6 +28,7 @@
 #include "gif_writer.h"
 #include "main_window.h"
 #include "qori18n.h"
+#include "user_file.h"
 #include "halvix_theme.h"
 
 namespace halvix {
@@ -44,6 +47,21 @@ void warn(QWidget* parent, const QString& text) { QMessageBox::warning(parent, Q
 QString baseName(const FieldPane* pane) { return QFileInfo(pane->model.doc->path).completeBaseName(); }
 QString documentFolder(const FieldPane* pane) { return QFileInfo(pane->model.doc->path).absolutePath(); }
 
+// A picture in the format its suffix names, replacing the file (never written through a link);
+// reason in the interface language.
+bool writeImage(const QImage& image, const QString& path, QString* reason) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);  // the encoder opens it
+  QImageWriter encoder(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+  if (!encoder.write(image)) {
+    *reason = encoder.errorString();
+    return false;
+  }
+  if (QorWriteUserFile(path, bytes, reason)) return true;
+  *reason = qori18n::translate(*reason);
+  return false;
+}
+
 }  // namespace
 
 void MainWindow::saveImage() {
@@ -58,10 +76,11 @@ void MainWindow::saveImage() {
                                                     QStringLiteral("PNG (*.png);;JPEG (*.jpg);;BMP (*.bmp)"));
   if (file.isEmpty()) return;
   settings.setValue(QStringLiteral("ImageDir"), QFileInfo(file).absolutePath());
-  if (image.save(file))
+  QString reason;
+  if (writeImage(image, file, &reason))
     statusBar()->showMessage(ui("Сохранено: %1").arg(QDir::toNativeSeparators(file)), 4000);
   else
-    warn(this, ui("Не удалось записать %1").arg(file));
+    warn(this, ui("Не удалось записать %1").arg(file) + QLatin1Char('\n') + reason);
 }
 
 void MainWindow::copyImage() {
@@ -175,22 +194,23 @@ bool MainWindow::exportFrames(FieldPane* pane, const QList<int>& frames, const Q
     if (gif) {
       if (!opened) {
         if (!writer.open(target, image.width(), image.height())) {
-          reason = writer.error;
+          reason = qori18n::translate(writer.error);
           ok = false;
           break;
         }
         opened = true;
       }
       if (!writer.addFrame(image, gifDelay(fps))) {
-        reason = writer.error;
+        reason = qori18n::translate(writer.error);
         ok = false;
         break;
       }
       wrote = true;
     } else {
       const QString file = QDir(target).filePath(QStringLiteral("%1_%2.png").arg(base).arg(i + 1, 4, 10, QLatin1Char('0')));
-      if (!image.save(file)) {
-        reason = file;
+      QString why;
+      if (!writeImage(image, file, &why)) {
+        reason = file + QStringLiteral(": ") + why;
         ok = false;
       }
     }
@@ -199,7 +219,7 @@ bool MainWindow::exportFrames(FieldPane* pane, const QList<int>& frames, const Q
     // Whatever ends the export, a GIF that holds frames gets its trailer.
     const bool closed = writer.close();
     if (ok && !closed) {
-      reason = writer.error;
+      reason = qori18n::translate(writer.error);
       ok = false;
     }
   }

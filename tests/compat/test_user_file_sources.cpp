@@ -34,8 +34,6 @@ const std::map<std::string, int> kAllowed = {
 const std::map<std::string, int> kNotYetMoved = {
     {"viewers/graphdoc_paths.cpp", 3},
     {"viewers/qormarvodoc.cpp", 1},
-    {"halvix_rhi/ui/gif_writer.cpp", 1},
-    {"halvix_rhi/app/field_document.cpp", 3},
     {"qor_wq/emitter_array.cpp", 1},
     {"qor_wq/pattern_files.cpp", 9},
     {"qor_wq/deviation.cpp", 3},

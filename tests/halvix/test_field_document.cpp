@@ -426,29 +426,60 @@ TEST_F(Document, WhatAFileThatGivesNoFrameWasFoundToBe) {
   EXPECT_EQ(good.fileState, State::Read);
 }
 
-// The topology beside a field is read only when it is a regular file no larger than the field's
-// grid can need: a link to a device, a pipe and a sparse file of gigabytes are refused before a
-// byte is read.
+// The topology beside a field costs no more than the field's grid can need: a link to a device, a
+// pipe and a sparse file of gigabytes are refused before a byte is read, a link into /proc ends at
+// its first line, and outlines with more points or strips than the grid has room for are refused
+// before they are built, their strips counted with the field's step they would be built with.
 TEST_F(Document, TopologyIsBoundedByTheFieldsGrid) {
-  Put("f.ex", Frame(Ramp(6, 0), 3, 2));
+  Put("f.ex", Frame(Ramp(6, 0), 3, 2));  // 3 x 2 nodes, Delta 0.001
   const QString tt = Path("f.tt");
-  const QString notRegular = "Bad topology file " + tt + " - not a regular file but a device, a pipe or a folder";
+  const std::string head = "#QOR_TopologyOutputFile FormVer2.0 2000\r\n#BlockListBegin\n";
+  auto topology = [&](const std::string& records, const char* delta) {
+    return head + records + "#BlockListEnd\r\n#QORGROFLD_nT 0\r\n#QORGROFLD_Time 0\r\n#QORGROFLD_Delta " + delta +
+           "\r\n#QORGROFLD_Xmin -0.002\r\n#QORGROFLD_Ymin 0.003\r\n#QORGROFLD_nX 3\r\n#QORGROFLD_nY 2" +
+           FrameRows(Ramp(6, 1), 3, 2);
+  };
+  std::string points;
+  for (int i = 0; i < 5000; ++i) points += "0.001 0.002\n";
+  const std::string polygon = "POLYGON_STAT \nMETAL\n\n\n\n0 0 0 0 0 0 1 0 101 5000\n" + points;
+  // Its strips at the topology's own step 0.5 fit the grid; at the field's step 0.001 they do not.
+  const std::string ring = "CIRCLE_STAT \n\n\n\n\n0 2 1 0 6.28 0 1 0 101 0\n";
+  const QString bad = "Bad topology file " + tt;
+  const QString tooMany = bad + " - the outlines need %1 strips, more than 4108 for a grid of 3 x 2 nodes";
+  const struct {
+    const char* linkTo;
+    std::string bytes;
+    qint64 sparseSize;
+    QString error;
+  } cases[] = {
+      {"/dev/zero", "", 0, bad + " - not a regular file but a device, a pipe or a folder"},
+      {nullptr, "", -1, bad + " - not a regular file but a device, a pipe or a folder"},  // a pipe
+      {nullptr, head, 3LL << 30, bad + " - 3072 MB, more than the 64 MB a grid of 6 nodes can need"},
+      {"/proc/self/pagemap", "", 0, bad},
+      {nullptr, topology(polygon, "0.001"), 0, tooMany.arg(5000)},
+      {nullptr, topology(ring, "0.5"), 0, tooMany.arg(18841)},
+  };
   FieldDocument doc;
-  ASSERT_TRUE(QFile::link("/dev/zero", tt));
   ASSERT_TRUE(doc.open(Path("f.ex")));
-  EXPECT_FALSE(doc.topologyLoaded);
-  EXPECT_EQ(doc.topologyError, notRegular);
-
-  ASSERT_TRUE(QFile::remove(tt));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(tt).constData(), 0600), 0);
+  for (const auto& c : cases) {
+    QFile::remove(tt);
+    if (c.linkTo)
+      ASSERT_TRUE(QFile::link(QString::fromLatin1(c.linkTo), tt));
+    else if (c.sparseSize < 0)
+      ASSERT_EQ(::mkfifo(QFile::encodeName(tt).constData(), 0600), 0);
+    else
+      ASSERT_TRUE(WriteFile(tt, c.bytes));
+    if (c.sparseSize > 0) ASSERT_TRUE(QFile(tt).resize(c.sparseSize));
+    doc.readTopology(true);
+    EXPECT_FALSE(doc.topologyLoaded) << c.error.toStdString();
+    EXPECT_TRUE(doc.boundaries.empty());
+    EXPECT_EQ(doc.topologyError, c.error);
+  }
+  // An arc a hundred times shorter fits the field's grid and is built.
+  WriteFile(tt, With(topology(ring, "0.5"), "6.28 0 1 0 101", "0.0628 0 1 0 101"));
   doc.readTopology(true);
-  EXPECT_EQ(doc.topologyError, notRegular);
-
-  ASSERT_TRUE(QFile::remove(tt));
-  Put("f.tt", "#QOR_TopologyOutputFile FormVer2.0 2000\r\n#BlockListBegin\n");
-  ASSERT_EQ(::truncate(QFile::encodeName(tt).constData(), 3LL << 30), 0);
-  doc.readTopology(true);
-  EXPECT_EQ(doc.topologyError, "Bad topology file " + tt + " - 3072 MB, more than the 64 MB a grid of 6 nodes can need");
+  EXPECT_TRUE(doc.topologyLoaded) << doc.topologyError.toStdString();
+  EXPECT_FALSE(doc.boundaries.empty());
   // Four grids of doubles with their row separators, after the block list.
   EXPECT_EQ(topologyBytesBound(6, 2), kTopologyBlockListBytes + 4 * (6 * 8 + 2 * 2));
   EXPECT_EQ(topologyBytesBound(0, 0), kTopologyBytesWithoutGrid);
@@ -562,6 +593,14 @@ TEST_F(Document, SavingASeriesAsFloats) {
   EXPECT_FALSE(doc.saveSeries(Path("no/such/x.frames"), &error, &written));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(written, 0);
+  // A name that is a symbolic link is refused, and the file it leads to is left as it was.
+  Put("kept.frames", "kept");
+  ASSERT_TRUE(QFile::link(Path("kept.frames"), Path("link.frames")));
+  EXPECT_FALSE(doc.saveSeries(Path("link.frames"), &error, &written));
+  EXPECT_EQ(error, "a symbolic link to " + Path("kept.frames") + ": a file is never written through a link");
+  QFile kept(Path("kept.frames"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "kept");
 }
 
 TEST_F(Document, ClosingLeavesTheFrameTaken) {

@@ -223,6 +223,11 @@ TEST(FieldDecode, TextFramesAndDamagedSeparators) {
 
 class FieldSeriesTest : public ::testing::Test {
  protected:
+  static FieldHeader parsedHeader(const std::string& frame) {
+    FieldHeader h;
+    parseFieldHeader(frame.data(), (qint64)frame.size(), &h, nullptr);
+    return h;
+  }
   QString Write(const std::string& bytes) {
     const QString path = dir.filePath(QString("s%1.frames").arg(++count));
     EXPECT_TRUE(WriteFile(path, bytes));
@@ -350,6 +355,43 @@ TEST_F(FieldSeriesTest, SingleFrameFile) {
   EXPECT_EQ(f.values.size(), 6u);
   EXPECT_FALSE(readFieldFile(Write(""), &f, &error));
   EXPECT_EQ(error, "no frame 0");
+}
+
+// A single frame is read header first and then only as far as its header declares: a frame
+// followed by a gigabyte of zeros (a sparse file) or a header that declares a huge grid costs
+// the header and at most the frame's own values.
+TEST_F(FieldSeriesTest, ASingleFrameIsReadOnlyToWhatItsHeaderDeclares) {
+  const qint64 frameBlock = fieldDataBytes(parsedHeader(F(1)));
+  const struct {
+    std::string bytes;
+    qint64 sparseSize;  // the file is then extended with zeros to this size
+    const char* error;  // nullptr: the frame is read
+  } cases[] = {
+      {F(1), 1LL << 30, nullptr},
+      {F(1) + "\r\n" + F(2), 0, nullptr},
+      {With(With(FrameHeader(3, 2), "nX 3", "nX 2000000000"), "nY 2", "nY 2000000000"), 1LL << 30,
+       "when read data file"},
+      {F(1).substr(0, F(1).size() - 1), 0, "when read data file"},
+      {std::string(), 1LL << 30, "bad data file"},
+  };
+  for (const auto& c : cases) {
+    const QString path = Write(c.bytes);
+    if (c.sparseSize) ASSERT_TRUE(QFile(path).resize(c.sparseSize));
+    QorUserFileDevice file;
+    ASSERT_TRUE(file.Open(path, -1));
+    FieldFrame f;
+    QString error;
+    std::vector<double> exact;
+    EXPECT_EQ(readFieldFrame(&file, &f, &error, &exact), c.error == nullptr) << error.toStdString();
+    if (c.error) {
+      EXPECT_EQ(error, c.error);
+    } else {
+      EXPECT_EQ(f.nT, 1);
+      EXPECT_EQ(exact, Values(3, 2, 100));
+    }
+    // The device reads ahead at most one buffer of 16 KB.
+    EXPECT_LE(file.BytesRead(), kFieldHeaderBytes + frameBlock + 16384) << c.sparseSize;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "field_frame.h"
 #include "halvix_files.h"
 #include "topology_file.h"
 
@@ -151,21 +152,52 @@ TEST_F(TopologyTest, Failures) {
   }
 }
 
-TEST_F(TopologyTest, CircleStripsAreBoundedByTheGrid) {
-  // A sound ring of radius 2 on a grid of step 0.5 reads; 40 records of radius 1e9 (2.5 KB)
-  // would ask for gigabytes of strips and are refused with the reason.
-  const std::string ring = Record("CIRCLE_STAT ", "", "0 2 1 0 6.28 0 1 0 101 0");
+// Outlines are bounded by the grid they are drawn on: a polygon's points are refused before they
+// are read, against the field's grid or, with no field known, the file's own; circle strips are
+// counted with the width they are built with, exactly as many as are built.
+TEST_F(TopologyTest, OutlinesAreBoundedByTheGrid) {
+  std::string points;
+  for (int i = 0; i < 5000; ++i) points += std::to_string(i % 3) + " " + std::to_string(i % 2) + "\n";
+  const std::string polygon = Record("POLYGON_STAT ", "METAL", "0 0 0 0 0 0 1 0 101 5000", points);
+  for (const int field : {3, 0}) {
+    TopologyFile t;
+    QString error;
+    const QString path = Write(TopText(polygon, 3, 2, 1));
+    EXPECT_FALSE(t.read(path, &error, field, field ? 2 : 0));
+    EXPECT_EQ(error, "Bad topology file " + path +
+                         " - the outlines need 5000 strips, more than 4108 for a grid of 3 x 2 nodes");
+  }
   TopologyFile t;
   QString error;
-  ASSERT_TRUE(t.read(Write(TopText(ring, 3, 2, 1)), &error)) << error.toStdString();
-  EXPECT_FALSE(buildBoundaries(t.blocks, t.Delta, true).front().quads.empty());
+  EXPECT_TRUE(t.read(Write(TopText(polygon, 30, 30, 1)), &error, 30, 30)) << error.toStdString();
 
+  const std::string ring = Record("CIRCLE_STAT ", "", "0 2 1 0 6.28 0 1 0 101 0");
+  const QString path = Write(TopText(ring, 3, 2, 1));
+  ASSERT_TRUE(t.read(path, &error)) << error.toStdString();
+  for (const double width : {0.5, 0.001}) {
+    size_t built = 0;
+    for (const BlockBoundary& o : buildBoundaries(t.blocks, width, true)) built += o.quads.size();
+    EXPECT_EQ(outlineStripCount(t.blocks, width), (qint64)built) << width;
+  }
+  EXPECT_TRUE(outlinesFitGrid(t.blocks, 0.5, 3, 2, path, &error));
+  // The same ring drawn with a thousand times finer strips needs more than a 3 x 2 grid allows.
+  EXPECT_FALSE(outlinesFitGrid(t.blocks, 0.001, 3, 2, path, &error));
+  EXPECT_EQ(error,
+            "Bad topology file " + path + " - the outlines need 18841 strips, more than 4108 for a grid of 3 x 2 nodes");
+  // 40 records of radius 1e9 (2.5 KB) would ask for gigabytes of strips.
   std::string huge;
   for (int i = 0; i < 40; ++i) huge += Record(i % 2 ? "CIRCLE_STAT_N " : "CIRCLE_MOVE ", "", "0 1e9 0 0 6.28 0 1 0 101 0");
-  const QString path = Write(TopText(huge, 3, 2, 1));
-  EXPECT_FALSE(t.read(path, &error));
-  EXPECT_TRUE(error.startsWith("Bad topology file " + path + " - the circle outlines need ")) << error.toStdString();
-  EXPECT_TRUE(error.endsWith("for a grid of 3 x 2 nodes")) << error.toStdString();
+  ASSERT_TRUE(t.read(Write(TopText(huge, 3, 2, 1)), &error));
+  EXPECT_FALSE(outlinesFitGrid(t.blocks, t.Delta, 3, 2, path, &error));
+
+  // A /proc file reports no size and reads on for gigabytes: its first line ends the reading.
+  const QString proc = dir.filePath("proc.tt");
+  ASSERT_TRUE(QFile::link("/proc/self/pagemap", proc));
+  QorUserFileDevice file;
+  ASSERT_TRUE(file.Open(proc, topologyBytesBound(6, 2)));
+  EXPECT_FALSE(t.read(&file, proc, &error));
+  EXPECT_EQ(error, "Bad topology file " + proc);
+  EXPECT_LE(file.BytesRead(), 1 << 16);
 }
 
 TopBlock Block(const char* type, int nType, double X0, double Y0, double Xmin, double Xmax, double Ymin, double Ymax,

@@ -454,9 +454,20 @@ TEST(FieldExport, GifAndPngFromRenderedFrames) {
   ASSERT_TRUE(MainWindow::printPane(&printer, &pane, &error));
   EXPECT_EQ(error, "");
   EXPECT_GT(QFileInfo(dir.filePath("page.pdf")).size(), 1000);
-  // A folder that cannot be written names the file that failed.
+  // A folder that cannot be written names the file that failed and why.
   EXPECT_FALSE(MainWindow::exportFrames(&pane, {0}, dir.filePath("none"), false, 5, 200, &error, nullptr));
-  EXPECT_EQ(error, QDir(dir.filePath("none")).filePath("s.ex_0001.png"));
+  EXPECT_TRUE(error.startsWith(QDir(dir.filePath("none")).filePath("s.ex_0001.png") + ": ")) << error.toStdString();
+  // Names that are symbolic links are refused with the reason; what they lead to stays as it was.
+  QFile::remove(dir.filePath("s.ex_0001.png"));
+  ASSERT_TRUE(QFile::link(dir.filePath("page.pdf"), dir.filePath("s.ex_0001.png")));
+  ASSERT_TRUE(QFile::link(dir.filePath("page.pdf"), dir.filePath("link.gif")));
+  const qint64 pdf = QFileInfo(dir.filePath("page.pdf")).size();
+  const QString refused = "a symbolic link to " + dir.filePath("page.pdf") + ": a file is never written through a link";
+  EXPECT_FALSE(MainWindow::exportFrames(&pane, {0}, dir.path(), false, 5, 200, &error, nullptr));
+  EXPECT_EQ(error, dir.filePath("s.ex_0001.png") + ": " + refused);
+  EXPECT_FALSE(MainWindow::exportFrames(&pane, {0}, dir.filePath("link.gif"), true, 5, 200, &error, nullptr));
+  EXPECT_EQ(error, refused);
+  EXPECT_EQ(QFileInfo(dir.filePath("page.pdf")).size(), pdf);
 }
 
 }  // namespace

@@ -130,4 +130,32 @@ TEST(GifWriter, TablesSubBlocksAndSizes) {
   EXPECT_FALSE(closed.error.isEmpty());
 }
 
+// The GIF replaces its file when it is closed: until then the old file stays whole, and a name that
+// is a symbolic link is refused without touching what it leads to.
+TEST(GifWriter, ReplacesTheFileAndNeverWritesThroughALink) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("old.gif"), link = dir.filePath("link.gif");
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  QImage black(2, 2, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  GifWriter gif;
+  ASSERT_TRUE(gif.open(path, 2, 2));
+  ASSERT_TRUE(gif.addFrame(black, 5));
+  EXPECT_EQ(Bytes(path), "old");
+  ASSERT_TRUE(gif.close());
+  EXPECT_EQ(Decode(path).size(), 1u);
+
+  ASSERT_TRUE(QFile::link(path, link));
+  const QByteArray before = Bytes(path);
+  GifWriter linked;
+  EXPECT_FALSE(linked.open(link, 2, 2));
+  EXPECT_EQ(linked.error, "a symbolic link to " + path + ": a file is never written through a link");
+  EXPECT_FALSE(linked.close());
+  EXPECT_EQ(Bytes(path), before);
+}
+
 }  // namespace
