@@ -14,6 +14,8 @@
 
 #include "field_pane.h"
 #include "main_window.h"
+#include "pane_hud.h"
+#include "qori18n.h"
 #include "startup.h"
 
 using namespace halvix;
@@ -170,6 +172,42 @@ TEST(MainWindowCommands, FrameSliderAndContrast) {
   EXPECT_EQ(pane->model.settings.fieldLayer.scale, ScaleKind::Glow);
   EXPECT_TRUE(window.actionsById.value("ID_FIELD_SCALE_GLOW")->isChecked());
   EXPECT_FALSE(window.actionsById.value("ID_FIELD_SCALE_AUTO")->isChecked());
+}
+
+// A kernel creates its field file empty before the first frame: the status bar says what the
+// pane's card says (waiting), in both languages, and no reading error.
+TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+  QTemporaryDir settings;
+  const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
+  const QByteArray appData = qgetenv("APPDATA");
+  qputenv("APPDATA", settings.path().toUtf8());
+  qori18n::setProgram(QStringLiteral("halvix"));
+  qori18n::install();
+  QTemporaryDir dir;
+  QFile empty(dir.filePath("run.ex"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  for (const auto language : {qori18n::LangEnglish, qori18n::LangRussian}) {
+    qori18n::setSetting(language);
+    MainWindow window;
+    FieldPane* pane = window.openFile(empty.fileName());
+    ASSERT_TRUE(pane);
+    const QString card = hudText(hudCard(pane->model).title);
+    EXPECT_EQ(card, qori18n::russian() ? "Ждём первый кадр от ядра" : "Waiting for the kernel's first frame");
+    EXPECT_EQ(window.messageLabel->text(), card);
+  }
+  qori18n::setSetting(qori18n::LangSystem);
+  if (hadAppData)
+    qputenv("APPDATA", appData);
+  else
+    qunsetenv("APPDATA");
 }
 
 }  // namespace
