@@ -300,6 +300,7 @@ TEST(MarvoWindow, FilesItCannotReadAreRefusedAndAOneFrequencyFileShowsItsPoint) 
 // counts the others.
 TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
   qorTestApp();
+  qorShotTheme("qormarvo");
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QTemporaryDir dir;
   auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
@@ -340,6 +341,8 @@ TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
   ASSERT_EQ(view->m_nGraphDrawn, 5);
   const int kept[5] = {2, 2, 0, 0, 1};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(view->m_pGraphDrawn[k].nKept, kept[k]) << k;
+  qorWaitUntil([] { return false; }, 100);
+  qorShot(&window, "qormarvo_not_computed");
   // The legend as the view writes it.
   CDC dc;
   view->OnPrepareDC(&dc, nullptr);
