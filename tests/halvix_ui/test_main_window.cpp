@@ -22,6 +22,17 @@ using namespace halvix;
 
 namespace {
 
+// The viewer's application, set up as the program sets it up.
+void HalvixApp() {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+}
+
 QByteArray SmallFrame() {
   QByteArray f = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 1\r\n#QORGROFLD_Time 0\r\n"
                  "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 4\r\n"
@@ -37,13 +48,7 @@ QByteArray SmallFrame() {
 }
 
 TEST(MainWindowFiles, PanesDocumentsAndRecentFiles) {
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  setupApplication(*qApp);
+  HalvixApp();
   QSettings().remove("RecentFiles");
   QTemporaryDir dir;
   QStringList paths;
@@ -86,13 +91,7 @@ namespace {
 
 // Commands reach the active pane: flags flip, the data window zooms and moves within the grid.
 TEST(MainWindowCommands, FlagsZoomAndArrows) {
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  setupApplication(*qApp);
+  HalvixApp();
   QTemporaryDir dir;
   QByteArray f = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 1\r\n#QORGROFLD_Time 0\r\n"
                  "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 4\r\n"
@@ -139,13 +138,7 @@ namespace {
 
 // The frames toolbar follows the active pane and moves it.
 TEST(MainWindowCommands, FrameSliderAndContrast) {
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  setupApplication(*qApp);
+  HalvixApp();
   QTemporaryDir dir;
   QFile file(dir.filePath("s.frames"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -177,13 +170,7 @@ TEST(MainWindowCommands, FrameSliderAndContrast) {
 // A kernel creates its field file empty before the first frame: the status bar says what the
 // pane's card says (waiting), in both languages, and no reading error.
 TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  setupApplication(*qApp);
+  HalvixApp();
   QTemporaryDir settings;
   const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
   const QByteArray appData = qgetenv("APPDATA");
