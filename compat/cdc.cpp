@@ -362,7 +362,11 @@ BOOL CDC::GetTextMetricsA(tagTEXTMETRICA* tm) const {
   return TRUE;
 }
 
-BOOL CDC::TextOutA(int x, int y, const char* text, int count) {
+BOOL CDC::TextOutA(int x, int y, const char* text, int count) { return drawText(x, y, text, count, false); }
+
+BOOL CDC::TextOutFitA(int x, int y, const CString& text) { return drawText(x, y, (const char*)text, -1, true); }
+
+BOOL CDC::drawText(int x, int y, const char* text, int count, bool fit) {
   if (!text) return FALSE;
   if (count < 0) count = (int)std::strlen(text);
   if (!m_painter) {
@@ -378,7 +382,7 @@ BOOL CDC::TextOutA(int x, int y, const char* text, int count) {
     return TRUE;
   }
   applyFont();
-  const QString s = qorFromCp1251(text, count);
+  QString s = qorFromCp1251(text, count);
   if (isNumberText(s)) {
     // Numbers line up in the monospaced family, a little smaller than the text around them.
     QFont mono = m_painter->font();
@@ -388,6 +392,11 @@ BOOL CDC::TextOutA(int x, int y, const char* text, int count) {
   }
   const int dx = deviceX(x), dy = deviceY(y);
   const QFontMetrics fm = m_painter->fontMetrics();
+  const int room = m_device ? m_device->width() - dx : INT_MAX;
+  if (fit && room > 0 && fm.horizontalAdvance(s) > room) {
+    s = fm.elidedText(s, Qt::ElideRight, room);
+    m_elided.push_back(ElidedText{{dx, dy, dx + room, dy + fm.height()}, std::string(text, (size_t)count)});
+  }
   const int advance = fm.horizontalAdvance(s);
   if (advance > 0) fillDeviceRect(dx, dy, dx + advance - 1, dy + fm.height() - 1, themed(m_bkColour, QorColorFill));
   m_painter->setPen(QPen(themed(m_textColour, QorColorText)));

@@ -147,6 +147,14 @@ class CDC {
   BOOL GetTextMetricsA(tagTEXTMETRICA* metrics) const;
   BOOL TextOutA(int x, int y, const char* text, int count);
   BOOL TextOutA(int x, int y, const CString& text);
+  // A text that may be longer than the room left on the device: what would run past its right
+  // edge ends in "…", and the whole text is kept with the place it was shown at.
+  BOOL TextOutFitA(int x, int y, const CString& text);
+  struct ElidedText {
+    tagRECT rect;  // device rectangle of the shortened text
+    std::string text;  // the whole text, 8-bit as given
+  };
+  const std::vector<ElidedText>& elidedTexts() const { return m_elided; }
   int QorGetDeviceCaps(int index) const;
 
   const std::vector<DeferredText>& deferredTexts() const { return m_deferred; }
@@ -155,6 +163,7 @@ class CDC {
   void applyPen();
   void applyFont();
   void fillDeviceRect(int x1, int y1, int x2, int y2, const QColor& colour);
+  BOOL drawText(int x, int y, const char* text, int count, bool fit);
 
   QPainter* m_painter = nullptr;
   QPaintDevice* m_device = nullptr;
@@ -170,6 +179,7 @@ class CDC {
   COLORREF m_textColour = 0;
   COLORREF m_bkColour = 0xffffff;
   std::vector<DeferredText> m_deferred;
+  std::vector<ElidedText> m_elided;
 };
 
 // Metrics of the primary screen; the handle is not used.

@@ -4,6 +4,7 @@
 #include "probe_texts.h"
 #include "qori18n.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -207,8 +209,12 @@ class ScreenKeeper : public QObject {
 // ("|"-separated texts without "&"; English ones also match their translation) it then opens
 // every command whose text ends with "..." or "…" and every command named there, except those
 // named in QOR_WINDOW_PROBE_SKIP, then clicks the push buttons of the main windows named there,
-// in the order named. Every window that appears gets a line like the window line, after
-// "dialog <TAB> command text", and is closed once seen. Then the main windows are closed (their
+// in the order named, and in each modal window that comes up the push buttons named there whose
+// texts end with "..." or "…" (each opens a window of its own). Every window that appears gets a
+// line like the window line, after "dialog <TAB> command text", and is closed once seen.
+//   cut <TAB> opener <TAB> button text
+// names a button of a window that is shown in part only (a scroll area or the window's edge hides
+// the rest). Then the main windows are closed (their
 // placements are saved as on any close) and the program ends. A window is reported once the
 // window manager, where there is one, has framed it and answered its refit.
 // QOR_WINDOW_PROBE_SHOT names a PNG file for pictures of the main window and of every dialog
@@ -321,6 +327,7 @@ class Probe : public QObject {
     for (QWidget* w : shownWindows()) {
       m_lines << QStringLiteral("window\t") + windowLine(w);
       m_lines << qorui::probeTextLines(w, QStringLiteral("(window)"));
+      m_lines << cutLines(w, QStringLiteral("(window)"));
       auto* main = qobject_cast<QMainWindow*>(w);
       if (!main) continue;
       shoot(main);
@@ -342,12 +349,8 @@ class Probe : public QObject {
     // button may bring up the page that holds the next one).
     for (const QString& name : m_open) {
       for (QWidget* w : shownWindows()) {
-        QPushButton* hit = nullptr;
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-          if (b->isVisible() && b->isEnabled() && named({name}, plainText(b->text()))) hit = b;
-        if (hit) {
-          const QPointer<QPushButton> button(hit);
-          open([button] { if (button) button->click(); }, plainText(hit->text()));
+        if (QPushButton* hit = namedButton(w, name)) {
+          click(hit);
           break;
         }
       }
@@ -366,6 +369,39 @@ class Probe : public QObject {
     QCoreApplication::exit(0);
   }
 
+  QPushButton* namedButton(QWidget* window, const QString& name) const {
+    QPushButton* hit = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+      if (b->isVisible() && b->isEnabled() && named({name}, plainText(b->text()))) hit = b;
+    return hit;
+  }
+
+  void click(QPushButton* hit) {
+    const QPointer<QPushButton> button(hit);
+    open([button] { if (button) button->click(); }, plainText(hit->text()));
+  }
+
+  // The buttons of a modal window named to open windows of their own.
+  void openFrom(QWidget* modal) {
+    for (const QString& name : m_open) {
+      if (!name.endsWith(QStringLiteral("...")) && !name.endsWith(QChar(0x2026))) continue;
+      if (QPushButton* hit = namedButton(modal, name)) click(hit);
+    }
+  }
+
+  // Buttons that their window shows in part: an ancestor (a scroll area's viewport, the window
+  // itself) clips them. A button scrolled wholly out of a long page is the page's to show.
+  QStringList cutLines(QWidget* window, const QString& opener) const {
+    QStringList lines;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+      if (!b->isVisible() || qobject_cast<QToolButton*>(b) || b->window() != window) continue;
+      const QRect shown = b->visibleRegion().boundingRect();
+      if (!shown.isEmpty() && shown != b->rect())
+        lines << QStringLiteral("cut\t%1\t%2").arg(opener, plainText(b->text()));
+    }
+    return lines;
+  }
+
   // Names are English texts; in the Russian interface their translations count as well.
   static bool named(const QStringList& names, const QString& text) {
     for (const QString& n : names)
@@ -382,21 +418,26 @@ class Probe : public QObject {
       seen.insert(w);
       m_lines << QStringLiteral("dialog\t") + text + QLatin1Char('\t') + windowLine(w);
       m_lines << qorui::probeTextLines(w, text);
+      m_lines << cutLines(w, text);
       shoot(w);
     };
     // Modal windows are noted and closed from a timer, since the command waits for them. The
     // first tick that finds one notes it: this timer started before the window's own, so a window
     // that closes itself from a timer (a progress window) is seen however slow the machine is.
     // What its layout still has queued is delivered first.
+    // A window opened from a modal one is this call's nested in it: the outer poll leaves it be.
+    const int depth = ++m_depth;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (!QApplication::activeModalWidget() || m_noting) return;
+      QWidget* active = QApplication::activeModalWidget();
+      if (!active || m_noting || depth != m_depth || before.contains(active)) return;
       m_noting = true;
       QCoreApplication::sendPostedEvents();
       const QPointer<QWidget> modal = QApplication::activeModalWidget();
       if (modal) awaitFrames({modal});
       if (modal) note(modal);
       m_noting = false;
+      if (modal) openFrom(modal);
       if (modal) dismiss(modal);
     });
     poll.start(20);
@@ -404,6 +445,7 @@ class Probe : public QObject {
     // Windows that stay open by themselves.
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     poll.stop();
+    --m_depth;
     QList<QWidget*> opened;
     for (QWidget* w : shownWindows())
       if (!before.contains(w)) opened << w;
@@ -437,6 +479,7 @@ class Probe : public QObject {
   QStringList m_open, m_skip, m_lines;
   int m_shots = 0;
   bool m_noting = false;  // the poll waits for a frame: its own ticks meanwhile do nothing
+  int m_depth = 0;        // windows being opened, one inside the other
 };
 
 }  // namespace

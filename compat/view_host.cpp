@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
+#include <QToolTip>
 #include <QTimer>
 
 #include <atomic>
@@ -100,6 +102,23 @@ void MfcViewWidget::paintEvent(QPaintEvent* event) {
   m_view->OnPrepareDC(&dc, nullptr);
   m_view->OnDraw(&dc);
   m_painting = false;
+  m_shortened.clear();
+  for (const CDC::ElidedText& t : dc.elidedTexts())
+    m_shortened.append(ShortenedText{QRect(QPoint(t.rect.left, t.rect.top), QPoint(t.rect.right - 1, t.rect.bottom - 1)),
+                                     qorFromCp1251(t.text.data(), (int)t.text.size())});
+}
+
+bool MfcViewWidget::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  for (const ShortenedText& t : m_shortened) {
+    if (!t.rect.contains(help->pos())) continue;
+    QToolTip::showText(help->globalPos(), t.text, viewport(), t.rect);
+    return true;
+  }
+  QToolTip::hideText();
+  event->ignore();
+  return true;
 }
 
 CPoint MfcViewWidget::viewPoint(const QMouseEvent* e) const {

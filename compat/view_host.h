@@ -5,6 +5,8 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QList>
+#include <QRect>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -38,6 +40,12 @@ class MfcViewWidget : public QAbstractScrollArea, public MfcQtHost {
   tagPOINT hostScrollPosition() const override;
   void hostScrollToPosition(const tagPOINT& point) override;
   void hostSetStatusText(int pane, const char* text) override;
+  // The texts the last paint had to shorten, with where they stand; their tool tips.
+  struct ShortenedText {
+    QRect rect;
+    QString text;
+  };
+  const QList<ShortenedText>& shortenedTexts() const { return m_shortened; }
   int hostLogicalDpiX() const override;
   int hostLogicalDpiY() const override;
 
@@ -52,6 +60,7 @@ class MfcViewWidget : public QAbstractScrollArea, public MfcQtHost {
   void mouseMoveEvent(QMouseEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   bool inOwnThread() const;
@@ -68,6 +77,7 @@ class MfcViewWidget : public QAbstractScrollArea, public MfcQtHost {
   bool m_flushScheduled = false;
   QMap<int, unsigned> m_timers;
   bool m_initialUpdateDone = false;
+  QList<ShortenedText> m_shortened;
 };
 
 // Shows the message boxes of the view hosts, in the GUI thread. Tests install their own

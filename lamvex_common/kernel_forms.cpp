@@ -4,12 +4,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <mutex>
 #include <string>
@@ -453,6 +455,17 @@ void Ui_IDD_QOR_CALCTIME::setupUi(QDialog* dialog) {
                     {Button, "IDC_QORCALCTIMEREFRESH", 8, 520, 90, 23, "Refresh"},
                     {Plain, "IDC_QORCALCTIMETEXT", 8, 8, 795, 501, nullptr},
                 });
+  // The report over a row of buttons, in a layout: as a loose form the dialog layer would stretch
+  // the whole form to the buttons' height and push the row under a scroll bar on a small screen.
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->addWidget(dialog->findChild<QWidget*>(QStringLiteral("IDC_QORCALCTIMETEXT")), 1);
+  auto* row = new QHBoxLayout;
+  for (const char* name : {"IDC_QORCALCTIMEREFRESH", "IDC_QORCALCTIMEEXPORT"})
+    row->addWidget(dialog->findChild<QWidget*>(QString::fromLatin1(name)));
+  row->addStretch(1);
+  row->addWidget(dialog->findChild<QWidget*>(QStringLiteral("IDOK")));
+  column->addLayout(row);
   tabOrder(dialog, {"IDC_QORCALCTIMETEXT", "IDC_QORCALCTIMEREFRESH", "IDC_QORCALCTIMEEXPORT", "IDOK"});
   QMetaObject::connectSlotsByName(dialog);
 }

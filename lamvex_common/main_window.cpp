@@ -162,8 +162,11 @@ int AskBox(QWidget* parent, const QString& text, unsigned flags, bool warning) {
   if (flags & 4) {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, WindowTitle(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::NoButton);
-    return box.exec() == QMessageBox::Yes ? 6 : 7;
+    // A Yes here stops something (a run): it takes a click or a deliberate key, never a bare
+    // Enter or Escape, and the tests answer the box through the modal runner.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return qorRunModal(&box) == QMessageBox::Yes ? 6 : 7;
   }
   QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, WindowTitle(), text, QMessageBox::Ok,
                   parent);

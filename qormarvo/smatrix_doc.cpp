@@ -16,6 +16,27 @@
 namespace {
 const double kDegree = 57.29577951309679;
 
+// An element that no step computed: the ".s" writer starts every element of a matrix with the
+// largest single-precision value in both parts and replaces only the columns it calculates.
+bool NotComputed(const complex& s) {
+  const double kMarker = 3.4028234663852886e38;
+  return s.x == kMarker && s.y == kMarker;
+}
+
+// Drops the points whose element was not computed; returns how many were dropped.
+int DropNotComputed(complex* values, double* x, int* count) {
+  int kept = 0;
+  for (int k = 0; k < *count; ++k) {
+    if (NotComputed(values[k])) continue;
+    values[kept] = values[k];
+    x[kept] = x[k];
+    ++kept;
+  }
+  const int dropped = *count - kept;
+  *count = kept;
+  return dropped;
+}
+
 std::string docFolder(const CQORMARVODoc& doc) {
   const std::string& p = doc.GetPathName();
   const size_t cut = p.find_last_of("/\\");
@@ -48,9 +69,11 @@ void ReadInputModeFromFileName(CString* name, const char* token, int* Input1, in
   *Mod2 = v[3];
 }
 
-int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** ppS,
-                                double** ppX, int* pnPoint, double*) {
+int CQORMARVODoc::ReadCurveData(int n, int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path,
+                                complex** ppS, double** ppX, int* pnPoint, double*) {
   *pnPoint = 0;
+  if (n >= 0 && (size_t)n >= m_nNotComputed.size()) m_nNotComputed.resize((size_t)n + 1, 0);
+  if (n >= 0) m_nNotComputed[(size_t)n] = 0;
   std::string file(path);
   const std::string token = tokenOf(*this, file);
   int sel[4] = {*Input1, *Mod1, *Input2, *Mod2};
@@ -81,6 +104,17 @@ int CQORMARVODoc::ReadCurveData(int, int* Input1, int* Mod1, int* Input2, int* M
     Free_S_matrix_element(&values, &x);
     return 0;
   }
+  const int dropped = DropNotComputed(values, x, &count);
+  if (count < 1) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason,
+                  "element %d %d %d %d was not computed in this file (no step excited port %d, mode %d)", sel[0],
+                  sel[1], sel[2], sel[3], sel[2], sel[3]);
+    m_sCurveReadError = reason;
+    Free_S_matrix_element(&values, &x);
+    return 0;
+  }
+  if (n >= 0) m_nNotComputed[(size_t)n] = dropped;
   delete[] * ppS;
   delete[] * ppX;
   *ppS = values;

@@ -24,6 +24,12 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   const QOR_GR_DOC1& g = doc->m_pGraph[n];
   CString text;
   text.Format("- %s - %d %d %d %d", g.GraphicsName, g.Input1, g.Mod1, g.Input2, g.Mod2);
+  const int missing = (size_t)n < doc->m_nNotComputed.size() ? doc->m_nNotComputed[(size_t)n] : 0;
+  if (missing > 0 && g.nPoint > 0) {
+    CString note;
+    note.Format(" (not computed in this file at %d of %d frequencies)", missing, missing + g.nPoint);
+    text += note;
+  }
   DrawLegendEntry(dc, n, text);
 }
 

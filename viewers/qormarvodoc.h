@@ -99,6 +99,9 @@ class CQORMARVODoc : public CDocument {
   // curves' X values to the plotted ones, and its caption (its leading blank included).
   double dXAxiesUnit = 0.0;
   std::string dXAxiesName;
+  // Per curve: the frequencies at which its element was never computed (the writer's marker),
+  // left out of its points and named in its legend.
+  std::vector<int> m_nNotComputed;
 #endif
   int m_nPointReduceFlag = 1;
   int m_sDrawBckgrdColor = 0xffffff;

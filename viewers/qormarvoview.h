@@ -127,7 +127,8 @@ class CQORMARVOView : public CScrollView {
   void OnDrawMouseResize(CDC* dc);
   void OnDrawMouseScrol(CDC*) {}
   void OnDrawBackground(CDC*) {}
-  void VTextOut(CDC* dc, int x, int y, const CString& text);
+  // fit: a text too long for the room left in the window ends in "…", whole in its tool tip.
+  void VTextOut(CDC* dc, int x, int y, const CString& text, bool fit = false);
   void IvalidateRectView(const tagRECT& rect);
   void PutTrace1();
   void PutStatistics1();

@@ -365,7 +365,7 @@ void CQORMARVOView::DrawLegendEntry(CDC* dc, int n, const CString& text) {
   OnDrawLine(dc, n, x2, y);
   OnDrawPoint(dc, n, x1, y);
   OnDrawPoint(dc, n, x2, y);
-  VTextOut(dc, x2 + 400, (int)(-700 * (n + 0.5)), text);
+  VTextOut(dc, x2 + 400, (int)(-700 * (n + 0.5)), text, true);
 }
 
 void CQORMARVOView::OnDrawGraph(CDC* dc) {
@@ -375,7 +375,7 @@ void CQORMARVOView::OnDrawGraph(CDC* dc) {
   for (int i = 0; i < n; ++i) OnDrawGraph3(dc, i);
 }
 
-void CQORMARVOView::VTextOut(CDC* dc, int x, int y, const CString& text) {
+void CQORMARVOView::VTextOut(CDC* dc, int x, int y, const CString& text, bool fit) {
   CQORMARVODoc* doc = GetDocument();
   LOGFONT& lf = doc->m_sDrawTextFont;
   if (lf.lfHeight == 0) {
@@ -390,7 +390,10 @@ void CQORMARVOView::VTextOut(CDC* dc, int x, int y, const CString& text) {
   font.CreateFontIndirect(&scaled);
   CFont* old = dc->SelectObject(&font);
   const COLORREF oldColour = dc->SetTextColor((COLORREF)doc->m_sDrawTextColor);
-  dc->TextOutA(x, y, text);
+  if (fit)
+    dc->TextOutFitA(x, y, text);
+  else
+    dc->TextOutA(x, y, text);
   dc->SetTextColor(oldColour);
   dc->SelectObject(old);
 }

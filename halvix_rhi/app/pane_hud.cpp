@@ -117,6 +117,21 @@ QColor hudLineColor(int index, const QString& line) {
   return kDim;
 }
 
+namespace {
+QString waitingForFirstFrame() { return QStringLiteral("Ждём первый кадр от ядра"); }
+
+// What a document without frames shows of its file. Its presence is looked at now; a series read
+// well without frames holds none yet.
+FieldDocument::FileState frameLessState(const FieldDocument& doc) {
+  using State = FieldDocument::FileState;
+  const State state = doc.fileState;
+  if (!QFileInfo::exists(doc.path) && state != State::NotRegular) return State::Missing;
+  if (state == State::Missing) return State::Damaged;
+  if (state == State::Read) return State::Empty;
+  return state;
+}
+}  // namespace
+
 HudCard hudCard(const PaneModel& m) {
   HudCard card;
   if (!m.doc) return card;
@@ -128,22 +143,14 @@ HudCard hudCard(const PaneModel& m) {
     using State = FieldDocument::FileState;
     // Only a file a kernel may still write is watched; a file of another kind never becomes a frame.
     bool watched = true;
-    // The file's presence is looked at now; a series read well without frames holds none yet.
-    State state = doc.fileState;
-    if (!fi.exists() && state != State::NotRegular)
-      state = State::Missing;
-    else if (state == State::Missing)
-      state = State::Damaged;
-    else if (state == State::Read)
-      state = State::Empty;
-    switch (state) {
+    switch (frameLessState(doc)) {
       case State::Missing:
       case State::Read:
         card.title = QStringLiteral("Файл поля ещё не создан");
         card.body = text;
         break;
       case State::Empty:
-        card.title = QStringLiteral("Ждём первый кадр от ядра");
+        card.title = waitingForFirstFrame();
         card.body = QStringLiteral("Файл поля пока пуст.\n") + text;
         break;
       case State::NotRegular:
@@ -185,7 +192,11 @@ void paneStatusTexts(const PaneModel& m, QString* status, QString* time) {
   const FieldHeader* h = headerOf(m);
   const QString error = m.doc ? m.doc->error : QString();
   if (!h) {
-    *status = error.isEmpty() ? QStringLiteral("Нет данных") : QStringLiteral("Error : ") + error;
+    // An empty file is a kernel about to write its first frame, not a reading error.
+    if (m.doc && frameLessState(*m.doc) == FieldDocument::FileState::Empty)
+      *status = waitingForFirstFrame();
+    else
+      *status = error.isEmpty() ? QStringLiteral("Нет данных") : QStringLiteral("Error : ") + error;
     time->clear();
     return;
   }

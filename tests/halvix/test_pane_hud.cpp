@@ -154,6 +154,10 @@ TEST(PaneHud, MessageCardSaysWhatTheFileIs) {
     EXPECT_EQ(card.body.section('\n', 0, 0), QString::fromUtf8(c.firstLine)) << c.name;
     EXPECT_EQ(card.body.endsWith(watching), c.watched) << c.name;
     EXPECT_TRUE(card.warning);
+    // Only the empty file is waited for; the status bar then says so, as the card does.
+    QString status, time;
+    paneStatusTexts(m, &status, &time);
+    EXPECT_EQ(status == card.title, std::string(c.name) == "empty.ex") << c.name << ": " << status.toStdString();
   }
 }
 

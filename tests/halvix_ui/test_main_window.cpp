@@ -14,11 +14,24 @@
 
 #include "field_pane.h"
 #include "main_window.h"
+#include "pane_hud.h"
+#include "qori18n.h"
 #include "startup.h"
 
 using namespace halvix;
 
 namespace {
+
+// The viewer's application, set up as the program sets it up.
+void HalvixApp() {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_halvix_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setupApplication(*qApp);
+}
 
 QByteArray SmallFrame() {
   QByteArray f = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 1\r\n#QORGROFLD_Time 0\r\n"
@@ -35,13 +48,7 @@ QByteArray SmallFrame() {
 }
 
 TEST(MainWindowFiles, PanesDocumentsAndRecentFiles) {
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  setupApplication(*qApp);
+  HalvixApp();
   QSettings().remove("RecentFiles");
   QTemporaryDir dir;
   QStringList paths;
@@ -84,13 +91,7 @@ namespace {
 
 // Commands reach the active pane: flags flip, the data window zooms and moves within the grid.
 TEST(MainWindowCommands, FlagsZoomAndArrows) {
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  setupApplication(*qApp);
+  HalvixApp();
   QTemporaryDir dir;
   QByteArray f = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 1\r\n#QORGROFLD_Time 0\r\n"
                  "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 4\r\n"
@@ -137,13 +138,7 @@ namespace {
 
 // The frames toolbar follows the active pane and moves it.
 TEST(MainWindowCommands, FrameSliderAndContrast) {
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_halvix_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  setupApplication(*qApp);
+  HalvixApp();
   QTemporaryDir dir;
   QFile file(dir.filePath("s.frames"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -170,6 +165,36 @@ TEST(MainWindowCommands, FrameSliderAndContrast) {
   EXPECT_EQ(pane->model.settings.fieldLayer.scale, ScaleKind::Glow);
   EXPECT_TRUE(window.actionsById.value("ID_FIELD_SCALE_GLOW")->isChecked());
   EXPECT_FALSE(window.actionsById.value("ID_FIELD_SCALE_AUTO")->isChecked());
+}
+
+// A kernel creates its field file empty before the first frame: the status bar says what the
+// pane's card says (waiting), in both languages, and no reading error.
+TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
+  HalvixApp();
+  QTemporaryDir settings;
+  const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
+  const QByteArray appData = qgetenv("APPDATA");
+  qputenv("APPDATA", settings.path().toUtf8());
+  qori18n::setProgram(QStringLiteral("halvix"));
+  qori18n::install();
+  QTemporaryDir dir;
+  QFile empty(dir.filePath("run.ex"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  for (const auto language : {qori18n::LangEnglish, qori18n::LangRussian}) {
+    qori18n::setSetting(language);
+    MainWindow window;
+    FieldPane* pane = window.openFile(empty.fileName());
+    ASSERT_TRUE(pane);
+    const QString card = hudText(hudCard(pane->model).title);
+    EXPECT_EQ(card, qori18n::russian() ? "Ждём первый кадр от ядра" : "Waiting for the kernel's first frame");
+    EXPECT_EQ(window.messageLabel->text(), card);
+  }
+  qori18n::setSetting(qori18n::LangSystem);
+  if (hadAppData)
+    qputenv("APPDATA", appData);
+  else
+    qunsetenv("APPDATA");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -377,6 +378,13 @@ TEST_F(KernelWindow, CalculationTimeShowsRefreshesAndExportsTheReport) {
     const QString text = Text(d, 1901);
     EXPECT_TRUE(text.contains(QStringLiteral("QOR Suite - calculation time report")));
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(findControl(d, 1901))->textCursor().position(), 0);
+    // Its buttons lie whole inside the window, none under a scroll bar.
+    EXPECT_EQ(d->findChild<QScrollArea*>(), nullptr);
+    for (int id : {1903, 1902, IDOK}) {
+      QWidget* b = findControl(d, id);
+      EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint()), b->size()))) << id;
+      EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << id;
+    }
     Click(d, 1903);
     Click(d, 1902);  // export: the file dialog follows
     Click(d, IDOK);

@@ -4,13 +4,21 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <initializer_list>
 
 #include "dialog.h"
 #include "dialogs.h"
+#include "kernel_app.h"
 #include "kernel_dialogs.h"
+#include "main_window.h"
+#include "program_info.h"
+#include "qori18n.h"
+#include "theme.h"
 #include "../lamvex_x/kernel_pictures.h"
 
 namespace {
@@ -77,6 +85,51 @@ TEST(HForms, StatisticsShowTheHKernelFigures) {
   EXPECT_EQ(dialog.nodeCount, 500000);
   EXPECT_DOUBLE_EQ(dialog.dMemory, 15.259);  // 32 * 500000 / 2^20
   EXPECT_DOUBLE_EQ(dialog.dDelta, 1);  // in the task's length unit
+}
+
+// The H program calls itself the H-polarisation kernel in its About window and its statistics, in
+// both languages, and the statistics' "Data Format" field shows its whole text.
+TEST(HForms, AboutAndStatisticsNameTheHKernelWhole) {
+  hApp();
+  QorLamvexInstallResources();
+  QorSetAppInfo(QorLamvexHInfo());
+  theme::setProgram(QStringLiteral("lamvex_h"));
+  qori18n::install();
+  for (const auto language : {qori18n::LangEnglish, qori18n::LangRussian}) {
+    qori18n::setSetting(language);
+    SCOPED_TRACE(qori18n::russian() ? "ru" : "en");
+    MainWindow window(nullptr);
+    QStringList about;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      for (QLabel* l : box->findChildren<QLabel*>()) about << l->text();
+      box->close();
+    });
+    window.dispatch(57664);
+    const QString shown = about.join(QLatin1Char('\n'));
+    EXPECT_TRUE(shown.contains(qori18n::russian() ? QStringLiteral("Модель : H-polarisation, double")
+                                                  : QStringLiteral("Model : H-polarisation, double")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("X-mode"))) << shown.toStdString();
+
+    CQorDialogStatistics statistics(nullptr);
+    statistics.PrepareData();
+    int seen = 0;
+    qorSetDialogAnswerer([&](QDialog* d) {
+      auto* format = qobject_cast<QLineEdit*>(findControl(d, 1029));
+      ASSERT_NE(format, nullptr);
+      ++seen;
+      EXPECT_EQ(format->text(), QStringLiteral("H-polarisation, double"));
+      // The text with the frame's and the text's margins, as a line field needs it.
+      EXPECT_LE(format->fontMetrics().horizontalAdvance(format->text()) + 16, format->width());
+      d->reject();
+    });
+    statistics.DoModal();
+    qorSetDialogAnswerer(nullptr);
+    EXPECT_EQ(seen, 1);
+  }
+  qori18n::setSetting(qori18n::LangSystem);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QThread>
 
@@ -247,6 +250,43 @@ TEST_F(WindowFixture, ClosingACalculatingTaskAsksAndStopsItsRun) {
   m_window->dispatch(57602);
   EXPECT_EQ(g_questions, asked);
   EXPECT_FALSE(idle->subWindow->isVisible());
+}
+
+// The stop question itself, as the user meets it: Enter and Escape answer No and the run goes on;
+// only Yes stops it.
+TEST_F(WindowFixture, EnterOrEscapeInTheStopQuestionKeepsTheRun) {
+  QorSetMessageBoxAnswerer(nullptr);
+  const std::string task = m_dir.Write("long.quz", Task({GuideStep(22, 3000, "l")}));
+  m_window->openDocument(QString::fromStdString(task));
+  QorLamvexWindow* w = m_window->documents().back();
+  m_window->dispatch(32773);
+  ASSERT_TRUE(WaitUntil([&] { return w->doc->IsRun() != 0; }));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    int shown = 0;
+    qorSetDialogAnswerer([&](QDialog* d) {
+      auto* box = qobject_cast<QMessageBox*>(d);
+      ASSERT_TRUE(box);
+      ++shown;
+      EXPECT_EQ(box->text(), "Computation in progress. Stop and close?");
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+      // The key goes where the user's keyboard goes: to the button that has the focus.
+      QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &press);
+      QCoreApplication::sendEvent(target, &release);
+      EXPECT_FALSE(box->isVisible());
+    });
+    m_window->dispatch(57602);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(w->subWindow->isVisible());
+    EXPECT_TRUE(w->doc->IsWorkerRunning());
+  }
+  qorSetDialogAnswerer([](QDialog* d) { qobject_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click(); });
+  m_window->dispatch(57602);
+  qorSetDialogAnswerer(nullptr);
+  EXPECT_FALSE(w->subWindow->isVisible());
+  EXPECT_FALSE(w->doc->IsWorkerRunning());
 }
 
 // The summary of a failed run is too long for the status bar: it ends in "..." there, and the

@@ -294,6 +294,65 @@ TEST(MarvoWindow, FilesItCannotReadAreRefusedAndAOneFrequencyFileShowsItsPoint) 
   }
 }
 
+// A kernel run that excited port 1 only leaves column 2 of its matrices unwritten, holding the
+// writer's marker: such an element draws no point and its curve says why, while the computed
+// elements draw as before. An element computed at some frequencies draws those, and its legend
+// counts the others.
+TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
+  qorTestApp();
+  qorShotTheme("qormarvo");
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  const _complex port1[2] = {{0.2, 0.1}, {0.7, -0.3}}, port2[2] = {{0.6, 0.2}, {0.1, 0.05}};
+  for (const double f : {1e9, 2e9}) {
+    ASSERT_EQ(save_S_matrix_element(1, path("one.s").c_str(), port1, f, 2), 0);
+    ASSERT_EQ(save_S_matrix_element(1, path("tee.s").c_str(), port1, f, 2), 0);
+  }
+  ASSERT_EQ(save_S_matrix_element(2, path("tee.s").c_str(), port2, 1e9, 2), 0);  // port 2 at 1 GHz only
+  writeBytes(path("tee.soc"), "#QORMARVO\n!Graphics data\none.s S11 1 1 1 1 1\none.s S21 1 2 1 1 1\n"
+                              "one.s S12 1 1 1 2 1\none.s S22 1 2 1 2 1\ntee.s T12 1 1 1 2 1\n");
+
+  QorViewerMainWindow window(QorMarvoIdentity());
+  window.resize(900, 600);
+  window.show();
+  window.openPath(QString::fromStdString(path("tee.soc")));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* doc = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
+  auto* view = static_cast<CQorMarvoView*>(window.documents()[0]->view);
+  ASSERT_EQ(doc->m_nGraph, 5);
+  const QOR_GR_DOC1* g = doc->m_pGraph;
+  ASSERT_EQ(g[0].nPoint, 2);
+  EXPECT_EQ(g[0].pS[1].x, 0.2);
+  ASSERT_EQ(g[1].nPoint, 2);
+  EXPECT_EQ(g[1].pS[0].y, -0.3);
+  for (int k : {2, 3}) {
+    EXPECT_EQ(g[k].nPoint, 0) << k;
+    EXPECT_STREQ(g[k].GraphicsName, k == 2 ? "Error_when_read_one.s:_element 1 1 2 1 was not computed in this file "
+                                             "(no step excited port 2, mode 1)"
+                                           : "Error_when_read_one.s:_element 2 1 2 1 was not computed in this file "
+                                             "(no step excited port 2, mode 1)");
+  }
+  ASSERT_EQ(g[4].nPoint, 1);
+  EXPECT_EQ(g[4].pX[0], 1e9);
+  EXPECT_EQ(g[4].pS[0].x, 0.6);
+
+  window.dispatch(32773);  // Redraw data
+  ASSERT_EQ(view->m_nGraphDrawn, 5);
+  const int kept[5] = {2, 2, 0, 0, 1};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(view->m_pGraphDrawn[k].nKept, kept[k]) << k;
+  qorWaitUntil([] { return false; }, 100);
+  qorShot(&window, "qormarvo_not_computed");
+  // The legend as the view writes it.
+  CDC dc;
+  view->OnPrepareDC(&dc, nullptr);
+  for (int k = 0; k < 5; ++k) view->OnDrawGraph3(&dc, k);
+  ASSERT_EQ(dc.deferredTexts().size(), 5u);
+  EXPECT_EQ(dc.deferredTexts()[0].text, "- S11 - 1 1 1 1");
+  EXPECT_EQ(dc.deferredTexts()[2].text.find("- Error_when_read_one.s:_element 1 1 2 1 was not computed"), 0u);
+  EXPECT_EQ(dc.deferredTexts()[4].text, "- T12 - 1 1 2 1 (not computed in this file at 1 of 2 frequencies)");
+}
+
 // The colour levels and the curve style dialog on this viewer's forms: template 132 is the
 // curve style, 137 does not exist, and each "Change" edits its own level.
 TEST(SmatrixStyleDialogs, RegistryHasTheCurveStyleOn132AndNo137) {

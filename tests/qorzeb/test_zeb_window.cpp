@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QToolTip>
 
 #include <cmath>
 #include <cstdlib>
@@ -190,6 +193,40 @@ TEST(ZebWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   window.openPath(QString::fromStdString(path("good.t")));
   ASSERT_EQ(window.documents().size(), 3);
   EXPECT_EQ(static_cast<CQORMARVODoc*>(window.documents()[2]->doc)->m_pGraph[0].nPoint, 50);
+}
+
+// A curve's name too long for the room right of the plot (here the reason a device was not
+// read): its legend ends in "…" at the window's edge, and its tool tip holds the whole text,
+// reason included; a legend that fits is drawn as it is.
+TEST(ZebWindow, ALegendTooLongForTheWindowEndsInAnEllipsisWithTheWholeTextAsTip) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  qorShotTheme("qorzeb");
+  QTemporaryDir dir;
+  auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  writeTone(path("good.t"), 50);
+  writeBytes(path("long.tos"), "#DADIRUDU\n!Graphics data\n/dev/zero z 1 1 1 1 1\ngood.t good 1 1 1 1 1\n");
+  QorViewerMainWindow window(QorZebIdentity());
+  window.resize(1280, 720);
+  window.show();
+  window.openPath(QString::fromStdString(path("long.tos")));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* doc = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
+  MfcViewWidget* widget = window.documents()[0]->widget;
+  window.documents()[0]->subWindow->showMaximized();
+  qorWaitUntil([] { return false; }, 100);
+  widget->viewport()->repaint();
+  qorShot(&window, "qorzeb_long_legend");
+  const QString whole = QStringLiteral("- %1 - 1 scattering").arg(QString::fromLatin1(doc->m_pGraph[0].GraphicsName));
+  ASSERT_TRUE(whole.contains(QStringLiteral("not a regular file"))) << whole.toStdString();
+  ASSERT_EQ(widget->shortenedTexts().size(), 1);  // the good curve's legend fits
+  const MfcViewWidget::ShortenedText shown = widget->shortenedTexts()[0];
+  EXPECT_EQ(shown.text, whole);
+  EXPECT_LE(shown.rect.right(), widget->viewport()->width());
+  QHelpEvent tip(QEvent::ToolTip, shown.rect.center(), widget->viewport()->mapToGlobal(shown.rect.center()));
+  QCoreApplication::sendEvent(widget->viewport(), &tip);
+  EXPECT_EQ(QToolTip::text(), whole);
+  QToolTip::hideText();
 }
 
 // File > Open through the window's command lists the file among the recent ones; "New Window"

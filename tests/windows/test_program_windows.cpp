@@ -34,7 +34,9 @@ QByteArray dataFile(const char* name) {
 
 const QList<Program>& programs() {
   // "Directional Pattern" and the View commands start other programs; they are not named.
-  static const QStringList kernel = {"Statistics", "Output signal", "BackGround", "OutputDataFile", "Melody", "Setup"};
+  // "Calc. time..." is a button of the statistics window.
+  static const QStringList kernel = {"Statistics", "Output signal", "BackGround", "OutputDataFile",
+                                     "Melody",     "Setup",         "Calc. time..."};
   // "New" first: the viewers' commands need a document.
   static const QStringList viewer = {"New",  "Characteristics", "Add characteristics", "Editor", "Viewport",
                                      "Background", "Grid", "Axies", "Point", "Graphics", "Font"};
@@ -82,7 +84,7 @@ class UnderAWindowManager : public ::testing::TestWithParam<int> {};
 
 // Each windowed program on a laptop's screen with a window manager (so with frames), in both
 // languages: started with a fresh profile, every main window and every dialog its commands open
-// lies inside the screen, frame included; started again, so does the main window at the
+// lies inside the screen, frame included, and shows its buttons whole; started again, so does the main window at the
 // placement it restores: the one it saved on this screen, and on the smaller screen the one it
 // saved on the larger.
 TEST_P(UnderAWindowManager, EveryMainWindowAndDialogFrameLiesInsideTheScreen) {
@@ -118,6 +120,10 @@ TEST_P(UnderAWindowManager, EveryMainWindowAndDialogFrameLiesInsideTheScreen) {
         EXPECT_EQ(report.exitCode, 0) << report.output.toStdString();
         int windows = 0, dialogs = 0;
         expectFramesInside(report, screen, &windows, &dialogs);
+        // No button hidden in part under a scroll bar or beyond its window's edge.
+        for (const QStringList& row : report.rows)
+          if (row.value(0) == QLatin1String("cut"))
+            ADD_FAILURE() << "cut: " << row.join(QLatin1String(" | ")).toStdString();
         EXPECT_GE(windows, 1);
         // At least the about box and a file dialog, and most of the dialogs named (a few need a
         // state the probe does not make, such as a selection).

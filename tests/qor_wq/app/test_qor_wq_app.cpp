@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 
 #include <array>
 #include <cmath>
@@ -160,6 +162,34 @@ TEST_F(PatternViewer, PatternsOfArraysWithAnalyticAnswers) {
   EXPECT_NEAR(view.m_dYmax, 2.0, 0.01);
   EXPECT_DOUBLE_EQ(view.m_dXmin, -180);
   render(&widget, "qor_wq_view");
+}
+
+// A pattern's legend longer than the room right of the plot ends in "…" at the window's edge; its
+// tool tip holds the whole text, the directivity figures included.
+TEST_F(PatternViewer, ALongLegendEndsInAnEllipsisWithTheWholeTextAsTip) {
+  write("inphase.DAT", emitterFile({{-kLambdaMm / 4, 0, 1, 0}, {kLambdaMm / 4, 0, 1, 0}}));
+  write("p.dop", "#DADIRUDU\ninphase.DAT Two_in-phase_emitters_half_a_wavelength_apart_at_10_GHz_on_the_axis_of_the_"
+                 "horn_aperture 1 0 1 1 1\n");
+  MainWindow window;
+  window.resize(1280, 720);
+  window.show();
+  window.openDocument(QString::fromStdString(path("p.dop")), QString());
+  ASSERT_EQ(window.documents().size(), 1);
+  window.documents()[0]->subWindow->showMaximized();
+  MfcViewWidget* widget = window.documents()[0]->widget;
+  QApplication::processEvents();
+  widget->viewport()->repaint();
+  render(&window, "qor_wq_long_legend");
+  ASSERT_EQ(widget->shortenedTexts().size(), 1);
+  const MfcViewWidget::ShortenedText shown = widget->shortenedTexts()[0];
+  EXPECT_TRUE(shown.text.startsWith(QStringLiteral("-Two_in-phase_emitters"))) << shown.text.toStdString();
+  EXPECT_TRUE(shown.text.contains(QStringLiteral(" Knd =")) && shown.text.endsWith(QLatin1Char(';')))
+      << shown.text.toStdString();
+  EXPECT_LE(shown.rect.right(), widget->viewport()->width());
+  QHelpEvent tip(QEvent::ToolTip, shown.rect.center(), widget->viewport()->mapToGlobal(shown.rect.center()));
+  QCoreApplication::sendEvent(widget->viewport(), &tip);
+  EXPECT_EQ(QToolTip::text(), shown.text);
+  QToolTip::hideText();
 }
 
 TEST_F(PatternViewer, NarrowerAngleRangeIsRecomputedWithoutRereading) {

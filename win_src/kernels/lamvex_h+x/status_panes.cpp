@@ -116,7 +116,12 @@ void PutSinchronizFlag(int topology, int field, int synchronisation) {
 }
 
 void PutModel() { SetPane(1, "Model: Double"); }
-const char* GetModel() { return "QOR Suite X-mode kernel, double precision"; }
+// Short enough for the statistics' "Data Format" field: the node scheme and the number format.
+#if QOR_KERNEL_H
+const char* GetModel() { return "H-polarisation, double"; }
+#else
+const char* GetModel() { return "X-mode, double"; }
+#endif
 
 void SetMelody1Interval(int ms) { SetInterval(0, ms); }
 int GetMelody1Interval() { return GetInterval(0); }
