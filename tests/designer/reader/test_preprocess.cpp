@@ -55,6 +55,29 @@ TEST_F(Preprocess, CommentsRecordsAndContinuedLines)
     EXPECT_EQ(firstLineOf(QStringLiteral("  one \ntwo")), QStringLiteral("one"));
 }
 
+// A block definition of an include runs over thousands of continued lines: joining them looks at
+// each character about once, never again from the start of the record that grows with each line.
+TEST_F(Preprocess, JoiningContinuedLinesLooksAtEachCharacterOnce)
+{
+    for (const int lines : {10, 1000, 4000}) {
+        SCOPED_TRACE(lines);
+        QString text = QStringLiteral("#define BLOCKS @ \\\\\n");
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("  BLOCK %1 ; 1 2 3 4 \\\\ ! note\n").arg(i);
+        text += QStringLiteral("END\nafter\n");
+        QStringList records = loadRecords(text);
+        qsizetype characters = 0;
+        for (const QString& r : records)
+            characters += r.size();
+        const qsizetype work = joinBackslash(&records);
+        EXPECT_LE(work, characters);
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_TRUE(records[0].endsWith(QStringLiteral("  BLOCK %1 ; 1 2 3 4  \nEND\n").arg(lines - 1)));
+        EXPECT_EQ(records[0].count(QLatin1Char('\n')), lines + 2);
+        EXPECT_EQ(records[1], QStringLiteral("after\n"));
+    }
+}
+
 TEST_F(Preprocess, IncludeFilesAreInsertedInPlace)
 {
     write(QStringLiteral("Steps.INC"), "inc line ! comment\n#include inner.inc\n");
