@@ -132,8 +132,9 @@ TEST_F(Preprocess, IncludeLinksOutOfTheFolderAndPipesAreRefused)
     write(QStringLiteral("own.inc"), "own\n");
     ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("own.inc")), m_dir.filePath(QStringLiteral("near.inc"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.inc"))).constData(), 0600), 0);
-    const PreprocessResult r =
-        preprocess(QStringLiteral("#include link.inc\n#include near.inc\n#include pipe.inc\n"), folder());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), m_dir.filePath(QStringLiteral("proc.inc"))));
+    const PreprocessResult r = preprocess(
+        QStringLiteral("#include link.inc\n#include near.inc\n#include pipe.inc\n#include proc.inc\n"), folder());
     EXPECT_EQ(r.text, QStringLiteral("own\n"));
     EXPECT_EQ(r.included, QStringList{QStringLiteral("near.inc")});
     EXPECT_EQ(r.warnings,
@@ -142,7 +143,10 @@ TEST_F(Preprocess, IncludeLinksOutOfTheFolderAndPipesAreRefused)
                                           "are not expanded, the task is read incompletely"),
                            QStringLiteral("include file 'pipe.inc' was not read: 'pipe.inc' is not an ordinary file but "
                                           "a device, a pipe or a folder - its macros are not expanded, the task is read "
-                                          "incompletely")}));
+                                          "incompletely"),
+                           QStringLiteral("include file 'proc.inc' lies outside the task folder (the kernel takes "
+                                          "include files only from the task folder and its subfolders) - its macros "
+                                          "are not expanded, the task is read incompletely")}));
 }
 
 TEST_F(Preprocess, IncludeBudget)
