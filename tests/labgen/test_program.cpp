@@ -122,10 +122,7 @@ TEST(Program, ALinkAmongATasksFilesStopsTheRunAndTheLinkedFileStays)
         SCOPED_TRACE(c.link);
         QTemporaryDir dir, elsewhere;
         const QString outside = elsewhere.filePath("theirs.txt");
-        QFile theirs(outside);
-        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
-        theirs.write("someone else's file\n");
-        theirs.close();
+        ASSERT_TRUE(quz::writeUserFileBytes(outside, "someone else's file\n"));
         ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
         ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("out/") + c.link)));
 

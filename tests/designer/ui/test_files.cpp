@@ -1,5 +1,6 @@
 // Tasks between the wizard and the disk, as a student works: labgen's tasks opened, walked
 // through, generated into another folder and computed by the kernel.
+#include "cp1251.h"
 #include "designer_app.h"
 #include "emit.h"
 #include "issue_dialog.h"
@@ -139,10 +140,7 @@ TEST_F(Files, ASaveOntoALinkIsRefusedWithTheLinkNamed)
     settings::setValues(v);
     QTemporaryDir other, elsewhere;
     const QString outside = elsewhere.filePath("theirs.h");
-    QFile theirs(outside);
-    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
-    theirs.write("someone else's");
-    theirs.close();
+    ASSERT_TRUE(quz::writeUserFileBytes(outside, "someone else's"));
     ASSERT_TRUE(QFile::link(outside, other.filePath("wide_step.h")));
     const struct {
         bool english;
