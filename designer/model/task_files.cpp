@@ -4,6 +4,7 @@
 #include "cp1251.h"
 #include "geometry.h"
 #include "numberformat.h"
+#include "reader_preprocess.h"
 #include "sigfile.h"
 
 #include <QDir>
@@ -148,6 +149,13 @@ QByteArray encodeText(const QString& text, bool crLf, bool* replaced)
     return toCp1251(t, replaced);
 }
 
+QString outsideFolder(const QString& name)
+{
+    return tr("файл «%1» лёг бы вне папки задания — файлы не записаны",
+              "the file '%1' would lie outside the task folder - nothing is written")
+        .arg(name);
+}
+
 }  // namespace
 
 QStringList scriptNames(const Project& p)
@@ -222,9 +230,7 @@ QString writeProblem(const Project& p, const QMap<QString, QByteArray>& companio
                 .arg(n);
     for (auto it = companions.begin(); it != companions.end(); ++it)
         if (!insideFolder(it.key()))
-            return tr("файл «%1» лёг бы вне папки задания — файлы не записаны",
-                      "the file '%1' would lie outside the task folder - nothing is written")
-                .arg(it.key());
+            return outsideFolder(it.key());
     return QString();
 }
 
@@ -430,9 +436,17 @@ WriteResult writeTask(const QString& folder, const Project& p, const QMap<QStrin
     for (auto it = files.begin(); it != files.end(); ++it)
         targets.append({it.key(), it.value()});
     for (const writer::Target& t : targets) {
-        const QString link = linkedTargetError(dir.absoluteFilePath(t.name));
+        const QString path = dir.absoluteFilePath(t.name);
+        const QString link = linkedTargetError(path);
         if (!link.isEmpty()) {
             r.error = link + tr(" — файлы не записаны", " - nothing is written");
+            return r;
+        }
+        // A subfolder of the task folder that is a link would take the file out of it.
+        const QString parent = QFileInfo(path).absolutePath();
+        if (t.name.contains(QLatin1Char('/')) && QFileInfo::exists(parent)
+            && !reader::resolvesInsideFolder(parent, dir.absolutePath())) {
+            r.error = writer::outsideFolder(t.name);
             return r;
         }
     }

@@ -330,6 +330,11 @@ TEST_F(TaskFiles, ASaveNeverHalfHappens)
          [&] { return quz::writeTask(tmp.path(), p, {{QStringLiteral("a.eps"), QByteArray("new")}}); },
          QStringLiteral("'%1': a symbolic link to ").arg(QDir::toNativeSeparators(tmp.filePath(QStringLiteral("a.eps")))),
          outside, true},
+        {"a side file's folder is a link out of the folder",
+         [&] { ASSERT_TRUE(QFile::link(elsewhere.path(), tmp.filePath(QStringLiteral("grids")))); },
+         [&] { return quz::writeTask(tmp.path(), p, {{QStringLiteral("grids/kept.sig"), QByteArray("new")}}); },
+         QStringLiteral("the file 'grids/kept.sig' would lie outside the task folder - nothing is written"), outside,
+         true},
         // Files may not grow past 64 KB: the first write of the large signal fails half-way.
         {"the signal file's write fails",
          [&] {
