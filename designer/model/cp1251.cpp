@@ -242,10 +242,11 @@ namespace {
 // The stage at which replacing a file failed picks the writer's text; reason is the module's.
 enum class WriteStage { Done, Open, Write, Commit };
 
-WriteStage replaceFile(const QString& path, const QByteArray& bytes, std::string* reason)
+WriteStage replaceFile(const QString& path, const QByteArray& bytes, std::string* reason,
+                       QorFileRefusal* refusal = nullptr)
 {
     QorUserFileWriter file;
-    if (!file.Open(QFile::encodeName(path).constData(), reason))
+    if (!file.Open(QFile::encodeName(path).constData(), reason, refusal))
         return WriteStage::Open;
     if (!file.Write(bytes.constData(), size_t(bytes.size()))) {
         file.Commit(reason);  // gives the write's cause and drops the temporary file
@@ -276,11 +277,14 @@ bool writeCp1251File(const QString& path, const QString& text, QString* error, b
 bool writeUserFileBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
     std::string reason;
-    if (replaceFile(path, bytes, &reason) == WriteStage::Done)
+    QorFileRefusal refusal = kQorFileOpened;
+    if (replaceFile(path, bytes, &reason, &refusal) == WriteStage::Done)
         return true;
     if (error)
         *error = tr("не удалось записать %1: %2", "could not write %1: %2")
-                     .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason));
+                     .arg(QDir::toNativeSeparators(path), refusal == kQorFileNotRegular
+                                                              ? notRegularFileError(path)
+                                                              : QString::fromStdString(reason));
     return false;
 }
 

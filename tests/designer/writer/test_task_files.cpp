@@ -288,7 +288,7 @@ TEST_F(TaskFiles, FailuresAndRewrites)
     side.insert(QStringLiteral("dir.eps"), "x");
     r = quz::writeTask(tmp.path(), p, side);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, QStringLiteral("could not write %1: not a regular file but a device, a pipe or a folder")
+    EXPECT_EQ(r.error, QStringLiteral("could not write %1: 'dir.eps' is not an ordinary file but a device, a pipe or a folder")
                            .arg(QDir::toNativeSeparators(tmp.filePath(QStringLiteral("dir.eps")))));
     EXPECT_EQ(r.files, QStringList{QStringLiteral("wg.quz")});
 }
