@@ -194,7 +194,7 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     const std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
     // In chunks, so that a small file does not take a buffer of the whole bound.
     QByteArray data;
-    std::vector<char> chunk(size_t(std::min<qint64>(1 << 20, maxBytes + 1)));
+    std::vector<char> chunk(size_t(maxBytes < 0 ? 1 << 20 : std::min<qint64>(1 << 20, maxBytes + 1)));
     for (;;) {
         const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
         data.append(chunk.data(), qsizetype(n));
