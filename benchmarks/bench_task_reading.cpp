@@ -1,5 +1,7 @@
-// Reading a task of many plasma blocks: each N, B and Y block finds its shape through the hash of
-// the shape's outline, so the reading grows with the number of blocks, not with its square.
+// Reading a task of many plasma blocks, from the file to the project: each N, B and Y block finds
+// its shape through the hash of the shape's outline, and the macro form's include, whose block
+// definitions run over thousands of continued lines, is joined in one pass, so the reading grows
+// with the number of blocks, not with its square.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -12,12 +14,12 @@
 namespace {
 
 // A task of `rects` plasma rectangles, each with N, B and Y: 3 blocks per rectangle.
-quz::Project plasmaTask(int rects)
+quz::Project plasmaTask(int rects, const QList<double>& freqs)
 {
     quz::Project p;
     p.name = "plasma";
     p.kernel = quz::X;
-    p.freqs = {10};
+    p.freqs = freqs;
     p.box.xMin = 0;
     p.box.xMax = 2000;
     p.box.yMin = 0;
@@ -41,14 +43,15 @@ quz::Project plasmaTask(int rects)
     return p;
 }
 
-void BM_ReadPlasmaTask(benchmark::State& state)
+// Several frequencies put the blocks into the macro include file.
+void readPlasmaTask(benchmark::State& state, const QList<double>& freqs)
 {
     static int argc = 1;
     static char name[] = "bench_task_reading";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const quz::WriteResult w = quz::writeTask(dir.path(), plasmaTask(int(state.range(0))), {});
+    const quz::WriteResult w = quz::writeTask(dir.path(), plasmaTask(int(state.range(0)), freqs), {});
     if (!w.ok) {
         state.SkipWithError(w.error.toStdString().c_str());
         return;
@@ -63,7 +66,19 @@ void BM_ReadPlasmaTask(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+void BM_ReadPlasmaTask(benchmark::State& state)
+{
+    readPlasmaTask(state, {10});
+}
+
+void BM_ReadPlasmaTaskWithInclude(benchmark::State& state)
+{
+    readPlasmaTask(state, {9, 10, 11});
+}
+
 }  // namespace
 
-// 1001 rectangles are the 3,003 blocks of the task that once took 40 s to read.
+// 1001 rectangles are the 3,003 blocks of the task that once took 40 s to read, and 10 s more
+// when they stood in the include.
 BENCHMARK(BM_ReadPlasmaTask)->Arg(125)->Arg(250)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadPlasmaTaskWithInclude)->Arg(125)->Arg(250)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond)->Complexity();

@@ -278,11 +278,8 @@ qint64 QorUserFileDevice::readData(char* data, qint64 maxSize) {
 }
 
 bool QorUserFileWritable(const char* path, std::string* reason) {
-  struct stat st;
-  if (path && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(path, target, sizeof target - 1);
-    const std::string where = n > 0 ? std::string(target, (size_t)n) : std::string("?");
+  std::string where;
+  if (QorUserFileLinkTarget(path, &where)) {
     if (reason) *reason = "a symbolic link to " + where + ": a file is never written through a link";
     return false;
   }
@@ -412,4 +409,13 @@ bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reas
                                    refusal);
   if (!ok && reason) *reason = QString::fromStdString(why);
   return ok;
+}
+
+bool QorUserFileLinkTarget(const char* path, std::string* target) {
+  struct stat st;
+  if (!path || ::lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char where[PATH_MAX];
+  const ssize_t n = ::readlink(path, where, sizeof where - 1);
+  if (target) *target = n > 0 ? std::string(where, (size_t)n) : std::string("?");
+  return true;
 }

@@ -122,3 +122,5 @@ bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reas
 // The refusal a write to path would meet before anything is written: a symbolic link (reason
 // names where it leads). True when the name may be written.
 bool QorUserFileWritable(const char* path, std::string* reason = nullptr);
+// True when path names a symbolic link; *target then holds where it leads, as the link says.
+bool QorUserFileLinkTarget(const char* path, std::string* target = nullptr);

@@ -5,7 +5,10 @@
 #include "tasks.h"
 #include "validate.h"
 
+#include "user_file.h"
+
 #include <QDir>
+#include <QFile>
 
 namespace labgen {
 
@@ -21,13 +24,35 @@ Checker defaultChecker()
     return [](const quz::Project& p) { return quz::validate(p); };
 }
 
+namespace {
+
+bool failed(const QString& path, const QString& error, QTextStream& out)
+{
+    out << "ОШИБКА: " << path << ": " << error << '\n';
+    return false;
+}
+
+// A task is written whole or not at all: a link among its files stops it before any is written,
+// with the line the writer itself would give for it.
+bool writable(const QStringList& paths, QTextStream& out)
+{
+    for (const QString& path : paths) {
+        std::string reason;
+        if (!QorUserFileWritable(QFile::encodeName(path).constData(), &reason))
+            return failed(path, QString::fromUtf8("не удалось открыть файл: %1").arg(QString::fromStdString(reason)), out);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool write(const QString& path, const QString& text, QTextStream& out)
 {
     QString error;
     bool replaced = false;
     const bool ok = quz::writeCp1251File(path, text, &error, &replaced);
     if (!ok)
-        out << "ОШИБКА: " << path << ": " << error << '\n';
+        failed(path, error, out);
     else if (replaced)
         out << "ВНИМАНИЕ: " << path << ": часть символов заменена на '?'" << '\n';
     return ok;
@@ -47,6 +72,8 @@ bool emitProject(const quz::Project& project, const QString& folder, QTextStream
     const QString taskFile = project.name + QStringLiteral(".quz");
     if (quz::needsMacro(project)) {
         const quz::MacroFiles m = quz::emitMacro(project);
+        if (!writable({dir.filePath(taskFile), dir.filePath(m.includeName)}, out))
+            return false;
         // The include goes only after its task file, so a failed task leaves no new include behind.
         if (!write(dir.filePath(taskFile), m.main, out) || !write(dir.filePath(m.includeName), m.include, out))
             return false;

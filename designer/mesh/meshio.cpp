@@ -116,8 +116,6 @@ MeshReadResult readAsciiStl(const QByteArray& data, const QString& name)
 
 // A material library holds a few lines per material; a larger "library" is not one.
 constexpr qint64 kMaxMtlBytes = 16 * 1024 * 1024;
-// Model files as large as a laptop's designer can still slice.
-constexpr qint64 kMaxModelBytes = 1024ll * 1024 * 1024;
 
 // A missing library only loses its colours, as before; one that is there but cannot be read
 // (a device, a pipe, a huge file) is named in *warnings.

@@ -7,6 +7,9 @@
 
 namespace quz {
 
+// Model files as large as a laptop's designer can still slice.
+constexpr qint64 kMaxModelBytes = 1024ll * 1024 * 1024;
+
 // Whether STEP files are offered among the readable model formats.
 bool stepSupported();
 // Reads a STEP file in mm; deflection 0 asks for an automatic one. The reading runs apart from

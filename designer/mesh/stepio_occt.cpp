@@ -5,6 +5,7 @@
 
 #include "cp1251.h"
 #include "project.h"
+#include "user_file.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -43,7 +44,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -382,11 +383,15 @@ MeshReadResult readStepInThisProcess(const QString& path, double deflection)
 
 MeshReadResult readStepFile(const QString& path, double deflection, const std::function<bool()>& keepWaiting)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    // Open CASCADE opens the file by its name: only a regular file within the bound gets to it.
+    std::string reason;
+    QorFileRefusal refusal = kQorFileOpened;
+    if (!QorCheckUserFile(QFile::encodeName(path).constData(), kMaxModelBytes, &reason, &refusal)) {
         MeshReadResult r;
         r.mmPerUnit = 1;
-        r.error = notRegularFileError(path);
+        r.error = refusal == kQorFileNotRegular ? notRegularFileError(path)
+                  : refusal == kQorFileTooLarge ? fileTooLargeError(path, kMaxModelBytes)
+                                                : couldNotRead(QString::fromStdString(reason));
         return r;
     }
     // The child gets a copy of the stdio buffers; whatever it flushes must not repeat ours.

@@ -2,21 +2,18 @@
 
 #include "project.h"
 
+#include "user_file.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <atomic>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace quz {
 
@@ -159,75 +156,64 @@ QString notRegularFileError(const QString& path)
         .arg(QFileInfo(path).fileName());
 }
 
+QString fileTooLargeError(const QString& path, qint64 maxBytes)
+{
+    return tr("файл «%1» больше %2 МБ", "file '%1' is larger than %2 MB")
+        .arg(QFileInfo(path).fileName())
+        .arg(double(maxBytes) / (1024 * 1024), 0, 'g', 4);
+}
+
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, bool* notOpened,
                      const std::function<bool(qint64)>& progress)
 {
     if (notOpened)
         *notOpened = false;
-    const auto notRegular = [&]() {
+    const auto tooLarge = [&]() {
         if (error)
-            *error = notRegularFileError(path);
+            *error = fileTooLargeError(path, maxBytes);
         return false;
     };
-    QFile file;
-#ifdef Q_OS_UNIX
-    // Non-blocking, so that opening a pipe returns at once and the type check below refuses it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    std::string reason;
+    QorFileRefusal refusal = kQorFileOpened;
+    // Opens without waiting and takes regular files only; the bound counts the bytes actually read.
+    FILE* file = QorOpenRegularStream(QFile::encodeName(path).constData(), maxBytes, &reason, &refusal);
+    if (!file) {
+        if (refusal == kQorFileNotRegular) {
+            if (error)
+                *error = notRegularFileError(path);
+            return false;
+        }
+        if (refusal == kQorFileTooLarge)
+            return tooLarge();
         if (notOpened)
             *notOpened = true;
         if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
+            *error = QString::fromStdString(reason);
         return false;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return notRegular();
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        if (notOpened)
-            *notOpened = true;
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-#else
-    if (!QFileInfo(path).isFile())
-        return notRegular();
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (notOpened)
-            *notOpened = true;
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-#endif
-    // The size is checked on what is read, not on what the file system reports beforehand,
-    // and in chunks, so that a small file does not take a buffer of the whole bound.
+    const std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
+    // In chunks, so that a small file does not take a buffer of the whole bound.
     QByteArray data;
+    std::vector<char> chunk(size_t(maxBytes < 0 ? 1 << 20 : std::min<qint64>(1 << 20, maxBytes + 1)));
     for (;;) {
-        const QByteArray chunk = file.read(std::min<qint64>(1 << 20, maxBytes + 1 - data.size()));
-        if (chunk.isEmpty())
-            break;
-        data += chunk;
-        g_bytesRead.fetch_add(chunk.size(), std::memory_order_relaxed);
-        if (data.size() > maxBytes)
-            break;
-        if (progress && !progress(data.size())) {
+        const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+        data.append(chunk.data(), qsizetype(n));
+        g_bytesRead.fetch_add(qint64(n), std::memory_order_relaxed);
+        if (std::ferror(file)) {
+            if (QorUserFileOverBound(file))
+                return tooLarge();
+            if (error)
+                *error = tr("файл «%1» не прочитан: %2", "file '%1' was not read: %2")
+                             .arg(QFileInfo(path).fileName(), QString::fromStdString(QorUserFileReadError(file)));
+            return false;
+        }
+        if (n > 0 && progress && !progress(data.size())) {
             if (error)
                 error->clear();
             return false;
         }
-    }
-    if (data.size() > maxBytes) {
-        if (error)
-            *error = tr("файл «%1» больше %2 МБ", "file '%1' is larger than %2 MB")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(double(maxBytes) / (1024 * 1024), 0, 'g', 4);
-        return false;
+        if (n < chunk.size())
+            break;
     }
     if (bytes)
         *bytes = std::move(data);
@@ -251,31 +237,65 @@ bool readQuzFileText(const QString& path, QString* text, QString* error, bool* u
     return true;
 }
 
+namespace {
+
+// The stage at which replacing a file failed picks the writer's text; reason is the module's.
+enum class WriteStage { Done, Open, Write, Commit };
+
+WriteStage replaceFile(const QString& path, const QByteArray& bytes, std::string* reason,
+                       QorFileRefusal* refusal = nullptr)
+{
+    QorUserFileWriter file;
+    if (!file.Open(QFile::encodeName(path).constData(), reason, refusal))
+        return WriteStage::Open;
+    if (!file.Write(bytes.constData(), size_t(bytes.size()))) {
+        file.Commit(reason);  // gives the write's cause and drops the temporary file
+        return WriteStage::Write;
+    }
+    return file.Commit(reason) ? WriteStage::Done : WriteStage::Commit;
+}
+
+}  // namespace
+
 bool writeCp1251File(const QString& path, const QString& text, QString* error, bool* replaced)
 {
     QString body = text;
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const QByteArray bytes = toCp1251(body, replaced);
+    std::string reason;
+    const WriteStage stage = replaceFile(path, toCp1251(body, replaced), &reason);
+    if (stage == WriteStage::Done)
+        return true;
+    if (error)
+        *error = QString::fromUtf8(stage == WriteStage::Open    ? "не удалось открыть файл: %1"
+                                   : stage == WriteStage::Write ? "файл записан не полностью: %1"
+                                                                : "не удалось сохранить файл: %1")
+                     .arg(QString::fromStdString(reason));
+    return false;
+}
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QString::fromUtf8("не удалось открыть файл: %1").arg(file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = QString::fromUtf8("файл записан не полностью: %1").arg(file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = QString::fromUtf8("не удалось сохранить файл: %1").arg(file.errorString());
-        return false;
-    }
-    return true;
+bool writeUserFileBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    std::string reason;
+    QorFileRefusal refusal = kQorFileOpened;
+    if (replaceFile(path, bytes, &reason, &refusal) == WriteStage::Done)
+        return true;
+    if (error)
+        *error = tr("не удалось записать %1: %2", "could not write %1: %2")
+                     .arg(QDir::toNativeSeparators(path), refusal == kQorFileNotRegular
+                                                              ? notRegularFileError(path)
+                                                              : QString::fromStdString(reason));
+    return false;
+}
+
+QString linkedTargetError(const QString& path)
+{
+    std::string target;
+    if (!QorUserFileLinkTarget(QFile::encodeName(path).constData(), &target))
+        return QString();
+    return tr("«%1»: символическая ссылка на %2: через ссылку файл не записывается",
+              "'%1': a symbolic link to %2: a file is never written through a link")
+        .arg(QDir::toNativeSeparators(path), QFile::decodeName(target.c_str()));
 }
 
 }  // namespace quz

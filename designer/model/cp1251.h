@@ -20,6 +20,8 @@ constexpr qint64 kMaxTaskFileBytes = 64 * 1024 * 1024;
 
 // Why `path` is not read: it is a device, a pipe or a folder (in the interface language).
 QString notRegularFileError(const QString& path);
+// Why `path` is not read: it is larger than `maxBytes`.
+QString fileTooLargeError(const QString& path, qint64 maxBytes);
 // Reads a whole regular file (links followed) of at most `maxBytes`. Devices, pipes and folders
 // are refused without blocking, larger files without reading them; *error says why in the
 // interface language. When the file does not open at all, *notOpened is set and *error holds
@@ -35,8 +37,14 @@ qint64 regularFileBytesRead();
 // with LF line ends.
 bool readQuzFileText(const QString& path, QString* text = nullptr, QString* error = nullptr,
                      bool* utf8 = nullptr);
-// Writes CP1251 with CR LF through a save file: the old file stays unless the new one is complete.
+// Writes CP1251 with CR LF by replacing the file: the old file stays unless the new one is
+// complete, and a target that is a symbolic link is refused.
 bool writeCp1251File(const QString& path, const QString& text, QString* error = nullptr,
                      bool* replaced = nullptr);
+// The same for bytes as they are, with an error in the interface language naming the file.
+bool writeUserFileBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// Why `path` is never written (a symbolic link, with where it leads) in the interface language;
+// empty when it may be. Savers check all their targets with it before writing any.
+QString linkedTargetError(const QString& path);
 
 }  // namespace quz

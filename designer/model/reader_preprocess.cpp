@@ -221,8 +221,12 @@ void expandIncludes(QStringList* records, const QString& folder, PreprocessResul
         QStringList inserted = loadRecords(included);
         if (!prefix.trimmed().isEmpty())
             inserted.prepend(prefix + QLatin1Char('\n'));
-        for (int k = 0; k < inserted.size(); ++k)
-            records->insert(i + k, inserted.at(k));
+        // Spliced in one go, not record by record into the middle of the list.
+        QStringList spliced = records->mid(0, i);
+        spliced.reserve(records->size() + inserted.size());
+        spliced += inserted;
+        spliced += records->mid(i);
+        *records = std::move(spliced);
         joinBackslash(records);
     }
 }
@@ -316,22 +320,41 @@ QStringList loadRecords(const QString& text)
     return records;
 }
 
-void joinBackslash(QStringList* records)
+qsizetype joinBackslash(QStringList* records)
 {
+    // Each record is scanned once and copied once: a record that grows with every joined line
+    // is never searched again from its start, which made long continued definitions quadratic.
     const QLatin1String pair("\\\\");
-    for (int i = 0; i < records->size(); ++i) {
-        QString record = records->at(i);
+    qsizetype work = 0;
+    QStringList out;
+    out.reserve(records->size());
+    for (qsizetype i = 0; i < records->size(); ++i) {
+        const QString& record = records->at(i);
         qsizetype pos = record.indexOf(pair);
-        if (pos < 0)
+        if (pos < 0) {
+            work += record.size();
+            out.append(record);
             continue;
-        for (; pos >= 0; pos = record.indexOf(pair)) {
-            QString joined = record.left(pos) + QLatin1String(" \n");
-            if (i + 1 < records->size())
-                joined += records->takeAt(i + 1);
-            record = joined;
         }
-        (*records)[i] = record;
+        QString joined;
+        for (;;) {
+            const QString& piece = records->at(i);
+            work += pos < 0 ? piece.size() : pos + pair.size();
+            if (pos < 0) {
+                joined += piece;
+                break;
+            }
+            // What follows the backslashes on their line goes; the next record continues it.
+            joined += QStringView(piece).left(pos);
+            joined += QLatin1String(" \n");
+            if (i + 1 >= records->size())
+                break;
+            pos = records->at(++i).indexOf(pair);
+        }
+        out.append(joined);
     }
+    *records = std::move(out);
+    return work;
 }
 
 bool parseMacro(const QString& definition, Macro* macro, QString* reason)

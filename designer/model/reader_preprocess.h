@@ -35,7 +35,9 @@ constexpr qsizetype kMaxExpandedChars = 30000000;
 PreprocessResult preprocessBounded(const QString& text, const QString& folder, qsizetype maxChars);
 QStringList loadRecords(const QString& text);
 QString deleteComment(QString line);
-void joinBackslash(QStringList* records);
+// Joins each record that ends in two backslashes with the next one; the characters looked at,
+// which stay within the records' length.
+qsizetype joinBackslash(QStringList* records);
 bool parseMacro(const QString& definition, Macro* macro, QString* reason);
 QString firstLineOf(const QString& text);
 // A file of `folder` by exact path, else the first regular file whose name matches ignoring case.

@@ -4,13 +4,13 @@
 #include "cp1251.h"
 #include "geometry.h"
 #include "numberformat.h"
+#include "reader_preprocess.h"
 #include "sigfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quz {
 namespace writer {
@@ -134,29 +134,27 @@ QString firstLast(const TaskChunk& c, bool last)
     return formatCompact(last ? c.freqs.last() : c.freqs.first());
 }
 
-bool writeLfFile(const QString& path, const QString& text, QString* error, bool* replaced)
+// A file in its final bytes: CP1251 text with its line ends, or a side file as it is.
+struct Target {
+    QString name;
+    QByteArray bytes;
+};
+
+// CP1251 with CR LF line ends, or with LF where the file is a shell script.
+QByteArray encodeText(const QString& text, bool crLf, bool* replaced)
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    bool lossy = false;
-    const QByteArray bytes = toCp1251(t, &lossy);
-    if (replaced)
-        *replaced = lossy;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("не удалось открыть файл: %1").arg(f.errorString());
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        *error = QStringLiteral("файл записан не полностью: %1").arg(f.errorString());
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        *error = QStringLiteral("не удалось сохранить файл: %1").arg(f.errorString());
-        return false;
-    }
-    return true;
+    if (crLf)
+        t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return toCp1251(t, replaced);
+}
+
+QString outsideFolder(const QString& name)
+{
+    return tr("файл «%1» лёг бы вне папки задания — файлы не записаны",
+              "the file '%1' would lie outside the task folder - nothing is written")
+        .arg(name);
 }
 
 }  // namespace
@@ -233,9 +231,7 @@ QString writeProblem(const Project& p, const QMap<QString, QByteArray>& companio
                 .arg(n);
     for (auto it = companions.begin(); it != companions.end(); ++it)
         if (!insideFolder(it.key()))
-            return tr("файл «%1» лёг бы вне папки задания — файлы не записаны",
-                      "the file '%1' would lie outside the task folder - nothing is written")
-                .arg(it.key());
+            return outsideFolder(it.key());
     return QString();
 }
 
@@ -427,50 +423,58 @@ WriteResult writeTask(const QString& folder, const Project& p, const QMap<QStrin
         return r;
     }
     const QDir dir(folder);
-    QDir().mkpath(dir.absolutePath());
 
-    auto writeText = [&](const QString& name, const QString& text, bool lf) {
-        QString error;
+    // Everything is encoded first and every target checked before the first byte is written, so
+    // that a refused save leaves the folder as it was.
+    QList<writer::Target> targets;
+    const auto addText = [&](const QString& name, const QString& text, bool crLf) {
         bool replaced = false;
-        const QString path = dir.absoluteFilePath(name);
-        const bool ok = lf ? writer::writeLfFile(path, text, &error, &replaced)
-                           : writeCp1251File(path, text, &error, &replaced);
+        targets.append({name, writer::encodeText(text, crLf, &replaced)});
         r.replacedChars = r.replacedChars || replaced;
-        if (!ok) {
-            r.error = error;
-            return false;
-        }
-        r.files << name;
-        return true;
     };
-
     const QList<TaskChunk> chunks = emitChunks(p);
     for (const TaskChunk& c : chunks) {
-        if (!writeText(c.name + QStringLiteral(".quz"), c.text, false))
-            return r;
-        if (!c.includeName.isEmpty() && !writeText(c.includeName, c.include, false))
-            return r;
+        addText(c.name + QStringLiteral(".quz"), c.text, true);
+        if (!c.includeName.isEmpty())
+            addText(c.includeName, c.include, true);
     }
+    const QStringList scripts = writer::scriptNames(p);
     if (chunks.size() > 1) {
-        const QStringList scripts = writer::scriptNames(p);
-        if (!writeText(scripts[0], runBat(p, chunks), false) || !writeText(scripts[1], runSh(p, chunks, kernelFolder), true))
-            return r;
-        QFile sh(dir.absoluteFilePath(scripts[1]));  // runnable as ./name_run.sh
-        sh.setPermissions(sh.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        addText(scripts[0], runBat(p, chunks), true);
+        addText(scripts[1], runSh(p, chunks, kernelFolder), false);
     }
     QMap<QString, QByteArray> files = sigFiles;
     for (auto it = companions.begin(); it != companions.end(); ++it)
         files.insert(it.key(), it.value());
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        const QString path = dir.absoluteFilePath(it.key());
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(it.value()) != it.value().size()) {
-            r.error = tr("не удалось записать %1", "could not write %1").arg(QDir::toNativeSeparators(path));
+    for (auto it = files.begin(); it != files.end(); ++it)
+        targets.append({it.key(), it.value()});
+    for (const writer::Target& t : targets) {
+        const QString path = dir.absoluteFilePath(t.name);
+        const QString link = linkedTargetError(path);
+        if (!link.isEmpty()) {
+            r.error = link + tr(" — файлы не записаны", " - nothing is written");
             return r;
         }
-        f.close();
-        r.files << it.key();
+        // A subfolder of the task folder that is a link would take the file out of it.
+        const QString parent = QFileInfo(path).absolutePath();
+        if (t.name.contains(QLatin1Char('/')) && QFileInfo::exists(parent)
+            && !reader::resolvesInsideFolder(parent, dir.absolutePath())) {
+            r.error = writer::outsideFolder(t.name);
+            return r;
+        }
+    }
+
+    QDir().mkpath(dir.absolutePath());
+    for (const writer::Target& t : targets) {
+        const QString path = dir.absoluteFilePath(t.name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!writeUserFileBytes(path, t.bytes, &r.error))
+            return r;
+        r.files << t.name;
+        if (chunks.size() > 1 && t.name == scripts[1]) {
+            QFile sh(path);  // runnable as ./name_run.sh
+            sh.setPermissions(sh.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        }
     }
     r.ok = true;
     return r;

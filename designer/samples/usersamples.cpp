@@ -204,14 +204,10 @@ quz::WriteResult saveUserSample(const QString& title, const QString& summary, co
     o.insert(QStringLiteral("kernel"), project.kernel == quz::X ? QStringLiteral("X") : QStringLiteral("H"));
     o.insert(QStringLiteral("created"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     const QString path = folder + QLatin1Char('/') + kJson;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!quz::writeUserFileBytes(path, QJsonDocument(o).toJson(QJsonDocument::Indented), &r.error)) {
         r.ok = false;
-        r.error = quz::tr("не удалось записать %1", "failed to write %1").arg(path);
         return r;
     }
-    f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
-    f.close();
     r.files.append(kJson);
     if (folderOut)
         *folderOut = folder;

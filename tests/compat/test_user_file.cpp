@@ -157,6 +157,17 @@ TEST(UserFile, WritesReplaceTheFileAndNeverGoThroughALink) {
   QString qreason;
   EXPECT_FALSE(QorWriteUserFile(QString::fromStdString(link), QByteArray("x"), &qreason));
   EXPECT_FALSE(qreason.isEmpty());
+  // Where a link leads, as it says, also when it leads nowhere; a file or a missing name is no link.
+  const std::string dangling = dir.filePath("dangling.sig").toStdString();
+  ASSERT_EQ(::symlink("../gone/x.sig", dangling.c_str()), 0);
+  std::string where;
+  EXPECT_TRUE(QorUserFileLinkTarget(link.c_str(), &where));
+  EXPECT_EQ(where, elsewhere);
+  EXPECT_TRUE(QorUserFileLinkTarget(dangling.c_str(), &where));
+  EXPECT_EQ(where, "../gone/x.sig");
+  EXPECT_FALSE(QorUserFileWritable(dangling.c_str()));
+  EXPECT_FALSE(QorUserFileLinkTarget(target.c_str(), &where));
+  EXPECT_FALSE(QorUserFileLinkTarget(dir.filePath("missing").toStdString().c_str(), &where));
 }
 
 }  // namespace

@@ -53,10 +53,6 @@ const std::map<std::string, int> kNotYetMoved = {
     {"lamvex_common/view_commands.cpp", 2},
     {"qorzeb/viewer_shell.cpp", 1},
     {"qorzeb/zeb_identity.cpp", 1},
-    {"designer/model/cp1251.cpp", 5},
-    {"designer/model/task_files.cpp", 4},
-    {"designer/ui/file_maker.cpp", 3},
-    {"designer/samples/usersamples.cpp", 1},
 };
 
 TEST(UserFileSources, EveryFileIsOpenedThroughTheModule) {

@@ -107,6 +107,38 @@ TEST(Program, AFailedWriteStopsTheRunWithExitOne)
     EXPECT_EQ(filesIn(dir.filePath("out")), QStringList({"pl_p1.quz", "wg_p1.quz", "wg_p2.quz"}));
 }
 
+// A task file name that is a link out of the folder is never written through, and a task in the
+// macro form is stopped before its main file when only its include is such a link.
+TEST(Program, ALinkAmongATasksFilesStopsTheRunAndTheLinkedFileStays)
+{
+    struct Case {
+        const char* link;
+        QStringList written;  // what the folder holds afterwards besides the link
+    } cases[] = {
+        {"wg_p1.quz", {}},
+        {"sweep_step.h", {"pl_p1.quz", "pl_p2.quz", "wg_p1.quz", "wg_p2.quz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        QTemporaryDir dir, elsewhere;
+        const QString outside = elsewhere.filePath("theirs.txt");
+        ASSERT_TRUE(quz::writeUserFileBytes(outside, "someone else's file\n"));
+        ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+        ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("out/") + c.link)));
+
+        const LabgenRun r = runLabgen({"out"}, dir.path());
+        EXPECT_EQ(r.exitCode, labgen::TaskFailed);
+        EXPECT_EQ(r.lines().last(), QStringLiteral("ОШИБКА: out/%1: не удалось открыть файл: a symbolic link to %2: a file "
+                                                   "is never written through a link")
+                                        .arg(c.link, outside));
+        EXPECT_EQ(readBytes(outside), QByteArray("someone else's file\n"));
+        QStringList expected = c.written;
+        expected << c.link;
+        expected.sort();
+        EXPECT_EQ(filesIn(dir.filePath("out")), expected);
+    }
+}
+
 // What a student opens in the designer or hands to a kernel: Windows-1251, CR LF, readable.
 TEST(Program, EveryFileIsCp1251WithCrLfAndReadsBackWithoutErrors)
 {

@@ -230,7 +230,11 @@ TEST_F(StepReader, UnnamedPartsAndFailures)
     r = readMeshFile(junk.fileName());
     EXPECT_EQ(r.error, "STEP file not read: it is damaged or is not STEP");
     EXPECT_TRUE(r.warnings.isEmpty());
-    EXPECT_EQ(readMeshFile(dir.filePath("missing.stp")).error, "STEP file not read: it is damaged or is not STEP");
+    // Open CASCADE gets only a regular file: a missing one is named by the system's reason.
+    EXPECT_EQ(readMeshFile(dir.filePath("missing.stp")).error, "could not read this STEP file: No such file or directory");
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.step")));
+    EXPECT_EQ(readMeshFile(dir.filePath("zero.step")).error,
+              "'zero.step' is not an ordinary file but a device, a pipe or a folder");
     setEnglish(false);
     EXPECT_EQ(readStepFile(junk.fileName(), 0).error,
               QString::fromUtf8("файл STEP не прочитан: он повреждён или это не STEP"));

@@ -55,6 +55,29 @@ TEST_F(Preprocess, CommentsRecordsAndContinuedLines)
     EXPECT_EQ(firstLineOf(QStringLiteral("  one \ntwo")), QStringLiteral("one"));
 }
 
+// A block definition of an include runs over thousands of continued lines: joining them looks at
+// each character about once, never again from the start of the record that grows with each line.
+TEST_F(Preprocess, JoiningContinuedLinesLooksAtEachCharacterOnce)
+{
+    for (const int lines : {10, 1000, 4000}) {
+        SCOPED_TRACE(lines);
+        QString text = QStringLiteral("#define BLOCKS @ \\\\\n");
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("  BLOCK %1 ; 1 2 3 4 \\\\ ! note\n").arg(i);
+        text += QStringLiteral("END\nafter\n");
+        QStringList records = loadRecords(text);
+        qsizetype characters = 0;
+        for (const QString& r : records)
+            characters += r.size();
+        const qsizetype work = joinBackslash(&records);
+        EXPECT_LE(work, characters);
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_TRUE(records[0].endsWith(QStringLiteral("  BLOCK %1 ; 1 2 3 4  \nEND\n").arg(lines - 1)));
+        EXPECT_EQ(records[0].count(QLatin1Char('\n')), lines + 2);
+        EXPECT_EQ(records[1], QStringLiteral("after\n"));
+    }
+}
+
 TEST_F(Preprocess, IncludeFilesAreInsertedInPlace)
 {
     write(QStringLiteral("Steps.INC"), "inc line ! comment\n#include inner.inc\n");
@@ -109,8 +132,9 @@ TEST_F(Preprocess, IncludeLinksOutOfTheFolderAndPipesAreRefused)
     write(QStringLiteral("own.inc"), "own\n");
     ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("own.inc")), m_dir.filePath(QStringLiteral("near.inc"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.inc"))).constData(), 0600), 0);
-    const PreprocessResult r =
-        preprocess(QStringLiteral("#include link.inc\n#include near.inc\n#include pipe.inc\n"), folder());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), m_dir.filePath(QStringLiteral("proc.inc"))));
+    const PreprocessResult r = preprocess(
+        QStringLiteral("#include link.inc\n#include near.inc\n#include pipe.inc\n#include proc.inc\n"), folder());
     EXPECT_EQ(r.text, QStringLiteral("own\n"));
     EXPECT_EQ(r.included, QStringList{QStringLiteral("near.inc")});
     EXPECT_EQ(r.warnings,
@@ -119,7 +143,10 @@ TEST_F(Preprocess, IncludeLinksOutOfTheFolderAndPipesAreRefused)
                                           "are not expanded, the task is read incompletely"),
                            QStringLiteral("include file 'pipe.inc' was not read: 'pipe.inc' is not an ordinary file but "
                                           "a device, a pipe or a folder - its macros are not expanded, the task is read "
-                                          "incompletely")}));
+                                          "incompletely"),
+                           QStringLiteral("include file 'proc.inc' lies outside the task folder (the kernel takes "
+                                          "include files only from the task folder and its subfolders) - its macros "
+                                          "are not expanded, the task is read incompletely")}));
 }
 
 TEST_F(Preprocess, IncludeBudget)

@@ -396,6 +396,7 @@ TEST_F(Reconstruct, HostileSignalFilesAreRefusedWithAMessage)
                             m_dir.filePath(QStringLiteral("away.sig")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath(QStringLiteral("zero.sig"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.sig"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), m_dir.filePath(QStringLiteral("proc.sig"))));
     write(QStringLiteral("bomb.sig"), QStringLiteral("! @QUZD-SIG kind=0; amp=1; tones=2147483647\n0 0\n1 1\n"));
 
     struct Case {
@@ -406,6 +407,7 @@ TEST_F(Reconstruct, HostileSignalFilesAreRefusedWithAMessage)
         {QStringLiteral("../real"), QStringLiteral("incident-wave file '../real' lies outside the task folder")},
         {QStringLiteral("away"), QStringLiteral("incident-wave file 'away.sig' is a link that leads out of the task folder")},
         {QStringLiteral("zero"), QStringLiteral("incident-wave file 'zero.sig' is a link that leads out of the task folder")},
+        {QStringLiteral("proc"), QStringLiteral("incident-wave file 'proc.sig' is a link that leads out of the task folder")},
         {QStringLiteral("pipe"), QStringLiteral("incident-wave file 'pipe.sig' was not read: 'pipe.sig' is not an "
                                                 "ordinary file but a device, a pipe or a folder - the signal waveform "
                                                 "is lost")},

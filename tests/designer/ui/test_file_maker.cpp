@@ -519,6 +519,20 @@ TEST_F(SigMaker, SavesThatCannotBeWrittenWriteNothing)
     click("saveSig");
     ASSERT_EQ(script.seen.size(), 1);
     EXPECT_EQ(script.seen[0].title, "Write failed");
+    // Nor is a file written through a link to another one.
+    const QString theirs = dir->filePath("theirs.txt");
+    QFile other(theirs);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("kept");
+    other.close();
+    ASSERT_TRUE(QFile::link(theirs, dir->filePath("linked.sig")));
+    script.path(dir->filePath("linked.sig"));
+    click("saveSig");
+    ASSERT_EQ(script.seen.size(), 2);
+    EXPECT_EQ(script.seen[1].title, "Write failed");
+    EXPECT_EQ(script.seen[1].text, QString("'%1': a symbolic link to %2: a file is never written through a link")
+                                       .arg(dir->filePath("linked.sig"), theirs));
+    EXPECT_EQ(uitest::readBytes(theirs), "kept");
 }
 
 TEST_F(SigMaker, EscapeAfterWorkLeavesTheTaskAsItWas)

@@ -1,5 +1,6 @@
 // Tasks between the wizard and the disk, as a student works: labgen's tasks opened, walked
 // through, generated into another folder and computed by the kernel.
+#include "cp1251.h"
 #include "designer_app.h"
 #include "emit.h"
 #include "geometry_view.h"
@@ -130,6 +131,47 @@ TEST_F(Files, GenerateAsksBeforeReplacingAnyFileAndNamesIt)
         EXPECT_EQ(s.seen[0].title, "Task created");
         EXPECT_TRUE(home);
     }
+    settings::setValues(settings::Values());
+}
+
+// An include name in the chosen folder that links to someone else's file: the save error says so
+// in the interface language, and neither that file nor the task's own is written.
+TEST_F(Files, ASaveOntoALinkIsRefusedWithTheLinkNamed)
+{
+    settings::Values v;
+    v.confirmOverwrite = false;
+    settings::setValues(v);
+    QTemporaryDir other, elsewhere;
+    const QString outside = elsewhere.filePath("theirs.h");
+    ASSERT_TRUE(quz::writeUserFileBytes(outside, "someone else's"));
+    ASSERT_TRUE(QFile::link(outside, other.filePath("wide_step.h")));
+    const struct {
+        bool english;
+        QString title, text;
+    } cases[] = {
+        {true, "Could not write", "'%1': a symbolic link to %2: a file is never written through a link - nothing is written"},
+        {false, "Не удалось записать",
+         "«%1»: символическая ссылка на %2: через ссылку файл не записывается — файлы не записаны"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        uitest::speak(c.english);
+        MainWindow w;
+        {
+            uitest::Script s;
+            s.click("");
+            ASSERT_TRUE(w.loadFromFile(labFile("wide.quz")));
+        }
+        uitest::Script s;
+        s.path(other.path()).click("");
+        w.onGenerate();
+        ASSERT_EQ(s.seen.size(), 1);
+        EXPECT_EQ(s.seen[0].title, c.title);
+        EXPECT_EQ(s.seen[0].text, c.text.arg(other.filePath("wide_step.h"), outside));
+        EXPECT_EQ(readBytes(outside), "someone else's");
+        EXPECT_FALSE(QFile::exists(other.filePath("wide.quz")));
+    }
+    uitest::speak(true);
     settings::setValues(settings::Values());
 }
 

@@ -1,5 +1,6 @@
 // Task files on disk, run scripts and the safety of written names.
 #include "fixtures.h"
+#include "sigfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 using namespace fixtures;
 
@@ -293,7 +297,9 @@ TEST_F(TaskFiles, FailuresAndRewrites)
     blocker.close();
     quz::WriteResult r = quz::writeTask(blocker.fileName(), waveguide(), {});
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.startsWith(QStringLiteral("не удалось открыть файл: "))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("could not write %1: ")
+                                       .arg(QDir::toNativeSeparators(blocker.fileName() + QStringLiteral("/wg.quz")))))
+        << r.error.toStdString();
     EXPECT_TRUE(r.files.isEmpty());
 
     // A second write replaces every file without a question.
@@ -309,8 +315,100 @@ TEST_F(TaskFiles, FailuresAndRewrites)
     side.insert(QStringLiteral("dir.eps"), "x");
     r = quz::writeTask(tmp.path(), p, side);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, QStringLiteral("could not write %1").arg(QDir::toNativeSeparators(tmp.filePath(QStringLiteral("dir.eps")))));
+    EXPECT_EQ(r.error, QStringLiteral("could not write %1: 'dir.eps' is not an ordinary file but a device, a pipe or a folder")
+                           .arg(QDir::toNativeSeparators(tmp.filePath(QStringLiteral("dir.eps")))));
     EXPECT_EQ(r.files, QStringList{QStringLiteral("wg.quz")});
 }
 
 }  // namespace
+
+// A save replaces each file whole or leaves it, and writes nothing once one of its names is a link:
+// the signal file is the last one written, so a refusal found only on reaching it would come after
+// the task files had already changed.
+TEST_F(TaskFiles, ASaveNeverHalfHappens)
+{
+    quz::Project p = waveguide();
+    p.ports[0].signal.source = 1;
+    const QString sig = quz::signalFileName(p, p.ports[0]) + QStringLiteral(".sig");
+    ASSERT_TRUE(quz::writeTask(tmp.path(), p, {}).ok);
+    p.description = QStringLiteral("second save");
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("kept.sig"));
+    const QByteArray earlier(114 * 1024, 'e');  // a signal of the size that once was lost
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<quz::WriteResult()> save;
+        QString error;
+        QString kept;     // the file that holds the earlier signal
+        bool refused;     // stopped before anything was written
+    };
+    const auto linkTo = [&](const QString& name) {
+        QFile::remove(tmp.filePath(name));
+        ASSERT_TRUE(QFile::link(outside, tmp.filePath(name)));
+    };
+    const Case cases[] = {
+        {"the signal file is a link out of the folder", [&] { linkTo(sig); }, [&] { return quz::writeTask(tmp.path(), p, {}); },
+         QStringLiteral("'%1': a symbolic link to %2: a file is never written through a link - nothing is written")
+             .arg(QDir::toNativeSeparators(tmp.filePath(sig)), outside),
+         outside, true},
+        {"a side file is a link", [&] { linkTo(QStringLiteral("a.eps")); },
+         [&] { return quz::writeTask(tmp.path(), p, {{QStringLiteral("a.eps"), QByteArray("new")}}); },
+         QStringLiteral("'%1': a symbolic link to ").arg(QDir::toNativeSeparators(tmp.filePath(QStringLiteral("a.eps")))),
+         outside, true},
+        {"a side file's folder is a link out of the folder",
+         [&] { ASSERT_TRUE(QFile::link(elsewhere.path(), tmp.filePath(QStringLiteral("grids")))); },
+         [&] { return quz::writeTask(tmp.path(), p, {{QStringLiteral("grids/kept.sig"), QByteArray("new")}}); },
+         QStringLiteral("the file 'grids/kept.sig' would lie outside the task folder - nothing is written"), outside,
+         true},
+        // Files may not grow past 64 KB: the first write of the large signal fails half-way.
+        {"the signal file's write fails",
+         [&] {
+             QFile::remove(tmp.filePath(sig));
+             QFile f(tmp.filePath(sig));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(earlier);
+         },
+         [&] {
+             struct rlimit old;
+             ::getrlimit(RLIMIT_FSIZE, &old);
+             struct rlimit small = old;
+             small.rlim_cur = 64 * 1024;
+             const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+             ::setrlimit(RLIMIT_FSIZE, &small);
+             const quz::WriteResult r = quz::writeTask(tmp.path(), p, {});
+             ::setrlimit(RLIMIT_FSIZE, &old);
+             std::signal(SIGXFSZ, oldHandler);
+             return r;
+         },
+         QStringLiteral("could not write %1: File too large").arg(QDir::toNativeSeparators(tmp.filePath(sig))),
+         tmp.filePath(sig), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile kept(outside);
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write(earlier);
+        kept.close();
+        c.prepare();
+        const QByteArray task = read(QStringLiteral("wg.quz"));
+        const QStringList before = QDir(tmp.path()).entryList(QDir::Files | QDir::System);
+
+        const quz::WriteResult r = c.save();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith(c.error)) << r.error.toStdString();
+        QFile after(c.kept);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), earlier);  // the earlier signal, whole
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::System), before);  // no temporary file left
+        if (c.refused) {
+            EXPECT_EQ(read(QStringLiteral("wg.quz")), task);
+            EXPECT_TRUE(r.files.isEmpty());
+        }
+    }
+    // Written whole once the way is clear, the link replaced by a file of the folder.
+    QFile::remove(tmp.filePath(sig));
+    EXPECT_TRUE(quz::writeTask(tmp.path(), p, {}).ok);
+    EXPECT_FALSE(QFileInfo(tmp.filePath(sig)).isSymLink());
+}
