@@ -605,15 +605,17 @@ Build buildCoated(const Values& v)
     return b.done(rows, {quz::tr("Три варианта в одном задании: без объекта (опора), голый металл и металл в плазме; так "
                                  "видно, что меняет оболочка. Узлы ядра держат поле E вдоль оси цилиндра, поэтому голый "
                                  "металл сравнивается с рядом Ми для E вдоль оси; металл в вакууме ядра H и X считают "
-                                 "одинаково, различаются они там, где действует плазма. При параметрах по умолчанию голый "
-                                 "цилиндр отходит от ряда на -2.7...+2.2 дБ: это верхний и нижний поглотители (если "
-                                 "отодвинуть их на 150 мм, остаётся ±1.7 дБ).",
+                                 "одинаково, различаются они там, где действует плазма. При параметрах по умолчанию "
+                                 "оценка по S11, σ ≈ 2π W² |S11 - S11 опоры|² / λ, для голого металла отходит от ряда "
+                                 "на -4.8...+3.3 дБ по полосе: это верхний и нижний поглотители (если отодвинуть их на "
+                                 "150 мм, остаётся -1.0...+2.2 дБ).",
                                  "Three variants in one task: no object (reference), bare metal and metal in plasma; this "
                                  "shows what the sheath changes. The kernel's nodes hold the E field along the cylinder's "
                                  "axis, so the bare metal is compared with the Mie series for E along the axis; the H and X "
                                  "kernels compute metal in vacuum alike and differ where the plasma acts. At the defaults "
-                                 "the bare cylinder departs from the series by -2.7...+2.2 dB: that is the top and bottom "
-                                 "absorbers (moved 150 mm out, +-1.7 dB remain).")});
+                                 "the estimate from S11, sigma approx. 2 pi W^2 |S11 - S11 ref|^2 / lambda, for the bare "
+                                 "metal departs from the series by -4.8...+3.3 dB over the band: that is the top and "
+                                 "bottom absorbers (moved 150 mm out, -1.0...+2.2 dB remain).")});
 }
 
 // Centred box, rotation sweep, frequency, outputs and run time shared by the two swept bodies.
