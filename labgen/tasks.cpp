@@ -108,7 +108,8 @@ quz::Project sweepTask()
 quz::Project wideTask()
 {
     quz::Project p = lr2(false, quz::Left, QStringLiteral("wide"), QStringLiteral("wd"));
-    p.freqs = frequencyGrid(1.0, 0.1, 41);
+    // Within the 60 mm guide's single-mode band, 2.498...4.997 GHz: below it the kernels refuse the step.
+    p.freqs = frequencyGrid(2.6, 0.05, 41);
     p.outFile = QStringLiteral("wd");
     return p;
 }

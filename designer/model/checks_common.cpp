@@ -1,13 +1,33 @@
 #include "checks_common.h"
 
 #include "cp1251.h"
+#include "geometry.h"
 #include "numberformat.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace quz::checks {
 
 double asWritten(double value)
 {
     return formatNumber(value).toDouble();
+}
+
+NodeSpan portNodes(const Project& project, const Port& port)
+{
+    const bool alongY = portAlongY(port.side);
+    const double lo = asWritten(alongY ? project.box.yMin : project.box.xMin);
+    const double hi = asWritten(alongY ? project.box.yMax : project.box.xMax);
+    const double d = asWritten(project.delta);
+    const double start = std::max(lo + 2 * d, asWritten(port.from));
+    const double end = std::min(hi - 2 * d, asWritten(port.to));
+    // The kernels truncate after adding half a step.
+    const auto node = [&](double c) {
+        const double v = (c - lo) / d + 0.5;
+        return std::fabs(v) < 2147483647.0 ? lo + int(v) * d : c;
+    };
+    return {node(start), node(end)};
 }
 
 QString shapeLabel(const Shape& shape)

@@ -14,6 +14,14 @@ constexpr double kMaxSectorAngle = 6.283185307180586;
 // The number as the kernel reads it back from the task file.
 double asWritten(double value);
 
+// The end nodes (mm along the aperture) of a port as the kernels place it: the aperture is
+// kept two grid steps inside the domain and each end goes to the nearest grid line.
+struct NodeSpan {
+    double first = 0;
+    double last = 0;
+};
+NodeSpan portNodes(const Project& project, const Port& port);
+
 // The shape's name, or "shape N" with its block number.
 QString shapeLabel(const Shape& shape);
 bool moves(const Shape& shape);

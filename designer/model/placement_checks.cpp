@@ -29,6 +29,9 @@ struct Segment {
     QPointF a;
     QPointF b;
     Material material = Metal;
+    // A wall fills the grid line of its segment and the next one up (right): +1; the right
+    // side of a whole wall rectangle fills its own column and the one to its left: -1.
+    int fill = 1;
 };
 
 RectArea boundsOf(const Shape& s)
@@ -67,9 +70,11 @@ QList<Segment> segmentsOf(const Shape& s)
 {
     QList<Segment> segs;
     if (s.kind == Rect) {
+        // Side 1 is the right side; a rectangle with differing sides is written side by side.
         for (int side = 0; side < 4; ++side)
             if (s.edges[side].present)
-                segs.append({s.edgeFrom(side), s.edgeTo(side), s.edgeMaterial(side)});
+                segs.append({s.edgeFrom(side), s.edgeTo(side), s.edgeMaterial(side),
+                             side == 1 && s.hasUniformEdges() ? -1 : 1});
     } else if (s.kind == Circle) {
         const QPointF c = s.center;
         auto at = [&](double radius, double angle) {
@@ -110,6 +115,44 @@ QList<QPointF> outlinePoints(const Shape& s, Material material, double step)
             points.append(seg.a + d * (double(i) / n));
     }
     return points;
+}
+
+// The channel that a plane-wave port opens onto, along its aperture: the innermost wall node
+// lines on either side of `middle`, from the magnetic walls within a grid step of the port line.
+bool portChannel(const Project& project, const Port& port, double middle, double* lo, double* hi)
+{
+    const double step = project.delta;
+    const double plane = portPlane(port, project.box);
+    const bool alongY = portAlongY(port.side);
+    bool below = false, above = false;
+    for (const Shape& s : project.shapes) {
+        if (!s.isContour())
+            continue;
+        for (const Segment& seg : segmentsOf(s)) {
+            if (seg.material != MagneticWall)
+                continue;
+            const QPointF d = seg.b - seg.a;
+            const double length = std::hypot(d.x(), d.y());
+            // A wall lying along the port line fills only its own extent there.
+            const bool alongLine = std::fabs(alongY ? d.x() : d.y()) <= 1e-12 * length;
+            const int n = sampleCount(length, step / 2, 2000);
+            for (int i = 0; i <= n; ++i) {
+                const QPointF pt = seg.a + d * (double(i) / n);
+                if (std::fabs((alongY ? pt.x() : pt.y()) - plane) > step)
+                    continue;
+                const double c = alongY ? pt.y() : pt.x();
+                const double next = alongLine ? c : c + seg.fill * step;
+                if (c < middle) {
+                    *lo = below ? std::max(*lo, std::max(c, next)) : std::max(c, next);
+                    below = true;
+                } else {
+                    *hi = above ? std::min(*hi, std::min(c, next)) : std::min(c, next);
+                    above = true;
+                }
+            }
+        }
+    }
+    return below && above && *hi > *lo;
 }
 
 // Grid points over the bounding box that lie in the shape.
@@ -529,6 +572,19 @@ void checkPlacement(const Project& project, Diagnostics* d)
                                       "to -a/2-DELTA) - then the port is matched")
                                        .arg(port.name, titleOf(s), num(lo), num(hi)));
         }
+        // A port narrower than its channel drives only part of it: legal, but S is not the channel's.
+        const checks::NodeSpan nodes = checks::portNodes(project, port);
+        double c0 = 0, c1 = 0;
+        if (nodes.last > nodes.first && portChannel(project, port, (nodes.first + nodes.last) / 2, &c0, &c1) &&
+            nodes.last - nodes.first < c1 - c0 - u)
+            d->warnings.append(tr("вход плоской волны «%1» (апертура %2...%3 мм) уже своего канала шириной %4 мм (%5...%6 "
+                                  "мм между стенками, как их строит сетка): вход возбуждает лишь часть канала, и S будет "
+                                  "не канала, а этой части. Растяните апертуру на весь канал",
+                                  "plane-wave port '%1' (aperture %2...%3 mm) is narrower than its channel, %4 mm wide "
+                                  "(%5...%6 mm between the walls as the grid builds them): the port drives only part of "
+                                  "the channel, and S is that of the part, not of the channel. Stretch the aperture over "
+                                  "the whole channel")
+                                   .arg(port.name, num(lo), num(hi), num(c1 - c0), num(c0), num(c1)));
     }
 
     if (hasFileSignal(project) && project.ports.size() >= 2) {

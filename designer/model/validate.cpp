@@ -158,6 +158,64 @@ void checkBlockNumbers(const Project& p, Diagnostics* d)
         check(port.id, port.name.isEmpty() ? tr("порт", "port") : port.name);
 }
 
+// The kernels load every waveguide port with the admittance of the grid's own half-sine
+// wave, cos(beta*DELTA) = (Y/2 + 2) cos(theta) - Y/2 - cos(pi/n) over the n cells between the
+// port's end nodes, and stop the step when that has no real beta: below the channel's cutoff.
+// Y is the stub term of the port's eps-1 as the kernels take it, theta = omega*DELTA/(c*sqrt 2).
+bool belowCutoff(double delta, double eps, double freq, int cells)
+{
+    constexpr double kKernelPi = 3.141592653589;  // the kernels' own constant
+    constexpr double kLight = 299792458;          // m/s
+    const double w = checks::asWritten(eps - 1);
+    const double dm = checks::asWritten(delta) * 1e-3, fHz = freq * 1e9;
+    double y = 4 * w;
+    if (w < 0) {
+        const double k = 2 * kKernelPi * fHz * dm / kLight;
+        y = w * 0.5 * k * k;
+    } else if (std::fabs(w - 4) < 0.004) {
+        y = w < 4 ? 15.984 : 16.016;
+    }
+    const double theta = 4.442882938157244 * dm * fHz / kLight;
+    const double a = (std::fabs(y) / 2 + 2) * std::cos(theta) - y / 2 - std::cos(kKernelPi / cells);
+    return a > 1;
+}
+
+// Every waveguide port of every step gets that load, the passive ones too.
+void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
+{
+    if (port.mode == PlaneWave || !(p.delta > 0) || !(port.from < port.to))
+        return;
+    const checks::NodeSpan nodes = checks::portNodes(p, port);
+    const int cells = int(std::lround((nodes.last - nodes.first) / checks::asWritten(p.delta)));
+    if (cells < 1)
+        return;
+    QList<const Variant*> variants;
+    for (const Variant& v : p.variants)
+        variants.append(&v);
+    if (variants.isEmpty())
+        variants.append(nullptr);
+    for (const Variant* variant : variants) {
+        const double eps = portEps(p, port, variant);
+        if (!(eps > 0))
+            continue;  // an error of its own
+        for (double f : p.freqs) {
+            if (!belowCutoff(p.delta, eps, f, cells))
+                continue;
+            const double width = nodes.last - nodes.first;
+            const double fc10 = 299.792458 / (2 * width * std::sqrt(eps));
+            d->errors.append(tr("порт «%1» на %2 ГГц ниже отсечки своего канала: апертура %3 мм пропускает одну моду в "
+                                "диапазоне %4...%5 ГГц, и ядро остановит шаг («below cutoff of port»). Поднимите частоту "
+                                "или расширьте апертуру",
+                                "port '%1' at %2 GHz is below the cutoff of its channel: the %3 mm aperture carries a "
+                                "single mode in the band %4...%5 GHz, and the kernel will stop the step (\"below cutoff "
+                                "of port\"). Raise the frequency or widen the aperture")
+                                 .arg(port.name, formatCompact(f), formatNumber(width), QString::number(fc10, 'f', 3),
+                                      QString::number(2 * fc10, 'f', 3)));
+            return;
+        }
+    }
+}
+
 void checkPort(const Project& p, const Port& port, Diagnostics* d)
 {
     const QString& name = port.name;
@@ -209,6 +267,7 @@ void checkPort(const Project& p, const Port& port, Diagnostics* d)
                                 "%3 ns")
                                  .arg(name, formatNumber(start), formatNumber(p.time)));
     }
+    checkCutoff(p, port, d);
     if (portUsesSignalFile(p, port))
         checks::checkFileSignal(p, port, d);
 }

@@ -49,10 +49,10 @@ const Lesson kLessons[] = {
      "in the same region, i.e. a gyrotropic medium. Computed by the X-mode kernel."},
     {"les_lr2_horn", "LR2_rupor.quz", 1, "ЛР2: рупор, X-мода", "Lab 2: horn, X-mode",
      "Тот же рупор, посчитанный X-модой", "The same horn computed in X-mode",
-     "Лабораторная работа 2. Тот же рупор, что в ЛР1, но для ядра X-моды: поле E лежит в плоскости рисунка. "
-     "Сравните ДН двух мод.",
-     "Laboratory work 2. The same horn as in Lab 1, but for the X-mode kernel: the E field lies in the plane of "
-     "the drawing. Compare the radiation patterns of the two modes."},
+     "Лабораторная работа 2. Тот же рупор, что в ЛР1, но для ядра X-моды. Сравните ДН двух ядер: для металла "
+     "в вакууме они совпадают, различаются ядра там, где действует плазма.",
+     "Laboratory work 2. The same horn as in Lab 1, but for the X-mode kernel. Compare the radiation patterns of "
+     "the two kernels: for metal in vacuum they agree; the kernels differ where a plasma acts."},
     {"les_demo_h", "demo_h.quz", 0, "Демо: плоский волновод (H)", "Demo: parallel-plate waveguide (H)",
      "Короткий учебный пример из поставки ядра", "Short training example shipped with the kernel",
      "Самодостаточный учебный пример из поставки QOR Suite: канал из двух металлических полос, вход слева, "

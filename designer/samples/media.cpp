@@ -587,24 +587,35 @@ Build buildCoated(const Values& v)
          quz::tr("радиус %1, оболочка %2", "radius %1, sheath %2").arg(mm(r), mm(t))},
         {quz::tr("Плазма", "Plasma"), quz::tr("fp = %1 ГГц, N = %2 м⁻³", "fp = %1 GHz, N = %2 m^-3").arg(num(fp, 4), num(n, 4))},
     };
+    // The kernels' shunt nodes hold the field along the axis, as for the bare cylinder sample.
     for (double f : {flo, fhi}) {
-        const double sigma = rf::cylinderEchoWidth(r, f, false);
-        rows << Row{quz::tr("Голый цилиндр, ряд Ми (E ⟂ оси), %1 ГГц",
-                            "Bare cylinder, Mie series (E perpendicular to the axis), %1 GHz")
+        const double sigma = rf::cylinderEchoWidth(r, f, true);
+        rows << Row{quz::tr("Голый цилиндр, ряд Ми (E вдоль оси), %1 ГГц",
+                            "Bare cylinder, Mie series (E along the axis), %1 GHz")
                         .arg(num(f, 4)),
                     quz::tr("σ = %1 мм", "sigma = %1 mm").arg(num(sigma, 4))};
     }
     rows << Row{quz::tr("Ожидаемо", "Expected"),
-                quz::tr("разница вариантов «металл» и «металл + плазма» — вклад оболочки. Для тонкой оболочки при E в "
-                        "плоскости (X-мода) он мал: расчёт ядром при параметрах по умолчанию даёт разницу меньше 1 дБ; "
-                        "сделайте оболочку толще или поднимите fp",
+                quz::tr("разница вариантов «металл» и «металл + плазма» — вклад оболочки. Для тонкой оболочки он мал: "
+                        "расчёт ядром при параметрах по умолчанию даёт разницу меньше 1 дБ; сделайте оболочку толще или "
+                        "поднимите fp",
                         "the difference between the \"metal\" and \"metal + plasma\" variants is the contribution of the "
-                        "sheath. For a thin sheath with E in the plane (X-mode) it is small: a kernel run at the defaults "
-                        "gives a difference below 1 dB; make the sheath thicker or raise fp")};
+                        "sheath. For a thin sheath it is small: a kernel run at the defaults gives a difference below 1 "
+                        "dB; make the sheath thicker or raise fp")};
     return b.done(rows, {quz::tr("Три варианта в одном задании: без объекта (опора), голый металл и металл в плазме; так "
-                                 "видно, что меняет оболочка. X-мода: поле E лежит в плоскости рисунка.",
+                                 "видно, что меняет оболочка. Узлы ядра держат поле E вдоль оси цилиндра, поэтому голый "
+                                 "металл сравнивается с рядом Ми для E вдоль оси; металл в вакууме ядра H и X считают "
+                                 "одинаково, различаются они там, где действует плазма. При параметрах по умолчанию "
+                                 "оценка по S11, σ ≈ 2π W² |S11 - S11 опоры|² / λ, для голого металла отходит от ряда "
+                                 "на -4.8...+3.3 дБ по полосе: это верхний и нижний поглотители (если отодвинуть их на "
+                                 "150 мм, остаётся -1.0...+2.2 дБ).",
                                  "Three variants in one task: no object (reference), bare metal and metal in plasma; this "
-                                 "shows what the sheath changes. X-mode: the E field lies in the plane of the drawing.")});
+                                 "shows what the sheath changes. The kernel's nodes hold the E field along the cylinder's "
+                                 "axis, so the bare metal is compared with the Mie series for E along the axis; the H and X "
+                                 "kernels compute metal in vacuum alike and differ where the plasma acts. At the defaults "
+                                 "the estimate from S11, sigma approx. 2 pi W^2 |S11 - S11 ref|^2 / lambda, for the bare "
+                                 "metal departs from the series by -4.8...+3.3 dB over the band: that is the top and "
+                                 "bottom absorbers (moved 150 mm out, -1.0...+2.2 dB remain).")});
 }
 
 // Centred box, rotation sweep, frequency, outputs and run time shared by the two swept bodies.

@@ -49,7 +49,7 @@ TEST(LabTasks, EveryTaskHasItsKernelFrequenciesFormOutputsAndBlocks)
         {"pl_p1", quz::X, 1, 4.0, 4.0, false, "pl_p1", "pl", {1, 2, 20}, {7}},
         {"pl_p2", quz::X, 1, 4.0, 4.0, false, "pl_p2", "pl", {1, 2, 20}, {12}},
         {"sweep", quz::X, 21, 3.0, 5.0, true, "wgm", "wgm", {1, 2}, {7}},
-        {"wide", quz::X, 41, 1.0, 5.0, true, "wd", "wd", {1, 2}, {7}},
+        {"wide", quz::X, 41, 2.6, 4.6, true, "wd", "wd", {1, 2}, {7}},
         {"pulse", quz::X, 1, 4.0, 4.0, false, "pulse", "pg", {1, 2}, {7}},
         {"edges", quz::H, 1, 4.0, 4.0, false, "edges", "edg", {1, 2}, {7}},
         {"ultra", quz::H, 1, 4.0, 4.0, false, "u", "u", {1, 2, 14}, {7}},
@@ -101,7 +101,7 @@ TEST(LabTasks, SweepFrequenciesAreStepsOfOneTenth)
         EXPECT_NEAR(sweep.freqs[i], 3.0 + 0.1 * i, 1e-12) << i;
     const quz::Project wide = task("wide");
     for (int i = 0; i < wide.freqs.size(); ++i)
-        EXPECT_NEAR(wide.freqs[i], 1.0 + 0.1 * i, 1e-12) << i;
+        EXPECT_NEAR(wide.freqs[i], 2.6 + 0.05 * i, 1e-12) << i;
 }
 
 // The two tasks of a pair must describe one structure, or their columns would not make one matrix.

@@ -292,6 +292,50 @@ TEST_F(Placement, PortsAndWideband)
     });
 }
 
+// Channel walls as the sample channels draw them: magnetic polylines along the box at y = lo and y = hi.
+std::function<void(Project&)> channel(double lo, double hi, double from, double to)
+{
+    return [=](Project& p) {
+        p.ports[0].mode = PlaneWave;
+        p.ports[0].from = from, p.ports[0].to = to;
+        p.shapes.append(polygon(5, "bottom", {{0, lo}, {240, lo}}, MagneticWall, Polyline));
+        p.shapes.append(polygon(6, "top", {{0, hi}, {240, hi}}, MagneticWall, Polyline));
+    };
+}
+
+TEST_F(Placement, PlaneWavePortNarrowerThanItsChannel)
+{
+    // A wall fills its own grid line and the next one up, so walls at 9 and 70 make the
+    // channel 10...70; a whole magnetic rectangle's right side fills its column and the one left of it.
+    const QString narrower = "plane-wave port 'in' (aperture %1...%2 mm) is narrower than its channel, %3 mm wide "
+                             "(%4...%5 mm between the walls as the grid builds them): the port drives only part of the "
+                             "channel, and S is that of the part, not of the channel. Stretch the aperture over the whole "
+                             "channel";
+    const auto bottomPort = [](double from, double to) {
+        return [=](Project& p) {
+            p.ports[0].mode = PlaneWave, p.ports[0].side = Bottom;
+            p.ports[0].from = from, p.ports[0].to = to;
+            p.shapes.append(rect(5, "left", 0, 10, 0, 80, MagneticWall));
+            p.shapes.append(polygon(6, "right", {{70, 0}, {70, 80}}, MagneticWall, Polyline));
+        };
+    };
+    runPlacementCases({
+        {"aperture over the channel", channel(9, 70, 10, 70), List::None, "plane-wave port"},
+        {"aperture one node into a wall", channel(9, 70, 9, 70), List::None, "plane-wave port"},
+        {"two nodes short at the bottom", channel(5, 70, 10, 70), List::Warning,
+         narrower.arg("10", "70", "64", "6", "70")},
+        {"short at both ends, off the grid", channel(9, 70, 20.3, 60), List::Warning,
+         narrower.arg("20.3", "60", "60", "10", "70")},
+        {"rectangle's right side as the left wall", bottomPort(10, 70), List::None, "plane-wave port"},
+        {"one node short of the rectangle", bottomPort(11, 70), List::Warning,
+         narrower.arg("11", "70", "60", "10", "70")},
+        {"waveguide port", [](Project& p) { channel(5, 70, 10, 70)(p), p.ports[0].mode = H10; }, List::None,
+         "plane-wave port"},
+        {"a wall on one side only",
+         [](Project& p) { channel(5, 70, 10, 70)(p), p.shapes.removeLast(); }, List::None, "plane-wave port"},
+    });
+}
+
 TEST_F(Placement, RussianTexts)
 {
     setEnglish(false);
@@ -304,5 +348,13 @@ TEST_F(Placement, RussianTexts)
                             "окно диаграммы направленности 100...112 нс ядро дотягивает до целого числа периодов частоты "
                             "0.3 ГГц — до 113.333 нс, а счёт кончается на 113 нс. Такое окно не закроется, и файлов ДН "
                             "не будет. Кончите окно на 109.66 нс или раньше, либо увеличьте время счёта")}))
+        << dump(d);
+    channel(5, 70, 10, 70)(p);
+    d = Diagnostics();
+    checkPlacement(p, &d);
+    EXPECT_TRUE(d.warnings.contains(QString::fromUtf8(
+        "вход плоской волны «in» (апертура 10...70 мм) уже своего канала шириной 64 мм (6...70 мм между стенками, как "
+        "их строит сетка): вход возбуждает лишь часть канала, и S будет не канала, а этой части. Растяните апертуру на "
+        "весь канал")))
         << dump(d);
 }

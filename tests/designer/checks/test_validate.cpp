@@ -152,6 +152,46 @@ TEST_F(Validate, PortStage)
     });
 }
 
+// The kernels refuse a waveguide port whose grid wave has no real propagation constant over
+// the cells between its end nodes. For 20 cells of 1 mm in vacuum that is below 7.49095 GHz,
+// a little under the continuous H10 cutoff of 7.49481 GHz that the port panel shows.
+TEST_F(Validate, WaveguidePortBelowItsCutoff)
+{
+    const QString below = "port '%1' at %2 GHz is below the cutoff of its channel: the %3 mm aperture carries a single "
+                          "mode in the band %4...%5 GHz, and the kernel will stop the step (\"below cutoff of port\"). "
+                          "Raise the frequency or widen the aperture";
+    const auto guide = [](double from, double to, QList<double> freqs) {
+        return [=](Project& p) { p.ports[0].from = from, p.ports[0].to = to, p.freqs = freqs; };
+    };
+    runValidateCases({
+        {"a new task's 20 mm guide at 4 GHz", guide(30, 50, {4}), List::Error,
+         below.arg("in", "4", "20.0", "7.495", "14.990")},
+        {"just under the grid's cutoff", guide(30, 50, {7.49}), List::Error,
+         below.arg("in", "7.49", "20.0", "7.495", "14.990")},
+        {"between the grid's cutoff and the continuous one", guide(30, 50, {7.492}), List::None, "port 'in' at"},
+        {"the passive port too",
+         [](Project& p) { p.ports[1].from = 30, p.ports[1].to = 50, p.freqs = {4}; }, List::Error,
+         below.arg("out", "4", "20.0", "7.495", "14.990")},
+        {"aperture kept two steps inside the domain", guide(0, 20, {8}), List::Error,
+         below.arg("in", "8", "18.0", "8.328", "16.655")},
+        {"ends rounded to the nearest node: 2...22", guide(1.6, 21.6, {7.6}), List::None, "port 'in' at"},
+        {"a plane-wave port has no cutoff", [guide](Project& p) { guide(30, 50, {4})(p), p.ports[0].mode = PlaneWave; },
+         List::None, "port 'in' at"},
+        {"a filling lowers the cutoff",
+         [guide](Project& p) { guide(30, 50, {3.8})(p), p.ports[0].epsAuto = false, p.ports[0].eps = 4; }, List::None,
+         "port 'in' at"},
+        {"filled, still below",
+         [guide](Project& p) { guide(30, 50, {3.7})(p), p.ports[0].epsAuto = false, p.ports[0].eps = 4; }, List::Error,
+         below.arg("in", "3.7", "20.0", "3.747", "7.495")},
+    });
+    // One error a port, at its first refused frequency.
+    Project p = cleanProject();
+    p.freqs = {3, 2, 2.2};
+    const Diagnostics d = validate(p);
+    EXPECT_EQ(countStarting(d.errors, "port 'in' at"), 1) << dump(d);
+    EXPECT_TRUE(d.errors.contains(below.arg("in", "2", "60.0", "2.498", "4.997"))) << dump(d);
+}
+
 TEST_F(Validate, SignalFileStage)
 {
     runValidateCases({
@@ -482,6 +522,11 @@ TEST_F(Validate, RussianTextsFollowTheLanguageSwitch)
     const Diagnostics d = validate(p);
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8("имя задания не должно содержать точку: a.b"))) << dump(d);
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8("у порта «in» нулевая апертура"))) << dump(d);
+    p.ports[1].to = 30;
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "порт «out» на 1 ГГц ниже отсечки своего канала: апертура 20.0 мм пропускает одну моду в диапазоне "
+        "7.495...14.990 ГГц, и ядро остановит шаг («below cutoff of port»). Поднимите частоту или расширьте апертуру")))
+        << dump(validate(p));
     EXPECT_TRUE(d.warnings.contains(
         QString::fromUtf8("шагов расчёта 61 — для сетки 240x80 с шагом 1 мм это примерно 14 мин счёта (14 с на шаг при "
                           "сетке 240x80 и шаге 1 мм)")))

@@ -299,7 +299,8 @@ Project portKinds()
     Port inner = port(7, "inner probe", Left, 10, 70, false);
     inner.ownPlane = true;
     inner.plane = 30;
-    p.ports << wave << inner << port(8, "floor", Bottom, 100, 140, false);
+    // 80 mm wide, so that the task's frequencies lie above its 1.87 GHz cutoff.
+    p.ports << wave << inner << port(8, "floor", Bottom, 80, 160, false);
     return p;
 }
 

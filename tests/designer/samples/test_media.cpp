@@ -364,7 +364,13 @@ TEST(Media, CoatedCylinderHasThreeVariants)
     EXPECT_EQ(p.variants[1].disabled, QList<int>{ring->id});
     EXPECT_EQ(p.variants[2].suffix, "plasma");
     EXPECT_EQ(row(b, "Plasma"), "fp = 4 GHz, N = 1.985e17 m^-3");
-    EXPECT_TRUE(row(b, "Bare cylinder, Mie series (E perpendicular to the axis), 8 GHz").startsWith("sigma = "));
+    // The kernels' shunt nodes compute the field along the axis: the rows hold that series, whose exact values
+    // for a = 20 mm are 79.166 mm at 2 GHz and 65.388 mm at 8 GHz (across the axis: 76.386 and 66.706).
+    EXPECT_EQ(row(b, "Bare cylinder, Mie series (E along the axis), 2 GHz"), "sigma = 79.17 mm");
+    EXPECT_EQ(row(b, "Bare cylinder, Mie series (E along the axis), 8 GHz"), "sigma = 65.39 mm");
+    for (const Row& r : b.rows)
+        EXPECT_FALSE(r.label.contains("perpendicular") || r.value.contains("in the plane")) << r.label.toStdString();
+    EXPECT_FALSE(b.notes.join(' ').contains("in the plane"));
     EXPECT_NEAR(build("rcs_coated", {{"t", 1}}).project.delta, 0.25, 1e-12);
 }
 
