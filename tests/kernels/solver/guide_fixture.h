@@ -258,28 +258,73 @@ inline void ExpectChannelsIntoEveryBorderLossless() {
     }
 }
 
-// A channel from the left border closed 30 mm in, by a polyline across its end or by a magnetic
-// rectangle that touches both wall lines (listed after the lines or before them, the lines
-// ending on its face or inside it).
-inline std::vector<std::pair<const char*, std::vector<std::string>>> ClosedChannels() {
-  const std::string lower = PolylineWall({{0, 10}, {30, 10}}), upper = PolylineWall({{0, 20}, {30, 20}});
-  return {{"closing polyline", {lower, upper, PolylineWall({{30, 10}, {30, 20}})}},
-          {"rectangle", {lower, upper, RectWall(30, 33, 10, 20)}},
-          {"rectangle first", {RectWall(30, 33, 10, 20), upper, lower}},
-          {"lines into the rectangle",
-           {PolylineWall({{0, 10}, {32, 10}}), PolylineWall({{0, 20}, {32, 20}}), RectWall(30, 34, 10, 20)}}};
+// A channel 10 steps wide from each border, closed 30 mm in by a magnetic rectangle whose face
+// meets both wall lines, the lines drawn towards the rectangle or away from it, listed before it
+// or (with the ports first) after it; and the same channel drawn as one U-shaped contour whose
+// end lies on that face. (A rectangle's frame reaches one step above its Ymax; a contour's edge
+// takes its own row or column and the one above it or to its right.)
+struct ClosedChannel {
+  std::string name;
+  ChannelPort port;
+  std::vector<std::string> walls;
+  bool portsFirst;
+  std::string contour;
+};
+inline std::vector<ClosedChannel> ClosedChannels() {
+  using Vertex = std::pair<int, int>;
+  const struct {
+    const char* name;
+    Border side;
+    Vertex lower[2], upper[2];  // each wall line from the border to the rectangle
+    std::string rect;
+    std::vector<Vertex> contour;
+  } sides[] = {
+      {"left", Border::Left, {{0, 10}, {30, 10}}, {{0, 20}, {30, 20}}, RectWall(30, 33, 10, 20),
+       {{0, 10}, {30, 10}, {30, 20}, {0, 20}}},
+      {"right", Border::Right, {{40, 10}, {10, 10}}, {{40, 20}, {10, 20}}, RectWall(7, 10, 10, 20),
+       {{40, 10}, {9, 10}, {9, 20}, {40, 20}}},
+      {"bottom", Border::Bottom, {{10, 0}, {10, 30}}, {{20, 0}, {20, 30}}, RectWall(10, 20, 30, 33),
+       {{10, 0}, {10, 30}, {20, 30}, {20, 0}}},
+      {"top", Border::Top, {{10, 40}, {10, 10}}, {{20, 40}, {20, 10}}, RectWall(10, 20, 7, 10),
+       {{10, 40}, {10, 10}, {20, 10}, {20, 40}}},
+  };
+  std::vector<ClosedChannel> channels;
+  for (const auto& side : sides) {
+    const ChannelPort port{side.side, 11, 20};
+    const std::string contour = PolylineWall(side.contour);
+    for (bool towards : {true, false})
+      for (bool portsFirst : {false, true}) {
+        auto line = [&](const Vertex* v) { return PolylineWall({v[towards ? 0 : 1], v[towards ? 1 : 0]}); };
+        channels.push_back({std::string(side.name) + (towards ? ", lines towards" : ", lines away from") +
+                                " the rectangle" + (portsFirst ? ", ports first" : ""),
+                            port, {line(side.lower), line(side.upper), side.rect}, portsFirst, contour});
+      }
+  }
+  const ChannelPort left{Border::Left, 11, 20};
+  const std::string contour = channels.front().contour;
+  channels.push_back({"left, closing polyline", left,
+                      {PolylineWall({{0, 10}, {30, 10}}), PolylineWall({{0, 20}, {30, 20}}), PolylineWall({{30, 10}, {30, 20}})},
+                      false, contour});
+  channels.push_back({"left, lines into the rectangle", left,
+                      {PolylineWall({{0, 10}, {32, 10}}), PolylineWall({{0, 20}, {32, 20}}), RectWall(30, 34, 10, 20)},
+                      false, contour});
+  return channels;
 }
-const ChannelPort kClosedChannelPort{Border::Left, 11, 20};
 
-// Each reflects as the same channel drawn as one U-shaped contour.
+// Each reflects all the power, exactly as the contour does: the corners are closed whichever
+// way the lines were drawn and whichever block comes first.
 inline void ExpectRectangleClosesAChannelAsAPolyline() {
-  const SResult whole =
-      RunForS("w", ChannelTask({PolylineWall({{0, 10}, {30, 10}, {30, 20}, {0, 20}})}, {kClosedChannelPort}));
-  ASSERT_EQ(whole.n, 1);
-  EXPECT_NEAR(std::abs(whole.at(1, 1)), 1.0, 0.002);
-  for (const auto& [name, walls] : ClosedChannels()) {
-    SCOPED_TRACE(name);
-    const SResult s = RunForS("w", ChannelTask(walls, {kClosedChannelPort}));
+  std::string lastContour;
+  SResult whole;
+  for (const ClosedChannel& c : ClosedChannels()) {
+    SCOPED_TRACE(c.name);
+    if (c.contour != lastContour) {
+      whole = RunForS("w", ChannelTask({c.contour}, {c.port}));
+      lastContour = c.contour;
+      ASSERT_EQ(whole.n, 1);
+      EXPECT_NEAR(std::abs(whole.at(1, 1)), 1.0, 0.002);
+    }
+    const SResult s = RunForS("w", ChannelTask(c.walls, {c.port}, 1, c.portsFirst));
     ASSERT_EQ(s.n, 1);
     EXPECT_NEAR(std::abs(s.at(1, 1) - whole.at(1, 1)), 0.0, 1e-9)
         << "|S11| " << std::abs(s.at(1, 1)) << " at " << std::arg(s.at(1, 1)) * 180 / M_PI << " deg, the contour's "
@@ -292,6 +337,7 @@ inline std::vector<std::pair<std::string, std::string>> WallChannelTasks() {
   std::vector<std::pair<std::string, std::string>> tasks;
   for (const BorderChannel& c : BorderChannels())
     tasks.emplace_back(c.name, ChannelTask(PolylineWalls(c.walls), {c.p1, c.p2}));
-  for (const auto& [name, walls] : ClosedChannels()) tasks.emplace_back(name, ChannelTask(walls, {kClosedChannelPort}));
+  for (const ClosedChannel& c : ClosedChannels())
+    if (!c.portsFirst) tasks.emplace_back(c.name, ChannelTask(c.walls, {c.port}));
   return tasks;
 }
