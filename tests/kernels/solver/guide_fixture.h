@@ -332,6 +332,53 @@ inline void ExpectRectangleClosesAChannelAsAPolyline() {
   }
 }
 
+// Straight channels between magnetic walls, each fed by plane-wave ports whose apertures end on
+// the walls' faces (`port1`, `port2`), and the ports drawn one node longer, reaching into a wall
+// at one end or at both (`long1`, `long2`).
+struct PortIntoWallChannel {
+  const char* name;
+  std::vector<std::string> walls;
+  ChannelPort port1, port2, long1, long2;
+};
+inline std::vector<PortIntoWallChannel> PortsIntoWalls() {
+  // Lines at 10 and 20 mm take rows 10-11 and 20-21: the faces are rows 11 and 20. Rectangles
+  // from 8 to 10 and 20 to 22 mm: their frames reach one step above, to 11 and 23, so the faces
+  // are again 11 and 20 in y, but 10 and 20 in x.
+  const std::vector<std::string> lines = PolylineWalls({{{0, 10}, {40, 10}}, {{0, 20}, {40, 20}}});
+  const std::vector<std::string> rectsY = {RectWall(0, 40, 8, 10), RectWall(0, 40, 20, 22)};
+  const std::vector<std::string> rectsX = {RectWall(8, 10, 0, 40), RectWall(20, 22, 0, 40)};
+  const ChannelPort left{Border::Left, 11, 20}, right{Border::Right, 11, 20};
+  const ChannelPort bottom{Border::Bottom, 10, 20}, top{Border::Top, 10, 20};
+  return {
+      {"lines, port 2 a node longer at its top", lines, left, right, left, {Border::Right, 11, 21}},
+      {"lines, port 1 a node longer at its bottom", lines, left, right, {Border::Left, 10, 20}, right},
+      {"lines, both ports a node longer at both ends", lines, left, right, {Border::Left, 10, 21}, {Border::Right, 10, 21}},
+      {"rectangles along x, port 2 a node longer", rectsY, left, right, left, {Border::Right, 10, 20}},
+      {"rectangles along x, both ports a node longer at both ends", rectsY, left, right, {Border::Left, 10, 21},
+       {Border::Right, 10, 21}},
+      {"rectangles along y, port 2 a node longer at its left", rectsX, bottom, top, bottom, {Border::Top, 9, 20}},
+      {"rectangles along y, port 1 a node longer at its right", rectsX, bottom, top, {Border::Bottom, 10, 21}, top},
+  };
+}
+
+// Wall nodes carry no wave: a port reaching into a wall scatters exactly as the port that ends
+// on its face, losslessly and reciprocally, in either block order.
+inline void ExpectPortsReachingIntoWallsAreMatched() {
+  for (const PortIntoWallChannel& c : PortsIntoWalls())
+    for (bool portsFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (portsFirst ? ", ports first" : ""));
+      const TwoPort matched = RunChannel(c.walls, c.port1, c.port2, portsFirst);
+      const TwoPort drawn = RunChannel(c.walls, c.long1, c.long2, portsFirst);
+      EXPECT_NEAR(std::norm(drawn.s11) + std::norm(drawn.s21), 1.0, 0.002);
+      EXPECT_NEAR(std::norm(drawn.s22) + std::norm(drawn.s12), 1.0, 0.002);
+      EXPECT_NEAR(std::abs(drawn.s21), std::abs(drawn.s12), 0.002);
+      EXPECT_NEAR(std::abs(drawn.s11 - matched.s11), 0.0, 1e-9);
+      EXPECT_NEAR(std::abs(drawn.s21 - matched.s21), 0.0, 1e-9);
+      EXPECT_NEAR(std::abs(drawn.s12 - matched.s12), 0.0, 1e-9);
+      EXPECT_NEAR(std::abs(drawn.s22 - matched.s22), 0.0, 1e-9);
+    }
+}
+
 // The channels above as tasks, port 1 driven: name and text.
 inline std::vector<std::pair<std::string, std::string>> WallChannelTasks() {
   std::vector<std::pair<std::string, std::string>> tasks;
@@ -339,5 +386,6 @@ inline std::vector<std::pair<std::string, std::string>> WallChannelTasks() {
     tasks.emplace_back(c.name, ChannelTask(PolylineWalls(c.walls), {c.p1, c.p2}));
   for (const ClosedChannel& c : ClosedChannels())
     if (!c.portsFirst) tasks.emplace_back(c.name, ChannelTask(c.walls, {c.port}));
+  for (const PortIntoWallChannel& c : PortsIntoWalls()) tasks.emplace_back(c.name, ChannelTask(c.walls, {c.long1, c.long2}));
   return tasks;
 }

@@ -248,6 +248,15 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, const CQorKVH_Inda
   }
 }
 
+void QorFitPlaneWavePortsToWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_IndanParam& parm) {
+  std::unordered_set<int64_t> wallNodes;
+  for (int b = 0; b < count; ++b)
+    if (blocks[b].nType == 107 && blocks[b].pNode)
+      for (int64_t i = 0; i < blocks[b].nNumNode; ++i) wallNodes.insert(blocks[b].pNode[i].nNode);
+  if (wallNodes.empty()) return;
+  for (int b = 0; b < count; ++b) blocks[b].FitPlaneWavePortToWalls(wallNodes, parm);
+}
+
 // The block model's magnetic walls.
 
 CQorLibError* CQorKVHNodeDiel::SetCircMagnetic(CQorKVH_BlockList* block, CQorKVH_IndanParam& parm) {

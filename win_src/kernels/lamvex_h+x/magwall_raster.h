@@ -49,6 +49,9 @@ int QorWallSideCode(int64_t a, int64_t nX, const Has& has) {
 // away from the other walls; walls that share no node stay as they are.
 void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, const CQorKVH_IndanParam& parm);
 
+// Plane-wave ports whose apertures reach into magnetic walls end on the walls' faces.
+void QorFitPlaneWavePortsToWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_IndanParam& parm);
+
 // The side code of a wall node at (x, y) after the grid borders: corners that run into a
 // border become straight-wall codes, as if the wall went on through it.
 int QorMagneticBorderCode(int code, double x, double y, double xmin, double xmax, double ymin, double ymax,
