@@ -34,12 +34,14 @@ TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndTakesBothEndsWhicheverWayItIs
   } cases[] = {
       // (2,2) to (7,4): five columns, two rows, eight points; the repeated last vertex adds its own.
       {{2, 7, 7}, {2, 4, 4}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {5, 3}, {6, 3}, {7, 3}, {7, 4}, {7, 4}}},
-      // Drawn leftwards: (6,9) to (5,5) is walked up from (5,5), its x step last; then (2,5) to (5,5).
+      // Drawn down and left: (6,9) to (5,5) is walked up from (5,5), its x step last; then (2,5) to (5,5).
       {{6, 5, 2}, {9, 5, 5}, {{5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}, {6, 9}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}},
       // An open triangle: two segments; the third edge is not walked.
       {{3, 6, 6}, {3, 3, 6}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {6, 3}, {6, 4}, {6, 5}, {6, 6}}},
       // Down to the right, x major: walked from the left end; the end (9,2) has its own square.
-      {{2, 9, 9}, {5, 2, 2}, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {5, 4}, {6, 4}, {7, 4}, {7, 3}, {8, 3}, {9, 3}, {9, 2}, {9, 2}}},
+      {{2, 9, 9},
+       {5, 2, 2},
+       {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {5, 4}, {6, 4}, {7, 4}, {7, 3}, {8, 3}, {9, 3}, {9, 2}, {9, 2}}},
   };
   auto walk = [&](std::vector<double> x, std::vector<double> y, bool reversed) {
     if (reversed) std::reverse(x.begin(), x.end()), std::reverse(y.begin(), y.end());

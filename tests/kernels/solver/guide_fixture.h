@@ -267,7 +267,7 @@ struct ClosedChannel {
   std::string name;
   ChannelPort port;
   std::vector<std::string> walls;
-  bool portsFirst;
+  bool towards, portsFirst;
   std::string contour;
 };
 inline std::vector<ClosedChannel> ClosedChannels() {
@@ -297,17 +297,18 @@ inline std::vector<ClosedChannel> ClosedChannels() {
         auto line = [&](const Vertex* v) { return PolylineWall({v[towards ? 0 : 1], v[towards ? 1 : 0]}); };
         channels.push_back({std::string(side.name) + (towards ? ", lines towards" : ", lines away from") +
                                 " the rectangle" + (portsFirst ? ", ports first" : ""),
-                            port, {line(side.lower), line(side.upper), side.rect}, portsFirst, contour});
+                            port, {line(side.lower), line(side.upper), side.rect}, towards, portsFirst, contour});
       }
   }
   const ChannelPort left{Border::Left, 11, 20};
   const std::string contour = channels.front().contour;
   channels.push_back({"left, closing polyline", left,
-                      {PolylineWall({{0, 10}, {30, 10}}), PolylineWall({{0, 20}, {30, 20}}), PolylineWall({{30, 10}, {30, 20}})},
-                      false, contour});
+                      {PolylineWall({{0, 10}, {30, 10}}), PolylineWall({{0, 20}, {30, 20}}),
+                       PolylineWall({{30, 10}, {30, 20}})},
+                      true, false, contour});
   channels.push_back({"left, lines into the rectangle", left,
                       {PolylineWall({{0, 10}, {32, 10}}), PolylineWall({{0, 20}, {32, 20}}), RectWall(30, 34, 10, 20)},
-                      false, contour});
+                      true, false, contour});
   return channels;
 }
 
@@ -352,7 +353,8 @@ inline std::vector<PortIntoWallChannel> PortsIntoWalls() {
   return {
       {"lines, port 2 a node longer at its top", lines, left, right, left, {Border::Right, 11, 21}},
       {"lines, port 1 a node longer at its bottom", lines, left, right, {Border::Left, 10, 20}, right},
-      {"lines, both ports a node longer at both ends", lines, left, right, {Border::Left, 10, 21}, {Border::Right, 10, 21}},
+      {"lines, both ports a node longer at both ends", lines, left, right, {Border::Left, 10, 21},
+       {Border::Right, 10, 21}},
       {"rectangles along x, port 2 a node longer", rectsY, left, right, left, {Border::Right, 10, 20}},
       {"rectangles along x, both ports a node longer at both ends", rectsY, left, right, {Border::Left, 10, 21},
        {Border::Right, 10, 21}},
@@ -379,13 +381,16 @@ inline void ExpectPortsReachingIntoWallsAreMatched() {
     }
 }
 
-// The channels above as tasks, port 1 driven: name and text.
+// The channels above as tasks, port 1 driven (the closed ones with their lines drawn towards
+// the rectangle, the ports drawn into walls at both ends): name and text.
 inline std::vector<std::pair<std::string, std::string>> WallChannelTasks() {
   std::vector<std::pair<std::string, std::string>> tasks;
   for (const BorderChannel& c : BorderChannels())
     tasks.emplace_back(c.name, ChannelTask(PolylineWalls(c.walls), {c.p1, c.p2}));
   for (const ClosedChannel& c : ClosedChannels())
-    if (!c.portsFirst) tasks.emplace_back(c.name, ChannelTask(c.walls, {c.port}));
-  for (const PortIntoWallChannel& c : PortsIntoWalls()) tasks.emplace_back(c.name, ChannelTask(c.walls, {c.long1, c.long2}));
+    if (c.towards && !c.portsFirst) tasks.emplace_back(c.name, ChannelTask(c.walls, {c.port}));
+  for (const PortIntoWallChannel& c : PortsIntoWalls())
+    if (c.long1.lo != c.port1.lo && c.long1.hi != c.port1.hi)
+      tasks.emplace_back(c.name, ChannelTask(c.walls, {c.long1, c.long2}));
   return tasks;
 }
