@@ -66,4 +66,7 @@ TEST(HPhysics, ChannelsIntoEveryBorderAreLosslessAndReciprocal) { ExpectChannels
 // A magnetic rectangle touching the wall lines closes a channel as a polyline does.
 TEST(HPhysics, RectangleClosesAChannelAsAPolyline) { ExpectRectangleClosesAChannelAsAPolyline(); }
 
+// A plane-wave port drawn into a magnetic wall acts as the port that ends on the wall's face.
+TEST(HPhysics, PortsReachingIntoWallsActAsTheMatchedPorts) { ExpectPortsReachingIntoWallsAreMatched(); }
+
 }  // namespace

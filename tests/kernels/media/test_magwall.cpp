@@ -1,4 +1,5 @@
 // Magnetic walls along polygons and ring sectors: the walk, the two-by-two squares, the border clamps.
+#include <algorithm>
 #include <set>
 
 #include "magwall_raster.h"
@@ -21,7 +22,9 @@ std::vector<std::pair<int, int>> Points(const std::vector<int64_t>& nodes, int n
 
 }  // namespace
 
-TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndLeavesTheEndToTheNextSegment) {
+// Each edge is walked from its left end (its lower end when upright), both ends included, so a
+// wall takes the same nodes whichever way its vertices run.
+TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndTakesBothEndsWhicheverWayItIsDrawn) {
   CQorKVH_IndanParam p;
   MakeGrid(p, 20, 20, 1);  // millimetres
   int nx = p.CalcnX();
@@ -29,22 +32,32 @@ TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndLeavesTheEndToTheNextSegment)
     std::vector<double> x, y;
     std::vector<std::pair<int, int>> points;
   } cases[] = {
-      // (2,2) to (7,4): five columns, two rows, seven points; the last vertex repeats.
-      {{2, 7, 7}, {2, 4, 4}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {5, 3}, {6, 3}, {7, 3}}},
-      // y major and reversed: (6,9) to (5,5) takes its x step last; then 3 steps to the left.
-      {{6, 5, 2}, {9, 5, 5}, {{6, 9}, {6, 8}, {6, 7}, {6, 6}, {6, 5}, {5, 5}, {4, 5}, {3, 5}}},
+      // (2,2) to (7,4): five columns, two rows, eight points; the repeated last vertex adds its own.
+      {{2, 7, 7}, {2, 4, 4}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {5, 3}, {6, 3}, {7, 3}, {7, 4}, {7, 4}}},
+      // Drawn down and left: (6,9) to (5,5) is walked up from (5,5), its x step last; then (2,5) to (5,5).
+      {{6, 5, 2}, {9, 5, 5}, {{5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}, {6, 9}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}},
       // An open triangle: two segments; the third edge is not walked.
-      {{3, 6, 6}, {3, 3, 6}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {6, 4}, {6, 5}}},
+      {{3, 6, 6}, {3, 3, 6}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {6, 3}, {6, 4}, {6, 5}, {6, 6}}},
+      // Down to the right, x major: walked from the left end; the end (9,2) has its own square.
+      {{2, 9, 9},
+       {5, 2, 2},
+       {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {5, 4}, {6, 4}, {7, 4}, {7, 3}, {8, 3}, {9, 3}, {9, 2}, {9, 2}}},
   };
-  for (const Case& c : cases) {
+  auto walk = [&](std::vector<double> x, std::vector<double> y, bool reversed) {
+    if (reversed) std::reverse(x.begin(), x.end()), std::reverse(y.begin(), y.end());
     CQorLibError e;
     std::vector<int64_t> nodes;
     // Vertices relative to a link point of (1 mm, 1 mm).
     std::vector<double> vx, vy;
-    for (size_t i = 0; i < c.x.size(); ++i) vx.push_back((c.x[i] - 1) * 0.001), vy.push_back((c.y[i] - 1) * 0.001);
-    ASSERT_TRUE(QorMagneticWallPolyline(0.001, 0.001, vx.data(), vy.data(), (int)vx.size(), p, 5, nodes, e))
+    for (size_t i = 0; i < x.size(); ++i) vx.push_back((x[i] - 1) * 0.001), vy.push_back((y[i] - 1) * 0.001);
+    EXPECT_TRUE(QorMagneticWallPolyline(0.001, 0.001, vx.data(), vy.data(), (int)vx.size(), p, 5, nodes, e))
         << e.GetErrorMessage();
-    EXPECT_EQ(Points(nodes, nx), c.points);
+    return nodes;
+  };
+  for (const Case& c : cases) {
+    const std::vector<int64_t> forward = walk(c.x, c.y, false), backward = walk(c.x, c.y, true);
+    EXPECT_EQ(Points(forward, nx), c.points);
+    EXPECT_EQ(std::set<int64_t>(forward.begin(), forward.end()), std::set<int64_t>(backward.begin(), backward.end()));
   }
 }
 
@@ -59,14 +72,15 @@ TEST(MagneticWall, PointsNearTheBorderAreClampedAndPointsOffTheGridDropped) {
   double vy[] = {-0.0003, -0.0003, 0.003};
   ASSERT_TRUE(QorMagneticWallPolyline(0, 0, vx, vy, 3, p, 5, nodes, e)) << e.GetErrorMessage();
   auto pts = Points(nodes, nx);
-  ASSERT_EQ(pts.size(), 20u + 3u);  // x = -1 mm rounds to column 0
+  ASSERT_EQ(pts.size(), 21u + 4u);  // x = -1 mm rounds to column 0; both ends of each edge
   EXPECT_EQ(pts[0], std::make_pair(-1, -1));       // one step outside: dropped
   EXPECT_EQ(pts[1], std::make_pair(1, 1));         // on the border row: moved in to column and row 1
   // The grid's X_MAX is 21 mm (one column beyond the written box): 20 mm lies within two steps of
   // it and moves to X_MAX - 2.01 Delta, the column nX - 3.
   EXPECT_EQ(pts[19], std::make_pair(18, 1));
   EXPECT_EQ(pts[20], std::make_pair(nx - 3, 1));
-  EXPECT_EQ(pts[22], std::make_pair(nx - 3, 2));
+  EXPECT_EQ(pts[21], std::make_pair(nx - 3, 1));
+  EXPECT_EQ(pts[23], std::make_pair(nx - 3, 2));
   std::set<int64_t> all(nodes.begin(), nodes.end());
   for (int64_t n : all) {
     if (n < 0) continue;
@@ -84,13 +98,14 @@ TEST(MagneticWall, RingSectorWalksBothRadialEdgesAndTenArcPointsAStep) {
   // Rmin 0: the inner arc's ten points all sit on the centre square.
   ASSERT_TRUE(QorMagneticWallSector(0.015, 0.015, 0, 0.005, 0, 0.1, p, 2, nodes, e)) << e.GetErrorMessage();
   auto pts = Points(nodes, nx);
-  // Radial edge at 0: 5 points; at 0.1 rad: 5 columns and no row -> 5; arcs 10 and 10.
-  ASSERT_EQ(pts.size(), 5u + 5u + 10u + 10u);
-  for (size_t i = 10; i < 20; ++i) EXPECT_EQ(pts[i], std::make_pair(15, 15)) << i;
+  // Radial edge at 0: 5 columns, both ends -> 6 points; at 0.1 rad: 5 columns and no row -> 6;
+  // arcs 10 and 10.
+  ASSERT_EQ(pts.size(), 6u + 6u + 10u + 10u);
+  for (size_t i = 12; i < 22; ++i) EXPECT_EQ(pts[i], std::make_pair(15, 15)) << i;
   EXPECT_EQ(pts[0], std::make_pair(15, 15));
-  EXPECT_EQ(pts[4], std::make_pair(19, 15));
+  EXPECT_EQ(pts[5], std::make_pair(20, 15));
   // The outer arc ends one angular step past FImax: 0.1 * 10/8 rad at 5 mm.
-  EXPECT_EQ(pts[29], std::make_pair(20, 16));
+  EXPECT_EQ(pts[31], std::make_pair(20, 16));
 }
 
 TEST(MagneticWall, SizesAndIndicesAreChecked) {

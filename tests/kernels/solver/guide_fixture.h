@@ -258,28 +258,74 @@ inline void ExpectChannelsIntoEveryBorderLossless() {
     }
 }
 
-// A channel from the left border closed 30 mm in, by a polyline across its end or by a magnetic
-// rectangle that touches both wall lines (listed after the lines or before them, the lines
-// ending on its face or inside it).
-inline std::vector<std::pair<const char*, std::vector<std::string>>> ClosedChannels() {
-  const std::string lower = PolylineWall({{0, 10}, {30, 10}}), upper = PolylineWall({{0, 20}, {30, 20}});
-  return {{"closing polyline", {lower, upper, PolylineWall({{30, 10}, {30, 20}})}},
-          {"rectangle", {lower, upper, RectWall(30, 33, 10, 20)}},
-          {"rectangle first", {RectWall(30, 33, 10, 20), upper, lower}},
-          {"lines into the rectangle",
-           {PolylineWall({{0, 10}, {32, 10}}), PolylineWall({{0, 20}, {32, 20}}), RectWall(30, 34, 10, 20)}}};
+// A channel 10 steps wide from each border, closed 30 mm in by a magnetic rectangle whose face
+// meets both wall lines, the lines drawn towards the rectangle or away from it, listed before it
+// or (with the ports first) after it; and the same channel drawn as one U-shaped contour whose
+// end lies on that face. (A rectangle's frame reaches one step above its Ymax; a contour's edge
+// takes its own row or column and the one above it or to its right.)
+struct ClosedChannel {
+  std::string name;
+  ChannelPort port;
+  std::vector<std::string> walls;
+  bool towards, portsFirst;
+  std::string contour;
+};
+inline std::vector<ClosedChannel> ClosedChannels() {
+  using Vertex = std::pair<int, int>;
+  const struct {
+    const char* name;
+    Border side;
+    Vertex lower[2], upper[2];  // each wall line from the border to the rectangle
+    std::string rect;
+    std::vector<Vertex> contour;
+  } sides[] = {
+      {"left", Border::Left, {{0, 10}, {30, 10}}, {{0, 20}, {30, 20}}, RectWall(30, 33, 10, 20),
+       {{0, 10}, {30, 10}, {30, 20}, {0, 20}}},
+      {"right", Border::Right, {{40, 10}, {10, 10}}, {{40, 20}, {10, 20}}, RectWall(7, 10, 10, 20),
+       {{40, 10}, {9, 10}, {9, 20}, {40, 20}}},
+      {"bottom", Border::Bottom, {{10, 0}, {10, 30}}, {{20, 0}, {20, 30}}, RectWall(10, 20, 30, 33),
+       {{10, 0}, {10, 30}, {20, 30}, {20, 0}}},
+      {"top", Border::Top, {{10, 40}, {10, 10}}, {{20, 40}, {20, 10}}, RectWall(10, 20, 7, 10),
+       {{10, 40}, {10, 10}, {20, 10}, {20, 40}}},
+  };
+  std::vector<ClosedChannel> channels;
+  for (const auto& side : sides) {
+    const ChannelPort port{side.side, 11, 20};
+    const std::string contour = PolylineWall(side.contour);
+    for (bool towards : {true, false})
+      for (bool portsFirst : {false, true}) {
+        auto line = [&](const Vertex* v) { return PolylineWall({v[towards ? 0 : 1], v[towards ? 1 : 0]}); };
+        channels.push_back({std::string(side.name) + (towards ? ", lines towards" : ", lines away from") +
+                                " the rectangle" + (portsFirst ? ", ports first" : ""),
+                            port, {line(side.lower), line(side.upper), side.rect}, towards, portsFirst, contour});
+      }
+  }
+  const ChannelPort left{Border::Left, 11, 20};
+  const std::string contour = channels.front().contour;
+  channels.push_back({"left, closing polyline", left,
+                      {PolylineWall({{0, 10}, {30, 10}}), PolylineWall({{0, 20}, {30, 20}}),
+                       PolylineWall({{30, 10}, {30, 20}})},
+                      true, false, contour});
+  channels.push_back({"left, lines into the rectangle", left,
+                      {PolylineWall({{0, 10}, {32, 10}}), PolylineWall({{0, 20}, {32, 20}}), RectWall(30, 34, 10, 20)},
+                      true, false, contour});
+  return channels;
 }
-const ChannelPort kClosedChannelPort{Border::Left, 11, 20};
 
-// Each reflects as the same channel drawn as one U-shaped contour.
+// Each reflects all the power, exactly as the contour does: the corners are closed whichever
+// way the lines were drawn and whichever block comes first.
 inline void ExpectRectangleClosesAChannelAsAPolyline() {
-  const SResult whole =
-      RunForS("w", ChannelTask({PolylineWall({{0, 10}, {30, 10}, {30, 20}, {0, 20}})}, {kClosedChannelPort}));
-  ASSERT_EQ(whole.n, 1);
-  EXPECT_NEAR(std::abs(whole.at(1, 1)), 1.0, 0.002);
-  for (const auto& [name, walls] : ClosedChannels()) {
-    SCOPED_TRACE(name);
-    const SResult s = RunForS("w", ChannelTask(walls, {kClosedChannelPort}));
+  std::string lastContour;
+  SResult whole;
+  for (const ClosedChannel& c : ClosedChannels()) {
+    SCOPED_TRACE(c.name);
+    if (c.contour != lastContour) {
+      whole = RunForS("w", ChannelTask({c.contour}, {c.port}));
+      lastContour = c.contour;
+      ASSERT_EQ(whole.n, 1);
+      EXPECT_NEAR(std::abs(whole.at(1, 1)), 1.0, 0.002);
+    }
+    const SResult s = RunForS("w", ChannelTask(c.walls, {c.port}, 1, c.portsFirst));
     ASSERT_EQ(s.n, 1);
     EXPECT_NEAR(std::abs(s.at(1, 1) - whole.at(1, 1)), 0.0, 1e-9)
         << "|S11| " << std::abs(s.at(1, 1)) << " at " << std::arg(s.at(1, 1)) * 180 / M_PI << " deg, the contour's "
@@ -287,11 +333,64 @@ inline void ExpectRectangleClosesAChannelAsAPolyline() {
   }
 }
 
-// The channels above as tasks, port 1 driven: name and text.
+// Straight channels between magnetic walls, each fed by plane-wave ports whose apertures end on
+// the walls' faces (`port1`, `port2`), and the ports drawn one node longer, reaching into a wall
+// at one end or at both (`long1`, `long2`).
+struct PortIntoWallChannel {
+  const char* name;
+  std::vector<std::string> walls;
+  ChannelPort port1, port2, long1, long2;
+};
+inline std::vector<PortIntoWallChannel> PortsIntoWalls() {
+  // Lines at 10 and 20 mm take rows 10-11 and 20-21: the faces are rows 11 and 20. Rectangles
+  // from 8 to 10 and 20 to 22 mm: their frames reach one step above, to 11 and 23, so the faces
+  // are again 11 and 20 in y, but 10 and 20 in x.
+  const std::vector<std::string> lines = PolylineWalls({{{0, 10}, {40, 10}}, {{0, 20}, {40, 20}}});
+  const std::vector<std::string> rectsY = {RectWall(0, 40, 8, 10), RectWall(0, 40, 20, 22)};
+  const std::vector<std::string> rectsX = {RectWall(8, 10, 0, 40), RectWall(20, 22, 0, 40)};
+  const ChannelPort left{Border::Left, 11, 20}, right{Border::Right, 11, 20};
+  const ChannelPort bottom{Border::Bottom, 10, 20}, top{Border::Top, 10, 20};
+  return {
+      {"lines, port 2 a node longer at its top", lines, left, right, left, {Border::Right, 11, 21}},
+      {"lines, port 1 a node longer at its bottom", lines, left, right, {Border::Left, 10, 20}, right},
+      {"lines, both ports a node longer at both ends", lines, left, right, {Border::Left, 10, 21},
+       {Border::Right, 10, 21}},
+      {"rectangles along x, port 2 a node longer", rectsY, left, right, left, {Border::Right, 10, 20}},
+      {"rectangles along x, both ports a node longer at both ends", rectsY, left, right, {Border::Left, 10, 21},
+       {Border::Right, 10, 21}},
+      {"rectangles along y, port 2 a node longer at its left", rectsX, bottom, top, bottom, {Border::Top, 9, 20}},
+      {"rectangles along y, port 1 a node longer at its right", rectsX, bottom, top, {Border::Bottom, 10, 21}, top},
+  };
+}
+
+// Wall nodes carry no wave: a port reaching into a wall scatters exactly as the port that ends
+// on its face, losslessly and reciprocally, in either block order.
+inline void ExpectPortsReachingIntoWallsAreMatched() {
+  for (const PortIntoWallChannel& c : PortsIntoWalls())
+    for (bool portsFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (portsFirst ? ", ports first" : ""));
+      const TwoPort matched = RunChannel(c.walls, c.port1, c.port2, portsFirst);
+      const TwoPort drawn = RunChannel(c.walls, c.long1, c.long2, portsFirst);
+      EXPECT_NEAR(std::norm(drawn.s11) + std::norm(drawn.s21), 1.0, 0.002);
+      EXPECT_NEAR(std::norm(drawn.s22) + std::norm(drawn.s12), 1.0, 0.002);
+      EXPECT_NEAR(std::abs(drawn.s21), std::abs(drawn.s12), 0.002);
+      EXPECT_NEAR(std::abs(drawn.s11 - matched.s11), 0.0, 1e-9);
+      EXPECT_NEAR(std::abs(drawn.s21 - matched.s21), 0.0, 1e-9);
+      EXPECT_NEAR(std::abs(drawn.s12 - matched.s12), 0.0, 1e-9);
+      EXPECT_NEAR(std::abs(drawn.s22 - matched.s22), 0.0, 1e-9);
+    }
+}
+
+// The channels above as tasks, port 1 driven (the closed ones with their lines drawn towards
+// the rectangle, the ports drawn into walls at both ends): name and text.
 inline std::vector<std::pair<std::string, std::string>> WallChannelTasks() {
   std::vector<std::pair<std::string, std::string>> tasks;
   for (const BorderChannel& c : BorderChannels())
     tasks.emplace_back(c.name, ChannelTask(PolylineWalls(c.walls), {c.p1, c.p2}));
-  for (const auto& [name, walls] : ClosedChannels()) tasks.emplace_back(name, ChannelTask(walls, {kClosedChannelPort}));
+  for (const ClosedChannel& c : ClosedChannels())
+    if (c.towards && !c.portsFirst) tasks.emplace_back(c.name, ChannelTask(c.walls, {c.port}));
+  for (const PortIntoWallChannel& c : PortsIntoWalls())
+    if (c.long1.lo != c.port1.lo && c.long1.hi != c.port1.hi)
+      tasks.emplace_back(c.name, ChannelTask(c.walls, {c.long1, c.long2}));
   return tasks;
 }

@@ -79,4 +79,7 @@ TEST(SolverPhysics, ChannelsIntoEveryBorderAreLosslessAndReciprocal) { ExpectCha
 // A magnetic rectangle touching the wall lines closes a channel as a polyline does.
 TEST(SolverPhysics, RectangleClosesAChannelAsAPolyline) { ExpectRectangleClosesAChannelAsAPolyline(); }
 
+// A plane-wave port drawn into a magnetic wall acts as the port that ends on the wall's face.
+TEST(SolverPhysics, PortsReachingIntoWallsActAsTheMatchedPorts) { ExpectPortsReachingIntoWallsAreMatched(); }
+
 }  // namespace

@@ -41,12 +41,18 @@ class CWallBuilder {
     return (int64_t)std::abs((int64_t)b.i - a.i) + std::abs((int64_t)b.j - a.j);
   }
 
-  // The DX + DY points from a (included) towards b (excluded).
-  void Walk(const WallPoint& a, const WallPoint& b) {
+  // The DX + DY + 1 points of the edge between p and q, both ends included, walked from its left
+  // end (its lower end when upright). The squares reach right and up, so a walk that stopped
+  // short of its end would miss the end's node when it ran left or down, and a corner would miss
+  // its outer node; walked so, an edge takes the same nodes whichever way it was drawn.
+  void Walk(const WallPoint& p, const WallPoint& q) {
+    const bool reverse = q.i < p.i || (q.i == p.i && q.j < p.j);
+    const WallPoint& a = reverse ? q : p;
+    const WallPoint& b = reverse ? p : q;
     int64_t dx = std::abs((int64_t)b.i - a.i), dy = std::abs((int64_t)b.j - a.j);
     int sx = a.i < b.i ? 1 : -1, sy = a.j < b.j ? 1 : -1;
     int64_t u = 0, v = 0;
-    for (int64_t n = 0; n < dx + dy; ++n) {
+    for (int64_t n = 0; n <= dx + dy; ++n) {
       Mark(a.x + (double)(u * sx) * m_delta, a.y + (double)(v * sy) * m_delta);
       bool yStep = dy < dx ? u * dy >= (v + 1) * dx : !(v * dx >= (u + 1) * dy);
       if (yStep)
@@ -121,7 +127,7 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
     return false;
   }
   int64_t n1 = 10 * (int64_t)(int)a1, n2 = 10 * (int64_t)(int)a2;
-  if (!w.Reserve((double)(CWallBuilder::WalkLength(p1, p2) + CWallBuilder::WalkLength(p3, p4) + n1 + n2)))
+  if (!w.Reserve((double)(CWallBuilder::WalkLength(p1, p2) + CWallBuilder::WalkLength(p3, p4) + 2 + n1 + n2)))
     return false;
   w.Walk(p1, p2);
   w.Walk(p3, p4);
@@ -134,17 +140,6 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
       w.Mark(x0 + r * std::cos(f), y0 + r * std::sin(f));
     }
   }
-  nodes.swap(w.Nodes());
-  return true;
-}
-
-bool QorMagneticWallPoint(double x, double y, const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes,
-                          CQorLibError& error) {
-  nodes.clear();
-  CWallBuilder w(parm, block, error);
-  WallPoint p;
-  if (!w.Point(x, y, p) || !w.Reserve(1)) return false;
-  w.Mark(x, y);
   nodes.swap(w.Nodes());
   return true;
 }
@@ -164,7 +159,8 @@ bool QorMagneticWallPolyline(double x0, double y0, const double* px, const doubl
     if (!w.Point(x0 + px[k], y0 + py[k], v[(size_t)k])) return false;
   double points = 0;
   for (int k = 1; k < count; ++k) points += (double)CWallBuilder::WalkLength(v[(size_t)k - 1], v[(size_t)k]);
-  if (!w.Reserve(points)) return false;
+  if (points < 1) return w.Fail("nNumNode <= 0 for block %d");  // every vertex on one node
+  if (!w.Reserve(points + (count - 1))) return false;
   for (int k = 1; k < count; ++k) w.Walk(v[(size_t)k - 1], v[(size_t)k]);
   nodes.swap(w.Nodes());
   return true;
@@ -184,8 +180,7 @@ int QorMagneticBorderCode(int code, double x, double y, double xmin, double xmax
   return code;
 }
 
-void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
-                          const CQorKVH_IndanParam& parm) {
+void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, const CQorKVH_IndanParam& parm) {
   auto rect = [&](int b) { return std::strncmp(blocks[b].csBlock, "RECT_STAT ", 10) == 0; };
   auto wall = [&](int b) {
     const CQorKVHNodeDiel& d = blocks[b];
@@ -221,43 +216,6 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
     return it != owner.end() && root(it->second) == r;
   };
 
-  // The walk leaves out a polygon's last vertex, which the square of the point before covers
-  // on a wall of its own. Where two walls both end at one corner neither covers the outer node
-  // of the corner, and the notch would couple the wall's two faces: a joined polygon wall whose
-  // last vertex touches another wall of its join takes that vertex's square.
-  CQorKVH_BlockList* entry = entries;
-  for (int b = 0; b < count && entry; ++b, entry = entry->GetNext()) {
-    CQorKVHNodeDiel& d = blocks[b];
-    if (!joined(b) || std::strncmp(d.csBlock, "POLYGON_STAT ", 13) != 0 || entry->GetnXY() < 1) continue;
-    CQorLibError error;
-    std::vector<int64_t> square;
-    const int last = entry->GetnXY() - 1;
-    if (!QorMagneticWallPoint(d.dX0 + entry->GetpX()[last], d.dY0 + entry->GetpY()[last], parm, d.nBlock, square, error))
-      continue;
-    std::unordered_set<int64_t> own;
-    for (int64_t i = 0; i < d.nNumNode; ++i) own.insert(d.pNode[i].nNode);
-    const int r = root(b);
-    std::vector<int64_t> added;
-    bool touches = false;
-    for (int64_t n : square) {
-      if (n < 0 || own.count(n)) continue;
-      if (inWall(n, r)) touches = true;
-      if (!owner.count(n) || inWall(n, r)) added.push_back(n);
-    }
-    if (!touches || added.empty()) continue;
-    sDielNode* grown = new sDielNode[(size_t)(d.nNumNode + (int64_t)added.size())];
-    std::memset(grown, 0, sizeof(sDielNode) * (size_t)(d.nNumNode + (int64_t)added.size()));
-    std::memcpy(grown, d.pNode, sizeof(sDielNode) * (size_t)d.nNumNode);
-    for (size_t k = 0; k < added.size(); ++k) {
-      grown[d.nNumNode + (int64_t)k].nNode = added[k];
-      owner.emplace(added[k], b);
-    }
-    delete[] d.pNode;
-    d.pNode = grown;
-    d.nNumNode += (int64_t)added.size();
-    entry->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * d.nNumNode));
-  }
-
   // A rectangle keeps its own codes (its inner records held at zero, its faces raised along the
   // borders) wherever no other wall of its join lies beside it. Every wall that holds a node
   // gives it the same code; the rectangles' codes are read before any is rewritten.
@@ -288,6 +246,15 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
     if (!joined(b)) continue;
     for (int64_t i = 0; i < blocks[b].nNumNode; ++i) blocks[b].pNode[i].nType = code(blocks[b].pNode[i].nNode, root(b));
   }
+}
+
+void QorFitPlaneWavePortsToWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_IndanParam& parm) {
+  std::unordered_set<int64_t> wallNodes;
+  for (int b = 0; b < count; ++b)
+    if (blocks[b].nType == 107 && blocks[b].pNode)
+      for (int64_t i = 0; i < blocks[b].nNumNode; ++i) wallNodes.insert(blocks[b].pNode[i].nNode);
+  if (wallNodes.empty()) return;
+  for (int b = 0; b < count; ++b) blocks[b].FitPlaneWavePortToWalls(wallNodes, parm);
 }
 
 // The block model's magnetic walls.

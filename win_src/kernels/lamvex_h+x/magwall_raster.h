@@ -18,10 +18,6 @@ class CQorKVHNodeDiel;
 bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, double fimin, double fimax,
                            const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error);
 
-// The two-by-two square of one wall point (x, y), four entries; -1 marks a point off the grid.
-bool QorMagneticWallPoint(double x, double y, const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes,
-                          CQorLibError& error);
-
 // The nodes of an open polygon (vertex 0 to 1, ..., n-2 to n-1; no closing edge), vertices
 // relative to (x0, y0).
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
@@ -51,9 +47,10 @@ int QorWallSideCode(int64_t a, int64_t nX, const Has& has) {
 // Without this each wall ends at the shared node, so walls that meet at a corner or continue
 // one another leave a gap there that loses or invents power. A rectangle keeps its own codes
 // away from the other walls; walls that share no node stay as they are.
-// `entries` is the block list the blocks were placed from, in the same order.
-void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
-                          const CQorKVH_IndanParam& parm);
+void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, const CQorKVH_IndanParam& parm);
+
+// Plane-wave ports whose apertures reach into magnetic walls end on the walls' faces.
+void QorFitPlaneWavePortsToWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_IndanParam& parm);
 
 // The side code of a wall node at (x, y) after the grid borders: corners that run into a
 // border become straight-wall codes, as if the wall went on through it.

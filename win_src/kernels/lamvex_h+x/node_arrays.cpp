@@ -376,7 +376,8 @@ void CQorKVHRectNode::SetDielTopology() {
     }
     entry = entry->GetNext();
   }
-  QorJoinMagneticWalls(pcDiel, nBlock, GetTopology()->GetBlockList(), cParam);
+  QorJoinMagneticWalls(pcDiel, nBlock, cParam);
+  QorFitPlaneWavePortsToWalls(pcDiel, nBlock, cParam);
   // The first signal file with a frequency list sets the frequencies of the field integrator.
   CFieldIntegrated* integrator = GetOutput()->GetFieldIntegrated();
   for (int i = 0; i < nBlock; ++i)

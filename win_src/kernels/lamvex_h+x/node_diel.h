@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,9 @@ class CQorKVHNodeDiel : public CWnd {
   void CalculateYForInput(double freq, double delta);
   double SetInputAdmitance(double freq, double delta);
   void SetYForInput(CQorKVH_IndanParam& parm);
+  // A plane-wave port ends on the face of a magnetic wall: end records beyond it (whose next
+  // record inwards is a wall node) are dropped and the profile is set again.
+  void FitPlaneWavePortToWalls(const std::unordered_set<int64_t>& wallNodes, CQorKVH_IndanParam& parm);
   void SeachSignalFileName();
   void ReadSignalFile();
   void DeleteSignalData();

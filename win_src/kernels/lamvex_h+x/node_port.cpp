@@ -132,6 +132,25 @@ void CQorKVHNodeDiel::SetYForInput(CQorKVH_IndanParam& parm) {
   dNormInput = c;
 }
 
+void CQorKVHNodeDiel::FitPlaneWavePortToWalls(const std::unordered_set<int64_t>& wallNodes, CQorKVH_IndanParam& parm) {
+  if (!IsPlaneWavePort() || !pNode || nNumNode < 3 || cError.IsError()) return;
+  // The drive writes every record and the port's nodes are put back after the wall update, so
+  // a record beyond the face would carry the wave into the wall and give the channel a cell it
+  // does not have; the face itself is the port's half-cell end. A port on the first column or
+  // row of the grid lies outside the walls, which start one step in: there its inner
+  // neighbours tell.
+  const int64_t inner = GetPortSteps((int)parm.CalcnX()).inner;
+  auto inWall = [&](int64_t j) { return wallNodes.count(pNode[j].nNode) || wallNodes.count(pNode[j].nNode + inner); };
+  int64_t first = 0, last = nNumNode - 1;
+  while (last - first > 1 && inWall(first + 1)) ++first;
+  while (last - first > 1 && inWall(last - 1)) --last;
+  if (first == 0 && last == nNumNode - 1) return;
+  std::memmove(pNode, pNode + first, sizeof(sDielNode) * (size_t)(last - first + 1));
+  nNumNode = last - first + 1;
+  dInputWidth = (double)(nNumNode - 1) * dDelta;
+  SetYForInput(parm);
+}
+
 bool CQorKVHNodeDiel::PortDrives(CQorLibError& err) {
   if (err.IsError()) return false;
   if (cError.IsError()) {
