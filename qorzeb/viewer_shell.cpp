@@ -14,6 +14,7 @@
 #include "qori18n.h"
 #include "recent_files.h"
 #include "theme.h"
+#include "user_file.h"
 #include "win_app.h"
 
 namespace {
@@ -160,10 +161,8 @@ QByteArray QorViewerUntitledPath(const QByteArray& title, const char* ext, const
   QString path = stem + QLatin1Char('.') + QString::fromLatin1(ext);
   for (int n = 2; QFileInfo::exists(path); ++n)
     path = stem + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + QString::fromLatin1(ext);
-  FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
-  if (!f) return QByteArray();
-  const bool ok = std::fprintf(f, "%s\n!Graphics parameters\n", magic) >= 0;
-  if (std::fclose(f) != 0 || !ok) return QByteArray();
+  const QByteArray text = QByteArray(magic) + "\n!Graphics parameters\n";
+  if (!QorWriteUserFile(path, text)) return QByteArray();
   return path.toLocal8Bit();
 }
 
