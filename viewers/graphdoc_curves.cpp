@@ -141,6 +141,14 @@ int CQORMARVODoc::ReadCurveLines(std::vector<std::string>* lines) {
     if (count < kMaxGraphs) lines->emplace_back(buffer.c_str());
     if (count < INT_MAX) ++count;
   }
+  // A document that grew past its bound while it was read is not taken for its first part.
+  if (std::ferror(f)) {
+    char text[sizeof m_sError];
+    std::snprintf(text, sizeof text, "when read data file %s: %s", GetPathName().c_str(),
+                  QorUserFileReadError(f).c_str());
+    put_error_messege(text);
+    count = -1;
+  }
   std::fclose(f);
   return count;
 }

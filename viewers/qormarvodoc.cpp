@@ -405,7 +405,7 @@ void CQORMARVODoc::ReadDocFile() {
   std::vector<std::string> lines;
   const int n = ReadCurveLines(&lines);
   if (n <= 0) {
-    put_error_messege("number of graphic = 0");
+    if (!m_sError[0]) put_error_messege("number of graphic = 0");
     return;
   }
   if (n > kMaxGraphs) {

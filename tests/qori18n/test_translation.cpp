@@ -243,6 +243,41 @@ TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
   }
 }
 
+// The causes the graph viewers give for a data file they refused or a file they would not write
+// reach a Russian interface in Russian, ahead of the shorter texts they begin with.
+TEST(DeliveredDictionary, GraphViewerFileRefusalsHaveTheirRussian) {
+  QFile f(QStringLiteral(":/qori18n/ui_strings.tsv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  qori18n::Dictionary d;
+  d.load(f.readAll(), QStringLiteral("qor_wq"));
+  const struct {
+    const char* en;
+    const char* ru;
+  } cases[] = {
+      {"port selector 2147483647 is larger than 1666", "номер входа 2147483647 больше 1666"},
+      {"Error when open input data file /d/pipe.DAT: not a regular file but a device, a pipe or a folder",
+       "Ошибка открытия входного файла данных /d/pipe.DAT: не обычный файл, а устройство, канал или папка"},
+      {"Error when read input data file /proc/self/maps: the file is larger than 256 MB",
+       "Ошибка чтения входного файла данных /proc/self/maps: файл больше 256 МБ"},
+      {"Error when open optimization file /d/p.opt: not a regular file but a device, a pipe or a folder",
+       "Ошибка открытия файла оптимизации /d/p.opt: не обычный файл, а устройство, канал или папка"},
+      {"Error when open output data file /d/l.dev: a symbolic link to /e/k.txt: a file is never written through a link",
+       "Ошибка открытия выходного файла данных /d/l.dev: символическая ссылка на /e/k.txt: через ссылку файл не "
+       "записывается"},
+      {"when open file for write /d/l.dop: a symbolic link to /e/t.dop: a file is never written through a link",
+       "при открытии файла для записи /d/l.dop: символическая ссылка на /e/t.dop: через ссылку файл не записывается"},
+      {"when open file for add b.s to /d/l.soc: a symbolic link to /e/t.soc: a file is never written through a link",
+       "при добавлении b.s в файл /d/l.soc: символическая ссылка на /e/t.soc: через ссылку файл не записывается"},
+      {"Can't write S-matrix file /d/l.s: a symbolic link to /e/t.s: a file is never written through a link",
+       "Не удаётся записать файл S-матрицы /d/l.s: символическая ссылка на /e/t.s: через ссылку файл не записывается"},
+  };
+  for (const auto& c : cases) {
+    const QString en = QString::fromUtf8(c.en), ru = QString::fromUtf8(c.ru);
+    EXPECT_EQ(qori18n::translateWith(d, en, true), ru) << c.en;
+    EXPECT_EQ(qori18n::translateWith(d, ru, false), en) << c.en;
+  }
+}
+
 // Every program reads its own lines of the delivered dictionary, and there no English or Russian
 // text has two counterparts; a text that two programs both read means the same in both.
 TEST(DeliveredDictionary, NoKeyServesTwoProgramsWithDifferentTexts) {
