@@ -159,7 +159,9 @@ QByteArray QorViewerUntitledPath(const QByteArray& title, const char* ext, const
   if (!QDir().mkpath(folder)) return QByteArray();
   const QString stem = folder + QLatin1Char('/') + QString::fromLocal8Bit(title);
   QString path = stem + QLatin1Char('.') + QString::fromLatin1(ext);
-  for (int n = 2; QFileInfo::exists(path); ++n)
+  // A link, even one leading nowhere, takes its name as a file does: nothing is written through it.
+  auto taken = [](const QString& p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
+  for (int n = 2; taken(path); ++n)
     path = stem + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + QString::fromLatin1(ext);
   const QByteArray text = QByteArray(magic) + "\n!Graphics parameters\n";
   if (!QorWriteUserFile(path, text)) return QByteArray();
