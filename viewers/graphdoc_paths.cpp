@@ -60,7 +60,8 @@ void CQORMARVODoc::MakeDocFileName() {
   const std::string dataPath = GetPathName();
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
-  FILE* f = QorGraphOpenRead(dataPath.c_str(), &reason, &refusal);
+  // Only its first line is read: an opened data file may be of any size.
+  FILE* f = QorOpenRegularStream(QorGraphNativePath(dataPath.c_str()).c_str(), -1, &reason, &refusal);
   if (!f) {
     if (refusal == kQorFileNotOpened) {
       SetErrorPath("file not found %s", dataPath.c_str());

@@ -296,6 +296,22 @@ TEST_F(GraphDoc, DocumentErrors) {
             path("s.TOS") + " is a document of QORZEB (signals), not of QOR_WQ - open it in QORZEB");
   EXPECT_EQ(d.m_nGraph, 0);
 
+  // A document far larger than any of its curves' lines can make (sparse: nothing is on disk) is
+  // refused unread; an opened data file of that size still gets its document.
+  const long long pastBound = (64LL << 20) + 1;
+  writeFile(path("huge.dop"), "#DADIRUDU\na.dat\n");
+  writeFile(path("huge.dat"), "1 1 1\n");
+  ASSERT_EQ(0, ::truncate(path("huge.dop").c_str(), pastBound));
+  ASSERT_EQ(0, ::truncate(path("huge.dat").c_str(), pastBound));
+  d.SetPathName(path("huge.dop").c_str());
+  d.ReadDocFile();
+  EXPECT_EQ(std::string(d.m_sError), "when read data file " + path("huge.dop") + ": the file is larger than 64 MB");
+  EXPECT_EQ(d.m_nGraph, 0);
+  d.SetPathName(path("huge.dat").c_str());
+  d.ReadDocFile();
+  EXPECT_EQ(d.GetPathName(), path("huge.dop").substr(0, path("huge.dop").size() - 4) + ".$op");
+  EXPECT_STREQ(d.m_sError, "");
+
   // A curve line that is no longer there when the curve is read.
   readDoc(d, "a.dat\n");
   ASSERT_EQ(d.m_nGraph, 1);
