@@ -16,7 +16,9 @@
 #include "sfile.h"
 
 // Exports of many ports over many frequencies stay far below this; a larger file is not read.
-constexpr long long kMaxSMatrixSourceBytes = 2LL << 30;
+// A line of an export is held whole while it is parsed, so the bound also bounds that memory,
+// and a pass over the file takes well under a second.
+constexpr long long kMaxSMatrixSourceBytes = 512LL << 20;
 
 void read_S_matrix_element(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
                            double** X, int* count);
