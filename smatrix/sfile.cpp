@@ -272,7 +272,7 @@ int Open_S_file(const char* path, int mode) {
   Close_S_file();
   std::string reason;
   if (mode == 1) {
-    sf = path ? QorOpenRegularStream(path, -1, &reason) : nullptr;
+    sf = path ? QorOpenRegularStream(path, kMaxSFileBytes, &reason) : nullptr;
     if (!sf) {
       put_error_messege(S_ERR_OPEN, path ? path : "");
       return -1;
@@ -290,7 +290,7 @@ int Open_S_file(const char* path, int mode) {
   g_writing = true;
   // An update starts from the file as it is: its bytes go first into the replacement.
   if (frq.current_frq_num != 0) {
-    FILE* old = QorOpenRegularStream(path, -1, &reason);
+    FILE* old = QorOpenRegularStream(path, kMaxSFileBytes, &reason);
     bool copied = old != nullptr;
     char buffer[1 << 16];
     size_t n;
@@ -516,7 +516,7 @@ int read_S_matrix(const char* path, S_INDEX** index, int* k, _complex*** matrice
 
   if (!path) return fail(-2, S_ERR_OPEN);
   // A pipe named as an S-matrix file must not hold the reader; a device is no S-matrix file.
-  sf = QorOpenRegularStream(path, -1, nullptr);
+  sf = QorOpenRegularStream(path, kMaxSFileBytes, nullptr);
   if (!sf) return fail(-2, S_ERR_OPEN);
   // The file's real size bounds the work: every block must lie inside it, and no two table
   // entries may share bytes, so a hostile table cannot make the reader re-read one block

@@ -45,6 +45,9 @@ struct FREQUENCY {
 constexpr double S_NOT_COMPUTED = 3.4028234663852886e38;
 // Most inputs one matrix holds (the slots of INPUT_DATA::nMode).
 constexpr int kMaxSInputs = 20;
+// The largest ".s" file read: 100 frequencies of the largest matrix the format allows (255
+// modes) take about 100 MB; the matrices read are held in memory.
+constexpr long long kMaxSFileBytes = 256LL << 20;
 // Most frequencies the module's list holds, and most a merged file may hold.
 constexpr int S_MAX_FREQUENCIES = 100;
 constexpr int S_MAX_MERGED_FREQUENCIES = 99;

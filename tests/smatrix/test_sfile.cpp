@@ -363,6 +363,14 @@ TEST_F(SMatrixTest, ReaderRefusesTablesThatShareBlocksOrOutgrowTheFile) {
   EXPECT_EQ(-1, readSFile(s).result);
   EXPECT_NE(std::string::npos,
             QorSMatrixLastError().find("Block 1 of S-matrix file " + s + " does not lie within the file"));
+  // Matrices read are held in memory: a file larger than any the format makes is not opened (a
+  // sparse one here), and a /proc file, whose size says nothing, fails at once.
+  writeBytes(s, handMadeFile({2, 3}, {0, blockBytes(2)}));
+  ASSERT_EQ(0, ::truncate(s.c_str(), kMaxSFileBytes + 1));
+  EXPECT_EQ(-2, readSFile(s).result);
+  EXPECT_EQ("Can't open S-matrix file " + s, QorSMatrixLastError());
+  EXPECT_EQ(-1, readSFile("/proc/self/pagemap").result);
+  EXPECT_EQ("Error when read S-matrix file /proc/self/pagemap", QorSMatrixLastError());
 }
 
 TEST_F(SMatrixTest, AFullTableOnOneLargeBlockIsRefusedAtOnce) {
