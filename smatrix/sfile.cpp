@@ -402,16 +402,22 @@ int update_offset_table(double frequency, int entry, int table) {
   return write_offset_entry(frequency, entry, table, end);
 }
 
-int save_S_matrix(const _complex* matrix, const INPUT_DATA* input, const char* path, const S_INDEX* index, int k) {
-  std::lock_guard<std::recursive_mutex> lock(QorSMatrixMutex());
-  if (Open_S_file(path, 0)) return -1;
-  const bool ok = write_frequency(matrix, input, index, k) == 0;
+namespace {
+// Puts the written file in place when every write went well; otherwise the old file stays.
+int finishWrite(bool ok, const char* path) {
   if (!ok || Commit_S_file()) {
     Close_S_file();
     put_error_messege(S_ERR_WRITE, path);
     return -1;
   }
   return 0;
+}
+}  // namespace
+
+int save_S_matrix(const _complex* matrix, const INPUT_DATA* input, const char* path, const S_INDEX* index, int k) {
+  std::lock_guard<std::recursive_mutex> lock(QorSMatrixMutex());
+  if (Open_S_file(path, 0)) return -1;
+  return finishWrite(write_frequency(matrix, input, index, k) == 0, path);
 }
 
 int save_S_matrix_file(const char* path, int count, const double* frequencies, const INPUT_DATA* inputs,
@@ -426,12 +432,7 @@ int save_S_matrix_file(const char* path, int count, const double* frequencies, c
     set_frq_element(frequencies[f], f);
     ok = write_frequency(matrices[f], &inputs[f], index, k) == 0;
   }
-  if (!ok || Commit_S_file()) {
-    Close_S_file();
-    put_error_messege(S_ERR_WRITE, path);
-    return -1;
-  }
-  return 0;
+  return finishWrite(ok, path);
 }
 
 int write_frequency(const _complex* matrix, const INPUT_DATA* input, const S_INDEX* index, int k) {
