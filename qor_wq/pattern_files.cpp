@@ -179,14 +179,9 @@ int c2DArray::WriteData() {
 // The report; a result file that cannot be created is silently missing.
 bool c2DArray::WriteResultFile() {
   const char* name = szOutputFileName;
+  // Like any result file that cannot be made, one whose name is a symbolic link is not written.
   QorUserFileWriter writer;
-  std::string reason;
-  QorFileRefusal refusal = kQorFileOpened;
-  if (!writer.Open(name, &reason, &refusal) || !writer.Stream()) {
-    if (refusal != kQorFileIsLink) return true;
-    SetError("Error when open output data file %.800s: %s", name, reason.c_str());
-    return false;
-  }
+  if (!writer.Open(name) || !writer.Stream()) return true;
   FILE* f = writer.Stream();
   if (std::fprintf(f, "Frequence = %lg Ghz;\n", dFrequence / 1e9) < 0) {
     SetError("Error when write Frequence to output data file %s", name);
