@@ -2,6 +2,8 @@
 // S-parameter exports of HFSS and CST.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -403,17 +405,20 @@ TEST_F(SParamTest, SuiteFileBlockWithNegativeModeCountsIsAnError) {
 // with the cause rather than with what was read.
 TEST_F(SParamTest, PassesStopAtTheBoundOnTheBytesRead) {
   const long long bound = 1 << 20;
+  const std::string pagemap = dir.filePath("pagemap.s").toStdString();
+  ASSERT_EQ(0, ::symlink("/proc/self/pagemap", pagemap.c_str()));
   const struct {
-    const char* path;
+    std::string path;
     const char* error;
-  } cases[] = {{"/proc/self/pagemap", "the file is larger than 1 MB"}, {"/proc/self/maps", ""}};
+  } cases[] = {{pagemap, "the file is larger than 1 MB"}, {"/proc/self/maps", ""}};
   for (const auto& c : cases) {
     Selectors sel{1, 1, 1, 1};
     _complex* values = nullptr;
     double* x = nullptr;
     int count = 0;
     const long long before = QorUserFileBytesReadInAll();
-    QorReadSMatrixElement(&sel.in1, &sel.mod1, &sel.in2, &sel.mod2, CString(c.path), &values, &x, &count, bound);
+    QorReadSMatrixElement(&sel.in1, &sel.mod1, &sel.in2, &sel.mod2, CString(c.path.c_str()), &values, &x, &count,
+                          bound);
     EXPECT_EQ(-1, count) << c.path;
     EXPECT_EQ(nullptr, values) << c.path;
     EXPECT_EQ(c.error, QorSMatrixSourceReadError()) << c.path;

@@ -250,6 +250,8 @@ TEST_F(SignalFiles, ReadsStopAtTheBoundOnTheBytesReadAndGiveNoPartialCurve) {
   const std::string pipe = dir.filePath("pipe.t").toStdString(), zero = dir.filePath("zero.t").toStdString();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const std::string pagemap = dir.filePath("pagemap.t").toStdString();
+  ASSERT_EQ(::symlink("/proc/self/pagemap", pagemap.c_str()), 0);
   struct Case {
     std::string path;
     int input1;
@@ -258,7 +260,7 @@ TEST_F(SignalFiles, ReadsStopAtTheBoundOnTheBytesReadAndGiveNoPartialCurve) {
   };
   const char* const notRegular = "not a regular file but a device, a pipe or a folder";
   const Case cases[] = {
-      {"/proc/self/pagemap", 1, "the file is larger than 1 MB", bound + 8},  // one word past it at most
+      {pagemap, 1, "the file is larger than 1 MB", bound + 8},  // one word past it at most
       {"/proc/self/maps", 1, "", bound},  // a few lines of text and no data line: no curve, no error
       {dir.filePath("big.t").toStdString(), 1, "the file is larger than 1 MB", 0},
       {pipe, 1, notRegular, 0},
