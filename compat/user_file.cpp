@@ -45,6 +45,16 @@ int openRegular(const char* path, long long maxBytes, std::string* reason, QorFi
   return fd;
 }
 
+std::atomic<long long> g_bytesReadInAll{0};
+
+// The size of a read that may cross the bound: up to one byte past it, so that a file of exactly
+// the bound reads whole and a longer one is seen to be longer, rounded up to whole 8-byte words
+// because some /proc files (pagemap) refuse a read that is not.
+size_t boundedRequest(size_t want, long long left) {
+  const long long words = (left + 7) & ~7LL;
+  return (long long)want > words ? (size_t)words : want;
+}
+
 // A stream's own count of the bytes it has handed out; the bound is checked against it, never
 // against the size the system reports.
 struct Counted {
@@ -71,15 +81,13 @@ Counted* counted(FILE* f) {
 ssize_t countedRead(void* cookie, char* buf, size_t size) {
   auto* c = static_cast<Counted*>(cookie);
   if (c->bound >= 0) {
-    // One byte past the bound is asked for, so that a file of exactly the bound reads whole
-    // and a longer one is seen to be longer.
     const long long left = c->bound + 1 - c->pos;
     if (left <= 0) {
       c->over = true;
       errno = EFBIG;
       return -1;
     }
-    if ((long long)size > left) size = (size_t)left;
+    size = boundedRequest(size, left);
   }
   ssize_t n;
   do n = ::read(c->fd, buf, size);
@@ -90,6 +98,7 @@ ssize_t countedRead(void* cookie, char* buf, size_t size) {
   }
   c->read += n;
   c->pos += n;
+  g_bytesReadInAll.fetch_add(n, std::memory_order_relaxed);
   if (c->bound >= 0 && c->pos > c->bound) {
     c->over = true;
     errno = EFBIG;
@@ -191,8 +200,7 @@ bool QorReadUserFile(const char* path, long long maxBytes, std::string* bytes, s
   bool ok = true;
   for (;;) {
     size_t want = sizeof buf;
-    if (maxBytes >= 0 && (long long)want > maxBytes + 1 - (long long)out.size())
-      want = (size_t)(maxBytes + 1 - (long long)out.size());
+    if (maxBytes >= 0) want = boundedRequest(want, maxBytes + 1 - (long long)out.size());
     const ssize_t n = ::read(fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -200,6 +208,7 @@ bool QorReadUserFile(const char* path, long long maxBytes, std::string* bytes, s
       break;
     }
     if (n == 0) break;
+    g_bytesReadInAll.fetch_add(n, std::memory_order_relaxed);
     out.append(buf, (size_t)n);
     if (maxBytes >= 0 && (long long)out.size() > maxBytes) {
       ok = refuse(kQorFileTooLarge, QorFileBoundText(maxBytes), reason, refusal);
@@ -259,7 +268,7 @@ qint64 QorUserFileDevice::readData(char* data, qint64 maxSize) {
       setErrorString(QString::fromStdString(QorFileBoundText(m_bound)));
       return -1;
     }
-    if (maxSize > left) maxSize = left;
+    maxSize = (qint64)boundedRequest((size_t)maxSize, left);
   }
   ssize_t n;
   do n = ::read(m_fd, data, (size_t)maxSize);
@@ -269,6 +278,7 @@ qint64 QorUserFileDevice::readData(char* data, qint64 maxSize) {
     return -1;
   }
   m_read += n;
+  g_bytesReadInAll.fetch_add(n, std::memory_order_relaxed);
   if (m_bound >= 0 && at + n > m_bound) {
     m_over = true;
     setErrorString(QString::fromStdString(QorFileBoundText(m_bound)));
@@ -308,7 +318,8 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
     std::snprintf(suffix, sizeof suffix, ".%lx.%lx~", (unsigned long)::getpid(), g_nextTemp.fetch_add(1));
     const std::string name = m_target + suffix;
     // O_EXCL: the temporary name is never a link or a file of someone else's.
-    m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Readable too, for formats whose tables are filled in after the data (UpdateStream).
+    m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd >= 0) {
       m_temp = name;
       // A replaced file keeps its permissions; a new one has those of a plain new file.
@@ -418,4 +429,14 @@ bool QorUserFileLinkTarget(const char* path, std::string* target) {
   const ssize_t n = ::readlink(path, where, sizeof where - 1);
   if (target) *target = n > 0 ? std::string(where, (size_t)n) : std::string("?");
   return true;
+}
+
+long long QorUserFileBytesReadInAll() { return g_bytesReadInAll.load(std::memory_order_relaxed); }
+
+FILE* QorUserFileWriter::UpdateStream() {
+  if (!m_stream && m_fd >= 0) {
+    m_stream = ::fdopen(m_fd, "wb+");
+    if (!m_stream) m_failed = true;
+  }
+  return m_stream;
 }

@@ -98,6 +98,9 @@ class QorUserFileWriter {
   bool Open(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
   // A stdio stream over the temporary file (for writers that print); owned by the writer.
   FILE* Stream();
+  // The same for a writer that seeks back and reads what it wrote (tables filled in after the
+  // data); use it instead of Stream.
+  FILE* UpdateStream();
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   // Flushes, closes and puts the file in place of the target; false (target untouched) when any
@@ -124,3 +127,7 @@ bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reas
 bool QorUserFileWritable(const char* path, std::string* reason = nullptr);
 // True when path names a symbolic link; *target then holds where it leads, as the link says.
 bool QorUserFileLinkTarget(const char* path, std::string* target = nullptr);
+
+// Bytes read through every stream, device and whole-file read of this module since the program
+// started: tests bound the work of a reader that opens its files itself by it.
+long long QorUserFileBytesReadInAll();

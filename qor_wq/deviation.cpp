@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "emitter_array.h"
+#include "user_file.h"
 
 namespace {
 
@@ -62,13 +64,23 @@ int c2DArray::OptimizationInit(char* name, int n) {
   }
   int count = 0;
   {
-    File f(std::fopen(name, "r"));
+    std::string reason;
+    QorFileRefusal refusal = kQorFileOpened;
+    File f(QorOpenRegularStream(name, kMaxEmitterFileBytes, &reason, &refusal));
     if (!f) {
-      SetError("Error when open optimization file %.800s", name);
+      if (refusal == kQorFileNotOpened)
+        SetError("Error when open optimization file %.800s", name);
+      else
+        SetError("Error when open optimization file %.800s: %s", name, reason.c_str());
       return 0;
     }
     double angle = 0, required = 0;
     while (ReadPoint(f.get(), &angle, &required)) ++count;
+    // A count taken from a read that stopped early is not the file's.
+    if (std::ferror(f.get())) {
+      SetError("Error when read optimization file %.800s: %s", name, QorUserFileReadError(f.get()).c_str());
+      return 0;
+    }
   }
   if (count < 2) {
     SetError("Error in optimization file %.800s. Number Angles points  = %d < 2", name, count);
@@ -81,7 +93,7 @@ int c2DArray::OptimizationInit(char* name, int n) {
   if (!bError) InitAngle();
   InitData();
   if (bError) return 0;
-  File f(std::fopen(name, "r"));
+  File f(QorOpenRegularStream(name, kMaxEmitterFileBytes, nullptr));
   if (!f) {
     SetError("Error when open optimization file %.800s", name);
     return 0;
@@ -114,22 +126,20 @@ int c2DArray::SaveDeviationDirectionalPattern(char* name) {
     SetError("Output File name is NULL");
     return 0;
   }
-  File f(std::fopen(name, "w"));
-  if (!f) {
-    SetError("Error when open output data file %.800s", name);
-    return 0;
-  }
-  if (std::fprintf(f.get(), "!Degree\tAmplitudeDirectPatternRequired\tAmplitudeDirectPattern\n") < 0) {
+  QorUserFileWriter writer;
+  if (!OpenOutput(writer, name)) return 0;
+  FILE* f = writer.Stream();
+  if (std::fprintf(f, "!Degree\tAmplitudeDirectPatternRequired\tAmplitudeDirectPattern\n") < 0) {
     SetError("Error when write emitter N 0 to output data file %.800s", name);
     return 0;
   }
   for (int i = 0; i < nAngle; ++i) {
-    if (std::fprintf(f.get(), "%lg\t%lg\t%lg\n", pdAngle[i] / kPi * 180, pdRequired[i], pdAmplitude[i]) < 0) {
+    if (std::fprintf(f, "%lg\t%lg\t%lg\n", pdAngle[i] / kPi * 180, pdRequired[i], pdAmplitude[i]) < 0) {
       SetError("Error when write emitter N %d to output data file %.800s", i + 1, name);
       return 0;
     }
   }
-  if (std::fflush(f.get()) != 0) {
+  if (!writer.Commit()) {
     SetError("Error when write emitter N %d to output data file %.800s", nAngle, name);
     return 0;
   }

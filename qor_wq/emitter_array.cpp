@@ -9,9 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "expr_eval.h"
+#include "user_file.h"
 
 namespace {
 
@@ -186,14 +188,31 @@ int c2DArray::ReadData() {
 
 int c2DArray::ReadFile() {
   const char* name = szInputFileName;
-  File f(std::fopen(name, "r"));
+  // A pipe would hold the open and a device would never end: only a regular file is read.
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  File f(QorOpenRegularStream(name, kMaxEmitterFileBytes, &reason, &refusal));
   if (!f) {
-    SetError("Error when open input data file %s", name);
+    if (refusal == kQorFileNotOpened)
+      SetError("Error when open input data file %s", name);
+    else
+      SetError("Error when open input data file %s: %s", name, reason.c_str());
     return 0;
   }
+  if (!ReadRows(f.get())) {
+    // A read that stopped early says why rather than which row it stopped in.
+    if (std::ferror(f.get()))
+      SetError("Error when read input data file %s: %s", name, QorUserFileReadError(f.get()).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int c2DArray::ReadRows(FILE* f) {
+  const char* name = szInputFileName;
   char line[1000];
   double ghz = 0;
-  if (!std::fgets(line, sizeof line, f.get()) || std::sscanf(line, "Frequence = %lg Ghz;", &ghz) != 1) {
+  if (!std::fgets(line, sizeof line, f) || std::sscanf(line, "Frequence = %lg Ghz;", &ghz) != 1) {
     SetError("Error when read Frequence from input data file %s", name);
     return 0;
   }
@@ -202,7 +221,7 @@ int c2DArray::ReadFile() {
     return 0;
   }
   dFrequence = ghz * 1e9;
-  if (!std::fgets(line, sizeof line, f.get()) || std::sscanf(line, "N = %d;", &nIzl) != 1) {
+  if (!std::fgets(line, sizeof line, f) || std::sscanf(line, "N = %d;", &nIzl) != 1) {
     SetError("Error when read Number of emitter from input data file %s", name);
     return 0;
   }
@@ -215,7 +234,7 @@ int c2DArray::ReadFile() {
     }
     for (int i = 0; i < kBigGrid; ++i) pdAngle[i] = i * (kTurn / 999) - kPi;
   }
-  if (!std::fgets(line, sizeof line, f.get())) {
+  if (!std::fgets(line, sizeof line, f)) {
     SetError("Error when read Number of emitter from input data file %s", name);
     return 0;
   }
@@ -228,8 +247,10 @@ int c2DArray::ReadFile() {
     SetError("Error when read Number of emitter = %d < 1 from input data file %s", nIzl, name);
     return 0;
   }
+  // A row takes more than 32 bytes: a count the file cannot hold is refused before anything is
+  // allocated for it (the bound holds where the size the system reports is 0, as in /proc).
   struct stat st;
-  if (fstat(fileno(f.get()), &st) == 0 && nIzl > (double)st.st_size / 32 + 1) {
+  if (nIzl > kMaxEmitterFileBytes / 32 || (stat(name, &st) == 0 && nIzl > (double)st.st_size / 32 + 1)) {
     SetError("Number of emitter N = %d does not match the size of input data file %s", nIzl, name);
     return 0;
   }
@@ -239,7 +260,7 @@ int c2DArray::ReadFile() {
     int number = 0, matched = -1;
     double x = 0, y = 0, a = 0, p = 0, fiMin = -180, fiMax = 180;
     char kind[1000] = {0};
-    bool ok = std::fgets(line, sizeof line, f.get()) != nullptr;
+    bool ok = std::fgets(line, sizeof line, f) != nullptr;
     if (ok && std::sscanf(line, kRowLong, &number, &x, &y, &a, &p, &fiMin, &fiMax, kind) != 8) {
       // The short form: sector over the full circle, no element pattern.
       fiMin = -180;

@@ -5,8 +5,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 
 #include "emitter.h"
+
+class QorUserFileWriter;
+
+// Emitter, required-pattern and temporary files are read to at most this many bytes: an
+// emitter row takes about a hundred, so millions of emitters fit, and a device, a /proc file or
+// a file that grows while it is read stops there.
+constexpr long long kMaxEmitterFileBytes = 256LL << 20;
 
 class c2DArray {
  public:
@@ -101,12 +109,17 @@ class c2DArray {
   bool HasGrid() const { return nAngle > 1 && pdAmplitude && pdFaza; }
   bool AllocAngle(int n);
   int ReadFile();
+  // The header and rows of the open emitter file; 0 with the error set at the first bad field.
+  int ReadRows(FILE* f);
   double FieldSum(double phi, bool image, bool reference);
   // False, with the error set, when integrating over that many points is too much work.
   bool IntegrationWorkFits(int points, bool small, bool factor, double rMax);
   bool HasOneExpression() const;
   bool EvalOneExpression(double phi, double* g, bool assign);
   bool WriteResultFile();
+  // Opens the replacing writer on an output file; false with the error set (the writer's reason
+  // when the name is a symbolic link).
+  bool OpenOutput(QorUserFileWriter& writer, const char* name);
   CString CheckFileName() const;
   bool CheckLine(char* line, size_t size);
   int WriteTemporaryFileBody();

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "emitter_array.h"
+#include "user_file.h"
 
 namespace {
 
@@ -45,10 +47,10 @@ int WriteEmitterRows(FILE* f, const cIzl* izl, int n) {
 
 long long c2DArray::LastWriteTime(char* name) {
   if (!name) return 0;
-  File f(std::fopen(name, "rb"));
-  if (!f) return 0;
+  // Only a regular file has a time worth comparing; nothing is read.
+  if (!QorCheckUserFile(name, -1, nullptr)) return 0;
   struct stat st;
-  if (fstat(fileno(f.get()), &st) != 0) return 0;
+  if (stat(name, &st) != 0) return 0;
   return ((long long)st.st_mtim.tv_sec + kEpochShift) * 10000000LL + st.st_mtim.tv_nsec / 100;
 }
 
@@ -69,23 +71,22 @@ bool c2DArray::CheckLine(char* line, size_t size) {
 int c2DArray::IsDirectPatSaveInFile() {
   // Only big arrays are computed from their cache: a small one always takes the requested grid.
   if (nIzl <= nIzlLimit || !szInputFileName[0]) return 0;
-  {
-    File input(std::fopen(szInputFileName, "rb"));
-    if (!input) {
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!QorCheckUserFile(szInputFileName, kMaxEmitterFileBytes, &reason, &refusal)) {
+    if (refusal == kQorFileNotOpened)
       SetError("Error when open input data file %s", szInputFileName);
-      return 0;
-    }
+    else
+      SetError("Error when open input data file %s: %s", szInputFileName, reason.c_str());
+    return 0;
   }
-  {
-    File temp(std::fopen(szTempFileName, "rb"));
-    if (!temp) return 0;
-  }
+  if (!QorCheckUserFile(szTempFileName, kMaxEmitterFileBytes, nullptr)) return 0;
   const long long inputTime = LastWriteTime(szInputFileName);
   const long long tempTime = LastWriteTime(szTempFileName);
   if (inputTime == 0 || inputTime > tempTime) return 0;
   char expected[1000];
   if (!CheckLine(expected, sizeof expected)) return 0;
-  File check(std::fopen(CheckFileName(), "rb"));
+  File check(QorOpenRegularStream(CheckFileName(), sizeof expected, nullptr));
   if (!check) return 0;
   char line[1000] = {0};
   if (!std::fgets(line, sizeof line, check.get())) line[0] = 0;
@@ -103,19 +104,19 @@ int c2DArray::WriteTemporaryFileBody() {
   const CString checkName = CheckFileName();
   std::remove(checkName);
   {
-    File f(std::fopen(szTempFileName, "w"));
-    if (!f) {
+    QorUserFileWriter temp;
+    if (!temp.Open(szTempFileName) || !temp.Stream()) {
       bTempWritten = 1;
       return 1;
     }
     for (int i = 0; i < nAngle; ++i) {
-      if (std::fprintf(f.get(), "%lg\t%lg\t%lg\t%lg\n", pdAngle[i] / kPi * 180, dMax * pdAmplitude[i], pdAmplitude[i],
-                       pdFaza[i] * 180 / kPi) < 0) {
+      if (std::fprintf(temp.Stream(), "%lg\t%lg\t%lg\t%lg\n", pdAngle[i] / kPi * 180, dMax * pdAmplitude[i],
+                       pdAmplitude[i], pdFaza[i] * 180 / kPi) < 0) {
         SetError("Error when write emitter N %d to output data file %s", i + 1, szOutputFileName);
         return 0;
       }
     }
-    if (std::fflush(f.get()) != 0) {
+    if (!temp.Commit()) {
       SetError("Error when write emitter N %d to output data file %s", nAngle, szOutputFileName);
       return 0;
     }
@@ -123,10 +124,8 @@ int c2DArray::WriteTemporaryFileBody() {
   if (nIzl >= nIzlLimit) {
     char line[1000];
     if (CheckLine(line, sizeof line)) {
-      File check(std::fopen(checkName, "w"));
-      bool ok = check && std::fprintf(check.get(), "%s\n", line) >= 0 && std::fflush(check.get()) == 0;
-      check.reset();
-      if (!ok) std::remove(checkName);
+      const std::string text = std::string(line) + "\n";
+      if (!QorWriteUserFile(checkName, text.data(), text.size())) std::remove(checkName);
     }
   }
   bTempWritten = 1;
@@ -135,7 +134,7 @@ int c2DArray::WriteTemporaryFileBody() {
 
 int c2DArray::ReadDataFromTempFile() {
   if (bError) return 0;
-  File f(std::fopen(szTempFileName, "r"));
+  File f(QorOpenRegularStream(szTempFileName, kMaxEmitterFileBytes, nullptr));
   if (!f) {
     SetError("Error when open output data file %s", szOutputFileName);
     return 0;
@@ -180,32 +179,34 @@ int c2DArray::WriteData() {
 // The report; a result file that cannot be created is silently missing.
 bool c2DArray::WriteResultFile() {
   const char* name = szOutputFileName;
-  File f(std::fopen(name, "w"));
-  if (!f) return true;
-  if (std::fprintf(f.get(), "Frequence = %lg Ghz;\n", dFrequence / 1e9) < 0) {
+  // Like any result file that cannot be made, one whose name is a symbolic link is not written.
+  QorUserFileWriter writer;
+  if (!writer.Open(name) || !writer.Stream()) return true;
+  FILE* f = writer.Stream();
+  if (std::fprintf(f, "Frequence = %lg Ghz;\n", dFrequence / 1e9) < 0) {
     SetError("Error when write Frequence to output data file %s", name);
     return false;
   }
-  if (std::fprintf(f.get(), "N = %d;\n", nIzl) < 0) {
+  if (std::fprintf(f, "N = %d;\n", nIzl) < 0) {
     SetError("Error when write Number of emitter to output data file %s", name);
     return false;
   }
-  if (std::fprintf(f.get(), "%s\n", szOneExpression) < 0) {
+  if (std::fprintf(f, "%s\n", szOneExpression) < 0) {
     SetError("Error when write Expression for one element of array of emitter to output data file %s", name);
     return false;
   }
-  if (int row = WriteEmitterRows(f.get(), pIzl, pIzl ? nIzl : 0)) {
+  if (int row = WriteEmitterRows(f, pIzl, pIzl ? nIzl : 0)) {
     SetError("Error when write emitter N %d to output data file %s", row, name);
     return false;
   }
   int written;
   if (nIzl <= nIzlLimit)
-    written = std::fprintf(f.get(),
+    written = std::fprintf(f,
                            "\nKND = %lg;\nKND = %lg dB;\nKip = %lg;\nKip = %lg dB;\nDiagrNapr\nAngleDegree\tAmplitue\t"
                            "FazaDegree\n",
                            dKnd, 10 * std::log10(dKnd), dKip, 10 * std::log10(dKip));
   else
-    written = std::fprintf(f.get(),
+    written = std::fprintf(f,
                            "\nKND = %lg;\nKND = %lg dB;\nEmitted Power = %lg;\n\nDiagrNapr\nAngleDegree\tAmplitue\t"
                            "FazaDegree\n",
                            dKnd, 10 * std::log10(dKnd), dKip);
@@ -214,12 +215,12 @@ bool c2DArray::WriteResultFile() {
     return false;
   }
   for (int i = 0; i < nAngle; ++i) {
-    if (std::fprintf(f.get(), "%lg\t%lg\t%lg\n", pdAngle[i] / kPi * 180, pdAmplitude[i], pdFaza[i] * 180 / kPi) < 0) {
+    if (std::fprintf(f, "%lg\t%lg\t%lg\n", pdAngle[i] / kPi * 180, pdAmplitude[i], pdFaza[i] * 180 / kPi) < 0) {
       SetError("Error when write emitter N %d to output data file %s", i + 1, name);
       return false;
     }
   }
-  if (std::fflush(f.get()) != 0) {
+  if (!writer.Commit()) {
     SetError("Error when write emitter N %d to output data file %s", nAngle, name);
     return false;
   }
@@ -232,16 +233,14 @@ int c2DArray::SaveData(char* name) {
     SetError("Output File name is NULL");
     return 0;
   }
-  File f(std::fopen(name, "w"));
-  if (!f) {
-    SetError("Error when open output data file %.800s", name);
-    return 0;
-  }
-  if (std::fprintf(f.get(), "Frequence = %lg Ghz;\n", dFrequence / 1e9) < 0) {
+  QorUserFileWriter writer;
+  if (!OpenOutput(writer, name)) return 0;
+  FILE* f = writer.Stream();
+  if (std::fprintf(f, "Frequence = %lg Ghz;\n", dFrequence / 1e9) < 0) {
     SetError("Error when write Frequence to output data file %.800s", name);
     return 0;
   }
-  if (std::fprintf(f.get(), "N = %d;\n", nIzl) < 0) {
+  if (std::fprintf(f, "N = %d;\n", nIzl) < 0) {
     SetError("Error when write Number of emitter to output data file %.800s", name);
     return 0;
   }
@@ -249,17 +248,28 @@ int c2DArray::SaveData(char* name) {
   // was evaluated or set by hand does not, and the first row must not run on after it.
   const size_t length = std::strlen(szOneExpression);
   const bool ends = length > 0 && szOneExpression[length - 1] == '\n';
-  if (std::fprintf(f.get(), "%s%s", szOneExpression, ends ? "" : "\n") < 0) {
+  if (std::fprintf(f, "%s%s", szOneExpression, ends ? "" : "\n") < 0) {
     SetError("Error when write Expression for one element of array of emitter to output data file %.800s", name);
     return 0;
   }
-  if (int row = WriteEmitterRows(f.get(), pIzl, pIzl ? nIzl : 0)) {
+  if (int row = WriteEmitterRows(f, pIzl, pIzl ? nIzl : 0)) {
     SetError("Error when write emitter N %d to output data file %.800s", row, name);
     return 0;
   }
-  if (std::fflush(f.get()) != 0) {
+  if (!writer.Commit()) {
     SetError("Error when write emitter N %d to output data file %.800s", nIzl, name);
     return 0;
   }
   return 1;
+}
+
+bool c2DArray::OpenOutput(QorUserFileWriter& writer, const char* name) {
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (writer.Open(name, &reason, &refusal) && writer.Stream()) return true;
+  if (refusal == kQorFileIsLink)
+    SetError("Error when open output data file %.800s: %s", name, reason.c_str());
+  else
+    SetError("Error when open output data file %.800s", name);
+  return false;
 }

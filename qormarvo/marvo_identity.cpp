@@ -85,7 +85,9 @@ bool QorMarvoCanShow(const QByteArray& path, QString* why) {
   if (why) {
     *why = qori18n::tr("в нём нет S-матрицы, которую читает программа", "it holds no S-matrix the viewer reads");
     // The library's cause is English: it passes the dictionary like every other text.
-    const QString detail = qori18n::translate(QString::fromLocal8Bit(QorSMatrixLastError().c_str()));
+    const std::string stopped = QorSMatrixSourceReadError();
+    const QString detail =
+        qori18n::translate(QString::fromLocal8Bit(stopped.empty() ? QorSMatrixLastError().c_str() : stopped.c_str()));
     if (!detail.isEmpty()) *why += QStringLiteral(":\n") + detail;
   }
   return false;

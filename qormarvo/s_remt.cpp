@@ -20,10 +20,22 @@ namespace {
 
 using CFilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// The bound of the element read in progress on this thread, and the cause of the first of its
+// passes that stopped early.
+thread_local long long t_sourceBound = kMaxSMatrixSourceBytes;
+thread_local std::string t_sourceReadError;
+
+// A pass that stopped at the bound or at a read error looks like the end of the file to the
+// line readers: the cause is kept, so that what was read is not taken for the whole file.
+int CloseText(FILE* f) {
+  if (std::ferror(f) && t_sourceReadError.empty()) t_sourceReadError = QorUserFileReadError(f);
+  return std::fclose(f);
+}
+
 // A device or a pipe named as an export would keep the line readers going for ever.
 CFilePtr OpenText(const CString& path) {
-  if (path.IsEmpty()) return CFilePtr(nullptr, &std::fclose);
-  return CFilePtr(QorOpenRegularStream(path, kMaxSMatrixSourceBytes, nullptr), &std::fclose);
+  if (path.IsEmpty()) return CFilePtr(nullptr, &CloseText);
+  return CFilePtr(QorOpenRegularStream(path, t_sourceBound, nullptr), &CloseText);
 }
 
 // One line of any length, without its line break; false at the end of the file.
@@ -546,7 +558,27 @@ void read_S_matrix_element_CST(int* Input1, int* Mod1, int* Input2, int* Mod2, C
 
 void read_S_matrix_element(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
                            double** X, int* count) {
-  read_S_matrix_element_QOR(Input1, Mod1, Input2, Mod2, path, values, X, count);
-  if (*count <= 0) read_S_matrix_element_HFSS(Input1, Mod1, Input2, Mod2, path, values, X, count);
-  if (*count <= 0) read_S_matrix_element_CST(Input1, Mod1, Input2, Mod2, path, values, X, count);
+  QorReadSMatrixElement(Input1, Mod1, Input2, Mod2, path, values, X, count, kMaxSMatrixSourceBytes);
 }
+
+void QorReadSMatrixElement(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
+                           double** X, int* count, long long maxBytes) {
+  t_sourceReadError.clear();
+  struct BoundScope {
+    long long kept = t_sourceBound;
+    ~BoundScope() { t_sourceBound = kept; }
+  } scope;
+  t_sourceBound = maxBytes;
+  // A file that stopped one reader stops the next ones at the same bound: it is not tried again.
+  read_S_matrix_element_QOR(Input1, Mod1, Input2, Mod2, path, values, X, count);
+  if (*count <= 0 && t_sourceReadError.empty())
+    read_S_matrix_element_HFSS(Input1, Mod1, Input2, Mod2, path, values, X, count);
+  if (*count <= 0 && t_sourceReadError.empty())
+    read_S_matrix_element_CST(Input1, Mod1, Input2, Mod2, path, values, X, count);
+  if (!t_sourceReadError.empty()) {
+    Free_S_matrix_element(values, X);
+    *count = -1;
+  }
+}
+
+std::string QorSMatrixSourceReadError() { return t_sourceReadError; }

@@ -10,14 +10,25 @@
 // No reader writes a message.
 #pragma once
 
+#include <string>
+
 #include "core_types.h"
 #include "sfile.h"
 
 // Exports of many ports over many frequencies stay far below this; a larger file is not read.
-constexpr long long kMaxSMatrixSourceBytes = 2LL << 30;
+// A line of an export is held whole while it is parsed, so the bound also bounds that memory,
+// and a pass over the file takes well under a second.
+constexpr long long kMaxSMatrixSourceBytes = 512LL << 20;
 
 void read_S_matrix_element(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
                            double** X, int* count);
+// The same with its bound given: every pass over the file stops at maxBytes read bytes; a pass
+// that stops early (or at a read error) fails the element with no points, and
+// QorSMatrixSourceReadError tells why. read_S_matrix_element reads to kMaxSMatrixSourceBytes.
+void QorReadSMatrixElement(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
+                           double** X, int* count, long long maxBytes);
+// The cause of the last element read on this thread that stopped early; "" when none did.
+std::string QorSMatrixSourceReadError();
 void read_S_matrix_element_QOR(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
                                double** X, int* count);
 void read_S_matrix_element_HFSS(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,

@@ -99,8 +99,10 @@ int CQORMARVODoc::ReadCurveData(int n, int* Input1, int* Mod1, int* Input2, int*
   QorSMatrixClearLastError();
   read_S_matrix_element(&sel[0], &sel[1], &sel[2], &sel[3], CString(file.c_str()), &values, &x, &count);
   if (count < 1) {
-    // The library's reason names the file and, in a damaged one, the block or value at fault.
-    m_sCurveReadError = QorSMatrixLastError();
+    // The library's reason names the file and, in a damaged one, the block or value at fault; a
+    // file read to its bound says so.
+    m_sCurveReadError = QorSMatrixSourceReadError();
+    if (m_sCurveReadError.empty()) m_sCurveReadError = QorSMatrixLastError();
     Free_S_matrix_element(&values, &x);
     return 0;
   }

@@ -33,8 +33,18 @@ void appendPoint(double t, double v, int* n, int* capacity, double** x, complex*
 }  // namespace
 
 void read_KV_output_signal(int* Input1, int* Mod1, int* Input2, int* Mod2, const char* path, complex** values,
-                           double** X, int* count, double* curveFreq, double* docFreq, std::string* error) {
+                           double** X, int* count, double* curveFreq, double* docFreq, std::string* error,
+                           long long maxBytes) {
   *count = 0;
+  // The group's position is counted in tokens: a selector no line can hold is refused before that.
+  if (*Input1 > kMaxSignalPortGroup) {
+    if (error) {
+      char text[80];
+      std::snprintf(text, sizeof text, "port selector %d is larger than %d", *Input1, kMaxSignalPortGroup);
+      *error = text;
+    }
+    return;
+  }
   if (*Input1 < 1) *Input1 = 1;
   if (*Mod1 < 0) *Mod1 = 0;
   if (*Mod1 > 1) *Mod1 = 1;
@@ -43,7 +53,7 @@ void read_KV_output_signal(int* Input1, int* Mod1, int* Input2, int* Mod2, const
   if (*Mod2 > 1) *Mod2 = 1;
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
-  FILE* f = QorOpenRegularStream(QorGraphNativePath(path).c_str(), kMaxSignalFileBytes, &reason, &refusal);
+  FILE* f = QorOpenRegularStream(QorGraphNativePath(path).c_str(), maxBytes, &reason, &refusal);
   if (!f) {
     // A missing file keeps the plain "could not read"; a device, a pipe or a huge file says why.
     if (error && refusal != kQorFileNotOpened) *error = reason;
@@ -79,8 +89,12 @@ void read_KV_output_signal(int* Input1, int* Mod1, int* Input2, int* Mod2, const
       *curveFreq = *docFreq;
     }
   }
+  // A read that stopped early (the bound reached in a file that grew or reports no size, or a
+  // failing disk) gives no curve: the points read so far would be shown as if they were all.
+  const bool failed = std::ferror(f) != 0;
+  if (failed && error) *error = QorUserFileReadError(f);
   std::fclose(f);
-  if (n == 0) {
+  if (failed || n == 0) {
     delete[] x;
     delete[] s;
     return;

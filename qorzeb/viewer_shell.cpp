@@ -14,6 +14,7 @@
 #include "qori18n.h"
 #include "recent_files.h"
 #include "theme.h"
+#include "user_file.h"
 #include "win_app.h"
 
 namespace {
@@ -158,12 +159,12 @@ QByteArray QorViewerUntitledPath(const QByteArray& title, const char* ext, const
   if (!QDir().mkpath(folder)) return QByteArray();
   const QString stem = folder + QLatin1Char('/') + QString::fromLocal8Bit(title);
   QString path = stem + QLatin1Char('.') + QString::fromLatin1(ext);
-  for (int n = 2; QFileInfo::exists(path); ++n)
+  // A link, even one leading nowhere, takes its name as a file does: nothing is written through it.
+  auto taken = [](const QString& p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
+  for (int n = 2; taken(path); ++n)
     path = stem + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + QString::fromLatin1(ext);
-  FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
-  if (!f) return QByteArray();
-  const bool ok = std::fprintf(f, "%s\n!Graphics parameters\n", magic) >= 0;
-  if (std::fclose(f) != 0 || !ok) return QByteArray();
+  const QByteArray text = QByteArray(magic) + "\n!Graphics parameters\n";
+  if (!QorWriteUserFile(path, text)) return QByteArray();
   return path.toLocal8Bit();
 }
 

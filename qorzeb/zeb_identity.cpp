@@ -1,11 +1,11 @@
 // The port signal viewer's identity: its names, tables, dialogs and document windows.
 #include "zeb_identity.h"
 
-#include <QFile>
 
 #include <cstdio>
 
 #include "qori18n.h"
+#include "signal_doc.h"
 #include "signal_dialogs.h"
 #include "signal_view.h"
 #include "viewer_shell.h"
@@ -77,9 +77,11 @@ void destroyDocument(CDocument* doc, CScrollView* view) {
 }  // namespace
 
 bool QorZebCanShow(const QByteArray& path, QString* why) {
-  QFile file(QString::fromLocal8Bit(path));
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (why) *why = file.errorString();
+  // A pipe would hold the open and a device would never end: only a regular file is looked into.
+  QorUserFileDevice file;
+  std::string reason;
+  if (!file.Open(QString::fromLocal8Bit(path), kMaxSignalFileBytes, &reason)) {
+    if (why) *why = qori18n::translate(QString::fromStdString(reason));
     return false;
   }
   const int kind = QorGraphDocumentKind(path, "#DADIRUDU", why);

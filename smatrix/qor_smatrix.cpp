@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tline.h"
+#include "user_file.h"
 
 namespace {
 
@@ -21,13 +22,27 @@ using FilePtr = QorTFilePtr;
 
 // Opens the ".t" file of a conversion; failing that, sets its error.
 FilePtr openSignals(CQorSMatrix& m) {
-  FilePtr f(std::fopen(m.TFileName, "rb"));
+  std::string reason;
+  FilePtr f = QorOpenTFile(m.TFileName, &reason);
   if (!f) {
     CString s;
-    s.Format("Can't open file {%s}", m.TFileName.GetString());
+    if (reason.empty())
+      s.Format("Can't open file {%s}", m.TFileName.GetString());
+    else
+      s.Format("Can't open file {%s}: %s", m.TFileName.GetString(), reason.c_str());
     m.PutErrorMessage(s);
   }
   return f;
+}
+
+// A pass that stopped early (the bound reached, a read error) would count or read only part of
+// the file as if it were all of it. True when it did; the error is then set.
+bool readStopped(CQorSMatrix& m, FILE* f) {
+  if (!std::ferror(f)) return false;
+  CString s;
+  s.Format("Error when read file {%s}: %s", m.TFileName.GetString(), QorUserFileReadError(f).c_str());
+  m.PutErrorMessage(s);
+  return true;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -160,6 +175,7 @@ void CQorSMatrix::CalcNPoint() {
     }
     if (Tmin <= t && t <= Tmax) ++count;
   }
+  if (readStopped(*this, f.get())) return;
   nPoint = count;
   if (count < 6) {
     s.Format("nPoint is %d ( <=5 ) ( Tmin=%lg; Tmax=%lg ) in file {%s}", count, Tmin, Tmax, TFileName.GetString());
@@ -180,9 +196,14 @@ void CQorSMatrix::CalcNInput() {
     if (words <= 4) {
       s.Format("Number of Input is %d ( < 1 ) in file {%s}", nInput, TFileName.GetString());
       PutErrorMessage(s);
+    } else if (nInput > kMaxSInputs) {
+      // An S-matrix holds at most this many inputs: more is refused before anything is allocated.
+      s.Format("Number of Input is %d ( > %d ) in file {%s}", nInput, kMaxSInputs, TFileName.GetString());
+      PutErrorMessage(s);
     }
     return;
   }
+  if (readStopped(*this, f.get())) return;
   s.Format("nPoint is %d ( <=5 ) ( Tmin=%lg; Tmax=%lg ) in file {%s}", 0, Tmin, Tmax, TFileName.GetString());
   PutErrorMessage(s);
 }
@@ -257,9 +278,13 @@ void CQorSMatrix::ReadTArray() {
   if (NotReady("", false, 1, -1, true)) return;
   CString s;
   const char* path = TFileName.GetString();
-  FilePtr f(std::fopen(path, "rb"));
+  std::string reason;
+  FilePtr f = QorOpenTFile(path, &reason);
   if (!f) {
-    s.Format("Error when open file {%s}", path);
+    if (reason.empty())
+      s.Format("Error when open file {%s}", path);
+    else
+      s.Format("Error when open file {%s}: %s", path, reason.c_str());
     PutErrorMessage(s);
     return;
   }
@@ -274,6 +299,7 @@ void CQorSMatrix::ReadTArray() {
     if (readTsignal(&pdTsignal[(size_t)stored * nInput * 2], line.c_str())) break;
     ++stored;
   }
+  if (stored < nPoint && readStopped(*this, f.get())) return;
   if (stored < nPoint) {
     s.Format("Error when read file {%s}", path);
     PutErrorMessage(s);
@@ -466,8 +492,14 @@ void CQorSMatrix::Save(CString sFile, double frequency) {
     return;
   }
   std::string path(sFileName.GetString());
+  QorSMatrixClearLastError();
   if (save_S_matrix_element(nLineInSMatrix + 1, path.c_str(), pSmatrix, frequency, nInput) != 0) {
-    s.Format("Save: error when save to %s from file {%s}", path.c_str(), tpath);
+    // The library's cause (a symbolic link refused, a file that is no S-matrix file) follows.
+    const std::string cause = QorSMatrixLastError();
+    if (cause.empty())
+      s.Format("Save: error when save to %s from file {%s}", path.c_str(), tpath);
+    else
+      s.Format("Save: error when save to %s from file {%s}: %s", path.c_str(), tpath, cause.c_str());
     PutErrorMessage(s);
   }
 }

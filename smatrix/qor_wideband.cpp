@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tline.h"
+#include "user_file.h"
 
 namespace {
 
@@ -21,9 +22,18 @@ using FilePtr = QorTFilePtr;
 
 // Opens the ".t" file of a conversion; failing that, sets its error.
 FilePtr openSignals(CQorWideband& wb) {
-  FilePtr f(std::fopen(wb.TFileName, "rb"));
-  if (!f) wb.PutErrorMessage("Wideband: can not open signal file");
+  std::string reason;
+  FilePtr f = QorOpenTFile(wb.TFileName, &reason);
+  if (!f && reason.empty()) wb.PutErrorMessage("Wideband: can not open signal file");
+  if (!f && !reason.empty()) wb.PutErrorMessage(CString("Wideband: can not open signal file: ") + reason.c_str());
   return f;
+}
+
+// A pass that stopped early (the bound reached, a read error) read only part of the file.
+bool readStopped(CQorWideband& wb, FILE* f) {
+  if (!std::ferror(f)) return false;
+  wb.PutErrorMessage(CString("Wideband: error when read the signal file: ") + QorUserFileReadError(f).c_str());
+  return true;
 }
 
 bool isWordBlank(char c) { return c == ' ' || c == '\t'; }
@@ -87,7 +97,7 @@ void CQorWideband::PutErrorMessage(CString text) {
 }
 
 bool CQorWideband::IsWidebandFile(CString tFileName) {
-  FilePtr f(std::fopen(tFileName, "rb"));
+  FilePtr f = QorOpenTFile(tFileName, nullptr);
   if (!f) return false;
   std::string line;
   while (QorReadTLine(f.get(), line) && !QorIsTDataRow(line)) {
@@ -136,6 +146,7 @@ void CQorWideband::ReadHeader() {
       }
     }
   }
+  if (readStopped(*this, f.get())) return;
   if (!bMarked) PutErrorMessage("Wideband: file is not marked as wideband");
 }
 
@@ -154,6 +165,15 @@ void CQorWideband::ReadSignals() {
       else continue;
     }
     ++rows;
+  }
+  if (readStopped(*this, f.get())) return;
+  // Each port is a column of the S-matrix, which holds at most kMaxSInputs: more is refused
+  // before the signal arrays are sized by it.
+  if (nPort > kMaxSInputs) {
+    CString s;
+    s.Format("Wideband: %d ports in the signal file, more than %d", nPort, kMaxSInputs);
+    PutErrorMessage(s);
+    return;
   }
   if (rows < 8 || nPort == 0) {
     PutErrorMessage("Wideband: not enough data in the signal file");
@@ -183,6 +203,7 @@ void CQorWideband::ReadSignals() {
     }
     ++stored;
   }
+  if (readStopped(*this, f.get())) return;
   nPoint = stored;
   if (nPoint < 8) PutErrorMessage("Wideband: not enough data in the signal file");
 }

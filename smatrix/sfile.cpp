@@ -25,6 +25,10 @@ double frq_buff[S_MAX_FREQUENCIES];
 FREQUENCY frq = {0, 0, frq_buff, 3, {1.0, 1e3, 1e6, 1e9}, {"_Hz", "KHz", "MHz", "GHz"}};
 FILE* sf = nullptr;
 int nPS_Number = 0;
+// The replacing writer behind sf while a file is written: the file is put in place whole when
+// the write succeeds, and a target that is a symbolic link is refused.
+QorUserFileWriter g_writer;
+bool g_writing = false;
 
 thread_local std::string t_lastError;
 
@@ -242,6 +246,11 @@ int put_error_messege(int code, ...) {
                     modes, va_arg(ap, int));
       break;
     }
+    case S_ERR_REFUSED: {
+      const char* path = va_arg(ap, const char*);
+      std::snprintf(text, sizeof text, "Can't write S-matrix file %.500s: %.500s", path, va_arg(ap, const char*));
+      break;
+    }
     case S_ERR_FREQ_COUNT:
       std::snprintf(text, sizeof text, "Number of frequencies %d is outside 1..%d", va_arg(ap, int),
                     S_MAX_FREQUENCIES);
@@ -260,18 +269,59 @@ void stat_messege(int, const char*) {}
 // ---- the open file ----
 
 int Open_S_file(const char* path, int mode) {
-  const char* how = mode == 1 ? "rb" : (frq.current_frq_num == 0 ? "wb+" : "rb+");
-  sf = path ? std::fopen(path, how) : nullptr;
-  if (!sf) {
-    put_error_messege(S_ERR_OPEN, path ? path : "");
+  Close_S_file();
+  std::string reason;
+  if (mode == 1) {
+    sf = path ? QorOpenRegularStream(path, kMaxSFileBytes, &reason) : nullptr;
+    if (!sf) {
+      put_error_messege(S_ERR_OPEN, path ? path : "");
+      return -1;
+    }
+    return 0;
+  }
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!path || !g_writer.Open(path, &reason, &refusal) || !g_writer.UpdateStream()) {
+    g_writer.Abandon();
+    if (refusal == kQorFileIsLink) put_error_messege(S_ERR_REFUSED, path, reason.c_str());
+    else put_error_messege(S_ERR_OPEN, path ? path : "");
     return -1;
+  }
+  sf = g_writer.UpdateStream();
+  g_writing = true;
+  // An update starts from the file as it is: its bytes go first into the replacement.
+  if (frq.current_frq_num != 0) {
+    FILE* old = QorOpenRegularStream(path, kMaxSFileBytes, &reason);
+    bool copied = old != nullptr;
+    char buffer[1 << 16];
+    size_t n;
+    while (copied && (n = std::fread(buffer, 1, sizeof buffer, old)) > 0) copied = write_S(buffer, (long)n) == 0;
+    if (old) {
+      copied = copied && !std::ferror(old);
+      std::fclose(old);
+    }
+    if (!copied) {
+      Close_S_file();
+      put_error_messege(S_ERR_OPEN, path);
+      return -1;
+    }
   }
   return 0;
 }
 
 void Close_S_file() {
-  if (sf) std::fclose(sf);
+  // A file being written is put in place only by Commit_S_file; closing without it drops it.
+  if (g_writing) g_writer.Abandon();
+  else if (sf) std::fclose(sf);
+  g_writing = false;
   sf = nullptr;
+}
+
+int Commit_S_file() {
+  if (!g_writing) return -1;
+  const bool ok = g_writer.Commit();
+  g_writing = false;
+  sf = nullptr;
+  return ok ? 0 : -1;
 }
 
 FILE* Get_S_FILE() { return sf; }
@@ -352,9 +402,41 @@ int update_offset_table(double frequency, int entry, int table) {
   return write_offset_entry(frequency, entry, table, end);
 }
 
+namespace {
+// Puts the written file in place when every write went well; otherwise the old file stays.
+int finishWrite(bool ok, const char* path) {
+  if (!ok || Commit_S_file()) {
+    Close_S_file();
+    put_error_messege(S_ERR_WRITE, path);
+    return -1;
+  }
+  return 0;
+}
+}  // namespace
+
 int save_S_matrix(const _complex* matrix, const INPUT_DATA* input, const char* path, const S_INDEX* index, int k) {
   std::lock_guard<std::recursive_mutex> lock(QorSMatrixMutex());
   if (Open_S_file(path, 0)) return -1;
+  return finishWrite(write_frequency(matrix, input, index, k) == 0, path);
+}
+
+int save_S_matrix_file(const char* path, int count, const double* frequencies, const INPUT_DATA* inputs,
+                       _complex* const* matrices, const S_INDEX* index, int k) {
+  std::lock_guard<std::recursive_mutex> lock(QorSMatrixMutex());
+  if (set_frq_nf(count)) return -1;
+  set_current_frq_num(0);
+  if (Open_S_file(path, 0)) return -1;
+  bool ok = true;
+  for (int f = 0; ok && f < count; ++f) {
+    set_current_frq_num(f);
+    set_frq_element(frequencies[f], f);
+    ok = write_frequency(matrices[f], &inputs[f], index, k) == 0;
+  }
+  return finishWrite(ok, path);
+}
+
+int write_frequency(const _complex* matrix, const INPUT_DATA* input, const S_INDEX* index, int k) {
+  if (!sf) return -1;
   stat_messege(5, "S save");
   int number = frq.current_frq_num;
   double x = get_current_dbl_frq();
@@ -372,12 +454,7 @@ int save_S_matrix(const _complex* matrix, const INPUT_DATA* input, const char* p
   if (ok) ok = write_block(matrix, input, x) == 0;
   if (ok) ok = write_offset_entry(x, number, 1, offset) == 0;
   if (ok) ok = std::fflush(sf) == 0;
-  Close_S_file();
-  if (!ok) {
-    put_error_messege(S_ERR_WRITE, path);
-    return -1;
-  }
-  return 0;
+  return ok ? 0 : -1;
 }
 
 // ---- reading ----
@@ -440,7 +517,7 @@ int read_S_matrix(const char* path, S_INDEX** index, int* k, _complex*** matrice
 
   if (!path) return fail(-2, S_ERR_OPEN);
   // A pipe named as an S-matrix file must not hold the reader; a device is no S-matrix file.
-  sf = QorOpenRegularStream(path, -1, nullptr);
+  sf = QorOpenRegularStream(path, kMaxSFileBytes, nullptr);
   if (!sf) return fail(-2, S_ERR_OPEN);
   // The file's real size bounds the work: every block must lie inside it, and no two table
   // entries may share bytes, so a hostile table cannot make the reader re-read one block

@@ -43,6 +43,11 @@ struct FREQUENCY {
 
 // Largest value a single-precision number holds: marks matrix elements not computed yet.
 constexpr double S_NOT_COMPUTED = 3.4028234663852886e38;
+// Most inputs one matrix holds (the slots of INPUT_DATA::nMode).
+constexpr int kMaxSInputs = 20;
+// The largest ".s" file read: 100 frequencies of the largest matrix the format allows (255
+// modes) take about 100 MB; the matrices read are held in memory.
+constexpr long long kMaxSFileBytes = 256LL << 20;
 // Most frequencies the module's list holds, and most a merged file may hold.
 constexpr int S_MAX_FREQUENCIES = 100;
 constexpr int S_MAX_MERGED_FREQUENCIES = 99;
@@ -61,6 +66,7 @@ enum {
   S_ERR_BLOCK_OVERLAP = 2312,  // block number, path, number of the block it overlaps
   S_ERR_BLOCK_SIZE = 2313,     // block number, path
   S_ERR_BLOCK_MODES = 2314,    // block number, path, mode count, input number
+  S_ERR_REFUSED = 2315,        // path, the reason it is not written (a symbolic link)
   S_ERR_FREQ_COUNT = 5104
 };
 
@@ -72,13 +78,24 @@ void Free_S_read(_complex*** matrices, int count);
 void Free_S(INPUT_DATA* inputs, S_INDEX** index, double* frq_list, _complex*** matrices, int count, int k);
 
 // Writing one frequency block at the module's current frequency number.
+// The file is replaced whole (its old bytes first when the number is not 0), never written
+// through a symbolic link.
 int save_S_matrix(const _complex* matrix, const INPUT_DATA* input, const char* path, const S_INDEX* index, int k);
+// Writes count frequencies at once (numbers 0 to count - 1 of the module's list, which it sets)
+// into one replacement of path.
+int save_S_matrix_file(const char* path, int count, const double* frequencies, const INPUT_DATA* inputs,
+                       _complex* const* matrices, const S_INDEX* index, int k);
+// One frequency block and its table entry into the file open for writing.
+int write_frequency(const _complex* matrix, const INPUT_DATA* input, const S_INDEX* index, int k);
 int write_offset_table(int count);
 int update_offset_table(double frequency, int entry, int table);
 
 // The one open file.
+// Writing modes replace the file: what is written reaches it only through Commit_S_file, and
+// Close_S_file without it leaves the file as it was.
 int Open_S_file(const char* path, int mode);
 void Close_S_file();
+int Commit_S_file();
 FILE* Get_S_FILE();
 int read_S(void* buffer, long length);
 int write_S(const void* buffer, long length);

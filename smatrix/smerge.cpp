@@ -61,26 +61,10 @@ bool fileHasContent(const char* path) {
   return ::stat(path, &st) == 0 && st.st_size > 0;
 }
 
-// Writes c frequencies to "<path>$$" and renames it over path.
+// Writes c frequencies as the new content of path, put in place whole.
 int rewriteFile(const char* path, int c, const double* freqs, const INPUT_DATA* inputs, _complex* const* mats,
                 const S_INDEX* index, int k) {
-  if (set_frq_nf(c)) return -1;
-  std::string temp = std::string(path) + "$$";
-  for (int f = 0; f < c; ++f) {
-    set_current_frq_num(f);
-    set_frq_element(freqs[f], f);
-    int r = save_S_matrix(mats[f], &inputs[f], temp.c_str(), index, k);
-    if (r) {
-      ::unlink(temp.c_str());
-      return r;
-    }
-  }
-  if (std::rename(temp.c_str(), path) != 0) {
-    ::unlink(temp.c_str());
-    put_error_messege(S_ERR_RENAME, path);
-    return -1;
-  }
-  return 0;
+  return save_S_matrix_file(path, c, freqs, inputs, mats, index, k);
 }
 
 int writeNewColumnFile(const char* path, const NewColumnFile& content, double x) {

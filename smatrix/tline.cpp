@@ -1,5 +1,15 @@
 #include "tline.h"
 
+#include "user_file.h"
+
+QorTFilePtr QorOpenTFile(const char* path, std::string* reason) {
+  std::string why;
+  QorFileRefusal refusal = kQorFileOpened;
+  QorTFilePtr f(QorOpenRegularStream(path, kMaxTFileBytes, &why, &refusal));
+  if (!f && reason) *reason = refusal == kQorFileNotOpened ? std::string() : why;
+  return f;
+}
+
 bool QorReadTLine(FILE* file, std::string& line) {
   line.clear();
   char buffer[4096];

@@ -14,6 +14,14 @@ struct QorTFileCloser {
 // An open ".t" file, closed when it goes out of scope.
 using QorTFilePtr = std::unique_ptr<FILE, QorTFileCloser>;
 
+// A port-signal file has one line per time step: far more than any run writes is not read.
+constexpr long long kMaxTFileBytes = 4LL << 30;
+
+// Opens a ".t" file for reading when it is a regular file (a pipe would hold the open, a device
+// would never end); its reads stop at kMaxTFileBytes, where the stream's error flag is set. An
+// empty pointer when refused, with the cause in *reason unless the system refused the open.
+QorTFilePtr QorOpenTFile(const char* path, std::string* reason);
+
 // Reads the next line into line; false at the end of the file.
 bool QorReadTLine(FILE* file, std::string& line);
 

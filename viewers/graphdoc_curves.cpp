@@ -130,8 +130,17 @@ void CQORMARVODoc::ReadGraph(int n) {
 int CQORMARVODoc::ReadCurveLines(std::vector<std::string>* lines) {
   lines->clear();
   if (GetPathName().empty()) return -1;
-  FILE* f = QorGraphOpenRead(GetPathName().c_str());
-  if (!f) return -1;
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  FILE* f = QorGraphOpenRead(GetPathName().c_str(), &reason, &refusal);
+  // A document is never that large: reading it would only be reading something else.
+  auto readError = [&](const std::string& why) {
+    char text[sizeof m_sError];
+    std::snprintf(text, sizeof text, "when read data file %s: %s", GetPathName().c_str(), why.c_str());
+    put_error_messege(text);
+    return -1;
+  };
+  if (!f) return refusal == kQorFileTooLarge ? readError(reason) : -1;
   std::string buffer(kTextSize, '\0');
   int count = 0;
   while (QorGraphReadLine(f, &buffer[0])) {
@@ -141,6 +150,8 @@ int CQORMARVODoc::ReadCurveLines(std::vector<std::string>* lines) {
     if (count < kMaxGraphs) lines->emplace_back(buffer.c_str());
     if (count < INT_MAX) ++count;
   }
+  // A document that grew past its bound while it was read is not taken for its first part.
+  if (std::ferror(f)) count = readError(QorUserFileReadError(f));
   std::fclose(f);
   return count;
 }

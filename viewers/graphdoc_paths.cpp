@@ -50,20 +50,18 @@ void CQORMARVODoc::MakeDocFileName() {
     // A file of the title's name that exists already is read as any opened file is, never
     // emptied.
     if (!fileExists(path)) {
-      FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "w");
-      if (!f) {
-        SetErrorPath("when open file for write %s", path);
-        return;
-      }
-      const bool ok = std::fprintf(f, "%s\n!Graphics parameters\n", QOR_GRAPH_MAGIC) >= 0;
-      if (std::fclose(f) != 0 || !ok) SetErrorPath("when write in data file %s", path);
+      QorUserFileWriter writer;
+      if (!OpenDocWriter(writer, path)) return;
+      const bool ok = std::fprintf(writer.Stream(), "%s\n!Graphics parameters\n", QOR_GRAPH_MAGIC) >= 0;
+      if (!ok || !writer.Commit()) SetErrorPath("when write in data file %s", path);
       return;
     }
   }
   const std::string dataPath = GetPathName();
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
-  FILE* f = QorGraphOpenRead(dataPath.c_str(), &reason, &refusal);
+  // Only its first line is read: an opened data file may be of any size.
+  FILE* f = QorOpenRegularStream(QorGraphNativePath(dataPath.c_str()).c_str(), -1, &reason, &refusal);
   if (!f) {
     if (refusal == kQorFileNotOpened) {
       SetErrorPath("file not found %s", dataPath.c_str());
@@ -97,11 +95,9 @@ void CQORMARVODoc::MakeDocFileName() {
     SetErrorPath("when open file for write %s", docPath.c_str());
     return;
   }
-  FILE* out = std::fopen(QorGraphNativePath(docPath.c_str()).c_str(), "w");
-  if (!out) {
-    SetErrorPath("when open file for write %s", docPath.c_str());
-    return;
-  }
+  QorUserFileWriter writer;
+  if (!OpenDocWriter(writer, docPath.c_str())) return;
+  FILE* out = writer.Stream();
   bool written = std::fprintf(out, "%s\n!Graphics parameters\n", QOR_GRAPH_MAGIC) >= 0;
 #if QOR_GRAPH_NEW_DOC_PARAMETERS
   written = written && std::fprintf(out, "#PointDrawFlag %d\n#nXType %d\n#nYType %d\n#Xmin %s\n#Xmax %s\n#Ymin %s\n"
@@ -114,7 +110,7 @@ void CQORMARVODoc::MakeDocFileName() {
                                          "\n" QOR_GRAPH_COLUMNS_COMMENT "\n",
                                     docPath.c_str()) >= 0;
   if (!written) {
-    std::fclose(out);
+    writer.Abandon();
     std::snprintf(text, sizeof text, "when write line number %d in data file %s", 0, docPath.c_str());
     put_error_messege(text);
     return;
@@ -123,7 +119,7 @@ void CQORMARVODoc::MakeDocFileName() {
   std::string label = name;
   del_bl3(&label[0]);
   const bool ok = std::fprintf(out, "%s %s 1 1 1 1 1\n", QorGraphTokenText(name.c_str()).c_str(), label.c_str()) >= 0;
-  if (std::fclose(out) != 0 || !ok) SetErrorPath("when write in data file %s", docPath.c_str());
+  if (!ok || !writer.Commit()) SetErrorPath("when write in data file %s", docPath.c_str());
 }
 
 FILETIME CQORMARVODoc::LastWriteTime(const char* path) {
@@ -235,18 +231,25 @@ void CQORMARVODoc::MakeRelatPathSFile(char* path) {
 void CQORMARVODoc::AddGraphicsInDoc(char* path) {
   if (!path) return;
   char text[sizeof m_sError];
-  FILE* f = std::fopen(QorGraphNativePath(GetPathName().c_str()).c_str(), "a");
-  if (!f) {
-    std::snprintf(text, sizeof text, "when open file for add %s to %s", path, GetPathName().c_str());
+  // The line is added by replacing the document with its old text and the line, so that a link
+  // is never written through and a failed write leaves the old document whole.
+  const std::string docPath = QorGraphNativePath(GetPathName().c_str());
+  std::string old, reason;
+  QorUserFileWriter writer;
+  // A document that is not there yet is made, as an append would make it.
+  if ((fileExists(docPath) && !QorReadUserFile(docPath.c_str(), kMaxGraphDocBytes, &old, &reason)) ||
+      !writer.Open(docPath.c_str(), &reason) || !writer.Stream()) {
+    std::snprintf(text, sizeof text, "when open file for add %s to %s: %s", path, GetPathName().c_str(),
+                  reason.c_str());
     put_error_messege(text);
     return;
   }
   MakeRelatPathSFile(path);
   std::string name = fileNameOf(path);
   del_bl3(&name[0]);
-  const bool ok = std::fprintf(f, "\n!New S_Matrix file was add.\n%s %s 1 1 1 1 1\n", QorGraphTokenText(path).c_str(),
-                               name.c_str()) >= 0;
-  if (std::fclose(f) != 0 || !ok) {
+  const bool ok = writer.Write(old) && std::fprintf(writer.Stream(), "\n!New S_Matrix file was add.\n%s %s 1 1 1 1 1\n",
+                                                    QorGraphTokenText(path).c_str(), name.c_str()) >= 0;
+  if (!ok || !writer.Commit()) {
     std::snprintf(text, sizeof text, "when write line number %s in data file %s", path, GetPathName().c_str());
     put_error_messege(text);
   }

@@ -47,7 +47,7 @@ std::string QorGraphNativePath(const char* path) {
 }
 
 FILE* QorGraphOpenRead(const char* path, std::string* reason, QorFileRefusal* refusal) {
-  return QorOpenRegularStream(QorGraphNativePath(path).c_str(), -1, reason, refusal);
+  return QorOpenRegularStream(QorGraphNativePath(path).c_str(), kMaxGraphDocBytes, reason, refusal);
 }
 
 CQORMARVODoc::CQORMARVODoc() : m_EditorFileName("winword.exe") {
@@ -144,7 +144,8 @@ int CQORMARVODoc::skip_number(const char* line) {
 }
 
 int CQORMARVODoc::skip_ntdt_itd(const char* line, int n) {
-  const int tokens = 2 + 3 * std::max(0, n - 1);
+  // No line of the buffer holds kTextSize tokens: a larger n reaches the same end, without overflow.
+  const int tokens = 2 + 3 * std::max(0, std::min(n, (int)kTextSize) - 1);
   int pos = 0, lastStart = 0;
   for (int t = 0; t < tokens; ++t) {
     const int afterToken = pos;
@@ -328,15 +329,27 @@ void CQORMARVODoc::ReadGraphParametersDefault() {
 
 // ---- the document file ----
 
+bool CQORMARVODoc::OpenDocWriter(QorUserFileWriter& writer, const char* path) {
+  std::string reason;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (writer.Open(QorGraphNativePath(path).c_str(), &reason, &refusal) && writer.Stream()) return true;
+  char text[sizeof m_sError];
+  if (refusal == kQorFileIsLink)
+    std::snprintf(text, sizeof text, "when open file for write %s: %s", path, reason.c_str());
+  else
+    std::snprintf(text, sizeof text, "when open file for write %s", path);
+  put_error_messege(text);
+  return false;
+}
+
 int CQORMARVODoc::WriteDocFile() {
   const char* path = GetPathName().c_str();
-  FILE* f = std::fopen(QorGraphNativePath(path).c_str(), "w");
-  if (!f) {
-    SetErrorPath("when open file for write %s", path);
-    return 1;
-  }
+  // The document is replaced whole: a failed write leaves the old one as it was.
+  QorUserFileWriter writer;
+  if (!OpenDocWriter(writer, path)) return 1;
+  FILE* f = writer.Stream();
   auto fail = [&](const char* format) {
-    std::fclose(f);
+    writer.Abandon();
     SetErrorPath(format, path);
     return 1;
   };
@@ -358,7 +371,7 @@ int CQORMARVODoc::WriteDocFile() {
     del_bl3(g.GraphicsName);
     if (std::fprintf(f, "%s %s %d %d %d %d %d\n", QorGraphTokenText(g.TFileName).c_str(), g.GraphicsName, g.DrawFlag,
                      g.Input1, g.Mod1, g.Input2, g.Mod2) < 0) {
-      std::fclose(f);
+      writer.Abandon();
       char text[sizeof m_sError];
       std::snprintf(text, sizeof text, "when write line number %d in data file %s", i, path);
       put_error_messege(text);
@@ -366,7 +379,7 @@ int CQORMARVODoc::WriteDocFile() {
     }
   }
   // A write that only fails when the buffered lines reach the disk is a failure all the same.
-  if (std::fclose(f) != 0) {
+  if (!writer.Commit()) {
     SetErrorPath("when write data file %s", path);
     return 1;
   }
@@ -392,7 +405,7 @@ void CQORMARVODoc::ReadDocFile() {
   std::vector<std::string> lines;
   const int n = ReadCurveLines(&lines);
   if (n <= 0) {
-    put_error_messege("number of graphic = 0");
+    if (!m_sError[0]) put_error_messege("number of graphic = 0");
     return;
   }
   if (n > kMaxGraphs) {

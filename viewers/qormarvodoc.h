@@ -141,13 +141,20 @@ class CQORMARVODoc : public CDocument {
   void ReadGraphLine(int n, const char* line);
   // The document's folder: the path name cut at its last separator.
   std::string DocFolder() const;
+  // Opens the replacing writer on a document path; false with the error text set ("when open
+  // file for write %s", followed by the writer's reason when the name is a symbolic link).
+  bool OpenDocWriter(QorUserFileWriter& writer, const char* path);
 };
+
+// A graph document holds at most kMaxGraphs curve lines of kTextSize: reading a larger file
+// would only be reading something else.
+constexpr long long kMaxGraphDocBytes = 64LL << 20;
 
 // A path of a document or data file as this platform opens it ("\" written on Windows is a
 // folder separator).
 std::string QorGraphNativePath(const char* path);
-// Opens a document or data file for reading: a regular file only (a device or a pipe that a
-// document names would read for ever or block), never waiting on the open.
+// Opens a document file for reading: a regular file only (a device or a pipe would read for ever
+// or block), never waiting on the open, its reads stopping at kMaxGraphDocBytes.
 FILE* QorGraphOpenRead(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
 // The text of a file token in a curve line: a path with blanks in double quotes, line ends dropped
 // (paths on this platform may hold blanks; curve lines separate their fields by blanks).

@@ -86,8 +86,21 @@ TEST(UserFile, ReadersStopAtTheBoundOnTheBytesTheyRead) {
     EXPECT_TRUE(std::ferror(f));
     EXPECT_TRUE(QorUserFileOverBound(f));
     EXPECT_EQ(QorUserFileReadError(f), "the file is larger than 1 MB");
-    EXPECT_LE(total, 101u);
-    EXPECT_LE(QorUserFileBytesRead(f), 101);
+    // Reads cross the bound by at most one 8-byte word.
+    EXPECT_LE(total, 108u);
+    EXPECT_LE(QorUserFileBytesRead(f), 108);
+    std::fclose(f);
+  }
+  {
+    // pagemap refuses reads that are not whole 8-byte words: it stops at the bound, not at an
+    // "Invalid argument" of the last read before it.
+    FILE* f = QorOpenRegularStream("/proc/self/pagemap", 100, nullptr);
+    ASSERT_NE(f, nullptr);
+    char buf[4096];
+    while (std::fread(buf, 1, sizeof buf, f) > 0) {
+    }
+    EXPECT_EQ(QorUserFileReadError(f), "the file is larger than 1 MB");
+    EXPECT_LE(QorUserFileBytesRead(f), 108);
     std::fclose(f);
   }
   std::string bytes, reason;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -206,7 +209,8 @@ TEST_F(DeviationTest, ErrorsNameTheirCause) {
   const std::string one = Write("one.opt", "header\n10 1\n");
   const std::string commas = Write("commas.opt", "0, 1\n10, 1\n20, 1\n");
   const std::string good = Write("good.opt", "0 1\n10 1\n");
-  const std::string missing = Path("missing.opt");
+  const std::string missing = Path("missing.opt"), pipe = Path("pipe.opt");
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
   struct Case {
     std::string opt;
     int n;
@@ -215,6 +219,7 @@ TEST_F(DeviationTest, ErrorsNameTheirCause) {
   const std::vector<Case> cases = {
       {"", 1, "Error: File name for required directional pattern is bad {}"},
       {missing, 1, "Error when open optimization file " + missing},
+      {pipe, 1, "Error when open optimization file " + pipe + ": not a regular file but a device, a pipe or a folder"},
       {one, 1, "Error in optimization file " + one + ". Number Angles points  = 1 < 2"},
       {commas, 1, "Error in optimization file " + commas + ". Number Angles points  = 0 < 2"},
       {good, 0, "Error Number of emitter = 0 < 1 "},
@@ -240,6 +245,23 @@ TEST_F(DeviationTest, ErrorsNameTheirCause) {
   const std::string nowhere = Path("no/such/dir.dev");
   EXPECT_EQ(b.SaveDeviationDirectionalPattern(C(nowhere)), 0);
   EXPECT_EQ(std::string(b.GetError()), "Error when open output data file " + nowhere);
+
+  // Outputs replace their file and are never written through a link: the file it leads to
+  // keeps its bytes.
+  const std::string kept = Write("kept.txt", "kept\n"), link = Path("link.dev");
+  ASSERT_EQ(0, ::symlink(kept.c_str(), link.c_str()));
+  const std::string refused = "Error when open output data file " + link + ": a symbolic link to " + kept +
+                              ": a file is never written through a link";
+  c2DArray deviation;
+  ASSERT_TRUE(deviation.OptimizationInit(C(good), 1));
+  deviation.SetszOneExpression(C("1."));
+  deviation.SetIzl(0, 0, 0, 1, 0);
+  EXPECT_EQ(deviation.SaveDeviationDirectionalPattern(C(link)), 0);
+  EXPECT_EQ(std::string(deviation.GetError()), refused);
+  c2DArray moved;
+  EXPECT_EQ(moved.MakeDeviation(C(dat), C(link), 0, 0, 10, 10), 0);
+  EXPECT_EQ(std::string(moved.GetError()), refused);
+  EXPECT_EQ(Slurp(kept), "kept\n");
 
   c2DArray c;
   const std::string absent = Path("absent.dat");

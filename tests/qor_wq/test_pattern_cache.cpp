@@ -1,6 +1,8 @@
 // Big arrays, the pattern cache beside the emitter file and the result file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -171,6 +173,21 @@ TEST_F(PatternCache, FilesLeftBehind) {
     std::remove(temp.c_str());
     std::remove((temp + ".chk").c_str());
   }
+  // Result and cache names taken by symbolic links are never written through: the pattern is
+  // computed all the same, from the emitters, and the files the links lead to keep their bytes.
+  Make(400);
+  const std::string kept = dir.path().toStdString() + "/kept.txt";
+  WriteBytes(kept, "kept\n");
+  for (const std::string& name : {file + "~~tempDia1", file + "_Temp1", file + "_Temp1.chk"})
+    ASSERT_EQ(0, ::symlink(kept.c_str(), name.c_str())) << name;
+  for (int pass = 0; pass < 2; ++pass) {
+    c2DArray a;
+    a.nUseSector = 1;
+    Compute(a);
+    ASSERT_FALSE(a.IsError()) << a.GetError();
+    EXPECT_GT(a.GetKnd(), 1.0);
+  }
+  EXPECT_EQ(ReadBytes(kept), "kept\n");
 }
 
 }  // namespace

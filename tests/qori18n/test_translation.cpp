@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -204,17 +206,33 @@ TEST(Translation, QtOwnTextsFollowTheLanguage) {
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
-// The kernel's messages about hostile task files and the preprocessor's memory reach a Russian
-// interface in Russian, with the prefixes the kernel puts before them; the values stay.
-TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
+namespace {
+
+struct TextPair {
+  const char* en;
+  const char* ru;
+};
+
+// The delivered dictionary as the program reads it (every line when none is named) turns each
+// English text into its Russian and back.
+void expectBothWays(const QString& program, std::initializer_list<TextPair> cases) {
   QFile f(QStringLiteral(":/qori18n/ui_strings.tsv"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   qori18n::Dictionary d;
-  d.load(f.readAll());
-  const struct {
-    const char* en;
-    const char* ru;
-  } cases[] = {
+  d.load(f.readAll(), program);
+  for (const TextPair& c : cases) {
+    const QString en = QString::fromUtf8(c.en), ru = QString::fromUtf8(c.ru);
+    EXPECT_EQ(qori18n::translateWith(d, en, true), ru) << c.en;
+    EXPECT_EQ(qori18n::translateWith(d, ru, false), en) << c.en;
+  }
+}
+
+}  // namespace
+
+// The kernel's messages about hostile task files and the preprocessor's memory reach a Russian
+// interface in Russian, with the prefixes the kernel puts before them; the values stay.
+TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
+  expectBothWays(QString(), {
       {"Error : output file {../x} in {FILE ../x;\n} must be in the task folder or in its subfolder ('..', absolute "
        "and drive names are not allowed)",
        "Ошибка : выходной файл {../x} в {FILE ../x;\n} должен лежать в папке задания или в её подпапке ('..', "
@@ -235,12 +253,30 @@ TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
        "Ошибка препроцессора: препроцессор: не хватает памяти (список #define)"},
       {"Can't open file /t/nosub/fd.SIN of FIELD_DISTRIBUTION: no such folder",
        "Не удаётся открыть файл /t/nosub/fd.SIN раздела FIELD_DISTRIBUTION: нет такой папки"},
-  };
-  for (const auto& c : cases) {
-    const QString en = QString::fromUtf8(c.en), ru = QString::fromUtf8(c.ru);
-    EXPECT_EQ(qori18n::translateWith(d, en, true), ru) << c.en;
-    EXPECT_EQ(qori18n::translateWith(d, ru, false), en) << c.en;
-  }
+  });
+}
+
+// The causes the graph viewers give for a data file they refused or a file they would not write
+// reach a Russian interface in Russian, ahead of the shorter texts they begin with.
+TEST(DeliveredDictionary, GraphViewerFileRefusalsHaveTheirRussian) {
+  expectBothWays(QStringLiteral("qor_wq"), {
+      {"port selector 2147483647 is larger than 1666", "номер входа 2147483647 больше 1666"},
+      {"Error when open input data file /d/pipe.DAT: not a regular file but a device, a pipe or a folder",
+       "Ошибка открытия входного файла данных /d/pipe.DAT: не обычный файл, а устройство, канал или папка"},
+      {"Error when read input data file /proc/self/maps: the file is larger than 256 MB",
+       "Ошибка чтения входного файла данных /proc/self/maps: файл больше 256 МБ"},
+      {"Error when open optimization file /d/p.opt: not a regular file but a device, a pipe or a folder",
+       "Ошибка открытия файла оптимизации /d/p.opt: не обычный файл, а устройство, канал или папка"},
+      {"Error when open output data file /d/l.dev: a symbolic link to /e/k.txt: a file is never written through a link",
+       "Ошибка открытия выходного файла данных /d/l.dev: символическая ссылка на /e/k.txt: через ссылку файл не "
+       "записывается"},
+      {"when open file for write /d/l.dop: a symbolic link to /e/t.dop: a file is never written through a link",
+       "при открытии файла для записи /d/l.dop: символическая ссылка на /e/t.dop: через ссылку файл не записывается"},
+      {"when open file for add b.s to /d/l.soc: a symbolic link to /e/t.soc: a file is never written through a link",
+       "при добавлении b.s в файл /d/l.soc: символическая ссылка на /e/t.soc: через ссылку файл не записывается"},
+      {"Can't write S-matrix file /d/l.s: a symbolic link to /e/t.s: a file is never written through a link",
+       "Не удаётся записать файл S-матрицы /d/l.s: символическая ссылка на /e/t.s: через ссылку файл не записывается"},
+  });
 }
 
 // Every program reads its own lines of the delivered dictionary, and there no English or Russian

@@ -2,6 +2,8 @@
 // S-parameter exports of HFSS and CST.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "s_remt.h"
+#include "user_file.h"
 
 namespace {
 
@@ -151,6 +154,7 @@ TEST_F(SParamTest, SuiteFileElementsAndSelectorLimits) {
       {{1, 1, 2, 1}, {1, 1, 2, 1}, 1},
       {{9, 1, 2, 1}, {2, 1, 2, 1}, 3},  // port lowered to the last one
       {{0, 0, 0, -3}, {1, 1, 1, 1}, 0},
+      {{2147483647, 1, 2147483647, 1}, {2, 1, 2, 1}, 3},  // lowered before any arithmetic on them
   };
   for (const Case& c : cases) {
     ReadResult r = run(read_S_matrix_element, s, c.in);
@@ -394,6 +398,34 @@ TEST_F(SParamTest, SuiteFileBlockWithNegativeModeCountsIsAnError) {
 }
 
 // ---- entry point ----
+
+// /proc files report size 0, and pagemap reads on for hundreds of gigabytes as a file growing
+// while it is read would: each pass over the file stops at the bound on the bytes it read, the
+// first that stops ends the reading (no other format is tried on it), and the element fails
+// with the cause rather than with what was read.
+TEST_F(SParamTest, PassesStopAtTheBoundOnTheBytesRead) {
+  const long long bound = 1 << 20;
+  const std::string pagemap = dir.filePath("pagemap.s").toStdString();
+  ASSERT_EQ(0, ::symlink("/proc/self/pagemap", pagemap.c_str()));
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {{pagemap, "the file is larger than 1 MB"}, {"/proc/self/maps", ""}};
+  for (const auto& c : cases) {
+    Selectors sel{1, 1, 1, 1};
+    _complex* values = nullptr;
+    double* x = nullptr;
+    int count = 0;
+    const long long before = QorUserFileBytesReadInAll();
+    QorReadSMatrixElement(&sel.in1, &sel.mod1, &sel.in2, &sel.mod2, CString(c.path.c_str()), &values, &x, &count,
+                          bound);
+    EXPECT_EQ(-1, count) << c.path;
+    EXPECT_EQ(nullptr, values) << c.path;
+    EXPECT_EQ(c.error, QorSMatrixSourceReadError()) << c.path;
+    // One pass to the bound, and the few bytes the ".s" reader takes to see it is no ".s" file.
+    EXPECT_LE(QorUserFileBytesReadInAll() - before, bound + 65536) << c.path;
+  }
+}
 
 TEST_F(SParamTest, FilesOfNoFormatOrNoFileGiveNoPoints) {
   const std::string cases[] = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "signal_doc.h"
+#include "user_file.h"
 
 namespace {
 struct Curve {
@@ -209,19 +211,22 @@ TEST_F(SignalFiles, DataFilesThatAreDevicesOrPipesAreRefusedWithTheirCause) {
   write("good.t", kTwoPorts);
   const std::string d = write("z.tos",
                               "#DADIRUDU\n!Graphics data\n/dev/zero z 1 1 1 1 1\npipe.t p 1 1 1 1 1\n"
-                              "zero.t l 1 1 1 1 1\ngood.t g 1 1 1 1 1\n{[good.t]-[pipe.t]} e 1 1 1 1 1\n");
+                              "zero.t l 1 1 1 1 1\ngood.t g 1 1 1 1 1\n{[good.t]-[pipe.t]} e 1 1 1 1 1\n"
+                              "good.t s 1 2147483647 1 1 1\n");
   CQORMARVODoc doc;
   doc.SetPathName(d.c_str());
   doc.ReadDocFile();
   EXPECT_STREQ(doc.m_sError, "");
-  ASSERT_EQ(doc.m_nGraph, 5);
+  ASSERT_EQ(doc.m_nGraph, 6);
   const char* const cause = ":_not a regular file but a device, a pipe or a folder";
   EXPECT_EQ(std::string(doc.m_pGraph[0].GraphicsName), std::string("Error_when_read_/dev/zero") + cause);
   EXPECT_EQ(std::string(doc.m_pGraph[1].GraphicsName), std::string("Error_when_read_pipe.t") + cause);
   EXPECT_EQ(std::string(doc.m_pGraph[2].GraphicsName), std::string("Error_when_read_zero.t") + cause);
-  for (int k : {0, 1, 2, 4}) EXPECT_EQ(doc.m_pGraph[k].nPoint, 0) << k;
+  for (int k : {0, 1, 2, 4, 5}) EXPECT_EQ(doc.m_pGraph[k].nPoint, 0) << k;
   EXPECT_EQ(doc.m_pGraph[3].nPoint, 4);
   EXPECT_STREQ(doc.m_pGraph[4].GraphicsName, "Error_when_read_file_pipe.t");
+  // A port selector no data line can hold is refused before the group's position is counted.
+  EXPECT_STREQ(doc.m_pGraph[5].GraphicsName, "Error_when_read_good.t:_port selector 2147483647 is larger than 1666");
 
   // Opened itself, a pipe is refused with its cause and nothing is made beside it.
   CQORMARVODoc pipe;
@@ -231,3 +236,49 @@ TEST_F(SignalFiles, DataFilesThatAreDevicesOrPipesAreRefusedWithTheirCause) {
             "when open file " + dir.filePath("pipe.t").toStdString() + ": not a regular file but a device, a pipe or a folder");
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("pipe.tos")));
 }
+
+namespace {
+
+// Files whose size tells nothing: /proc reports 0 for any of them, and pagemap reads on for
+// hundreds of gigabytes, as a file that grows while it is read does. The reader stops at its
+// bound on the bytes it actually read and gives the cause, never the points read so far; a
+// refused selector or file reads nothing at all.
+TEST_F(SignalFiles, ReadsStopAtTheBoundOnTheBytesReadAndGiveNoPartialCurve) {
+  const long long bound = 1 << 20;
+  write("good.t", kTwoPorts);
+  write("big.t", std::string(bound + 1, '!'));
+  const std::string pipe = dir.filePath("pipe.t").toStdString(), zero = dir.filePath("zero.t").toStdString();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const std::string pagemap = dir.filePath("pagemap.t").toStdString();
+  ASSERT_EQ(::symlink("/proc/self/pagemap", pagemap.c_str()), 0);
+  struct Case {
+    std::string path;
+    int input1;
+    const char* error;
+    long long mostRead;
+  };
+  const char* const notRegular = "not a regular file but a device, a pipe or a folder";
+  const Case cases[] = {
+      {pagemap, 1, "the file is larger than 1 MB", bound + 8},  // one word past it at most
+      {"/proc/self/maps", 1, "", bound},  // a few lines of text and no data line: no curve, no error
+      {dir.filePath("big.t").toStdString(), 1, "the file is larger than 1 MB", 0},
+      {pipe, 1, notRegular, 0},
+      {zero, 1, notRegular, 0},
+      {dir.filePath("good.t").toStdString(), 2147483647, "port selector 2147483647 is larger than 1666", 0},
+      {dir.filePath("good.t").toStdString(), 1666, "", (long long)std::strlen(kTwoPorts)},  // the largest one: no group there
+  };
+  for (const Case& c : cases) {
+    Curve curve{c.input1, 1, 1, 1};
+    std::string error;
+    const long long before = QorUserFileBytesReadInAll();
+    read_KV_output_signal(&curve.in1, &curve.mod1, &curve.in2, &curve.mod2, c.path.c_str(), &curve.s, &curve.x,
+                          &curve.count, &curve.freq, &curve.docFreq, &error, bound);
+    EXPECT_EQ(curve.count, 0) << c.path;
+    EXPECT_EQ(curve.x, nullptr) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_LE(QorUserFileBytesReadInAll() - before, c.mostRead) << c.path;
+  }
+}
+
+}  // namespace

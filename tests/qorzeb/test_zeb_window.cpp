@@ -130,6 +130,15 @@ TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
   EXPECT_TRUE(untitled.startsWith(QString::fromStdString(qorprofile::settingsFolder()))) << untitled.toStdString();
   EXPECT_FALSE(QFileInfo::exists(cwdFile));
   EXPECT_EQ(window.recentFiles()->files().size(), 1);
+  // A name taken by a link, even one leading nowhere, is passed over like any taken name.
+  const QString first = QString::fromLocal8Bit(QorViewerUntitledPath("linked", "tos", "#DADIRUDU"));
+  ASSERT_TRUE(QFile::remove(first));
+  const QString nowhere = dir.filePath(QStringLiteral("nowhere.tos"));
+  ASSERT_TRUE(QFile::link(nowhere, first));
+  const QString second = QString::fromLocal8Bit(QorViewerUntitledPath("linked", "tos", "#DADIRUDU"));
+  EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("linked-2.tos"));
+  EXPECT_EQ(slurp(second.toStdString()), "#DADIRUDU\n!Graphics parameters\n");
+  EXPECT_FALSE(QFileInfo::exists(nowhere));
 
   // The phase-unwrapping item sets the rule and the profile.
   auto* unwrap = window.findChild<QAction*>(QStringLiteral("actionPhaseUnwrap"));

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "smatrix_fixture.h"
 
@@ -237,16 +238,35 @@ TEST_F(SMatrixTest, RefusedColumnsLeaveTheFileAlone) {
   EXPECT_EQ(two, readBytes(s));
 }
 
-TEST_F(SMatrixTest, AFailedRewriteKeepsTheOldFile) {
+TEST_F(SMatrixTest, AFailedOrRefusedRewriteKeepsTheOldFile) {
   const std::string s = path("keep.s");
   auto c = column({1, 2});
   ASSERT_EQ(0, save_S_matrix_element(1, s.c_str(), c.data(), 1e9, 1));
   const std::string before = readBytes(s);
-  // The rewrite cannot create its temporary file: nothing of the target may be lost.
-  ASSERT_EQ(0, ::mkdir((s + "$$").c_str(), 0700));
+  // A new frequency is first written as a one-column file beside the target; when that cannot
+  // be made, nothing of the target may be lost.
+  ASSERT_EQ(0, ::mkdir((s + "$").c_str(), 0700));
   EXPECT_NE(0, save_S_matrix_element(1, s.c_str(), c.data(), 2e9, 1));
-  EXPECT_NE(0, save_S_matrix_element(1, s.c_str(), c.data(), 1e9, 1));
   EXPECT_EQ(before, readBytes(s));
+  // A target name that is a symbolic link is never written through: not for a replaced column,
+  // a merged frequency or a new file (a link leading nowhere).
+  const std::string link = path("link.s"), nowhere = path("nowhere.s"), dangling = path("dangling.s");
+  ASSERT_EQ(0, ::symlink(s.c_str(), link.c_str()));
+  ASSERT_EQ(0, ::symlink(nowhere.c_str(), dangling.c_str()));
+  const struct {
+    std::string target, leadsTo;
+    double frequency;
+  } cases[] = {{link, s, 1e9}, {link, s, 3e9}, {dangling, nowhere, 1e9}};
+  for (const auto& k : cases) {
+    QorSMatrixClearLastError();
+    EXPECT_EQ(-1, save_S_matrix_element(1, k.target.c_str(), c.data(), k.frequency, 1)) << k.target;
+    EXPECT_EQ("Can't write S-matrix file " + k.target + ": a symbolic link to " + k.leadsTo +
+                  ": a file is never written through a link",
+              QorSMatrixLastError())
+        << k.target;
+  }
+  EXPECT_EQ(before, readBytes(s));
+  EXPECT_FALSE(fileExists(nowhere));
 }
 
 TEST_F(SMatrixTest, MergeNeedsEqualIndexEntries) {
@@ -343,6 +363,14 @@ TEST_F(SMatrixTest, ReaderRefusesTablesThatShareBlocksOrOutgrowTheFile) {
   EXPECT_EQ(-1, readSFile(s).result);
   EXPECT_NE(std::string::npos,
             QorSMatrixLastError().find("Block 1 of S-matrix file " + s + " does not lie within the file"));
+  // Matrices read are held in memory: a file larger than any the format makes is not opened (a
+  // sparse one here), and a /proc file, whose size says nothing, fails at once.
+  writeBytes(s, handMadeFile({2, 3}, {0, blockBytes(2)}));
+  ASSERT_EQ(0, ::truncate(s.c_str(), kMaxSFileBytes + 1));
+  EXPECT_EQ(-2, readSFile(s).result);
+  EXPECT_EQ("Can't open S-matrix file " + s, QorSMatrixLastError());
+  EXPECT_EQ(-1, readSFile("/proc/self/pagemap").result);
+  EXPECT_EQ("Error when read S-matrix file /proc/self/pagemap", QorSMatrixLastError());
 }
 
 TEST_F(SMatrixTest, AFullTableOnOneLargeBlockIsRefusedAtOnce) {

@@ -3,6 +3,9 @@
 #include <complex>
 #include <limits>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "qor_smatrix.h"
 #include "smatrix_fixture.h"
 
@@ -154,6 +157,9 @@ TEST_F(TtoSTest, FailuresNameTheirCause) {
        },
        0, 1, "S of input 2 is not a number (NaN or Inf: the field of the calculation diverged) in file {%s}"},
       {"no ports", [&](TFileLayout& s) { s.ports.clear(); }, 0, 1, "Number of Input is 0 ( < 1 ) in file {%s}"},
+      // An S-matrix holds 20 inputs: a file of more is refused before its arrays are sized.
+      {"too many ports", [&](TFileLayout& s) { s.ports.resize(21, port(zero, sine)); }, 0, 1,
+       "Number of Input is 21 ( > 20 ) in file {%s}"},
   };
   for (const Case& c : cases) {
     TFileLayout layout = base;
@@ -176,11 +182,36 @@ TEST_F(TtoSTest, FailuresNameTheirCause) {
   conv.TtoS(t.c_str(), s.c_str(), 0, 1, kF);
   EXPECT_EQ(withT("Can't read time in file {%s}"), std::string(conv.GetErrorMessage()));
 
-  // A ".s" path holding something else is never overwritten.
+  // A ".s" path holding something else is never overwritten, nor written through a link; the
+  // library's cause follows.
   writeBytes(s, "not an S-matrix");
   convert(base, 0, 1);
   char expected[2048];
-  std::snprintf(expected, sizeof expected, "Save: error when save to %s from file {%s}", s.c_str(), t.c_str());
+  std::snprintf(expected, sizeof expected, "Save: error when save to %s from file {%s}: File %s is not an S-matrix file",
+                s.c_str(), t.c_str(), s.c_str());
   EXPECT_EQ(expected, std::string(conv.GetErrorMessage()));
   EXPECT_EQ("not an S-matrix", readBytes(s));
+  const std::string good = path("good.s"), link = path("link.s");
+  writeTFile(t, base);
+  conv.TtoS(t.c_str(), good.c_str(), 0, 1, kF);
+  ASSERT_EQ("No error", std::string(conv.GetErrorMessage()));
+  const std::string filed = readBytes(good);
+  ASSERT_EQ(0, ::symlink(good.c_str(), link.c_str()));
+  conv.TtoS(t.c_str(), link.c_str(), 0, 1, kF);
+  std::snprintf(expected, sizeof expected,
+                "Save: error when save to %s from file {%s}: Can't write S-matrix file %s: a symbolic link to %s: a "
+                "file is never written through a link",
+                link.c_str(), t.c_str(), link.c_str(), good.c_str());
+  EXPECT_EQ(expected, std::string(conv.GetErrorMessage()));
+  EXPECT_EQ(filed, readBytes(good));
+
+  // A pipe would hold the open and a device would never end: neither is read.
+  const std::string pipe = path("pipe.t"), zeroLink = path("zero.t");
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+  ASSERT_EQ(0, ::symlink("/dev/zero", zeroLink.c_str()));
+  for (const std::string& p : {pipe, zeroLink}) {
+    conv.TtoS(p.c_str(), path("other.s").c_str(), 0, 1, kF);
+    EXPECT_EQ("Can't open file {" + p + "}: not a regular file but a device, a pipe or a folder",
+              std::string(conv.GetErrorMessage()));
+  }
 }

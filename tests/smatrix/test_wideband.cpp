@@ -3,6 +3,8 @@
 #include <complex>
 
 #include "qor_wideband.h"
+
+#include <sys/stat.h>
 #include "smatrix_fixture.h"
 
 namespace {
@@ -243,6 +245,13 @@ TEST_F(WidebandTest, FailuresNameTheirCause) {
   EXPECT_EQ("Wideband: no excited port", run(layout));
   EXPECT_EQ("Wideband: can not open signal file", (wb.Process(path("missing.t").c_str(), s.c_str(), 0, 0),
                                                    std::string(wb.GetErrorMessage())));
+  // Each port is a column of the S-matrix: more than it holds is refused before the arrays.
+  EXPECT_EQ("Wideband: 21 ports in the signal file, more than 20", run(line(21)));
+  const std::string pipe = path("pipe.t");
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+  EXPECT_FALSE(CQorWideband::IsWidebandFile(pipe.c_str()));
+  EXPECT_EQ("Wideband: can not open signal file: not a regular file but a device, a pipe or a folder",
+            (wb.Process(pipe.c_str(), s.c_str(), 0, 0), std::string(wb.GetErrorMessage())));
 }
 
 TEST(WidebandMath, ProjectGivesThePhasorOfACosine) {

@@ -2,6 +2,8 @@
 // curves, and the complex helpers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "qormarvodoc.h"
@@ -293,6 +296,22 @@ TEST_F(GraphDoc, DocumentErrors) {
             path("s.TOS") + " is a document of QORZEB (signals), not of QOR_WQ - open it in QORZEB");
   EXPECT_EQ(d.m_nGraph, 0);
 
+  // A document far larger than any of its curves' lines can make (sparse: nothing is on disk) is
+  // refused unread; an opened data file of that size still gets its document.
+  const long long pastBound = (64LL << 20) + 1;
+  writeFile(path("huge.dop"), "#DADIRUDU\na.dat\n");
+  writeFile(path("huge.dat"), "1 1 1\n");
+  ASSERT_EQ(0, ::truncate(path("huge.dop").c_str(), pastBound));
+  ASSERT_EQ(0, ::truncate(path("huge.dat").c_str(), pastBound));
+  d.SetPathName(path("huge.dop").c_str());
+  d.ReadDocFile();
+  EXPECT_EQ(std::string(d.m_sError), "when read data file " + path("huge.dop") + ": the file is larger than 64 MB");
+  EXPECT_EQ(d.m_nGraph, 0);
+  d.SetPathName(path("huge.dat").c_str());
+  d.ReadDocFile();
+  EXPECT_EQ(d.GetPathName(), path("huge.dop").substr(0, path("huge.dop").size() - 4) + ".$op");
+  EXPECT_STREQ(d.m_sError, "");
+
   // A curve line that is no longer there when the curve is read.
   readDoc(d, "a.dat\n");
   ASSERT_EQ(d.m_nGraph, 1);
@@ -451,6 +470,43 @@ TEST_F(GraphDoc, ReopeningABareDataFileRewritesOnlyTheAlternativeDocument) {
   fourth.ReadDocFile();
   EXPECT_EQ(std::string(fourth.m_sError), "when open file for write " + path("b.$op"));
   EXPECT_EQ(readFile(path("b.$op")), "notes\n");
+}
+
+// A document is written by replacing it, and never through a symbolic link: saving, adding a
+// curve and making the document of a bare data file all refuse a link and name it, and the file
+// the link leads to keeps its bytes (or is not made).
+TEST_F(GraphDoc, DocumentsAreNeverWrittenThroughALink) {
+  writeFile(path("target.dop"), "#DADIRUDU\na.dat\n");
+  const std::string link = path("link.dop"), dangling = path("c.dop");
+  ASSERT_EQ(0, ::symlink(path("target.dop").c_str(), link.c_str()));
+  ASSERT_EQ(0, ::symlink(path("nowhere.dop").c_str(), dangling.c_str()));
+  const std::string never = ": a file is never written through a link";
+  CQORMARVODoc d;
+  d.SetPathName(link.c_str());
+  d.ReadDocFile();
+  ASSERT_EQ(d.m_nGraph, 1);  // reading through a link is fine
+  EXPECT_EQ(d.WriteDocFile(), 1);
+  EXPECT_EQ(std::string(d.m_sError), "when open file for write " + link + ": a symbolic link to " + path("target.dop") + never);
+  char added[CQORMARVODoc::kTextSize] = "b.dat";
+  d.AddGraphicsInDoc(added);
+  EXPECT_EQ(std::string(d.m_sError),
+            "when open file for add b.dat to " + link + ": a symbolic link to " + path("target.dop") + never);
+  EXPECT_EQ(readFile(path("target.dop")), "#DADIRUDU\na.dat\n");
+
+  writeFile(path("c.dat"), "1 1\n2 2\n");
+  CQORMARVODoc bare;
+  bare.SetPathName(path("c.dat").c_str());
+  bare.ReadDocFile();
+  EXPECT_EQ(std::string(bare.m_sError),
+            "when open file for write " + dangling + ": a symbolic link to " + path("nowhere.dop") + never);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("nowhere.dop"))));
+
+  // Without a link the line is added to the document as it was.
+  CQORMARVODoc plain;
+  readDoc(plain, "a.dat\n");
+  plain.AddGraphicsInDoc(added);
+  EXPECT_STREQ(plain.m_sError, "");
+  EXPECT_EQ(readFile(path("g.dop")), "#DADIRUDU\na.dat\n\n!New S_Matrix file was add.\nb.dat b.dat 1 1 1 1 1\n");
 }
 
 TEST_F(GraphDoc, EmptyPathNeverEmptiesTheFileOfTheTitle) {

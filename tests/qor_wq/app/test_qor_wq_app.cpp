@@ -3,6 +3,9 @@
 // the main window with its menus and documents, and pictures of the windows (QOR_RENDER_DIR).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -237,11 +240,25 @@ TEST_F(PatternViewer, ExactlyFourHundredEmittersUseTheRequestedRange) {
   EXPECT_NEAR(doc.m_pGraph[0].pX[399], 3.141592653589 / 2, 1e-12);
 }
 
-TEST_F(PatternViewer, MissingEmitterFileNamesItsError) {
-  open("none.DAT\n");
-  ASSERT_EQ(doc.m_nGraph, 1);
-  EXPECT_EQ(std::string(doc.m_pGraph[0].GraphicsName),
-            "Error_when_read_none.DAT:_Error when open input data file " + path("none.DAT"));
+// The worker reads the emitter files: a pipe would hold it in the open for good and a device
+// would never end, so neither is read and each curve names its cause. The reading ending at
+// all is the proof.
+TEST_F(PatternViewer, UnreadableEmitterFilesNameTheirError) {
+  ASSERT_EQ(0, ::mkfifo(path("pipe.DAT").c_str(), 0600));
+  ASSERT_EQ(0, ::symlink("/dev/zero", path("zero.DAT").c_str()));
+  open("none.DAT\npipe.DAT\nzero.DAT\n/proc/self/pagemap\n");
+  ASSERT_EQ(doc.m_nGraph, 4);
+  const std::string notRegular = ": not a regular file but a device, a pipe or a folder";
+  const std::string names[] = {
+      "Error_when_read_none.DAT:_Error when open input data file " + path("none.DAT"),
+      "Error_when_read_pipe.DAT:_Error when open input data file " + path("pipe.DAT") + notRegular,
+      "Error_when_read_zero.DAT:_Error when open input data file " + path("zero.DAT") + notRegular,
+      "Error_when_read_/proc/self/pagemap:_Error when read Frequence from input data file /proc/self/pagemap",
+  };
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(std::string(doc.m_pGraph[k].GraphicsName), names[k]);
+    EXPECT_EQ(doc.m_pGraph[k].nPoint, 0);
+  }
 }
 
 TEST_F(PatternViewer, CancelledCalculationLeavesTheRestOut) {
