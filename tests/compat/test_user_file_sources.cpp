@@ -13,7 +13,7 @@ namespace {
 
 // Places that open files by another road on purpose, with the number of such lines.
 const std::map<std::string, int> kAllowed = {
-    {"compat/user_file.cpp", 3},                       // the module itself
+    {"compat/user_file.cpp", 5},                       // the module itself
     {"compat/profile.cpp", 4},                         // settings
     {"compat/screen_fit.cpp", 1},                      // settings: window placement
     {"compat/file_attributes.cpp", 1},                 // the archive marker beside a frame
@@ -39,20 +39,9 @@ const std::map<std::string, int> kNotYetMoved = {
     {"qor_wq/emitter_array.cpp", 1},
     {"qor_wq/pattern_files.cpp", 9},
     {"qor_wq/deviation.cpp", 3},
-    {"win_src/kernels/lamvex_h+x/kernel_doc.cpp", 2},
-    {"win_src/kernels/lamvex_h+x/signal_file.cpp", 1},
-    {"win_src/kernels/lamvex_h+x/pattern_sources.cpp", 3},
-    {"win_src/kernels/lamvex_h+x/indan.cpp", 2},
-    {"win_src/kernels/lamvex_h+x/task_preprocessor.cpp", 3},
-    {"win_src/kernels/lamvex_h+x/tfile.cpp", 3},
-    {"win_src/kernels/lamvex_h+x/timing_report.cpp", 1},
-    {"win_src/kernels/lamvex_h+x/replace_file.cpp", 1},
-    {"win_src/kernels/lamvex_h+x/eps_file.cpp", 3},
     {"smatrix/sfile.cpp", 1},
     {"smatrix/qor_smatrix.cpp", 2},
     {"smatrix/qor_wideband.cpp", 2},
-    {"lamvex_common/kernel_dialogs.cpp", 1},
-    {"lamvex_common/view_commands.cpp", 2},
     {"qorzeb/viewer_shell.cpp", 1},
     {"qorzeb/zeb_identity.cpp", 1},
     {"designer/model/cp1251.cpp", 5},
