@@ -381,7 +381,8 @@ TEST_F(KernelWindow, CalculationTimeShowsRefreshesAndExportsTheReport) {
     std::string path, message;
   } exports[] = {
       {target, "Report saved:\n" + target},
-      {link, "Can't write file:\n" + link + "\na symbolic link to " + outside + ": a file is never written through a link"},
+      {link, "Can't write file:\n" + link + "\na symbolic link to " + outside +
+                 ": a file is never written through a link"},
   };
   for (const auto& c : exports) {
     DialogScript script;

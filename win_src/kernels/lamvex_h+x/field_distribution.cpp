@@ -252,7 +252,8 @@ void CFieldIntegrated::MakeFileAmplitudeAndFazaFromMemory() {
   std::string openReason;
   CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
                                     indanParam.rGetAngleUnit(), row, openFailed, openError, openReason);
-  if (!failed.IsEmpty()) error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
+  if (!failed.IsEmpty())
+    error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
 }
 
 void CFieldIntegrated::ReadParamFrom1File(FILE* file, int& nT, int& accuracy, int& nXf, int& nYf, double& time,

@@ -135,7 +135,8 @@ void CQorKVH_Indan::SetQuzFileName(CString task) {
       m_error.PutErrorMessage(QorFormat("can't open file %s: the path is %d characters long, at most 259 are supported",
                                         (const char*)task, task.GetLength()));
     else
-      m_error.PutErrorMessage(QorFormat("can't open file %s%s", (const char*)task, QorRefusalCause(refusal, why).c_str()));
+      m_error.PutErrorMessage(
+          QorFormat("can't open file %s%s", (const char*)task, QorRefusalCause(refusal, why).c_str()));
     return;
   }
   m_csQuzFileName = task;

@@ -310,7 +310,8 @@ int Preprocessor::def_include() {
       QorFileRefusal refusal = kQorFileOpened;
       std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(path.c_str(), kQorTaskMaxBytes, &why, &refusal),
                                               std::fclose);
-      if (!f) return Fail(Fmt(639, "can't open include file %s%s", path.c_str(), QorRefusalCause(refusal, why).c_str()), -7);
+      if (!f)
+        return Fail(Fmt(639, "can't open include file %s%s", path.c_str(), QorRefusalCause(refusal, why).c_str()), -7);
       if (int rc = ReadFileInto(f.get(), p, true)) {
         // A file that includes itself fills any buffer: say so rather than only that it is full.
         if (rc == -2 && IncludesItself(path))
@@ -320,7 +321,8 @@ int Preprocessor::def_include() {
         return rc;
       }
       if (std::ferror(f.get()))
-        return Fail(Fmt(639, "can't read include file %s: %s", path.c_str(), QorUserFileReadError(f.get()).c_str()), -7);
+        return Fail(Fmt(639, "can't read include file %s: %s", path.c_str(), QorUserFileReadError(f.get()).c_str()),
+                    -7);
       ends.push_back(endCell);
       m_chain.push_back(FullPath(path));
       def_sl();
@@ -577,7 +579,8 @@ int Preprocessor::main_preproc(const char* out, const char* in) {
     if (m_buf.NoMemory()) return Fail(kNoMemoryBuffer, -11);
     m_task = FullPath(in);
     if (int rc = ReadFileInto(f.get(), 0, false)) return rc;
-    if (std::ferror(f.get())) return Fail(Fmt(100000, "file %s isn't read: %s", in, QorUserFileReadError(f.get()).c_str()), -7);
+    if (std::ferror(f.get()))
+      return Fail(Fmt(100000, "file %s isn't read: %s", in, QorUserFileReadError(f.get()).c_str()), -7);
   }
   if (int rc = def_include()) return rc;
   std::string work = QorPreprWorkFileName();
@@ -590,7 +593,8 @@ int Preprocessor::main_preproc(const char* out, const char* in) {
   QorUserFileWriter f;
   std::string why;
   QorFileRefusal refusal = kQorFileOpened;
-  if (!f.Open(out, &why, &refusal)) return Fail(Fmt(100000, "file %s isn't open%s", out, QorRefusalCause(refusal, why).c_str()), -7);
+  if (!f.Open(out, &why, &refusal))
+    return Fail(Fmt(100000, "file %s isn't open%s", out, QorRefusalCause(refusal, why).c_str()), -7);
   std::string chunk;
   for (int32_t c = m_buf.Next(0); c >= 0; c = m_buf.Next(c)) {
     if (m_buf.Ch(c) != 0) chunk.push_back(m_buf.Ch(c));

@@ -47,7 +47,9 @@ CString QorOpenFailText(const char* path, int error, const std::string& reason) 
   const char* p = path ? path : "";
   int len = (int)std::strlen(p);
   if (len >= 260) return QorFormat("Can't open file %s: the path is %d characters long, at most 259 are supported", p, len);
-  if ((error == ELOOP || error == EINVAL) && !reason.empty()) return QorFormat("Can't open file %s: %s", p, reason.c_str());
+  // A link or a device under the name: the refusal says what it is.
+  if ((error == ELOOP || error == EINVAL) && !reason.empty())
+    return QorFormat("Can't open file %s: %s", p, reason.c_str());
   if (error == ENOENT) return QorFormat("Can't open file %s: no such folder", p);
   if (error == EACCES || error == EBUSY)
     return QorFormat(
