@@ -1,6 +1,7 @@
 #include "user_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@ namespace {
 constexpr const char* kNotRegular = "not a regular file but a device, a pipe or a folder";
 
 bool refuse(QorFileRefusal why, const std::string& text, std::string* reason, QorFileRefusal* refusal) {
+  const int error = errno;  // kept for callers that retry by the system's code
   if (reason) *reason = text;
+  errno = error;
   if (refusal) *refusal = why;
   return false;
 }
@@ -383,6 +386,11 @@ bool QorUserFileWriter::Commit(std::string* reason) {
     Abandon();
     return false;
   }
+  if (ok && m_exchange && ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    return true;
+  }
   if (ok && std::rename(m_temp.c_str(), m_target.c_str()) == 0) {
     m_temp.clear();
     return true;
@@ -439,4 +447,45 @@ FILE* QorUserFileWriter::UpdateStream() {
     if (!m_stream) m_failed = true;
   }
   return m_stream;
+}
+
+FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std::string* reason,
+                             QorFileRefusal* refusal) {
+  if (refusal) *refusal = kQorFileOpened;
+  if (!path || !path[0]) {
+    errno = ENOENT;
+    return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), nullptr;
+  }
+  // O_NOFOLLOW and O_NONBLOCK: a link is never opened and a pipe without a reader never waited on.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    std::string why;
+    if (error == ELOOP && !QorUserFileWritable(path, &why)) {
+      errno = error;
+      return refuse(kQorFileIsLink, why, reason, refusal), nullptr;
+    }
+    if (error == ENXIO) {  // a pipe without a reader
+      errno = error;
+      return refuse(kQorFileNotRegular, kNotRegular, reason, refusal), nullptr;
+    }
+    errno = error;
+    return refuse(kQorFileNotOpened, std::strerror(error), reason, refusal), nullptr;
+  }
+  auto fail = [&](QorFileRefusal why, int error, const std::string& text) -> FILE* {
+    ::close(fd);
+    errno = error;
+    refuse(why, text, reason, refusal);
+    return nullptr;
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(kQorFileNotRegular, EINVAL, kNotRegular);
+  if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(kQorFileNotOpened, EBUSY, std::strerror(EBUSY));
+  if (!append && ::ftruncate(fd, 0) != 0) return fail(kQorFileNotOpened, errno, std::strerror(errno));
+  if (append) ::lseek(fd, 0, SEEK_END);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* f = ::fdopen(fd, append ? "a" : "w");
+  if (!f) return fail(kQorFileNotOpened, errno, std::strerror(errno));
+  return f;
 }

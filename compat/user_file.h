@@ -22,7 +22,7 @@
 
 enum QorFileRefusal {
   kQorFileOpened = 0,
-  kQorFileNotOpened = 1,   // the system refused the open (missing, no permission): reason = its text
+  kQorFileNotOpened = 1,   // the system refused the open (missing, no permission): reason = its text, errno its code
   kQorFileNotRegular = 2,  // a device, a pipe, a socket or a folder
   kQorFileTooLarge = 3,    // more bytes than the bound
   kQorFileIsLink = 4,      // a write target that is a symbolic link
@@ -108,6 +108,15 @@ class QorUserFileWriter {
   bool Commit(std::string* reason = nullptr);
   void Abandon();
   const std::string& Target() const { return m_target; }
+  // The system's code of the last failure (0 when none): callers that retry tell by it whether
+  // waiting can help.
+  int SystemError() const { return m_error; }
+  // Commit exchanges the two names and deletes the old file under the temporary name instead
+  // of renaming over it: a rename over an existing file makes the file system push the new
+  // data to the disk at once, which a file rewritten many times a second cannot afford.
+  void ExchangeOnCommit(bool on) { m_exchange = on; }
+  // The descriptor of the temporary file (-1 when none), for its attributes.
+  int Fd() const { return m_fd; }
 
  private:
   std::string m_target, m_temp;
@@ -115,6 +124,7 @@ class QorUserFileWriter {
   FILE* m_stream = nullptr;
   bool m_failed = false;
   int m_error = 0;
+  bool m_exchange = false;
 };
 
 // Replaces path with data in one go (see QorUserFileWriter).
@@ -131,3 +141,12 @@ bool QorUserFileLinkTarget(const char* path, std::string* target = nullptr);
 // Bytes read through every stream, device and whole-file read of this module since the program
 // started: tests bound the work of a reader that opens its files itself by it.
 long long QorUserFileBytesReadInAll();
+
+// A file written in place across a long run (rows appended step after step), where a
+// replacement cannot serve: opens path for writing (created when missing) only when it is a
+// regular file and not a symbolic link, without waiting on a pipe. With `exclusive` the file is
+// locked against a second such writer (refused at once, errno EBUSY); `append` keeps what it
+// holds, otherwise it is emptied once the lock is held. nullptr when refused; *refusal and
+// *reason say why, and errno holds the system's code.
+FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std::string* reason = nullptr,
+                             QorFileRefusal* refusal = nullptr);

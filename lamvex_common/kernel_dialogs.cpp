@@ -14,6 +14,7 @@
 #include "statistics_figures.h"
 #include "status_panes.h"
 #include "timing_report.h"
+#include "user_file.h"
 
 namespace {
 
@@ -419,15 +420,12 @@ void CQorDialogCalcTime::OnExport() {
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
   const CString report = QorTimingBuildReport(*timing);
-  std::FILE* file = std::fopen(path, "wb");
-  bool ok = false;
-  if (file) {
-    const size_t n = std::strlen(report);
-    ok = std::fwrite(report.GetString(), 1, n, file) == n;
-    ok = std::fclose(file) == 0 && ok;
-  }
+  std::string why;
+  const bool ok = QorWriteUserFile(path, report.GetString(), std::strlen(report), &why);
+  // A refused write names its cause under the file's name.
+  const std::string shown = ok ? std::string(path.GetString()) : std::string(path.GetString()) + "\n" + why;
   char text[4096];
-  std::snprintf(text, sizeof text, ok ? "Report saved:\n%s" : "Can't write file:\n%s", path.GetString());
+  std::snprintf(text, sizeof text, ok ? "Report saved:\n%s" : "Can't write file:\n%s", shown.c_str());
   ShowMessage(text);
 }
 

@@ -14,6 +14,8 @@
 #include "kernel_view.h"
 #include "run_state.h"
 #include "status_panes.h"
+#include "task_preprocessor.h"
+#include "user_file.h"
 #include "win_app.h"
 
 const char* const kQorInvalidFormatMessage =
@@ -231,23 +233,9 @@ void QorViewSaveAs(CLamvex_HView* view) {
   CFileDialog dialog(FALSE, "quz", "*.quz", 0, nullptr, nullptr);
   if (dialog.DoModal() != IDOK) return;
   const std::string target = dialog.GetPathName().GetString();
-  std::FILE* in = std::fopen(doc->GetPathName().c_str(), "r");
-  if (!in) return;
-  std::FILE* out = std::fopen(target.c_str(), "w");
-  if (!out) {
-    std::fclose(in);
-    return;
-  }
-  int c;
-  while ((c = std::fgetc(in)) != EOF) {
-    if (std::fputc(c, out) == EOF) {
-      std::fclose(in);
-      std::fclose(out);
-      return;
-    }
-  }
-  std::fclose(in);
   // A copy that could not be completed on disk leaves the document on its old file.
-  if (std::fclose(out) != 0) return;
+  std::string task;
+  if (!QorReadUserFile(doc->GetPathName().c_str(), kQorTaskMaxBytes, &task, nullptr)) return;
+  if (!QorWriteUserFile(target.c_str(), task.data(), task.size())) return;
   if (!target.empty()) doc->SetPathName(QFileInfo(QString::fromLocal8Bit(target.c_str())).absoluteFilePath().toLocal8Bit().constData());
 }

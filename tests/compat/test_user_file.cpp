@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -181,6 +183,78 @@ TEST(UserFile, WritesReplaceTheFileAndNeverGoThroughALink) {
   EXPECT_FALSE(QorUserFileWritable(dangling.c_str()));
   EXPECT_FALSE(QorUserFileLinkTarget(target.c_str(), &where));
   EXPECT_FALSE(QorUserFileLinkTarget(dir.filePath("missing").toStdString().c_str(), &where));
+}
+
+// Files appended to across a long run are written in place: never through a link, never a
+// wait on a pipe, and one writer at a time.
+TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
+  QTemporaryDir dir, outside;
+  const std::string rows = dir.filePath("rows.t").toStdString();
+  const std::string elsewhere = outside.filePath("kept.t").toStdString();
+  const std::string link = dir.filePath("link.t").toStdString();
+  const std::string fifo = dir.filePath("fifo.t").toStdString();
+  std::ofstream(elsewhere) << "outside";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    QorFileRefusal refusal;
+    std::string reason;
+  } refused[] = {
+      {link, kQorFileIsLink, "a symbolic link to " + elsewhere + ": a file is never written through a link"},
+      {fifo, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
+      {dir.path().toStdString(), kQorFileNotOpened, std::strerror(EISDIR)},
+  };
+  for (const auto& c : refused) {
+    std::string reason;
+    QorFileRefusal refusal = kQorFileOpened;
+    EXPECT_EQ(QorOpenUserFileInPlace(c.path.c_str(), true, true, &reason, &refusal), nullptr) << c.path;
+    EXPECT_EQ(refusal, c.refusal) << c.path;
+    EXPECT_EQ(reason, c.reason) << c.path;
+  }
+  std::string text;
+  ASSERT_TRUE(QorReadUserFile(elsewhere.c_str(), -1, &text, nullptr));
+  EXPECT_EQ(text, "outside");
+
+  FILE* first = QorOpenUserFileInPlace(rows.c_str(), false, true);
+  ASSERT_NE(first, nullptr);
+  std::fputs("row 1\n", first);
+  std::fflush(first);
+  // The lock holds whatever the mode: the second writer does not empty the file either.
+  for (bool append : {true, false}) {
+    QorFileRefusal refusal = kQorFileOpened;
+    EXPECT_EQ(QorOpenUserFileInPlace(rows.c_str(), append, true, nullptr, &refusal), nullptr);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(refusal, kQorFileNotOpened);
+  }
+  std::fclose(first);
+  FILE* next = QorOpenUserFileInPlace(rows.c_str(), true, true);
+  ASSERT_NE(next, nullptr);
+  std::fputs("row 2\n", next);
+  std::fclose(next);
+  ASSERT_TRUE(QorReadUserFile(rows.c_str(), -1, &text, nullptr));
+  EXPECT_EQ(text, "row 1\nrow 2\n");
+  std::fclose(QorOpenUserFileInPlace(rows.c_str(), false, true));
+  ASSERT_TRUE(QorReadUserFile(rows.c_str(), -1, &text, nullptr));
+  EXPECT_EQ(text, "");
+}
+
+// A file rewritten many times a second is put in place by exchanging the names: the target
+// holds the new text, and neither the old file nor a temporary one is left beside it.
+TEST(UserFile, AnExchangingCommitReplacesOrCreatesTheTarget) {
+  QTemporaryDir dir;
+  const std::string frame = dir.filePath("frame").toStdString();
+  for (const char* text : {"first", "second"}) {
+    QorUserFileWriter w;
+    ASSERT_TRUE(w.Open(frame.c_str()));
+    w.ExchangeOnCommit(true);
+    w.Write(std::string(text));
+    ASSERT_TRUE(w.Commit());
+    std::string bytes;
+    ASSERT_TRUE(QorReadUserFile(frame.c_str(), -1, &bytes, nullptr));
+    EXPECT_EQ(bytes, text);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"frame"});
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // Places that open files by another road on purpose, with the number of such lines.
 const std::map<std::string, int> kAllowed = {
-    {"compat/user_file.cpp", 4},                       // the module itself
+    {"compat/user_file.cpp", 6},                       // the module itself
     {"compat/profile.cpp", 4},                         // settings
     {"compat/screen_fit.cpp", 1},                      // settings: window placement
     {"compat/file_attributes.cpp", 1},                 // the archive marker beside a frame
@@ -28,21 +28,6 @@ const std::map<std::string, int> kAllowed = {
     {"win_src/kernels/lamvex_h+x/gpu_stepping.cpp", 1},      // /proc/self/cmdline
     {"win_src/kernels/lamvex_h+x/timing_report.cpp", 1},     // /proc values for the report
     {"lamvex_common/view_commands.cpp", 1},                  // settings: win.ini
-};
-
-// Raw opens that still wait to be moved onto the module.
-const std::map<std::string, int> kNotYetMoved = {
-    {"win_src/kernels/lamvex_h+x/kernel_doc.cpp", 2},
-    {"win_src/kernels/lamvex_h+x/signal_file.cpp", 1},
-    {"win_src/kernels/lamvex_h+x/pattern_sources.cpp", 3},
-    {"win_src/kernels/lamvex_h+x/indan.cpp", 2},
-    {"win_src/kernels/lamvex_h+x/task_preprocessor.cpp", 3},
-    {"win_src/kernels/lamvex_h+x/tfile.cpp", 3},
-    {"win_src/kernels/lamvex_h+x/timing_report.cpp", 1},
-    {"win_src/kernels/lamvex_h+x/replace_file.cpp", 1},
-    {"win_src/kernels/lamvex_h+x/eps_file.cpp", 3},
-    {"lamvex_common/kernel_dialogs.cpp", 1},
-    {"lamvex_common/view_commands.cpp", 2},
 };
 
 TEST(UserFileSources, EveryFileIsOpenedThroughTheModule) {
@@ -68,9 +53,8 @@ TEST(UserFileSources, EveryFileIsOpenedThroughTheModule) {
     if (n) found[rel.toStdString()] = n;
   }
   for (const auto& [file, n] : found) {
-    int expected = 0;
-    if (auto a = kAllowed.find(file); a != kAllowed.end()) expected += a->second;
-    if (auto p = kNotYetMoved.find(file); p != kNotYetMoved.end()) expected += p->second;
+    const auto a = kAllowed.find(file);
+    const int expected = a == kAllowed.end() ? 0 : a->second;
     EXPECT_LE(n, expected) << file << ": " << n << " lines open files by another road than the user-file module";
   }
 }

@@ -373,42 +373,57 @@ TEST_F(KernelWindow, StatisticsShowTheStepBrowseBlocksAndMoveToTheNextStep) {
 TEST_F(KernelWindow, CalculationTimeShowsRefreshesAndExportsTheReport) {
   Open();
   const std::string target = m_dir.Path("report.txt");
-  DialogScript script;
-  script.then([&](QDialog* d) {
-    const QString text = Text(d, 1901);
-    EXPECT_TRUE(text.contains(QStringLiteral("QOR Suite - calculation time report")));
-    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(findControl(d, 1901))->textCursor().position(), 0);
-    // Its buttons lie whole inside the window, none under a scroll bar.
-    EXPECT_EQ(d->findChild<QScrollArea*>(), nullptr);
-    for (int id : {1903, 1902, IDOK}) {
-      QWidget* b = findControl(d, id);
-      EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint()), b->size()))) << id;
-      EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << id;
-    }
-    Click(d, 1903);
-    Click(d, 1902);  // export: the file dialog follows
-    Click(d, IDOK);
-  });
-  script.then([&](QDialog* d) {
-    auto* files = qobject_cast<QFileDialog*>(d);
-    ASSERT_NE(files, nullptr);
-    EXPECT_TRUE(files->selectedFiles().value(0).endsWith(QStringLiteral("guide.timing_X_win64.txt")) ||
-                files->selectedFiles().value(0).endsWith(QStringLiteral("guide.timing_H_win64.txt")))
-        << files->selectedFiles().value(0).toStdString();
-    files->selectFile(QString::fromStdString(target));
-    static_cast<QDialog*>(files)->accept();
-  });
-  CQorDialogCalcTime dialog(nullptr);
-  dialog.timing = &m_doc->GetRectNode()->cTiming;
-  QorMessageHandler saved = qor_message_handler_slot();
-  static std::vector<std::string> layerMessages;
-  layerMessages.clear();
-  qor_message_handler_slot() = [](const char* text) { layerMessages.push_back(text); };
-  EXPECT_EQ(dialog.DoModal(), IDOK);
-  qor_message_handler_slot() = saved;
+  // A name that is a link is refused, and the message says why. The link leads to no file yet
+  // (the file dialog would ask before replacing one): nothing may appear there either.
+  const std::string outside = m_dir.Path("outside.txt");
+  const std::string link = m_dir.Path("link.txt");
+  ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+  const struct {
+    std::string path, message;
+  } exports[] = {
+      {target, "Report saved:\n" + target},
+      {link, "Can't write file:\n" + link + "\na symbolic link to " + outside +
+                 ": a file is never written through a link"},
+  };
+  for (const auto& c : exports) {
+    DialogScript script;
+    script.then([&](QDialog* d) {
+      const QString text = Text(d, 1901);
+      EXPECT_TRUE(text.contains(QStringLiteral("QOR Suite - calculation time report")));
+      EXPECT_EQ(qobject_cast<QPlainTextEdit*>(findControl(d, 1901))->textCursor().position(), 0);
+      // Its buttons lie whole inside the window, none under a scroll bar.
+      EXPECT_EQ(d->findChild<QScrollArea*>(), nullptr);
+      for (int id : {1903, 1902, IDOK}) {
+        QWidget* b = findControl(d, id);
+        EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint()), b->size()))) << id;
+        EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << id;
+      }
+      Click(d, 1903);
+      Click(d, 1902);  // export: the file dialog follows
+      Click(d, IDOK);
+    });
+    script.then([&](QDialog* d) {
+      auto* files = qobject_cast<QFileDialog*>(d);
+      ASSERT_NE(files, nullptr);
+      EXPECT_TRUE(files->selectedFiles().value(0).endsWith(QStringLiteral("guide.timing_X_win64.txt")) ||
+                  files->selectedFiles().value(0).endsWith(QStringLiteral("guide.timing_H_win64.txt")))
+          << files->selectedFiles().value(0).toStdString();
+      files->selectFile(QString::fromStdString(c.path));
+      static_cast<QDialog*>(files)->accept();
+    });
+    CQorDialogCalcTime dialog(nullptr);
+    dialog.timing = &m_doc->GetRectNode()->cTiming;
+    QorMessageHandler saved = qor_message_handler_slot();
+    static std::vector<std::string> layerMessages;
+    layerMessages.clear();
+    qor_message_handler_slot() = [](const char* text) { layerMessages.push_back(text); };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    qor_message_handler_slot() = saved;
+    ASSERT_EQ(layerMessages.size(), 1u);
+    EXPECT_EQ(layerMessages[0], c.message);
+  }
   EXPECT_NE(TaskFolder::Read(target).find("SUMMARY FOR ALL STEPS"), std::string::npos);
-  ASSERT_EQ(layerMessages.size(), 1u);
-  EXPECT_EQ(layerMessages[0], "Report saved:\n" + target);
+  EXPECT_FALSE(TaskFolder::Exists(outside));
 
   // Without data: "No data", and Export does nothing.
   DialogScript empty;
@@ -461,6 +476,19 @@ TEST_F(KernelWindow, BackgroundChooserAndSaveAsAreKept) {
     Command(57604);
   }
   EXPECT_EQ(TaskFolder::Read(copy), TaskFolder::Read(original));
+  EXPECT_EQ(m_doc->GetPathName(), copy);
+
+  // A copy onto a link is not made: nothing appears where the link leads, and the document
+  // stays on its file.
+  const std::string outside = m_dir.Path("outside.quz");
+  const std::string link = m_dir.Path("link.quz");
+  ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+  {
+    DialogScript script;
+    script.then(ChooseFile(QString::fromStdString(link)));
+    Command(57604);
+  }
+  EXPECT_FALSE(TaskFolder::Exists(outside));
   EXPECT_EQ(m_doc->GetPathName(), copy);
 }
 

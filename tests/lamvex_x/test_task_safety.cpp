@@ -7,6 +7,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,6 +143,80 @@ TEST(TaskSafety, HostileValuesEndWithAClearErrorWithoutStallOrCrash) {
       EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
       for (const QString& f : Tree(dir.Path(""))) EXPECT_TRUE(f == "abs" || f.startsWith("task")) << f.toStdString();
     }
+  }
+}
+
+// Side files a task names that are no plain files (a link to a device, a pipe, a /proc file
+// with no end) end the run at once with their name and cause, never a wait or an endless read.
+TEST(TaskSafety, HostileIncludeSignalAndEpsFilesEndAtOnceNamingTheFileAndTheCause) {
+  std::string step = GuideStep(22, 4, "g", false);
+  const std::string withSignal = [&] {
+    std::string s = step;
+    s.replace(s.find("1e6; 1; 0; 0;"), 13, "1e6; [w]; 0; 0;");
+    return Task({s});
+  }();
+  const std::string include = "#include inc.h\n" + Task({step});
+  const std::string eps = StepWithOutput("FILE g;\n", "FILE e.eps;\n");
+  // Exit code 1: the task cannot be read; 2: the step fails.
+  const struct {
+    std::string name, kind, task, expected;
+    int exitCode;
+    std::string cause = "not a regular file but a device, a pipe or a folder";
+  } cases[] = {
+      {"inc.h", "/dev/zero", include, "can't open include file", 1},
+      {"inc.h", "fifo", include, "can't open include file", 1},
+      // Its size says 0 and it reads on and on: the reading stops at the bound.
+      {"inc.h", "/proc/self/pagemap", include, "can't read include file", 1, "the file is larger than 64 MB"},
+      {"w.sig", "/dev/zero", withSignal, "can not open signal file", 2},
+      {"w.sig", "fifo", withSignal, "can not open signal file", 2},
+      {"w.sig", "/proc/self/pagemap", withSignal, "can not read signal file", 2, "the file is larger than 32 MB"},
+      {"e.eps", "/dev/zero", eps, "Can't open diel.data file", 2},
+      {"e.eps", "fifo", eps, "Can't open diel.data file", 2},
+  };
+  for (const char* kernel : kKernels) {
+    if (!Built(kernel)) {
+      ADD_FAILURE() << kernel << " is not built";
+      continue;
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kernel) + ": " + c.name + " -> " + c.kind);
+      Scratch dir;
+      const std::string at = dir.Path("task/" + c.name);
+      ASSERT_EQ(c.kind == "fifo" ? mkfifo(at.c_str(), 0600) : symlink(c.kind.c_str(), at.c_str()), 0);
+      ProgramRun r = dir.Run(kernel, c.task);
+      ASSERT_TRUE(r.finished) << "the run waits or reads for ever";
+      EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+      const size_t line = r.out.find(c.expected);
+      ASSERT_NE(line, std::string::npos) << r.out;
+      const std::string message = r.out.substr(line, r.out.find('\n', line) - line);
+      EXPECT_NE(message.find(c.name), std::string::npos) << message;
+      EXPECT_NE(message.find(": " + c.cause), std::string::npos) << message;
+      EXPECT_NE(r.out.find("RESULT " + std::to_string(c.exitCode) + ": "), std::string::npos) << r.out;
+    }
+  }
+}
+
+// A ".t" name in the task folder that is a link to a file elsewhere: the step fails saying so,
+// and the file the link leads to stays as it was.
+TEST(TaskSafety, AnOutputNameThatIsALinkIsNotWrittenThrough) {
+  for (const char* kernel : kKernels) {
+    if (!Built(kernel)) {
+      ADD_FAILURE() << kernel << " is not built";
+      continue;
+    }
+    SCOPED_TRACE(kernel);
+    Scratch dir;
+    const std::string outside = dir.Path("abs/kept.t");
+    std::ofstream(outside, std::ios::binary) << "kept";
+    ASSERT_EQ(symlink(outside.c_str(), dir.Path("task/g.t").c_str()), 0);
+    ProgramRun r = dir.Run(kernel, StepWithOutput("FILE g;\n"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("g.t: a symbolic link to " + outside + ": a file is never written through a link"),
+              std::string::npos)
+        << r.out;
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
   }
 }
 

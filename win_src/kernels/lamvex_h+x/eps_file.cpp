@@ -14,12 +14,16 @@
 #include "side_file.h"
 #include "status_panes.h"
 #include "task_values.h"
+#include "user_file.h"
 
 const char* const g_szEpsSignature = "#BorixKVH_planar_DistributionDielectricPermeability_File_V2.00 2000";
 
 namespace {
 
 const char* const kCancelText = "User cancel calculated eps array thread in Block %d";
+// 22 million records of 12 bytes: a grid far finer than any block of a planar task, whose
+// records take some 350 MB in memory.
+const long long kMaxEpsBytes = 256LL << 20;
 
 void PutLE32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(v >> (8 * i));
@@ -51,23 +55,23 @@ const char* QorEpsNeededKind(const char* fileKind) {
 bool QorWriteEpsFile(const char* path, const CQorEpsHeader& h, const std::function<double(int, int)>& value,
                      const std::function<bool()>& cancel, int block, CQorLibError& error) {
   PutTrace(QorFormat("Creation of a file %s", path));
-  std::string tmp = std::string(path) + QorFormat(".~%ld~", (long)getpid()).GetString();
-  FILE* raw = std::fopen(tmp.c_str(), "wb");
-  if (!raw) {
-    error.PutErrorMessage(QorFormat("can't create diel.data file {%s} for block %d: %s", path, block, std::strerror(errno)));
+  QorUserFileWriter file;
+  std::string why;
+  FILE* stream = file.Open(path, &why) ? file.Stream() : nullptr;
+  if (!stream) {
+    error.PutErrorMessage(QorFormat("can't create diel.data file {%s} for block %d: %s", path, block,
+                                    why.empty() ? std::strerror(errno) : why.c_str()));
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> f(raw, std::fclose);
   auto fail = [&](CString text) {
-    f.reset();
-    std::remove(tmp.c_str());
+    file.Abandon();
     error.PutErrorMessage(text);
     return false;
   };
   int64_t np = (int64_t)h.nX * h.nY;
-  std::fprintf(f.get(), "%s\r\n#TopologyPrimitiv %s\r\n#dDelta %lg\r\n#Xmin %lg\r\n#Ymin %lg\r\n#nX %d\r\n#nY %d\r\n",
+  std::fprintf(stream, "%s\r\n#TopologyPrimitiv %s\r\n#dDelta %lg\r\n#Xmin %lg\r\n#Ymin %lg\r\n#nX %d\r\n#nY %d\r\n",
                g_szEpsSignature, h.kind.c_str(), h.delta, h.xmin, h.ymin, h.nX, h.nY);
-  std::fprintf(f.get(), "#nPoint %d\r\n#nAccuracy 8\r\n#sNodeFormat NULL\r\n#sValueFormat NULL\r\n", (int)np);
+  std::fprintf(stream, "#nPoint %d\r\n#nAccuracy 8\r\n#sNodeFormat NULL\r\n#sValueFormat NULL\r\n", (int)np);
   PutTrace(QorFormat("%d point in file %s", (int)np, path));
   int64_t n = 0;
   for (int m = 0; m < h.nY; ++m)
@@ -78,19 +82,14 @@ bool QorWriteEpsFile(const char* path, const CQorEpsHeader& h, const std::functi
       std::memcpy(&bits, &v, 8);
       PutLE64(rec, bits);
       PutLE32(rec + 8, (uint32_t)(int32_t)n);
-      if (std::fwrite(rec, 1, 12, f.get()) != 12)
+      if (std::fwrite(rec, 1, 12, stream) != 12)
         return fail(QorFormat("can't write diel.data file {%s} for block %d: %s", path, block, std::strerror(errno)));
       if (cancel && cancel()) return fail(QorFormat(kCancelText, block));
       if (n % 10000 == 0) PutStatistics(QorFormat("Save n:%d", (int)n));
     }
   if (error.IsError()) return fail(error.GetErrorMessage());
-  if (std::fflush(f.get()) != 0 || std::ferror(f.get()))
-    return fail(QorFormat("can't write diel.data file {%s} for block %d: %s", path, block, std::strerror(errno)));
-  f.reset();
-  if (std::rename(tmp.c_str(), path) != 0) {
-    int code = errno;
-    std::remove(tmp.c_str());
-    error.PutErrorMessage(QorFormat("can't create diel.data file {%s} for block %d: %s", path, block, std::strerror(code)));
+  if (!file.Commit(&why)) {
+    error.PutErrorMessage(QorFormat("can't create diel.data file {%s} for block %d: %s", path, block, why.c_str()));
     return false;
   }
   PutTrace(" ");
@@ -323,12 +322,17 @@ CQorLibError* CQorKVHNodeDiel::SetRectFile(CQorKVH_BlockList* block, CQorKVH_Ind
                                      name, nBlock));
     return &cError;
   }
-  FILE* raw = std::fopen(path.c_str(), "rb");
-  if (!raw && !QorHasExtension(path.c_str())) {
+  std::string why;
+  QorFileRefusal refusal = kQorFileOpened;
+  FILE* raw = QorOpenRegularStream(path.c_str(), kMaxEpsBytes, &why, &refusal);
+  if (!raw && refusal == kQorFileNotOpened && !QorHasExtension(path.c_str())) {
     path += ".eps";
-    raw = std::fopen(path.c_str(), "rb");
+    raw = QorOpenRegularStream(path.c_str(), kMaxEpsBytes, &why, &refusal);
   }
-  if (!raw) return cError.PutErrorMessage(QorFormat("Can't open diel.data file {%s} for block %d", name, nBlock)), &cError;
+  if (!raw)
+    return cError.PutErrorMessage(QorFormat("Can't open diel.data file {%s} for block %d%s", name, nBlock,
+                                            QorRefusalCause(refusal, why).c_str())),
+           &cError;
   CQorEpsHeader h;
   std::vector<CQorEpsRecord> records;
   {

@@ -21,7 +21,10 @@ const char kBadName[] = "Bad File name for Field Distribution (lenght of file na
 
 // The real cause when it cannot pass by waiting (a missing folder, a denied permission);
 // otherwise the retries ran out on a file that stayed in use.
-CString OpenFailText(const char* name, int code) {
+CString OpenFailText(const char* name, int code, const std::string& reason) {
+  // A link or a device under the name: the refusal says what it is.
+  if ((code == ELOOP || code == EINVAL) && !reason.empty())
+    return QorFormat("Can't open file %s of FIELD_DISTRIBUTION: %s", name, reason.c_str());
   if (code == ENOENT || code == ENOTDIR) return QorFormat("Can't open file %s of FIELD_DISTRIBUTION: no such folder", name);
   if (code != 0 && !QorOpenFailureMayPass(code))
     return QorFormat("Can't open file %s of FIELD_DISTRIBUTION: %s", name, std::strerror(code));
@@ -41,8 +44,10 @@ CString WriteFailText(const char* name) {
 // An open integral file: its header checked, then read row by row.
 class CIntegralReader {
  public:
-  CIntegralReader(const CString& name, const std::string& header, int nX) : m_name(name), m_nX(nX) {
-    m_file = QorFopenRetry(name, "rb", 2002, &m_nError);
+  CIntegralReader(const CString& name, const std::string& header, int nX, int nY) : m_name(name), m_nX(nX) {
+    // The kernel's own file: the header and nY rows of nX values, nothing more is ever read.
+    const long long bound = (long long)header.size() + (long long)nY * (2 + 8 * (long long)nX);
+    m_file = QorOpenRetry(name, bound, 2002, &m_nError, &m_sReason);
     if (!m_file) return;
     std::string head(header.size(), '\0');
     m_ok = std::fread(&head[0], 1, head.size(), m_file) == head.size() && head == header;
@@ -52,6 +57,7 @@ class CIntegralReader {
   }
   bool Opened() const { return m_file != nullptr; }
   int Error() const { return m_nError; }
+  const std::string& Reason() const { return m_sReason; }
   bool Ok() const { return m_ok; }
   // The nX values of the next row; false (and not Ok any more) after a short read.
   bool Row(std::vector<double>& values) {
@@ -71,6 +77,7 @@ class CIntegralReader {
   int m_nX;
   FILE* m_file = nullptr;
   int m_nError = 0;
+  std::string m_sReason;
   bool m_ok = false;
   std::string m_row;
 };
@@ -95,7 +102,7 @@ void CFieldIntegrated::InitFile(CString name) {
   }
   CQorReplaceFile file;
   if (!file.Open(name)) {
-    error.PutErrorMessage(OpenFailText(name, file.Error()));
+    error.PutErrorMessage(OpenFailText(name, file.Error(), file.Reason()));
     return;
   }
   file.Write(DistributionHeader(false));
@@ -115,10 +122,11 @@ void CFieldIntegrated::Integrate(CString name, double* values, double weight) {
     error.PutErrorMessage(kBadName);
     return;
   }
-  CIntegralReader old(name, DistributionHeader(false), nX);
+  CIntegralReader old(name, DistributionHeader(false), nX, nY);
   CQorReplaceFile file;
   if (!old.Opened() || !file.Open(name)) {
-    error.PutErrorMessage(OpenFailText(name, old.Opened() ? file.Error() : old.Error()));
+    error.PutErrorMessage(old.Opened() ? OpenFailText(name, file.Error(), file.Reason())
+                                       : OpenFailText(name, old.Error(), old.Reason()));
     return;
   }
   file.Write(DistributionHeader(false));
@@ -147,17 +155,19 @@ namespace {
 // an empty text.
 CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::string& header, int nY, double window,
                          double angleFactor, const std::function<bool(int, std::vector<double>&, std::vector<double>&)>& row,
-                         bool& openFailed, int& openError) {
+                         bool& openFailed, int& openError, std::string& openReason) {
   openFailed = false;
   CQorReplaceFile fazFile, ampFile;
   if (!fazFile.Open(faz)) {
     openFailed = true;
     openError = fazFile.Error();
+    openReason = fazFile.Reason();
     return faz;
   }
   if (!ampFile.Open(amp)) {
     openFailed = true;
     openError = ampFile.Error();
+    openReason = ampFile.Reason();
     return amp;
   }
   fazFile.Write(header);
@@ -193,14 +203,14 @@ void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
     return;
   }
   const std::string integralHeader = DistributionHeader(false);
-  CIntegralReader sinFile(csSinFile, integralHeader, nX);
+  CIntegralReader sinFile(csSinFile, integralHeader, nX, nY);
   if (!sinFile.Opened()) {
-    error.PutErrorMessage(OpenFailText(csSinFile, sinFile.Error()));
+    error.PutErrorMessage(OpenFailText(csSinFile, sinFile.Error(), sinFile.Reason()));
     return;
   }
-  CIntegralReader cosFile(csCosFile, integralHeader, nX);
+  CIntegralReader cosFile(csCosFile, integralHeader, nX, nY);
   if (!cosFile.Opened()) {
-    error.PutErrorMessage(OpenFailText(csCosFile, cosFile.Error()));
+    error.PutErrorMessage(OpenFailText(csCosFile, cosFile.Error(), cosFile.Reason()));
     return;
   }
   CString readFailed;
@@ -211,12 +221,13 @@ void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
   };
   bool openFailed = false;
   int openError = 0;
+  std::string openReason;
   CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed, openError);
+                                    indanParam.rGetAngleUnit(), row, openFailed, openError, openReason);
   if (!readFailed.IsEmpty())
     error.PutErrorMessage(ReadFailText(readFailed));
   else if (!failed.IsEmpty())
-    error.PutErrorMessage(openFailed ? OpenFailText(failed, openError) : WriteFailText(failed));
+    error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
   SetFileAttributesA(csSinFile, FILE_ATTRIBUTE_NORMAL);
   SetFileAttributesA(csCosFile, FILE_ATTRIBUTE_NORMAL);
 }
@@ -238,9 +249,11 @@ void CFieldIntegrated::MakeFileAmplitudeAndFazaFromMemory() {
   };
   bool openFailed = false;
   int openError = 0;
+  std::string openReason;
   CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed, openError);
-  if (!failed.IsEmpty()) error.PutErrorMessage(openFailed ? OpenFailText(failed, openError) : WriteFailText(failed));
+                                    indanParam.rGetAngleUnit(), row, openFailed, openError, openReason);
+  if (!failed.IsEmpty())
+    error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
 }
 
 void CFieldIntegrated::ReadParamFrom1File(FILE* file, int& nT, int& accuracy, int& nXf, int& nYf, double& time,

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "side_file.h"
 #include "task_preprocessor.h"
 #include "task_status.h"
 #include "task_values.h"
+#include "user_file.h"
 
 namespace {
 
@@ -89,9 +91,13 @@ int CQorKVH_Indan::OpenPreprFile() {
     m_error.PutErrorMessage("You foget set quz file name");
     return -1;
   }
-  m_pFile = std::fopen(m_csPreprFileName, "r");
+  std::string why;
+  // The kernel's own file, as long as the preprocessor made it: no bound of its own.
+  QorFileRefusal refusal = kQorFileOpened;
+  m_pFile = QorOpenRegularStream(m_csPreprFileName, -1, &why, &refusal);
   if (!m_pFile) {
-    m_error.PutErrorMessage(QorFormat("Can't open prepr file %s", (const char*)m_csPreprFileName));
+    m_error.PutErrorMessage(
+        QorFormat("Can't open prepr file %s%s", (const char*)m_csPreprFileName, QorRefusalCause(refusal, why).c_str()));
     return -1;
   }
   QorTaskPutTrace("Load prepr.");
@@ -122,16 +128,17 @@ void CQorKVH_Indan::MakePreprFile() {
 
 void CQorKVH_Indan::SetQuzFileName(CString task) {
   DeleteData();
-  FILE* f = std::fopen(task, "r");
-  if (!f) {
+  std::string why;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!QorCheckUserFile(task, -1, &why, &refusal)) {
     if (task.GetLength() >= 260)
       m_error.PutErrorMessage(QorFormat("can't open file %s: the path is %d characters long, at most 259 are supported",
                                         (const char*)task, task.GetLength()));
     else
-      m_error.PutErrorMessage(QorFormat("can't open file %s", (const char*)task));
+      m_error.PutErrorMessage(
+          QorFormat("can't open file %s%s", (const char*)task, QorRefusalCause(refusal, why).c_str()));
     return;
   }
-  std::fclose(f);
   m_csQuzFileName = task;
   SetCurrentPath();
   if (IsError()) return;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "run_state.h"
 #include "status_panes.h"
 #include "timing_report.h"
+#include "user_file.h"
 
 namespace {
 
@@ -397,11 +399,12 @@ int CLamvex_HDoc::RunExeFile(CString program, CString file) {
 
 void CLamvex_HDoc::OpenViewerOn(const CString& program, const CString& file, int* result) {
   // A viewer always starts on an existing file, even before the calculation has written it.
-  if (!file.IsEmpty()) {
-    std::FILE* f = std::fopen(file, "rb");
-    if (!f) f = std::fopen(file, "wb");
-    if (f) std::fclose(f);
-  }
+  // Only a missing file is made: whatever else is under the name (a link, a device) is left
+  // as it is, for the viewer to refuse.
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!file.IsEmpty() && !QorCheckUserFile(file, -1, nullptr, &refusal) && refusal == kQorFileNotOpened &&
+      errno == ENOENT)
+    QorWriteUserFile(file, "", 0);
   *result = RunExeFile(program, file);
 }
 

@@ -200,9 +200,10 @@ void CQorKVHNodeDiel::OutputUpUo(double up, double uo, CQorLibError& error) {
   bool own = false;
   if (!f) {
     int code = 0;
-    f = QorFopenWait(csBlock, "a", 0, &code);
+    std::string reason;
+    f = QorFopenWait(csBlock, "a", 0, &code, &reason);
     if (!f) {
-      error.PutErrorMessage(QorOpenFailText(csBlock, code));
+      error.PutErrorMessage(QorOpenFailText(csBlock, code, reason));
       return;
     }
     own = true;

@@ -12,6 +12,7 @@
 #include "field_frames.h"
 #include "field_integrator.h"
 #include "replace_file.h"
+#include "side_file.h"
 #include "task_values.h"
 
 namespace {
@@ -42,7 +43,13 @@ CString DeltaText(double delta) {
   return QorFormat("%sDelta (%lg) < %lg", kCheck, delta, (double)FLT_MIN);
 }
 
-CString ReadFileOpenText(const char* name) { return QorFormat("can't open data file {%s}", name); }
+CString ReadFileOpenText(const char* name, QorFileRefusal refusal, const std::string& why) {
+  return QorFormat("can't open data file {%s}%s", name, QorRefusalCause(refusal, why).c_str());
+}
+
+// The header (eleven lines of at most 10000 characters) and the rows of the grid: all that a
+// reader of an amplitude or phase file takes.
+long long DataFileBound(int nX, int nY) { return 110000 + (long long)std::max(nY, 0) * (2 + 8LL * std::max(nX, 0)); }
 
 }  // namespace
 
@@ -141,9 +148,11 @@ void CFieldIntegrated::ReadParamFromFile() {
   } h[2];
   const CString names[2] = {csAmpFile, csFazFile};
   for (int k = 0; k < 2; ++k) {
-    FILE* f = std::fopen(names[k], "rb");
+    std::string why;
+    QorFileRefusal refusal = kQorFileOpened;
+    FILE* f = QorOpenRegularStream(names[k], DataFileBound(nX, nY), &why, &refusal);
     if (!f) {
-      error.PutErrorMessage(ReadFileOpenText(names[k]));
+      error.PutErrorMessage(ReadFileOpenText(names[k], refusal, why));
       return;
     }
     Header& x = h[k];
@@ -202,15 +211,17 @@ int CFieldIntegrated::ReadAmplitudaAndFazaEzMInit() {
   std::vector<double>().swap(prAmp);
   std::vector<double>().swap(prFaza);
   if (error.IsError()) return 0;
-  FILE* amp = std::fopen(csAmpFile, "rb");
+  std::string why;
+  QorFileRefusal refusal = kQorFileOpened;
+  FILE* amp = QorOpenRegularStream(csAmpFile, DataFileBound(nX, nY), &why, &refusal);
   if (!amp) {
-    error.PutErrorMessage(ReadFileOpenText(csAmpFile));
+    error.PutErrorMessage(ReadFileOpenText(csAmpFile, refusal, why));
     return 0;
   }
-  FILE* faz = std::fopen(csFazFile, "rb");
+  FILE* faz = QorOpenRegularStream(csFazFile, DataFileBound(nX, nY), &why, &refusal);
   if (!faz) {
     std::fclose(amp);
-    error.PutErrorMessage(ReadFileOpenText(csFazFile));
+    error.PutErrorMessage(ReadFileOpenText(csFazFile, refusal, why));
     return 0;
   }
   int nT, acc, fx = 0, fy = 0;

@@ -1,8 +1,5 @@
 #include "replace_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,7 +19,6 @@ int FirstPauseMs() {
 
 std::atomic<int> g_pauseMs{FirstPauseMs()};
 std::atomic<int> g_maxAttempts{0};
-std::atomic<unsigned long> g_nextTemp{0};
 // Text gathered before it is written; a block of text at least kDirectBytes long that finds
 // nothing gathered is written at once, without a copy (a whole field frame).
 constexpr size_t kCollectBytes = (size_t)8 << 20;
@@ -35,25 +31,6 @@ int Attempts(int wanted) {
 }
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(g_pauseMs.load())); }
-
-unsigned long OwnPid() {
-  static const unsigned long pid = (unsigned long)getpid();
-  return pid;
-}
-
-// Puts the written file in place of the target in one step, so a reader opens either the old
-// or the new file. Where it can, the two names are exchanged and the old file deleted under
-// the temporary name: renaming over an existing file makes the file system push the new file
-// to the disk at once (its guard for programs that replace files without syncing them), which
-// a frame rewritten at every time step cannot afford; the data of a deleted frame never has to
-// reach the disk.
-bool PutInPlace(const std::string& temp, const std::string& target) {
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    unlink(temp.c_str());
-    return true;
-  }
-  return std::rename(temp.c_str(), target.c_str()) == 0;
-}
 
 }  // namespace
 
@@ -68,14 +45,14 @@ void QorSetOpenRetryForTest(int pauseMs, int maxAttempts) {
   g_maxAttempts.store(maxAttempts < 0 ? 0 : maxAttempts);
 }
 
-FILE* QorFopenRetry(const char* path, const char* mode, int attempts, int* error) {
+FILE* QorOpenRetry(const char* path, long long maxBytes, int attempts, int* error, std::string* reason) {
   attempts = Attempts(attempts);
   int code = 0;
   for (int i = 0; i < attempts; ++i) {
-    errno = 0;
     g_attempts.fetch_add(1, std::memory_order_relaxed);
-    if (FILE* f = std::fopen(path, mode)) return f;
-    code = errno;
+    QorFileRefusal refusal = kQorFileOpened;
+    if (FILE* f = QorOpenRegularStream(path, maxBytes, reason, &refusal)) return f;
+    code = refusal == kQorFileNotOpened ? errno : EINVAL;
     if (!QorOpenFailureMayPass(code)) break;
     if (i + 1 < attempts) Pause();
   }
@@ -87,80 +64,55 @@ CQorReplaceFile::~CQorReplaceFile() { Abandon(); }
 
 bool CQorReplaceFile::Open(const char* path, int attempts) {
   Abandon();
-  m_sTarget = path ? path : "";
   m_bFailed = false;
   m_nError = 0;
-  m_sBuffer.clear();
-  if (m_sTarget.empty()) return false;
+  m_sReason.clear();
   attempts = Attempts(attempts);
   for (int i = 0; i < attempts; ++i) {
-    // A name of this process that no other writer uses; a name left over by an earlier
-    // process with the same number is simply skipped.
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%lx.%lx~", OwnPid(), (unsigned long)g_nextTemp.fetch_add(1));
-    const std::string name = m_sTarget + suffix;
-    errno = 0;
     g_attempts.fetch_add(1, std::memory_order_relaxed);
-    // 0666 and the umask: the permissions of a plain new file, with no change afterwards.
-    m_nFd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (m_nFd >= 0) {
-      m_sTemp = name;
+    QorFileRefusal refusal = kQorFileOpened;
+    if (m_writer.Open(path, &m_sReason, &refusal)) {
+      m_writer.ExchangeOnCommit(true);
       return true;
     }
-    m_nError = errno;
-    if (m_nError == EEXIST) continue;
-    if (!QorOpenFailureMayPass(m_nError)) break;
+    // A link or a device stays what it is: only a failure of the system can pass.
+    m_nError = refusal == kQorFileNotWritten ? m_writer.SystemError()
+               : refusal == kQorFileIsLink    ? ELOOP
+               : refusal == kQorFileNotRegular ? EINVAL
+                                               : ENOENT;
+    if (refusal != kQorFileNotWritten || !QorOpenFailureMayPass(m_nError)) break;
     if (i + 1 < attempts) Pause();
   }
   return false;
 }
 
 bool CQorReplaceFile::Flush() {
-  WriteAll(m_sBuffer.data(), m_sBuffer.size());
+  if (!m_sBuffer.empty() && !m_writer.Write(m_sBuffer.data(), m_sBuffer.size())) m_bFailed = true;
   m_sBuffer.clear();
   return !m_bFailed;
 }
 
-bool CQorReplaceFile::WriteAll(const char* p, size_t left) {
-  while (left > 0 && !m_bFailed) {
-    ssize_t n = write(m_nFd, p, left);
-    if (n > 0) {
-      p += n;
-      left -= (size_t)n;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      m_bFailed = true;
-    }
-  }
-  return !m_bFailed;
-}
-
 bool CQorReplaceFile::Write(const void* data, size_t size) {
-  if (m_nFd < 0 || m_bFailed) return false;
-  if (m_sBuffer.empty() && size >= kDirectBytes) return WriteAll(static_cast<const char*>(data), size);
+  if (m_writer.Fd() < 0 || m_bFailed) return false;
+  if (m_sBuffer.empty() && size >= kDirectBytes) {
+    if (!m_writer.Write(data, size)) m_bFailed = true;
+    return !m_bFailed;
+  }
   m_sBuffer.append(static_cast<const char*>(data), size);
   return m_sBuffer.size() < kCollectBytes || Flush();
 }
 
 bool CQorReplaceFile::Commit() {
-  if (m_nFd < 0) return false;
+  if (m_writer.Fd() < 0) return false;
   bool ok = Flush();
-  ok = (close(m_nFd) == 0) && ok;
-  m_nFd = -1;
-  if (ok && PutInPlace(m_sTemp, m_sTarget)) {
-    m_sTemp.clear();
-    return true;
-  }
+  if (!ok) m_writer.Abandon();
+  if (ok && m_writer.Commit(&m_sReason)) return true;
   m_bFailed = true;
   Abandon();
   return false;
 }
 
 void CQorReplaceFile::Abandon() {
-  if (m_nFd >= 0) close(m_nFd);
-  m_nFd = -1;
-  if (!m_sTemp.empty()) unlink(m_sTemp.c_str());
-  m_sTemp.clear();
+  m_writer.Abandon();
   std::string().swap(m_sBuffer);
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "user_file.h"
+
 class CQorReplaceFile {
  public:
   CQorReplaceFile() = default;
@@ -18,12 +20,14 @@ class CQorReplaceFile {
   CQorReplaceFile& operator=(const CQorReplaceFile&) = delete;
 
   // Creates the temporary file beside path, retrying every 10 ms up to the given number of
-  // attempts (see QorSetOpenRetryForTest) while the failure can pass. False when it failed;
-  // Error() then holds the errno of the last attempt.
+  // attempts (see QorSetOpenRetryForTest) while the failure can pass; a name that is a symbolic
+  // link or not a regular file is refused at once. False when it failed; Error() then holds the
+  // errno of the last attempt (ELOOP for a link) and Reason() the text.
   bool Open(const char* path, int attempts = 2002);
   int Error() const { return m_nError; }
+  const std::string& Reason() const { return m_sReason; }
   // The descriptor of the temporary file, -1 when none is open.
-  int Fd() const { return m_nFd; }
+  int Fd() const { return m_writer.Fd(); }
   // Collects the text (written out once a few megabytes have gathered; a large block that
   // finds nothing gathered goes out at once); false once any write has failed.
   bool Write(const void* data, size_t size);
@@ -37,18 +41,20 @@ class CQorReplaceFile {
 
  private:
   bool Flush();
-  bool WriteAll(const char* data, size_t size);
 
-  std::string m_sTarget, m_sTemp, m_sBuffer;
-  int m_nFd = -1;
+  QorUserFileWriter m_writer;
+  std::string m_sBuffer, m_sReason;
   bool m_bFailed = false;
   int m_nError = 0;
 };
 
-// Opens a file with the retries of the output files (every 10 ms, up to attempts times) while
-// the failure can pass (a file held by another program); other failures end at once. On
-// failure *error (when given) receives the errno of the last attempt.
-FILE* QorFopenRetry(const char* path, const char* mode, int attempts = 2002, int* error = nullptr);
+// Opens a regular file for reading, its reads bounded by maxBytes (see QorOpenRegularStream),
+// with the retries of the output files (every 10 ms, up to attempts times) while the failure
+// can pass (a file held by another program); other failures end at once. On failure *error
+// (when given) receives the errno of the last attempt (EINVAL: not a regular file or too
+// large) and *reason the text.
+FILE* QorOpenRetry(const char* path, long long maxBytes, int attempts = 2002, int* error = nullptr,
+                   std::string* reason = nullptr);
 
 // True for an open failure that can pass by waiting (a file held for a moment, a full table
 // of open files); a missing folder or a denied permission stays and is reported at once.

@@ -60,3 +60,7 @@ bool QorEpsOutputName(const char* expression, int block, std::string& name, std:
               .GetString();
   return false;
 }
+
+std::string QorRefusalCause(QorFileRefusal refusal, const std::string& reason) {
+  return refusal == kQorFileOpened || refusal == kQorFileNotOpened ? std::string() : ": " + reason;
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core_types.h"
+#include "user_file.h"
 
 // True when `name` (with "/" or "\" as separators) is relative and names no parent folder.
 bool QorIsTaskRelativeName(const char* name);
@@ -14,6 +15,11 @@ bool QorIsTaskRelativeName(const char* name);
 // (the reader puts it in front of FILE names) loses it first; the rest must be task-relative,
 // and is put after the folder. False when the name leaves the task folder.
 bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path);
+
+// What a refused open of a task's file adds to its message: nothing for a file that is missing
+// or not permitted (the message says so already), ": " and the reason for a device, a pipe, a
+// folder, a link or a file over its bound.
+std::string QorRefusalCause(QorFileRefusal refusal, const std::string& reason);
 
 // True when the part after the last "/" or "\" holds a ".".
 bool QorHasExtension(const char* name);

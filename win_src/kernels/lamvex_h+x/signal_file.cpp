@@ -12,6 +12,7 @@
 #include "side_file.h"
 #include "status_panes.h"
 #include "task_values.h"
+#include "user_file.h"
 
 int QorSignalFileName(const char* amplitude, const char* taskFolder, int block, CString& path, CQorLibError& error) {
   path = "";
@@ -36,6 +37,10 @@ int QorSignalFileName(const char* amplitude, const char* taskFolder, int block, 
 }
 
 namespace {
+// A signal sampled far finer than the time steps of any run fits in 32 MB; the points of such
+// a file (8 million at most, 4 bytes a line) take at most some 256 MB in memory.
+const long long kMaxSignalBytes = 32LL << 20;
+
 // A point line: not a note, and two numbers.
 bool ReadPoint(const char* line, double& t, double& v) {
   if (line[0] == '!' || line[0] == '#') return false;
@@ -46,9 +51,12 @@ bool ReadPoint(const char* line, double& t, double& v) {
 bool QorReadSignalFile(const char* path, int block, CQorSignalTable& table, CQorLibError& error) {
   table = CQorSignalTable();
   if (error.IsError()) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
+  std::string why;
+  QorFileRefusal refusal = kQorFileOpened;
+  std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(path, kMaxSignalBytes, &why, &refusal), std::fclose);
   if (!f) {
-    error.PutErrorMessage(QorFormat("can not open signal file {%s} for block %d", path, block));
+    error.PutErrorMessage(
+        QorFormat("can not open signal file {%s} for block %d%s", path, block, QorRefusalCause(refusal, why).c_str()));
     return false;
   }
   // Lines longer than the buffer are read as several lines, as the file's writers expect.
@@ -73,6 +81,12 @@ bool QorReadSignalFile(const char* path, int block, CQorSignalTable& table, CQor
     }
     times.push_back(t);
     values.push_back(v);
+  }
+  if (std::ferror(f.get())) {
+    table = CQorSignalTable();
+    error.PutErrorMessage(QorFormat("can not read signal file {%s} for block %d: %s", path, block,
+                                    QorUserFileReadError(f.get()).c_str()));
+    return false;
   }
   if (times.size() < 2) {
     table = CQorSignalTable();

@@ -13,7 +13,9 @@
 #include <new>
 #include <vector>
 
+#include "side_file.h"
 #include "task_values.h"
+#include "user_file.h"
 
 namespace {
 
@@ -304,8 +306,12 @@ int Preprocessor::def_include() {
       std::string path = name;
       std::replace(path.begin(), path.end(), '\\', '/');
       path = Join(path);
-      std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "r"), std::fclose);
-      if (!f) return Fail(Fmt(639, "can't open include file %s", path.c_str()), -7);
+      std::string why;
+      QorFileRefusal refusal = kQorFileOpened;
+      std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(path.c_str(), kQorTaskMaxBytes, &why, &refusal),
+                                              std::fclose);
+      if (!f)
+        return Fail(Fmt(639, "can't open include file %s%s", path.c_str(), QorRefusalCause(refusal, why).c_str()), -7);
       if (int rc = ReadFileInto(f.get(), p, true)) {
         // A file that includes itself fills any buffer: say so rather than only that it is full.
         if (rc == -2 && IncludesItself(path))
@@ -314,6 +320,9 @@ int Preprocessor::def_include() {
                       rc);
         return rc;
       }
+      if (std::ferror(f.get()))
+        return Fail(Fmt(639, "can't read include file %s: %s", path.c_str(), QorUserFileReadError(f.get()).c_str()),
+                    -7);
       ends.push_back(endCell);
       m_chain.push_back(FullPath(path));
       def_sl();
@@ -563,11 +572,15 @@ int Preprocessor::main_preproc(const char* out, const char* in) {
   m_message.clear();
   std::remove(out);
   {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(in, "r"), std::fclose);
-    if (!f) return Fail(Fmt(100000, "file %s isn't open", in), -7);
+    std::string why;
+    QorFileRefusal refusal = kQorFileOpened;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(in, kQorTaskMaxBytes, &why, &refusal), std::fclose);
+    if (!f) return Fail(Fmt(100000, "file %s isn't open%s", in, QorRefusalCause(refusal, why).c_str()), -7);
     if (m_buf.NoMemory()) return Fail(kNoMemoryBuffer, -11);
     m_task = FullPath(in);
     if (int rc = ReadFileInto(f.get(), 0, false)) return rc;
+    if (std::ferror(f.get()))
+      return Fail(Fmt(100000, "file %s isn't read: %s", in, QorUserFileReadError(f.get()).c_str()), -7);
   }
   if (int rc = def_include()) return rc;
   std::string work = QorPreprWorkFileName();
@@ -577,22 +590,21 @@ int Preprocessor::main_preproc(const char* out, const char* in) {
                 -8);
   if (int rc = def_err_dec()) return rc;
   if (int rc = def_main_macro()) return rc;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(out, "w"), std::fclose);
-  if (!f) return Fail(Fmt(100000, "file %s isn't open", out), -7);
+  QorUserFileWriter f;
+  std::string why;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (!f.Open(out, &why, &refusal))
+    return Fail(Fmt(100000, "file %s isn't open%s", out, QorRefusalCause(refusal, why).c_str()), -7);
   std::string chunk;
   for (int32_t c = m_buf.Next(0); c >= 0; c = m_buf.Next(c)) {
     if (m_buf.Ch(c) != 0) chunk.push_back(m_buf.Ch(c));
     if (chunk.size() >= 65536) {
-      std::fwrite(chunk.data(), 1, chunk.size(), f.get());
+      f.Write(chunk);
       chunk.clear();
     }
   }
-  std::fwrite(chunk.data(), 1, chunk.size(), f.get());
-  if (std::fflush(f.get()) != 0 || std::ferror(f.get())) {
-    f.reset();
-    std::remove(out);
-    return Fail(Fmt(100000, "file %s isn't open", out), -7);
-  }
+  f.Write(chunk);
+  if (!f.Commit(&why)) return Fail(Fmt(100000, "file %s isn't open: %s", out, why.c_str()), -7);
   return 0;
 }
 

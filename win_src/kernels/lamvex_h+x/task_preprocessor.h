@@ -23,6 +23,11 @@ const char* def_err_get(int code);
 // The comment rule on one line: a "!" and the rest of the line become a blank and a line feed.
 void DeleteComment(std::string& line);
 
+// The most bytes a task or an included file may hold: the cell buffer holds at most 30 million
+// characters, so a longer file could never be preprocessed; twice that leaves room for
+// comments and CR LF line ends.
+constexpr long long kQorTaskMaxBytes = 64LL << 20;
+
 // Name of this process's work file ("$$vr$$s<pid>.prc").
 const char* QorPreprWorkFileName();
 

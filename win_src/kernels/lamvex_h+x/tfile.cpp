@@ -1,9 +1,5 @@
 #include "tfile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,6 +8,7 @@
 #include <thread>
 
 #include "task_values.h"
+#include "user_file.h"
 
 namespace {
 
@@ -24,50 +21,21 @@ OutTSlot s_aOutT[16];
 std::mutex s_mxOutT;
 int g_waitLimitMs = 20000;
 
-// Writing is denied to other openers by an exclusive lock on the open file; a second open of
-// the same file, in this process or another, sees it as busy.
-FILE* OpenDenyWrite(const char* path, const char* mode, int* error) {
-  bool append = mode && mode[0] == 'a';
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *error = errno;
-    return nullptr;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *error = EBUSY;
-    ::close(fd);
-    return nullptr;
-  }
-  if (!append && ::ftruncate(fd, 0) != 0) {
-    *error = errno;
-    ::close(fd);
-    return nullptr;
-  }
-  if (append) ::lseek(fd, 0, SEEK_END);
-  FILE* f = ::fdopen(fd, append ? "a" : "w");
-  if (!f) {
-    *error = errno;
-    ::close(fd);
-  }
-  return f;
-}
-
 }  // namespace
 
 void QorOutTSetWaitLimitForTest(int ms) { g_waitLimitMs = ms; }
 
-FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error) {
+FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error, std::string* reason) {
   auto start = std::chrono::steady_clock::now();
+  const bool append = mode && mode[0] == 'a';
   for (;;) {
-    int code = 0;
-    FILE* f = nullptr;
-    if (deny) {
-      f = OpenDenyWrite(path, mode, &code);
-    } else {
-      f = std::fopen(path, mode);
-      if (!f) code = errno;
-    }
+    QorFileRefusal refusal = kQorFileOpened;
+    // The file is written in place across the steps; the lock denies writing to other openers,
+    // so a second open of the same file, in this process or another, sees it as busy.
+    FILE* f = QorOpenUserFileInPlace(path, append, deny != 0, reason, &refusal);
     if (f) return f;
+    // A link or a device is no file in use: refused at once, with the module's reason.
+    const int code = refusal == kQorFileIsLink ? ELOOP : refusal == kQorFileNotRegular ? EINVAL : errno;
     if (error) *error = code;
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (!(code == EACCES || code == EBUSY) || waited.count() >= g_waitLimitMs) return nullptr;
@@ -75,10 +43,13 @@ FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error) {
   }
 }
 
-CString QorOpenFailText(const char* path, int error) {
+CString QorOpenFailText(const char* path, int error, const std::string& reason) {
   const char* p = path ? path : "";
   int len = (int)std::strlen(p);
   if (len >= 260) return QorFormat("Can't open file %s: the path is %d characters long, at most 259 are supported", p, len);
+  // A link or a device under the name: the refusal says what it is.
+  if ((error == ELOOP || error == EINVAL) && !reason.empty())
+    return QorFormat("Can't open file %s: %s", p, reason.c_str());
   if (error == ENOENT) return QorFormat("Can't open file %s: no such folder", p);
   if (error == EACCES || error == EBUSY)
     return QorFormat(
@@ -91,10 +62,11 @@ CString QorOpenFailText(const char* path, int error) {
 FILE* QorOutTOpen(const char* name, const char* mode, CString& text) {
   QorOutTClose(name);
   int code = 0;
+  std::string reason;
   FILE* f = nullptr;
-  if (name && std::strlen(name) < 260) f = QorFopenWait(name, mode, 1, &code);
+  if (name && std::strlen(name) < 260) f = QorFopenWait(name, mode, 1, &code, &reason);
   if (!f) {
-    text = QorOpenFailText(name, code);
+    text = QorOpenFailText(name, code, reason);
     return nullptr;
   }
   std::lock_guard<std::mutex> lock(s_mxOutT);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core_types.h"
 
@@ -12,9 +13,11 @@ FILE* QorOutTOpen(const char* name, const char* mode, CString& text);
 FILE* QorOutTGet(const char* name);
 int QorOutTFlush(const char* name);
 void QorOutTClose(const char* name);
-// Opens a file, retrying every 10 ms while it is in use or access is denied; with `deny` set,
-// writing by other openers is refused while it is open. The last error number goes to *error.
-FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error);
-CString QorOpenFailText(const char* path, int error);
+// Opens a file for writing in place ("w" or "a"), retrying every 10 ms while it is in use or
+// access is denied; with `deny` set, writing by other openers is refused while it is open. A
+// name that is a symbolic link or not a regular file is refused at once (*error ELOOP or
+// EINVAL, *reason the text). The last error number goes to *error.
+FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error, std::string* reason = nullptr);
+CString QorOpenFailText(const char* path, int error, const std::string& reason = std::string());
 // Tests only: the retry limit in milliseconds (20000 by default).
 void QorOutTSetWaitLimitForTest(int ms);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "user_file.h"
+
 namespace {
 
 void Appf(std::string& out, const char* format, ...)
@@ -319,9 +321,5 @@ bool QorWriteTimingReport(CQorCalcTiming& timing, const std::string& taskPath) {
     title = timing.csTitle.GetString();
   }
   CString text = QorTimingBuildReport(timing);
-  std::FILE* file = std::fopen(QorTimingReportPath(taskPath, title.c_str()).c_str(), "wb");
-  if (!file) return false;
-  size_t n = std::strlen(text);
-  bool ok = std::fwrite(text.GetString(), 1, n, file) == n;
-  return std::fclose(file) == 0 && ok;
+  return QorWriteUserFile(QorTimingReportPath(taskPath, title.c_str()).c_str(), text.GetString(), std::strlen(text));
 }
