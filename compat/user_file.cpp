@@ -321,7 +321,7 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
     std::snprintf(suffix, sizeof suffix, ".%lx.%lx~", (unsigned long)::getpid(), g_nextTemp.fetch_add(1));
     const std::string name = m_target + suffix;
     // O_EXCL: the temporary name is never a link or a file of someone else's.
-    // Readable too, for formats whose tables are filled in after the data (UpdateStream).
+    // Readable too, for formats whose tables are filled in after the data (see Stream).
     m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd >= 0) {
       m_temp = name;
@@ -338,7 +338,7 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
 
 FILE* QorUserFileWriter::Stream() {
   if (!m_stream && m_fd >= 0) {
-    m_stream = ::fdopen(m_fd, "wb");
+    m_stream = ::fdopen(m_fd, "wb+");
     if (!m_stream) m_failed = true;
   }
   return m_stream;
@@ -440,14 +440,6 @@ bool QorUserFileLinkTarget(const char* path, std::string* target) {
 }
 
 long long QorUserFileBytesReadInAll() { return g_bytesReadInAll.load(std::memory_order_relaxed); }
-
-FILE* QorUserFileWriter::UpdateStream() {
-  if (!m_stream && m_fd >= 0) {
-    m_stream = ::fdopen(m_fd, "wb+");
-    if (!m_stream) m_failed = true;
-  }
-  return m_stream;
-}
 
 FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std::string* reason,
                              QorFileRefusal* refusal) {

@@ -96,11 +96,9 @@ class QorUserFileWriter {
   QorUserFileWriter& operator=(const QorUserFileWriter&) = delete;
 
   bool Open(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
-  // A stdio stream over the temporary file (for writers that print); owned by the writer.
+  // A stdio stream over the temporary file, owned by the writer; it reads too, for formats whose
+  // tables are filled in after the data.
   FILE* Stream();
-  // The same for a writer that seeks back and reads what it wrote (tables filled in after the
-  // data); use it instead of Stream.
-  FILE* UpdateStream();
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   // Flushes, closes and puts the file in place of the target; false (target untouched) when any

@@ -280,13 +280,13 @@ int Open_S_file(const char* path, int mode) {
     return 0;
   }
   QorFileRefusal refusal = kQorFileOpened;
-  if (!path || !g_writer.Open(path, &reason, &refusal) || !g_writer.UpdateStream()) {
+  if (!path || !g_writer.Open(path, &reason, &refusal) || !g_writer.Stream()) {
     g_writer.Abandon();
     if (refusal == kQorFileIsLink) put_error_messege(S_ERR_REFUSED, path, reason.c_str());
     else put_error_messege(S_ERR_OPEN, path ? path : "");
     return -1;
   }
-  sf = g_writer.UpdateStream();
+  sf = g_writer.Stream();
   g_writing = true;
   // An update starts from the file as it is: its bytes go first into the replacement.
   if (frq.current_frq_num != 0) {

@@ -48,7 +48,7 @@ FieldDocument::FileState fileStateOf(const QString& path) {
   using State = FieldDocument::FileState;
   QorFileRefusal refusal = kQorFileOpened;
   QorUserFileDevice file;
-  if (!openRegularFile(&file, path, -1, nullptr, &refusal))
+  if (!file.Open(path, -1, nullptr, &refusal))
     return refusal == kQorFileNotRegular ? State::NotRegular
                                           : (QFileInfo::exists(path) ? State::Damaged : State::Missing);
   const QByteArray head = file.read(kIdLength);
@@ -172,7 +172,7 @@ bool FieldDocument::readSingleFrame(bool record) {
   QorUserFileDevice file;
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
-  if (!openRegularFile(&file, path, -1, &reason, &refusal)) {
+  if (!file.Open(path, -1, &reason, &refusal)) {
     if (refusal == kQorFileNotRegular)
       setError(QString::fromStdString(reason));
     else if (!QFileInfo::exists(path))

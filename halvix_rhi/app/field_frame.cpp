@@ -256,7 +256,7 @@ bool FieldSeries::open(const QString& file, QString* error) {
   QorUserFileDevice f;
   std::string refused;
   QorFileRefusal refusal = kQorFileOpened;
-  if (!openRegularFile(&f, file, -1, &refused, &refusal)) {
+  if (!f.Open(file, -1, &refused, &refusal)) {
     setError(error, refusal == kQorFileNotRegular ? QString::fromStdString(refused)
                                                   : QStringLiteral("can't open data file {%1}").arg(file));
     return false;
@@ -311,7 +311,7 @@ bool FieldSeries::readFrame(int i, FieldFrame* frame, QString* error, std::vecto
   }
   const Entry& e = entries[(size_t)i];
   QorUserFileDevice f;
-  if (!openRegularFile(&f, path, -1, nullptr) || !f.seek(e.dataOffset)) {
+  if (!f.Open(path, -1, nullptr) || !f.seek(e.dataOffset)) {
     setError(error, QStringLiteral("can't open data file {%1}").arg(path));
     return false;
   }
@@ -344,11 +344,6 @@ bool readFieldFrame(QIODevice* file, FieldFrame* frame, QString* error, std::vec
   }
   const QByteArray block = file->read(bytes);
   return decodeFieldValues(block.constData(), block.size(), h, frame, error, exact);
-}
-
-bool openRegularFile(QorUserFileDevice* file, const QString& path, qint64 maxBytes, std::string* reason,
-                     QorFileRefusal* refusal) {
-  return file->Open(path, maxBytes, reason, refusal);
 }
 
 }  // namespace halvix

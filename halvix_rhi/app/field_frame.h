@@ -103,10 +103,4 @@ constexpr qint64 kFieldHeaderBytes = 11 * 9999;
 // (whatever follows the frame is never read). Texts as parseFieldBuffer gives them.
 bool readFieldFrame(QIODevice* file, FieldFrame* frame, QString* error, std::vector<double>* exact = nullptr);
 
-// Opens a file the viewer was given or found beside another (frames, series, topology) into file,
-// when it is a regular file of at most maxBytes bytes (maxBytes < 0: any size): a pipe would hold
-// the open and a device would read for ever. On refusal the cause as in QorUserFileDevice::Open.
-bool openRegularFile(QorUserFileDevice* file, const QString& path, qint64 maxBytes, std::string* reason,
-                     QorFileRefusal* refusal = nullptr);
-
 }  // namespace halvix

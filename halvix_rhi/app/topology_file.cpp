@@ -263,7 +263,7 @@ bool TopologyFile::read(const QString& path, QString* error, int gridX, int grid
   QorUserFileDevice f;
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
-  if (!openRegularFile(&f, path, bound, &reason, &refusal)) {
+  if (!f.Open(path, bound, &reason, &refusal)) {
     if (!error) return false;
     if (refusal == kQorFileNotRegular) {
       *error = bad + QStringLiteral(" - ") + QString::fromStdString(reason);

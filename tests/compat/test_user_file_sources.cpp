@@ -13,7 +13,7 @@ namespace {
 
 // Places that open files by another road on purpose, with the number of such lines.
 const std::map<std::string, int> kAllowed = {
-    {"compat/user_file.cpp", 6},                       // the module itself
+    {"compat/user_file.cpp", 5},                       // the module itself
     {"compat/profile.cpp", 4},                         // settings
     {"compat/screen_fit.cpp", 1},                      // settings: window placement
     {"compat/file_attributes.cpp", 1},                 // the archive marker beside a frame
