@@ -262,4 +262,31 @@ TEST(TaskSafety, ANameThroughASubfolderLinkedOutEndsTheRunAsAParentFolderName) {
   }
 }
 
+// A link or a pipe at the frame or topology name ends the run as it does at the ".t" name.
+TEST(TaskSafety, FrameAndTopologyNamesThatAreNoFilesEndTheRunWithTheirCause) {
+  for (const char* kernel : BuiltKernels()) {
+    for (const char* name : {"g.ex", "g.tt"}) {
+      SCOPED_TRACE(std::string(kernel) + ": " + name);
+      Scratch dir;
+      const std::string at = dir.Path(std::string("task/") + name), outside = dir.Path("abs/kept");
+      std::ofstream(outside, std::ios::binary) << "kept";
+      ASSERT_EQ(std::string(name) == "g.ex" ? symlink(outside.c_str(), at.c_str()) : mkfifo(at.c_str(), 0600), 0);
+      ProgramRun r = dir.Run(kernel, StepWithOutput("FILE g;\nFIELDS;\nTOPOLOGY;\n"));
+      ASSERT_TRUE(r.finished);
+      EXPECT_EQ(r.exitCode, 2) << r.out;
+      EXPECT_NE(r.out.find("RESULT 2: "), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("Can't open output file for write data. Can't open file " + at + ": " +
+                           (std::string(name) == "g.ex" ? "a symbolic link to " + outside
+                                                        : std::string("not a regular file but a device"))),
+                std::string::npos)
+          << r.out;
+      struct stat st;
+      ASSERT_EQ(lstat(at.c_str(), &st), 0);
+      EXPECT_TRUE(std::string(name) == "g.ex" ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
+      std::ifstream in(outside, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // A task folder received from someone else, run whole: a subfolder that is a link out of the
-// folder carries no name of the task out of it.
+// folder carries no name of the task out of it, and an output name that is no file (a link, a
+// pipe, a folder) stops the step naming the file and the cause, whatever the output.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -101,6 +102,51 @@ TEST(ReceivedFolder, LinksThatStayInsideTheTaskFolderAreFollowed) {
   EXPECT_EQ(RunTask(kernel, task), "Error:no");
   for (const char* name : {"res.t", "s.s", "d.AMP", "d.DAT"})
     EXPECT_EQ(access(dir.Path(std::string("task/real/") + name).c_str(), F_OK), 0) << name;
+}
+
+// Every output name the run replaces refuses a link, a pipe and a folder as the ".t" name does;
+// the file a link leads to stays as it was.
+TEST(ReceivedFolder, AnOutputNameThatIsNoFileStopsTheStepWithItsCause) {
+  const std::string link = "a symbolic link to ";
+  const std::string notFile = "not a regular file but a device, a pipe or a folder";
+  const std::string distribution = "FILE res;\nFIELD_DISTRIBUTION_M dist; 10; 0.1; 0.2;\n";
+  const struct {
+    std::string name, kind, amplitude, output, expected;
+  } cases[] = {
+      {"res.ex", "link", "1", "FILE res;\nFIELDS;\n", "Can't open output file for write data. Can't open file "},
+      {"res.ex", "fifo", "1", "FILE res;\n", "Can't open output file for write data. Can't open file "},
+      {"res.tt", "folder", "1", "FILE res;\nTOPOLOGY;\n", "Can't open output file for write data. Can't open file "},
+      {"res.tt", "link", "1", "FILE res;\n", "Can't open output file for write data. Can't open file "},
+      {"s.s", "folder", "1", "FILE res;\nSMATRIX s; 10; 0.1; 0.2;\n", "Can't write S-matrix file "},
+      {"s.s", "fifo", "[pulse]", "FILE res;\nSMATRIX s; 10;\n",
+       "S-matrix (wideband): Wideband: can not write the S-matrix file "},
+      {"s.s", "link", "[pulse]", "FILE res;\nSMATRIX s; 10;\n",
+       "S-matrix (wideband): Wideband: can not write the S-matrix file "},
+      {"dist.DAT", "fifo", "1", distribution, "Error when open output data file for directional pattern "},
+      {"dist.DAT", "folder", "1", distribution, "Error when open output data file for directional pattern "},
+      {"dist.SIN", "link", "1", "FILE res;\nFIELD_DISTRIBUTION dist; 10; 0.1; 0.2;\n", "Can't open file "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.kind);
+    Received dir;
+    dir.Write("task/pulse.sig", kPulse);
+    const std::string at = dir.Path("task/" + c.name), kept = dir.Path("elsewhere/kept");
+    dir.Write("elsewhere/kept", "kept");
+    if (c.kind == "link") ASSERT_EQ(symlink(kept.c_str(), at.c_str()), 0);
+    if (c.kind == "fifo") ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    if (c.kind == "folder") ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+    const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(c.amplitude), kLinks, c.output));
+    CQorKVHRectNode kernel;
+    const std::string message = RunTask(kernel, task);
+    EXPECT_NE(message.find(c.expected + at), std::string::npos) << message;
+    EXPECT_NE(message.find(c.kind == "link" ? link + kept : notFile), std::string::npos) << message;
+    struct stat st;
+    EXPECT_TRUE(lstat(at.c_str(), &st) == 0 && (c.kind == "link"   ? S_ISLNK(st.st_mode)
+                                                : c.kind == "fifo" ? S_ISFIFO(st.st_mode)
+                                                                   : S_ISDIR(st.st_mode)))
+        << "the name was removed or replaced";
+    EXPECT_EQ(SolverFolder::Read(kept), "kept");
+  }
 }
 
 }  // namespace
