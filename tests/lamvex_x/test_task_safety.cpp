@@ -289,4 +289,33 @@ TEST(TaskSafety, FrameAndTopologyNamesThatAreNoFilesEndTheRunWithTheirCause) {
   }
 }
 
+// A task whose name is CP1251 bytes (an old archive) is opened by them: the system gets the bytes
+// of the command line as they are.
+TEST(TaskSafety, ATaskNamedInCp1251BytesIsOpenedByThem) {
+  const std::string name = "\xcf\xf0\xe8\xec\xe5\xf0.quz";  // "Пример" in CP1251, no UTF-8 text
+  for (const char* kernel : BuiltKernels()) {
+    SCOPED_TRACE(kernel);
+    Scratch dir;
+    std::ofstream(dir.Path("task/" + name), std::ios::binary) << StepWithOutput("FILE g;\n");
+    // Qt's argument lists are text, so the bytes come from the shell's printf.
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({QStringLiteral("-c"),
+                    QStringLiteral("exec \"$0\" \"$(printf '\\317\\360\\350\\354\\345\\360.quz')\" -Arb"),
+                    QStringLiteral(QOR_BIN_DIR "/") + QString::fromLatin1(kernel)});
+    p.setWorkingDirectory(QString::fromStdString(dir.task()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QOR_NO_PLACEMENT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string out = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out;
+    EXPECT_NE(out.find("File: " + name), std::string::npos) << out;
+    EXPECT_NE(out.find("RESULT 0: "), std::string::npos) << out;
+    EXPECT_TRUE(TaskFolder::Exists(dir.Path("task/g.t")));
+  }
+}
+
 }  // namespace
