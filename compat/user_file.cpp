@@ -446,7 +446,8 @@ bool QorUserFileReplaceable(const char* path, std::string* reason, QorFileRefusa
     return false;
   }
   struct stat st;
-  if (path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
+  if (path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
   return true;
 }
 

@@ -22,7 +22,8 @@ struct Allowed {
   const char* reason;
 };
 const Allowed kAllowed[] = {
-    {"compat/user_file.cpp", "const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);", "the module"},
+    {"compat/user_file.cpp", "const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);",
+     "the module"},
     {"compat/user_file.cpp", "return QIODevice::open(QIODevice::ReadOnly);", "the module"},
     {"compat/user_file.cpp", "m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);",
      "the module"},
@@ -34,7 +35,8 @@ const Allowed kAllowed[] = {
     {"compat/profile.cpp", "std::ifstream in(path, std::ios::binary);", "settings"},
     {"compat/profile.cpp", "QSaveFile file(qpath);", "settings"},
     {"compat/profile.cpp", "if (file.open(QIODevice::WriteOnly)) {", "settings"},
-    {"compat/screen_fit.cpp", "if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {", "settings: window placement"},
+    {"compat/screen_fit.cpp", "if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {",
+     "settings: window placement"},
     {"compat/file_attributes.cpp", "FILE* f = std::fopen(QorArchiveMarkerPath(path).c_str(), \"rb\");",
      "the archive marker beside a frame"},
     {"qori18n/qori18n.cpp", "if (f.open(QIODevice::ReadOnly)) g_dict.load(f.readAll(), g_program);",
@@ -68,7 +70,8 @@ std::vector<int> RawOpenLines(const QStringList& lines) {
   static const QRegularExpression anyOpen(QStringLiteral(R"(((?<![\w])|::)open(64)?\s*\()"));
   static const QRegularExpression posixOpen(QStringLiteral(R"((?<![\w.>:])open(64)?\s*\()"));
   static const QRegularExpression fileMode(QStringLiteral(
-      R"(\b(QFile|QIODevice|QIODeviceBase|QFileDevice)\s*::\s*(ReadOnly|WriteOnly|ReadWrite|Append|Truncate|NewOnly|ExistingOnly)\b)"));
+      R"(\b(QFile|QIODevice|QIODeviceBase|QFileDevice)\s*::\s*)"
+      R"((ReadOnly|WriteOnly|ReadWrite|Append|Truncate|NewOnly|ExistingOnly)\b)"));
   static const QRegularExpression posixFlag(QStringLiteral(R"(\bO_(RDONLY|WRONLY|RDWR|CREAT|TRUNC|APPEND|PATH)\b)"));
   static const QRegularExpression memberOpen(QStringLiteral(R"((\w+)\s*(\.|->)\s*open\s*\()"));
   static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\b)"));
