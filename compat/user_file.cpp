@@ -439,6 +439,18 @@ bool QorUserFileLinkTarget(const char* path, std::string* target) {
   return true;
 }
 
+bool QorUserFileReplaceable(const char* path, std::string* reason, QorFileRefusal* refusal) {
+  if (refusal) *refusal = kQorFileOpened;
+  if (!QorUserFileWritable(path, reason)) {
+    if (refusal) *refusal = kQorFileIsLink;
+    return false;
+  }
+  struct stat st;
+  if (path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
+  return true;
+}
+
 long long QorUserFileBytesReadInAll() { return g_bytesReadInAll.load(std::memory_order_relaxed); }
 
 FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std::string* reason,

@@ -135,6 +135,10 @@ bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reas
 bool QorUserFileWritable(const char* path, std::string* reason = nullptr);
 // True when path names a symbolic link; *target then holds where it leads, as the link says.
 bool QorUserFileLinkTarget(const char* path, std::string* target = nullptr);
+// The refusals a replacing write meets before anything is written, for writers that first read
+// or remove what is there: a symbolic link, or a name that is no regular file (a pipe, a device,
+// a folder). True when the name is free or a regular file; *refusal and *reason say why not.
+bool QorUserFileReplaceable(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
 
 // Bytes read through every stream, device and whole-file read of this module since the program
 // started: tests bound the work of a reader that opens its files itself by it.

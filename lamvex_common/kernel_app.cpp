@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -59,13 +61,19 @@ bool QorIsKernelKey(const QString& argument) {
   return keys.match(argument).hasMatch();
 }
 
-QString QorTaskArgument(const QStringList& arguments) {
-  for (const QString& a : arguments) {
+int QorTaskArgumentIndex(const QStringList& arguments) {
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
     if (a.isEmpty() || a.startsWith('-')) continue;
     if ((a.startsWith('/') || a.startsWith('\\')) && QorIsKernelKey(a)) continue;
-    return a;
+    return i;
   }
-  return QString();
+  return -1;
+}
+
+QString QorTaskArgument(const QStringList& arguments) {
+  const int at = QorTaskArgumentIndex(arguments);
+  return at < 0 ? QString() : arguments[at];
 }
 
 QString QorJoinCommandLine(const QStringList& arguments) {
@@ -158,8 +166,15 @@ int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installR
   QorSeedViewerDefaults(programFolder);
   QorSeedEditorDefault(programFolder);
 
-  QStringList arguments = QCoreApplication::arguments();
-  if (!arguments.isEmpty()) arguments.removeFirst();
+  // The arguments as the system gave them (Qt has taken its own out of argv): a task name is
+  // handed on as these bytes, which need not be text of the local code page (a name in CP1251
+  // from an old archive); the keys are read as text.
+  QList<QByteArray> raw;
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) {
+    raw << QByteArray(argv[i]);
+    arguments << QString::fromLocal8Bit(argv[i]);
+  }
   qorApplyComputeSettings(arguments);
   QByteArray line = QorJoinCommandLine(arguments).toLocal8Bit();
   Set_CommandLine_Flags(line.data());
@@ -170,24 +185,20 @@ int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installR
     window->show();
     SetRunMainWnd(reinterpret_cast<HWND>(window.get()));
 
-    const QString task = QorTaskArgument(arguments);
+    const int at = QorTaskArgumentIndex(arguments);
+    const QByteArray task = at < 0 ? QByteArray() : raw[at];
     bool refused = false;
     if (IsAutoRun()) {
-      const QByteArray shown = task.toLocal8Bit();
+      struct stat st;
       if (task.isEmpty()) {
         ConsolePrint("ERROR: no .quz file in the command line");
         refused = true;
-      } else if (!IsFile(task)) {
-        ConsolePrint("ERROR: can't open file %s", shown.constData());
-        refused = true;
-      } else if (!RoundTrips(QFileInfo(task).absoluteFilePath())) {
-        ConsolePrint(
-            "ERROR: the task path contains characters outside the Windows code page (only Latin and Cyrillic are "
-            "supported): %s",
-            shown.constData());
+      } else if (::stat(task.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        ConsolePrint("ERROR: can't open file %s", task.constData());
         refused = true;
       } else {
-        ConsolePrint("File: %s", shown.constData());
+        // Held as the bytes of its name, the path is 8-bit text whatever it holds.
+        ConsolePrint("File: %s", task.constData());
       }
       if (refused) {
         SetRunExitCode(1);
@@ -195,7 +206,7 @@ int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installR
       }
     }
     if (!refused) {
-      if (!task.isEmpty()) window->openDocument(task);
+      if (!task.isEmpty()) window->openTaskFile(task);
       QApplication::exec();
     }
     exitCode = GetRunExitCode();

@@ -40,6 +40,8 @@ QString QorJoinCommandLine(const QStringList& arguments);
 // The task argument: the first argument that is not a key. An argument beginning with "/" is a
 // key only when it is one of the run keys (so "/Arb" is a key and "/home/u/task.quz" a task).
 QString QorTaskArgument(const QStringList& arguments);
+// Its place in the list, -1 when there is none.
+int QorTaskArgumentIndex(const QStringList& arguments);
 bool QorIsKernelKey(const QString& argument);
 
 // Repairs the program names of the kernel profile section that name no usable program: the four

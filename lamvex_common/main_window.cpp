@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -23,7 +24,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "about.h"
@@ -540,12 +544,28 @@ void MainWindow::openDocument(const QString& path) {
            0, true);
     return;
   }
-  QDir::setCurrent(QFileInfo(absolute).absolutePath());
+  openTaskFile(QFile::encodeName(absolute));
+}
+
+void MainWindow::openTaskFile(const QByteArray& path) {
+  // Latin-1 carries every byte through the path cleaning, which looks at "/" and "." only.
+  QString cleaned = QString::fromLatin1(path);
+  if (!cleaned.startsWith('/')) {
+    char* here = ::getcwd(nullptr, 0);
+    cleaned = QString::fromLatin1(here ? here : ".") + '/' + cleaned;
+    std::free(here);
+  }
+  const QByteArray absolute = QDir::cleanPath(cleaned).toLatin1();
+  const int slash = absolute.lastIndexOf('/');
+  const QByteArray folder = slash > 0 ? absolute.left(slash) : QByteArray("/");
+  const QByteArray fileName = absolute.mid(slash + 1);
+  // A folder that cannot be entered leaves the current one; the task then says what it cannot read.
+  [[maybe_unused]] const int entered = ::chdir(folder.constData());
   auto* record = new QorLamvexWindow;
   record->doc = new CLamvex_HDoc;
   // Paths keep "/": the kernel and its children read them as they are.
-  record->doc->SetPathName(QDir::cleanPath(absolute).toLocal8Bit().constData());
-  record->doc->SetTitle(QFileInfo(absolute).fileName().toLocal8Bit().constData());
+  record->doc->SetPathName(absolute.constData());
+  record->doc->SetTitle(fileName.constData());
   record->view = new CLamvex_HView;
   record->view->m_pDocument = record->doc;
   record->widget = new MfcViewWidget(this);
@@ -554,7 +574,8 @@ void MainWindow::openDocument(const QString& path) {
           [this](int pane, const QString& text) { setStatusPane(pane, text); });
   record->subWindow = mdiArea->addSubWindow(record->widget);
   record->subWindow->setWindowIcon(theme::appIcon());
-  record->subWindow->setWindowTitle(QFileInfo(absolute).fileName());
+  // Shown as the text it is: UTF-8, or CP1251 for a name from an old archive.
+  record->subWindow->setWindowTitle(qorTextFrom8Bit(fileName.constData()));
   record->subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
   record->subWindow->installEventFilter(this);
   if (QMenu* menu = record->subWindow->systemMenu())
@@ -563,7 +584,8 @@ void MainWindow::openDocument(const QString& path) {
   record->widget->show();
   record->subWindow->showMaximized();
   windows.append(record);
-  recentFiles->add(absolute);
+  // A name that is no text of the local code page could not be opened again from the list.
+  if (QFile::encodeName(QFile::decodeName(absolute)) == absolute) recentFiles->add(QFile::decodeName(absolute));
   record->widget->initialUpdate();
   updateCommandStates();
 }

@@ -98,6 +98,9 @@ class MainWindow : public QMainWindow {
   void updateViewerIndicators();
   QorLamvexWindow* activeDocument() const;
   void openDocument(const QString& path);
+  // The same for a path given as the bytes of its name (the command line's task), which are
+  // passed to the system unchanged.
+  void openTaskFile(const QByteArray& path);
   bool stopAllAndConfirm();
   // Whether the task window of w may close: a document that reads or calculates asks first,
   // and on Yes its run is stopped and waited for, so no run goes on without a window.

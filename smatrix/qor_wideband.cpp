@@ -613,8 +613,16 @@ void CQorWideband::MakeAndSave() {
       for (_complex& v : column) v = _complex{0, 0};
     }
     std::string path(sFileName.GetString());
+    QorSMatrixClearLastError();
     if (save_S_matrix_element(j + 1, path.c_str(), column.data(), f, nPort) != 0) {
-      PutErrorMessage("Wideband: can not write the S-matrix file");
+      // The library's cause (a link or a folder refused, a file that is no S-matrix file) follows.
+      const std::string cause = QorSMatrixLastError();
+      CString s;
+      if (cause.empty())
+        s.Format("Wideband: can not write the S-matrix file %s", path.c_str());
+      else
+        s.Format("Wideband: can not write the S-matrix file %s: %s", path.c_str(), cause.c_str());
+      PutErrorMessage(s);
       break;
     }
   }

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "user_file.h"
+
 namespace {
 
 const char kIndexTitle[] = "Borix Output Signal Viewer";
@@ -182,6 +184,12 @@ int save_S_matrix_element(int j, const char* path, const _complex* column, doubl
   if (n < 1 || n > 20 || !path || !column) return -1;
   if (j < 1 || j > n) {
     put_error_messege(S_ERR_COLUMN, j, n, path);
+    return -1;
+  }
+  // A link, a pipe or a folder under the name: refused with its cause before anything is read.
+  std::string why;
+  if (!QorUserFileReplaceable(path, &why)) {
+    put_error_messege(S_ERR_REFUSED, path, why.c_str());
     return -1;
   }
   const double x = frequency;

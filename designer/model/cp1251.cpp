@@ -220,11 +220,11 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     return true;
 }
 
-bool readQuzFileText(const QString& path, QString* text, QString* error, bool* utf8)
+bool readQuzFileText(const QString& path, QString* text, QString* error, bool* utf8, qint64 maxBytes)
 {
     QByteArray bytes;
     bool notOpened = false;
-    if (!readRegularFile(path, kMaxTaskFileBytes, &bytes, error, &notOpened)) {
+    if (!readRegularFile(path, maxBytes, &bytes, error, &notOpened)) {
         if (notOpened && error)
             *error = QString::fromUtf8("не удалось открыть файл: %1").arg(*error);
         return false;

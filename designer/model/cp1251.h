@@ -17,6 +17,9 @@ QString decodeQuzBytes(const QByteArray& bytes, bool* utf8 = nullptr);
 // Task files and the side files read with them stay below this size (the kernels' preprocessor
 // holds 30 million characters, a designer ".sig" stays under 15 MB).
 constexpr qint64 kMaxTaskFileBytes = 64 * 1024 * 1024;
+// The kernels read a signal file (".sig") of at most this size and refuse a larger one, so the
+// designer does not take one either.
+constexpr qint64 kMaxSignalFileBytes = 32 * 1024 * 1024;
 
 // Why `path` is not read: it is a device, a pipe or a folder (in the interface language).
 QString notRegularFileError(const QString& path);
@@ -33,10 +36,10 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
 // Bytes that readRegularFile has read since the program started: the reading work of opening a
 // task with its side files, which tests bound by the files' sizes.
 qint64 regularFileBytesRead();
-// Reads a task or side file (a regular file of at most kMaxTaskFileBytes); the text comes back
-// with LF line ends.
+// Reads a task or side file (a regular file of at most maxBytes); the text comes back with LF
+// line ends.
 bool readQuzFileText(const QString& path, QString* text = nullptr, QString* error = nullptr,
-                     bool* utf8 = nullptr);
+                     bool* utf8 = nullptr, qint64 maxBytes = kMaxTaskFileBytes);
 // Writes CP1251 with CR LF by replacing the file: the old file stays unless the new one is
 // complete, and a target that is a symbolic link is refused.
 bool writeCp1251File(const QString& path, const QString& text, QString* error = nullptr,

@@ -584,7 +584,7 @@ SideSignal readSideSignal(const QString& folder, const QString& fileName)
         return side;
     }
     QString content;
-    if (!readQuzFileText(path, &content, &side.reason)) {
+    if (!readQuzFileText(path, &content, &side.reason, nullptr, kMaxSignalFileBytes)) {
         side.state = SideSignal::Unread;
         return side;
     }

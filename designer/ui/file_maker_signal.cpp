@@ -362,7 +362,7 @@ bool FileMakerDialog::readSignalText(const QString& path, QString* text)
 {
     QByteArray bytes;
     QString error;
-    if (!quz::readRegularFile(path, quz::kMaxTaskFileBytes, &bytes, &error)) {
+    if (!quz::readRegularFile(path, quz::kMaxSignalFileBytes, &bytes, &error)) {
         prompt::tell(this, QMessageBox::Warning, quz::tr("Не читается", "Cannot read"), error);
         return false;
     }

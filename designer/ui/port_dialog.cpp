@@ -570,7 +570,7 @@ void PortDialog::loadTableFromFile()
     if (path.isEmpty())
         return;
     QString text, error;
-    if (!quz::readQuzFileText(path, &text, &error)) {
+    if (!quz::readQuzFileText(path, &text, &error, nullptr, quz::kMaxSignalFileBytes)) {
         prompt::tell(this, QMessageBox::Warning, quz::tr("Не удалось прочитать", "Could not read"),
                      error.isEmpty() ? quz::tr("Файл не открылся", "The file did not open") : error);
         return;

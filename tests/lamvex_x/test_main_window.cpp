@@ -105,6 +105,20 @@ TEST_F(WindowFixture, RecentFilesOpenTasksAndKeepTheirPaths) {
   EXPECT_EQ(m_window->documents()[1]->doc->GetTitle(), "a.quz");
 }
 
+// A task named in CP1251 bytes (from an old archive) is opened by these bytes, shows its name
+// readably and stays out of the recent list, whose entries are text.
+TEST_F(WindowFixture, ATaskNamedInCp1251BytesKeepsItsBytes) {
+  const std::string task = m_dir.Write("\xcf\xf0\xe8\xec\xe5\xf0.quz", Task({GuideStep(22, 4, "g")}));
+  const QStringList recent = m_window->recent()->files();
+  m_window->openTaskFile(QByteArray::fromStdString(task));
+  ASSERT_EQ(m_window->documents().size(), 1);
+  EXPECT_EQ(m_window->documents()[0]->doc->GetPathName(), task);
+  EXPECT_EQ(m_window->documents()[0]->subWindow->windowTitle(), QString::fromUtf8("Пример.quz"));
+  EXPECT_EQ(m_window->recent()->files(), recent);
+  ASSERT_TRUE(WaitUntil([&] { return m_window->statusPane(0)->text().startsWith("Step:1;"); }));
+  EXPECT_EQ(m_window->statusPane(0)->text(), QStringLiteral("Step:1;"));
+}
+
 TEST_F(WindowFixture, OpenCommandTakesTheTaskFromTheFileDialog) {
   const std::string task = m_dir.Write("picked.quz", Task({GuideStep(22, 4, "g")}));
   qorSetDialogAnswerer([task](QDialog* dialog) {

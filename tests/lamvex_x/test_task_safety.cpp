@@ -42,7 +42,17 @@ QStringList Tree(const std::string& root) {
   return all;
 }
 
-bool Built(const char* kernel) { return QFileInfo(QStringLiteral(QOR_BIN_DIR "/") + kernel).isExecutable(); }
+// The kernels of the build; a missing one fails the test.
+std::vector<const char*> BuiltKernels() {
+  std::vector<const char*> built;
+  for (const char* kernel : kKernels) {
+    if (QFileInfo(QStringLiteral(QOR_BIN_DIR "/") + kernel).isExecutable())
+      built.push_back(kernel);
+    else
+      ADD_FAILURE() << kernel << " is not built";
+  }
+  return built;
+}
 
 // A scratch folder holding the task folder "task" and an empty folder "abs" beside it, which
 // an absolute output name aims at.
@@ -66,11 +76,7 @@ struct Scratch : TaskFolder {
 
 TEST(TaskSafety, OutputNamesOutsideTheTaskFolderAreRefusedAndNothingIsWritten) {
   const std::string escape = "qor_escape_" + std::to_string(getpid());
-  for (const char* kernel : kKernels) {
-    if (!Built(kernel)) {
-      ADD_FAILURE() << kernel << " is not built";
-      continue;
-    }
+  for (const char* kernel : BuiltKernels()) {
     Scratch dir;
     const std::string abs = dir.Path("abs");
     const struct {
@@ -129,11 +135,7 @@ TEST(TaskSafety, HostileValuesEndWithAClearErrorWithoutStallOrCrash) {
       {with("X_MAX 60;", "X_MAX 2147483646;"), "Error : very long X-size ( Xmax-Xmin ) in #PARM section", 0},
       {with("Y_MAX 13;", "Y_MAX 2147483646;"), "Error : very long Y-size ( Ymax-Ymin ) in #PARM section", 0},
   };
-  for (const char* kernel : kKernels) {
-    if (!Built(kernel)) {
-      ADD_FAILURE() << kernel << " is not built";
-      continue;
-    }
+  for (const char* kernel : BuiltKernels()) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kernel) + ": " + c.expected);
       Scratch dir;
@@ -147,7 +149,8 @@ TEST(TaskSafety, HostileValuesEndWithAClearErrorWithoutStallOrCrash) {
 }
 
 // Side files a task names that are no plain files (a link to a device, a pipe, a /proc file
-// with no end) end the run at once with their name and cause, never a wait or an endless read.
+// with no end, a file beyond the bound) end the run at once with their name and cause, never a
+// wait or an endless read.
 TEST(TaskSafety, HostileIncludeSignalAndEpsFilesEndAtOnceNamingTheFileAndTheCause) {
   std::string step = GuideStep(22, 4, "g", false);
   const std::string withSignal = [&] {
@@ -157,32 +160,38 @@ TEST(TaskSafety, HostileIncludeSignalAndEpsFilesEndAtOnceNamingTheFileAndTheCaus
   }();
   const std::string include = "#include inc.h\n" + Task({step});
   const std::string eps = StepWithOutput("FILE g;\n", "FILE e.eps;\n");
-  // Exit code 1: the task cannot be read; 2: the step fails.
+  // Exit code 1: the task cannot be read; 2: the step fails. A link to a device or to a /proc
+  // file (its size says 0 and it reads on and on) leads out of the task folder; a file inside
+  // it larger than the kernel reads is refused without being read.
+  const std::string outside = "must be in the task folder or in its subfolder";
   const struct {
     std::string name, kind, task, expected;
     int exitCode;
-    std::string cause = "not a regular file but a device, a pipe or a folder";
+    std::string cause = ": not a regular file but a device, a pipe or a folder";
   } cases[] = {
-      {"inc.h", "/dev/zero", include, "can't open include file", 1},
+      {"inc.h", "/dev/zero", include, "#include: the file", 1, outside},
       {"inc.h", "fifo", include, "can't open include file", 1},
-      // Its size says 0 and it reads on and on: the reading stops at the bound.
-      {"inc.h", "/proc/self/pagemap", include, "can't read include file", 1, "the file is larger than 64 MB"},
-      {"w.sig", "/dev/zero", withSignal, "can not open signal file", 2},
+      {"inc.h", "/proc/self/pagemap", include, "#include: the file", 1, outside},
+      {"inc.h", "65 MB", include, "can't open include file", 1, ": the file is larger than 64 MB"},
+      {"w.sig", "/dev/zero", withSignal, "signal file {w.sig}", 2, outside},
       {"w.sig", "fifo", withSignal, "can not open signal file", 2},
-      {"w.sig", "/proc/self/pagemap", withSignal, "can not read signal file", 2, "the file is larger than 32 MB"},
-      {"e.eps", "/dev/zero", eps, "Can't open diel.data file", 2},
+      {"w.sig", "/proc/self/pagemap", withSignal, "signal file {w.sig}", 2, outside},
+      {"w.sig", "33 MB", withSignal, "can not open signal file", 2, ": the file is larger than 32 MB"},
+      {"e.eps", "/dev/zero", eps, "diel.data file {", 2, outside},
       {"e.eps", "fifo", eps, "Can't open diel.data file", 2},
   };
-  for (const char* kernel : kKernels) {
-    if (!Built(kernel)) {
-      ADD_FAILURE() << kernel << " is not built";
-      continue;
-    }
+  for (const char* kernel : BuiltKernels()) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(kernel) + ": " + c.name + " -> " + c.kind);
       Scratch dir;
       const std::string at = dir.Path("task/" + c.name);
-      ASSERT_EQ(c.kind == "fifo" ? mkfifo(at.c_str(), 0600) : symlink(c.kind.c_str(), at.c_str()), 0);
+      if (c.kind.find(" MB") != std::string::npos) {
+        // Sparse: nothing of it is on the disk.
+        std::ofstream(at, std::ios::binary) << "";
+        ASSERT_EQ(truncate(at.c_str(), ((off_t)std::stoi(c.kind) << 20) - 1), 0);
+      } else {
+        ASSERT_EQ(c.kind == "fifo" ? mkfifo(at.c_str(), 0600) : symlink(c.kind.c_str(), at.c_str()), 0);
+      }
       ProgramRun r = dir.Run(kernel, c.task);
       ASSERT_TRUE(r.finished) << "the run waits or reads for ever";
       EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
@@ -190,7 +199,7 @@ TEST(TaskSafety, HostileIncludeSignalAndEpsFilesEndAtOnceNamingTheFileAndTheCaus
       ASSERT_NE(line, std::string::npos) << r.out;
       const std::string message = r.out.substr(line, r.out.find('\n', line) - line);
       EXPECT_NE(message.find(c.name), std::string::npos) << message;
-      EXPECT_NE(message.find(": " + c.cause), std::string::npos) << message;
+      EXPECT_NE(message.find(c.cause), std::string::npos) << message;
       EXPECT_NE(r.out.find("RESULT " + std::to_string(c.exitCode) + ": "), std::string::npos) << r.out;
     }
   }
@@ -199,11 +208,7 @@ TEST(TaskSafety, HostileIncludeSignalAndEpsFilesEndAtOnceNamingTheFileAndTheCaus
 // A ".t" name in the task folder that is a link to a file elsewhere: the step fails saying so,
 // and the file the link leads to stays as it was.
 TEST(TaskSafety, AnOutputNameThatIsALinkIsNotWrittenThrough) {
-  for (const char* kernel : kKernels) {
-    if (!Built(kernel)) {
-      ADD_FAILURE() << kernel << " is not built";
-      continue;
-    }
+  for (const char* kernel : BuiltKernels()) {
     SCOPED_TRACE(kernel);
     Scratch dir;
     const std::string outside = dir.Path("abs/kept.t");
@@ -217,6 +222,99 @@ TEST(TaskSafety, AnOutputNameThatIsALinkIsNotWrittenThrough) {
         << r.out;
     std::ifstream in(outside, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  }
+}
+
+// A received folder whose subfolder is a link out of it: a name through it ends the run as the
+// same name with ".." does, and nothing is read or written where the link leads.
+TEST(TaskSafety, ANameThroughASubfolderLinkedOutEndsTheRunAsAParentFolderName) {
+  const std::string step = GuideStep(22, 4, "g", false);
+  auto signal = [&](const std::string& name) {
+    std::string s = step;
+    s.replace(s.find("1e6; 1; 0; 0;"), 13, "1e6; [" + name + "]; 0; 0;");
+    return Task({s});
+  };
+  const struct {
+    std::string linked, parent, rule;
+  } cases[] = {
+      {StepWithOutput("FILE sub/g;\n"), StepWithOutput("FILE ../abs/g;\n"), "output file {"},
+      {signal("sub/w"), signal("../abs/w"), "signal file {"},
+      {"#include sub/inc.h\n" + Task({step}), "#include ../abs/inc.h\n" + Task({step}), "#include: the file"},
+  };
+  for (const char* kernel : BuiltKernels()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kernel) + ": " + c.rule);
+      Scratch dir;
+      ASSERT_EQ(symlink("../abs", dir.Path("task/sub").c_str()), 0);
+      std::ofstream(dir.Path("abs/w.sig"), std::ios::binary) << "0 0\n1 1\n2 0\n";
+      std::ofstream(dir.Path("abs/inc.h"), std::ios::binary) << "! from elsewhere\n";
+      const ProgramRun linked = dir.Run(kernel, c.linked);
+      const ProgramRun parent = dir.Run(kernel, c.parent);
+      ASSERT_TRUE(linked.finished && parent.finished);
+      EXPECT_GE(linked.exitCode, 1) << linked.out;
+      EXPECT_EQ(linked.exitCode, parent.exitCode) << linked.out << parent.out;
+      EXPECT_NE(linked.out.find("RESULT " + std::to_string(parent.exitCode) + ": "), std::string::npos) << linked.out;
+      const size_t at = linked.out.find(c.rule);
+      ASSERT_NE(at, std::string::npos) << linked.out;
+      EXPECT_NE(linked.out.find("must be in the task folder or in its subfolder", at), std::string::npos) << linked.out;
+      EXPECT_EQ(Tree(dir.Path("abs")), QStringList({"inc.h", "w.sig"}));
+    }
+  }
+}
+
+// A link or a pipe at the frame or topology name ends the run as it does at the ".t" name.
+TEST(TaskSafety, FrameAndTopologyNamesThatAreNoFilesEndTheRunWithTheirCause) {
+  for (const char* kernel : BuiltKernels()) {
+    for (const char* name : {"g.ex", "g.tt"}) {
+      SCOPED_TRACE(std::string(kernel) + ": " + name);
+      Scratch dir;
+      const std::string at = dir.Path(std::string("task/") + name), outside = dir.Path("abs/kept");
+      std::ofstream(outside, std::ios::binary) << "kept";
+      ASSERT_EQ(std::string(name) == "g.ex" ? symlink(outside.c_str(), at.c_str()) : mkfifo(at.c_str(), 0600), 0);
+      ProgramRun r = dir.Run(kernel, StepWithOutput("FILE g;\nFIELDS;\nTOPOLOGY;\n"));
+      ASSERT_TRUE(r.finished);
+      EXPECT_EQ(r.exitCode, 2) << r.out;
+      EXPECT_NE(r.out.find("RESULT 2: "), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("Can't open output file for write data. Can't open file " + at + ": " +
+                           (std::string(name) == "g.ex" ? "a symbolic link to " + outside
+                                                        : std::string("not a regular file but a device"))),
+                std::string::npos)
+          << r.out;
+      struct stat st;
+      ASSERT_EQ(lstat(at.c_str(), &st), 0);
+      EXPECT_TRUE(std::string(name) == "g.ex" ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
+      std::ifstream in(outside, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    }
+  }
+}
+
+// A task whose name is CP1251 bytes (an old archive) is opened by them: the system gets the bytes
+// of the command line as they are.
+TEST(TaskSafety, ATaskNamedInCp1251BytesIsOpenedByThem) {
+  const std::string name = "\xcf\xf0\xe8\xec\xe5\xf0.quz";  // "Пример" in CP1251, no UTF-8 text
+  for (const char* kernel : BuiltKernels()) {
+    SCOPED_TRACE(kernel);
+    Scratch dir;
+    std::ofstream(dir.Path("task/" + name), std::ios::binary) << StepWithOutput("FILE g;\n");
+    // Qt's argument lists are text, so the bytes come from the shell's printf.
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({QStringLiteral("-c"),
+                    QStringLiteral("exec \"$0\" \"$(printf '\\317\\360\\350\\354\\345\\360.quz')\" -Arb"),
+                    QStringLiteral(QOR_BIN_DIR "/") + QString::fromLatin1(kernel)});
+    p.setWorkingDirectory(QString::fromStdString(dir.task()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QOR_NO_PLACEMENT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string out = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out;
+    EXPECT_NE(out.find("File: " + name), std::string::npos) << out;
+    EXPECT_NE(out.find("RESULT 0: "), std::string::npos) << out;
+    EXPECT_TRUE(TaskFolder::Exists(dir.Path("task/g.t")));
   }
 }
 

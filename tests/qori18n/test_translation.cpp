@@ -253,6 +253,12 @@ TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
        "Ошибка препроцессора: препроцессор: не хватает памяти (список #define)"},
       {"Can't open file /t/nosub/fd.SIN of FIELD_DISTRIBUTION: no such folder",
        "Не удаётся открыть файл /t/nosub/fd.SIN раздела FIELD_DISTRIBUTION: нет такой папки"},
+      {"Wideband: can not write the S-matrix file /t/s.s: cause",
+       "Wideband: не удаётся записать файл S-матрицы /t/s.s: cause"},
+      {"Error when open output data file for directional pattern /t/d.DAT: cause",
+       "Ошибка открытия выходного файла данных диаграммы направленности /t/d.DAT: cause"},
+      {"Can't open output file for write data. Can't open file /t/g.ex: cause",
+       "Не удаётся открыть выходной файл для записи данных. Не удаётся открыть файл /t/g.ex: cause"},
   });
 }
 

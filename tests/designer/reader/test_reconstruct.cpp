@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quz;
 using namespace quz::reader;
@@ -398,6 +399,9 @@ TEST_F(Reconstruct, HostileSignalFilesAreRefusedWithAMessage)
     ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.sig"))).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), m_dir.filePath(QStringLiteral("proc.sig"))));
     write(QStringLiteral("bomb.sig"), QStringLiteral("! @QUZD-SIG kind=0; amp=1; tones=2147483647\n0 0\n1 1\n"));
+    // One byte more than the kernels read (a sparse file: nothing of it is on the disk).
+    write(QStringLiteral("big.sig"), QString());
+    ASSERT_EQ(::truncate(QFile::encodeName(m_dir.filePath(QStringLiteral("big.sig"))).constData(), (32 << 20) + 1), 0);
 
     struct Case {
         QString name;
@@ -413,6 +417,8 @@ TEST_F(Reconstruct, HostileSignalFilesAreRefusedWithAMessage)
                                                 "is lost")},
         {QStringLiteral("bomb"), QStringLiteral("file 'bomb.sig' was not made by this program: the waveform is taken as "
                                                 "a table of 2 points")},
+        {QStringLiteral("big"), QStringLiteral("incident-wave file 'big.sig' was not read: file 'big.sig' is larger than "
+                                               "32 MB - the signal waveform is lost")},
     };
     for (const Case& c : cases) {
         const StepModel m =

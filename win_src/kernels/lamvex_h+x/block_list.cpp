@@ -417,7 +417,7 @@ void CQorKVH_BlockList::Read(CQorLibError& error, CQorKVH_IndanParam* param) {
   CParser(*this, error, *param).Parse();
 }
 
-void CQorKVH_BlockList::IsCorrectly(CQorLibError& error) {
+void CQorKVH_BlockList::IsCorrectly(CQorLibError& error, const char* taskFolder) {
   if (error.IsError()) return;
   for (CQorKVH_BlockList* a = this; a && a->nBlock != 0; a = a->next.get())
     for (CQorKVH_BlockList* b = a->next.get(); b && b->nBlock != 0; b = b->next.get())
@@ -428,7 +428,7 @@ void CQorKVH_BlockList::IsCorrectly(CQorLibError& error) {
   // A grid a block would write outside the task folder is refused before any output is made.
   for (CQorKVH_BlockList* a = this; a && a->nBlock != 0; a = a->next.get()) {
     std::string name, refused;
-    if (!IsFileKind(a->csBlock) && !QorEpsOutputName(a->csEpsExpr, std::abs(a->nBlock), name, refused)) {
+    if (!IsFileKind(a->csBlock) && !QorEpsOutputName(a->csEpsExpr, std::abs(a->nBlock), name, refused, taskFolder)) {
       error.PutErrorMessage(refused.c_str());
       return;
     }

@@ -32,7 +32,8 @@ class CQorKVH_BlockList {
 
   void Add(CString& text, CQorLibError& error, CQorKVH_IndanParam* param);
   void Read(CQorLibError& error, CQorKVH_IndanParam* param);
-  void IsCorrectly(CQorLibError& error);
+  // With the task folder, the grids the blocks write are checked to lie in it by their real place.
+  void IsCorrectly(CQorLibError& error, const char* taskFolder = nullptr);
   void SetLink(int n, double x0, double y0, CQorLibError& error);
   CQorKVH_BlockList* FindBlock(int n);
   void IsCorrectlyLink(CQorLibError& error);

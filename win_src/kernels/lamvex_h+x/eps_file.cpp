@@ -247,10 +247,10 @@ void CQorKVHNodeDiel::SeachEpsFileName(CString taskFolder) {
     return;
   }
   std::string name, refused, path;
-  bool allowed = QorEpsOutputName(expr, nBlock, name, refused);
+  bool allowed = QorEpsOutputName(expr, nBlock, name, refused, taskFolder);
   csEpsExpr = close + 1;
   if (name.empty()) return;
-  if (!allowed || !QorTaskSideFilePath(name.c_str(), taskFolder, path)) {
+  if (!allowed || !QorTaskSideFilePath(name.c_str(), taskFolder, path, true)) {
     cError.PutErrorMessage(refused.c_str());
     return;
   }
@@ -316,17 +316,19 @@ CQorLibError* CQorKVHNodeDiel::SetRectFile(CQorKVH_BlockList* block, CQorKVH_Ind
   const char* name = csEpsExpr;
   PutTrace(QorFormat("Block %d read file %s", nBlock, name));
   std::string path;
-  if (!QorTaskSideFilePath(name, taskFolder, path)) {
+  auto outside = [&] {
     cError.PutErrorMessage(QorFormat("diel.data file {%s} for block %d must be in the task folder or in its subfolder "
                                      "('..', absolute and drive names are not allowed)",
                                      name, nBlock));
     return &cError;
-  }
+  };
+  if (!QorTaskSideFilePath(name, taskFolder, path)) return outside();
   std::string why;
   QorFileRefusal refusal = kQorFileOpened;
   FILE* raw = QorOpenRegularStream(path.c_str(), kMaxEpsBytes, &why, &refusal);
   if (!raw && refusal == kQorFileNotOpened && !QorHasExtension(path.c_str())) {
     path += ".eps";
+    if (!QorLiesInTaskFolder(path, taskFolder, false)) return outside();
     raw = QorOpenRegularStream(path.c_str(), kMaxEpsBytes, &why, &refusal);
   }
   if (!raw)

@@ -119,8 +119,8 @@ class CFieldIntegrated {
   void CopySettings(const CFieldIntegrated& other);
   // Header of ".SIN"/".COS" (nT 0, time 0) or of ".AMP"/".FAZ" (the closing level).
   std::string DistributionHeader(bool closing) const;
-  // The ".DAT" text built so far is written out whole.
-  bool FlushDirectionalPatternFile();
+  // The ".DAT" text built so far is written out whole; false with the cause in *reason.
+  bool FlushDirectionalPatternFile(std::string* reason = nullptr);
   int AddSide(int side);
   int ExportOneFile(double freq);
 

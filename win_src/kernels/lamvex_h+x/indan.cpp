@@ -373,7 +373,7 @@ void CQorKVH_Indan::ReadTopologySection() {
   if (OpenSection(m_nStep, "#TOPOLOGY", "#END_TOPOLOGY")) {
     CString text;
     while (GetBlock(text) == 0) m_topology.Read(text, m_error);
-    m_topology.IsCorrectly(m_error);
+    m_topology.IsCorrectly(m_error, m_csCurrentPath);
     if (!IsError()) m_topology.AddPathForFile(m_csCurrentPath);
   }
   ClosePreprFile();
@@ -394,6 +394,7 @@ void CQorKVH_Indan::ReadOutputSection() {
   if (IsError()) return;
   m_output.DeleteData();
   m_output.SetFreqAndTimeUnit(m_param.rGetFreqUnit(), m_param.rGetTimeUnit());
+  m_output.SetTaskFolder(m_csCurrentPath);
   if (OpenSection(m_nStep, "#OUTPUT", "#END_OUTPUT")) {
     CString line;
     while (GetLineSection(line) == 0) m_output.Read(line, m_error);

@@ -21,6 +21,8 @@ class CQorKVH_IndanOutput {
 
   void DeleteData();
   void SetFreqAndTimeUnit(double freqFactor, double timeFactor);
+  // The folder the names of the section must really lie in (none: their text is checked only).
+  void SetTaskFolder(const CString& folder) { m_csTaskFolder = folder; }
   void Read(CString& line, CQorLibError& error);
   void IsCorrectly(CQorLibError& error);
   void AddPath(CString folder);
@@ -65,4 +67,5 @@ class CQorKVH_IndanOutput {
   bool ReadName(CString& line, const char*& text, const char* emptyMessage, std::string& name);
   CQorLibError m_error;
   CFieldIntegrated m_fieldIntegrated;
+  CString m_csTaskFolder;
 };

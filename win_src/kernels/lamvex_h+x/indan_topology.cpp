@@ -14,7 +14,9 @@ void CQorKVH_IndanTopology::DeleteData() {
 
 void CQorKVH_IndanTopology::Read(CString& text, CQorLibError& error) { m_list.Add(text, error, m_pParam); }
 
-void CQorKVH_IndanTopology::IsCorrectly(CQorLibError& error) { m_list.IsCorrectly(error); }
+void CQorKVH_IndanTopology::IsCorrectly(CQorLibError& error, const char* taskFolder) {
+  m_list.IsCorrectly(error, taskFolder);
+}
 
 void CQorKVH_IndanTopology::IsCorrectlyLink(CQorLibError& error) { m_list.IsCorrectlyLink(error); }
 

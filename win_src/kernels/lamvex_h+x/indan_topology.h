@@ -17,7 +17,7 @@ class CQorKVH_IndanTopology {
   void SetParam(CQorKVH_IndanParam* param) { m_pParam = param; }
   CQorKVH_IndanParam* GetpParam() const { return m_pParam; }
   void Read(CString& text, CQorLibError& error);
-  void IsCorrectly(CQorLibError& error);
+  void IsCorrectly(CQorLibError& error, const char* taskFolder = nullptr);
   void ReadLink(CString& line, CQorLibError& error);
   void IsCorrectlyLink(CQorLibError& error);
   void AddPathForFile(CString& folder) { m_list.AddPathForFile(folder); }

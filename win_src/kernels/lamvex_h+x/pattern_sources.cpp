@@ -2,6 +2,7 @@
 // emitters on the four sides of a box near the grid's edges, for the pattern viewer. The text
 // of a file is built in memory and written whole through a temporary file.
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -102,11 +103,15 @@ int CFieldIntegrated::GetNumberOfEmittersAlongY() {
   return (int)std::trunc((dDirPatYmax - dDirPatYmin) / dDelta);
 }
 
-bool CFieldIntegrated::FlushDirectionalPatternFile() {
+bool CFieldIntegrated::FlushDirectionalPatternFile(std::string* reason) {
   CQorReplaceFile file;
-  if (!file.Open(csDirectPatternFile, 1)) return false;
-  file.Write(m_sDatText);
-  return file.Commit();
+  bool ok = file.Open(csDirectPatternFile, 1);
+  if (ok) {
+    file.Write(m_sDatText);
+    ok = file.Commit();
+  }
+  if (!ok && reason) *reason = !file.Reason().empty() ? file.Reason() : std::strerror(file.Error() ? file.Error() : EIO);
+  return ok;
 }
 
 int CFieldIntegrated::MakeDirectionalPatternFileZagolovok() {
@@ -128,8 +133,10 @@ int CFieldIntegrated::MakeDirectionalPatternFileZagolovok() {
     ok = false;
   }
   if (ok) m_sDatText += (const char*)QorFormat("N = %d;\r\n1.\r\n", nx6 + ny6);
-  if (!FlushDirectionalPatternFile()) {
-    error.PutErrorMessage("Error when open output data file for directional pattern");
+  std::string why;
+  if (!FlushDirectionalPatternFile(&why)) {
+    error.PutErrorMessage(QorFormat("Error when open output data file for directional pattern %s: %s",
+                                    (const char*)csDirectPatternFile, why.c_str()));
     return 0;
   }
   return ok ? 1 : 0;

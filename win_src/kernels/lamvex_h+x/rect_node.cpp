@@ -447,6 +447,11 @@ void CQorKVHRectNode::DeleteOutputFile() {
     return;
   }
   CString text;
+  for (const char* frames : {out->csFileEx.GetString(), out->csFileTt.GetString()})
+    if (!QorOldOutputRemovable(frames, text)) {
+      cError.PutErrorMessage(QorFormat("Can't open output file for write data. %s", (const char*)text));
+      return;
+    }
   FILE* f = QorOutTOpen(out->csFileT, "w", text);
   if (!f) {
     cError.PutErrorMessage(QorFormat("Can't open output file for write data. %s", (const char*)text));

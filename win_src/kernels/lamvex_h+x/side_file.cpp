@@ -1,8 +1,11 @@
 #include "side_file.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "task_values.h"
 
@@ -23,7 +26,30 @@ bool QorIsTaskRelativeName(const char* name) {
   return true;
 }
 
-bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path) {
+namespace {
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace
+
+bool QorLiesInTaskFolder(const std::string& path, const char* taskFolder, bool written) {
+  char root[PATH_MAX], real[PATH_MAX];
+  // Without its folder nothing of the task can be opened either.
+  if (!::realpath(taskFolder && *taskFolder ? taskFolder : ".", root)) return true;
+  std::string at = written ? ParentOf(path) : path;
+  while (!::realpath(at.c_str(), real)) {
+    const std::string up = ParentOf(at);
+    if (up == at) return true;
+    at = up;
+  }
+  const size_t n = std::strlen(root);
+  if (n == 1) return true;  // the task folder is "/"
+  return std::strncmp(real, root, n) == 0 && (real[n] == 0 || real[n] == '/');
+}
+
+bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path, bool written) {
   std::string n = name ? name : "", folder = taskFolder ? taskFolder : "";
   std::replace(n.begin(), n.end(), '\\', '/');
   std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -33,7 +59,7 @@ bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& 
     n.erase(0, folder.size() + 1);
   if (!QorIsTaskRelativeName(n.c_str())) return false;
   path = folder.empty() ? n : (folder == "/" ? "/" + n : folder + "/" + n);
-  return true;
+  return QorLiesInTaskFolder(path, folder.c_str(), written);
 }
 
 bool QorHasExtension(const char* name) {
@@ -44,7 +70,8 @@ bool QorHasExtension(const char* name) {
   return std::strchr(last ? last + 1 : s, '.') != nullptr;
 }
 
-bool QorEpsOutputName(const char* expression, int block, std::string& name, std::string& error) {
+bool QorEpsOutputName(const char* expression, int block, std::string& name, std::string& error,
+                      const char* taskFolder) {
   name.clear();
   const char* expr = expression ? expression : "";
   const char* close = expr[0] == '[' ? std::strchr(expr, ']') : nullptr;
@@ -53,7 +80,9 @@ bool QorEpsOutputName(const char* expression, int block, std::string& name, std:
   if (name.empty()) return true;
   // A task writes grids only: whatever the name says, the file gets the ".eps" extension.
   if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".eps") != 0) name += ".eps";
-  if (QorIsTaskRelativeName(name.c_str())) return true;
+  std::string path;
+  if (taskFolder ? QorTaskSideFilePath(name.c_str(), taskFolder, path, true) : QorIsTaskRelativeName(name.c_str()))
+    return true;
   error = QorFormat("eps file {%s} for block %d must be in the task folder or in its subfolder "
                     "('..', absolute and drive names are not allowed)",
                     name.c_str(), block)

@@ -31,6 +31,8 @@ std::atomic<int> g_cellCapacity{kDefaultCells};
 std::atomic<int> g_failAllocation{QOR_PREPR_ALLOC_NONE};
 
 const char kNoMemoryBuffer[] = "preprocessor: not enough memory for the buffer";
+const char kIncludeOutside[] =
+    "#include: the file must be in the task folder or in its subfolder ('..' and drive names are not allowed): %s";
 
 // A taking of memory at `site`: throws as a failed allocation would when a test asks for it.
 void Take(QorPreprAllocation site) {
@@ -278,9 +280,7 @@ int Preprocessor::CheckIncludeName(const std::string& name, size_t depth) {
     start = end + 1;
   }
   if (bad)
-    return Fail(Fmt(639, "#include: the file must be in the task folder or in its subfolder ('..' and drive names are not allowed): %s",
-                    name.c_str()),
-                -7);
+    return Fail(Fmt(639, kIncludeOutside, name.c_str()), -7);
   if (depth >= (size_t)kMaxIncludeDepth)
     return Fail(Fmt(639, "#include: more than %d nested files (does the file include itself?): %s", kMaxIncludeDepth,
                     name.c_str()),
@@ -306,6 +306,9 @@ int Preprocessor::def_include() {
       std::string path = name;
       std::replace(path.begin(), path.end(), '\\', '/');
       path = Join(path);
+      // A subfolder or a file of a received task folder may be a link out of it.
+      if (!QorLiesInTaskFolder(path, m_folder.c_str(), false))
+        return Fail(Fmt(639, kIncludeOutside, name.c_str()), -7);
       std::string why;
       QorFileRefusal refusal = kQorFileOpened;
       std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(path.c_str(), kQorTaskMaxBytes, &why, &refusal),

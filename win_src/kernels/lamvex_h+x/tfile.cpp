@@ -59,6 +59,14 @@ CString QorOpenFailText(const char* path, int error, const std::string& reason) 
   return QorFormat("Can't open file %s: %s", p, std::strerror(error));
 }
 
+bool QorOldOutputRemovable(const char* path, CString& text) {
+  std::string why;
+  QorFileRefusal refusal = kQorFileOpened;
+  if (QorUserFileReplaceable(path, &why, &refusal)) return true;
+  text = QorOpenFailText(path, refusal == kQorFileIsLink ? ELOOP : EINVAL, why);
+  return false;
+}
+
 FILE* QorOutTOpen(const char* name, const char* mode, CString& text) {
   QorOutTClose(name);
   int code = 0;

@@ -19,5 +19,9 @@ void QorOutTClose(const char* name);
 // EINVAL, *reason the text). The last error number goes to *error.
 FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error, std::string* reason = nullptr);
 CString QorOpenFailText(const char* path, int error, const std::string& reason = std::string());
+// The outputs a run rewrites whole later (field and topology frames) are removed at its start;
+// a link, a pipe or a folder under such a name is no output of the run and is refused as the
+// ".t" name refuses it. False, with the text of QorOpenFailText, for such a name.
+bool QorOldOutputRemovable(const char* path, CString& text);
 // Tests only: the retry limit in milliseconds (20000 by default).
 void QorOutTSetWaitLimitForTest(int ms);

@@ -1,0 +1,152 @@
+// A task folder received from someone else, run whole: a subfolder that is a link out of the
+// folder carries no name of the task out of it, and an output name that is no file (a link, a
+// pipe, a folder) stops the step naming the file and the cause, whatever the output.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <set>
+#include <string>
+
+#include "../solver/solver_fixture.h"
+
+namespace {
+
+std::string Parm() {
+  return "LONG_UNIT mm;\nX_MIN 0;\nX_MAX 30;\nY_MIN 0;\nY_MAX 30;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; 0.3;\n"
+         "FREQ_UNIT GHz;\nFREQ 10;\n";
+}
+
+// A port feeding a guide between two metal walls and a dielectric block 4; `amplitude` is the
+// port's amplitude text, `block4` the text of block 4.
+std::string Topology(const std::string& amplitude = "1", const std::string& block4 = "RECT_STAT 1.5; 0; 6; 0; 4;\n") {
+  return "BLOCK 1;\nRECT_STAT METAL; 0; 30; 0; 0.4;\nEND_B\n"
+         "BLOCK 2;\nRECT_STAT METAL; 0; 30; 0; 0.4;\nEND_B\n"
+         "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; " +
+         amplitude + "; 0; 0;\nEND_B\nBLOCK 4;\n" + block4 + "END_B\n";
+}
+const char* const kLinks = "T 1; 0; 2;\nT 2; 0; 25;\nT 3; 5; 0;\nT 4; 12; 8;\n";
+
+// An incident wave of three points.
+const char* const kPulse = "#FREQ 10\n0 0\n0.1 1\n0.3 0\n";
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// "task" with "sub" a link to "../elsewhere", which holds a file of every kind a task reads.
+struct Received : SolverFolder {
+  Received() {
+    mkdir(Path("task").c_str(), 0755);
+    mkdir(Path("elsewhere").c_str(), 0755);
+    symlink("../elsewhere", Path("task/sub").c_str());
+    Write("elsewhere/pulse.sig", kPulse);
+    Write("elsewhere/st.h", "! read from elsewhere\n");
+    Write("elsewhere/e.eps", "not a grid\n");
+  }
+};
+
+TEST(ReceivedFolder, ASubfolderLinkedOutOfTheTaskFolderCarriesNoNameOutOfIt) {
+  const std::string rule = "must be in the task folder or in its subfolder ('..'";
+  const struct {
+    std::string include, amplitude, block4, output, expected;
+  } cases[] = {
+      {"", "1", "", "FILE sub/res;\n", "output file {sub/res} in {FILE sub/res;"},
+      {"", "1", "", "FILE res;\nSMATRIX sub/s; 10; 0.1; 0.2;\n", "output file {sub/s} in {SMATRIX sub/s;"},
+      {"", "1", "", "FILE res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n", "output file {sub/dist} in"},
+      {"", "1", "", "FILE res;\nFIELD_DISTRIBUTION_M sub/dist; 10; 0.1; 0.2;\n", "output file {sub/dist} in"},
+      {"", "1", "RECT_STAT [sub/grid]1.5; 0; 6; 0; 4;\n", "FILE res;\n", "eps file {sub/grid.eps} for block 4"},
+      // The reader puts the task folder in front of the name.
+      {"", "1", "FILE sub/e.eps;\n", "FILE res;\n", "/task/sub/e.eps} for block 4"},
+      {"", "[sub/pulse]", "", "FILE res;\n", "signal file {sub/pulse.sig} for block 3"},
+      {"#include sub/st.h\n", "1", "", "FILE res;\n", "#include: the file must be in the task folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Received dir;
+    const std::string block4 = c.block4.empty() ? "RECT_STAT 1.5; 0; 6; 0; 4;\n" : c.block4;
+    const std::string task =
+        dir.Write("task/t.quz", c.include + OneStep(Parm(), Topology(c.amplitude, block4), kLinks, c.output));
+    CQorKVHRectNode kernel;
+    const std::string message = RunTask(kernel, task);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(message.find(c.expected.rfind("#include", 0) == 0 ? "must be in the task folder" : rule),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(Names(dir.Path("elsewhere")), (std::set<std::string>{"e.eps", "pulse.sig", "st.h"}));
+  }
+}
+
+// Links and subfolders that stay inside the task folder are its own.
+TEST(ReceivedFolder, LinksThatStayInsideTheTaskFolderAreFollowed) {
+  Received dir;
+  mkdir(dir.Path("task/real").c_str(), 0755);
+  symlink("real", dir.Path("task/in").c_str());
+  dir.Write("task/real/pulse.sig", kPulse);
+  symlink("real/pulse.sig", dir.Path("task/near.sig").c_str());
+  dir.Write("task/real/st.h", "! a note\n");
+  const std::string task = dir.Write(
+      "task/t.quz", "#include in/st.h\n" + OneStep(Parm(), Topology("[near]"), kLinks,
+                                                    "FILE in/res;\nSMATRIX in/s; 10;\nFIELD_DISTRIBUTION_M in/d; 10; "
+                                                    "0.1; 0.2;\n"));
+  CQorKVHRectNode kernel;
+  EXPECT_EQ(RunTask(kernel, task), "Error:no");
+  for (const char* name : {"res.t", "s.s", "d.AMP", "d.DAT"})
+    EXPECT_EQ(access(dir.Path(std::string("task/real/") + name).c_str(), F_OK), 0) << name;
+}
+
+// Every output name the run replaces refuses a link, a pipe and a folder as the ".t" name does;
+// the file a link leads to stays as it was.
+TEST(ReceivedFolder, AnOutputNameThatIsNoFileStopsTheStepWithItsCause) {
+  const std::string link = "a symbolic link to ";
+  const std::string notFile = "not a regular file but a device, a pipe or a folder";
+  const std::string distribution = "FILE res;\nFIELD_DISTRIBUTION_M dist; 10; 0.1; 0.2;\n";
+  const struct {
+    std::string name, kind, amplitude, output, expected;
+  } cases[] = {
+      {"res.ex", "link", "1", "FILE res;\nFIELDS;\n", "Can't open output file for write data. Can't open file "},
+      {"res.ex", "fifo", "1", "FILE res;\n", "Can't open output file for write data. Can't open file "},
+      {"res.tt", "folder", "1", "FILE res;\nTOPOLOGY;\n", "Can't open output file for write data. Can't open file "},
+      {"res.tt", "link", "1", "FILE res;\n", "Can't open output file for write data. Can't open file "},
+      {"s.s", "folder", "1", "FILE res;\nSMATRIX s; 10; 0.1; 0.2;\n", "Can't write S-matrix file "},
+      {"s.s", "fifo", "[pulse]", "FILE res;\nSMATRIX s; 10;\n",
+       "S-matrix (wideband): Wideband: can not write the S-matrix file "},
+      {"s.s", "link", "[pulse]", "FILE res;\nSMATRIX s; 10;\n",
+       "S-matrix (wideband): Wideband: can not write the S-matrix file "},
+      {"dist.DAT", "fifo", "1", distribution, "Error when open output data file for directional pattern "},
+      {"dist.DAT", "folder", "1", distribution, "Error when open output data file for directional pattern "},
+      {"dist.SIN", "link", "1", "FILE res;\nFIELD_DISTRIBUTION dist; 10; 0.1; 0.2;\n", "Can't open file "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.kind);
+    Received dir;
+    dir.Write("task/pulse.sig", kPulse);
+    const std::string at = dir.Path("task/" + c.name), kept = dir.Path("elsewhere/kept");
+    dir.Write("elsewhere/kept", "kept");
+    if (c.kind == "link") ASSERT_EQ(symlink(kept.c_str(), at.c_str()), 0);
+    if (c.kind == "fifo") ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    if (c.kind == "folder") ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+    const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(c.amplitude), kLinks, c.output));
+    CQorKVHRectNode kernel;
+    const std::string message = RunTask(kernel, task);
+    EXPECT_NE(message.find(c.expected + at), std::string::npos) << message;
+    EXPECT_NE(message.find(c.kind == "link" ? link + kept : notFile), std::string::npos) << message;
+    struct stat st;
+    EXPECT_TRUE(lstat(at.c_str(), &st) == 0 && (c.kind == "link"   ? S_ISLNK(st.st_mode)
+                                                : c.kind == "fifo" ? S_ISFIFO(st.st_mode)
+                                                                   : S_ISDIR(st.st_mode)))
+        << "the name was removed or replaced";
+    EXPECT_EQ(SolverFolder::Read(kept), "kept");
+  }
+}
+
+}  // namespace
