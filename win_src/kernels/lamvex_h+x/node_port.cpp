@@ -98,7 +98,11 @@ void CQorKVHNodeDiel::CalculateYForInput(double freq, double delta) {
 double CQorKVHNodeDiel::SetInputAdmitance(double freq, double delta) {
   double theta = 4.442882938157244 * delta * freq / 299792458;
   double a = (std::fabs(dYEps) / 2 + 2) * std::cos(theta) - dYEps / 2 - std::cos(kPi / (dInputWidth / delta));
-  if (!(a >= -1 && a <= 1))
+  // a falls below -1 where the grid's wave stops at the top of its band: no cutoff there.
+  if (a < -1)
+    cError.PutErrorMessage(
+        QorFormat("Frequency %lg is above the band the grid carries at port (width %lg)", freq, dInputWidth));
+  else if (!(a >= -1 && a <= 1))
     cError.PutErrorMessage(QorFormat("Frequency %lg is below cutoff of port (width %lg)", freq, dInputWidth));
   return std::sin(std::acos(a)) / std::sin(theta);
 }
