@@ -2,6 +2,7 @@
 // run by both kernels as a student runs them ("-Arb"), a step a frequency.
 #include "check_fixtures.h"
 #include "emit.h"
+#include "sfile.h"
 #include "validate.h"
 
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <map>
 
 using namespace quz;
@@ -25,15 +28,13 @@ const char* name(Band b)
     return b == Band::Carried ? "carried" : b == Band::Below ? "below the cutoff" : "above the grid's band";
 }
 
-// What the kernel did with each step of the task: step number (from 1) to its outcome.
-std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
+// Writes the task into `dir` and runs the kernel on it; its console output.
+QString runKernel(const QString& kernel, const Project& p, const QTemporaryDir& dir)
 {
-    std::map<int, Band> steps;
-    QTemporaryDir dir;
     const WriteResult w = writeTask(dir.path(), p, {});
     if (!w.ok) {
         ADD_FAILURE() << w.error.toStdString();
-        return steps;
+        return {};
     }
     QProcess run;
     run.setWorkingDirectory(dir.path());
@@ -42,9 +43,17 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
         ADD_FAILURE() << kernel.toStdString() << " did not finish";
         run.kill();
         run.waitForFinished();
-        return steps;
+        return {};
     }
-    const QString out = QString::fromLocal8Bit(run.readAllStandardOutput()).remove(QLatin1Char('\r'));
+    return QString::fromLocal8Bit(run.readAllStandardOutput()).remove(QLatin1Char('\r'));
+}
+
+// What the kernel did with each step of the task: step number (from 1) to its outcome.
+std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
+{
+    std::map<int, Band> steps;
+    QTemporaryDir dir;
+    const QString out = runKernel(kernel, p, dir);
     // Each line comes after the kernel's name in brackets.
     static const QRegularExpression done(QStringLiteral("\\] Step (\\d+) of \\d+: done$"),
                                          QRegularExpression::MultilineOption);
@@ -65,6 +74,24 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
     if (steps.size() != size_t(p.freqs.size()))
         ADD_FAILURE() << out.toStdString();
     return steps;
+}
+
+// |S11| and |S21| of the one frequency of the task's ".s" file, port 1 excited.
+std::pair<std::complex<double>, std::complex<double>> firstColumn(const QString& path)
+{
+    S_INDEX* index = nullptr;
+    _complex** mat = nullptr;
+    FREQUENCY frq{};
+    INPUT_DATA* input = nullptr;
+    int k = 0;
+    if (read_S_matrix(path.toLocal8Bit().constData(), &index, &k, &mat, &frq, &input)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    const int n = input[0].nSize;
+    const std::pair<std::complex<double>, std::complex<double>> s{{mat[0][0].x, mat[0][0].y}, {mat[0][n].x, mat[0][n].y}};
+    Free_S(input, &index, frq.frq_list, &mat, frq.nf, k);
+    return s;
 }
 
 Band checked(Project p, double f)
@@ -126,6 +153,60 @@ TEST_F(CheckRuns, WaveguidePortBandEdgesAsTheKernelsRefuseThem)
                 EXPECT_STREQ(name(steps.at(k + 1)), name(g.freqs[k].second));
                 EXPECT_STREQ(name(checked(p, f)), name(steps.at(k + 1)));
             }
+        }
+    }
+}
+
+// A channel between magnetic lines at y = 4 and 12 mm on a 0.5 mm grid (faces 4.5 and 12), fed by
+// plane-wave ports drawn in several ways. Where the check stays silent, the H kernel computes
+// what the ports drawn from face to face give; where it warns, the result differs.
+TEST_F(CheckRuns, PlaneWavePortWarningsWhereTheKernelsResultDiffersFromTheMatchedPorts)
+{
+    const auto channel = [](double from, double to) {
+        Project p = cleanProject();
+        p.box = {0, 30, 0, 16};
+        p.delta = 0.5;
+        p.freqs = {3};
+        p.time = 2, p.sTMin = 1, p.sTMax = 2;
+        for (Port& port : p.ports)
+            port.mode = PlaneWave, port.from = from, port.to = to;
+        p.shapes.append(polygon(5, "bottom", {{0, 4}, {30, 4}}, MagneticWall, Polyline));
+        p.shapes.append(polygon(6, "top", {{0, 12}, {30, 12}}, MagneticWall, Polyline));
+        return p;
+    };
+    const auto compute = [](const Project& p) {
+        QTemporaryDir dir;
+        runKernel(QStringLiteral("lamvex_h"), p, dir);
+        return firstColumn(dir.filePath(writer::sMatrixNames(p).value(0) + QStringLiteral(".s")));
+    };
+    const auto matched = compute(channel(4.5, 12));
+    EXPECT_LT(std::abs(matched.first), 1e-3);  // the empty channel passes the wave whole
+    const struct {
+        const char* what;
+        double from, to;
+        const char* warning;  // the start of the port's warning, or nothing
+    } cases[] = {
+        {"one node into the lower wall", 4, 12, nullptr},
+        {"two nodes into it", 3.5, 12, nullptr},
+        {"one node into the upper wall", 4.5, 12.5, nullptr},
+        {"two nodes into it", 4.5, 13, nullptr},
+        {"as wide as the channel, a node low", 4, 11.5, "plane-wave port 'in' (aperture 4...11.5 mm) does not cover"},
+        {"a node narrow", 5, 12, "plane-wave port 'in' (aperture 5...12 mm) does not cover"},
+        {"through the lower wall", 3, 12, "magnetic wall 'bottom' extends onto the aperture of plane-wave port 'in'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Project p = channel(c.from, c.to);
+        Diagnostics d;
+        checkPlacement(p, &d);
+        const auto s = compute(p);
+        const double moved = std::abs(s.first - matched.first) + std::abs(s.second - matched.second);
+        if (c.warning) {
+            EXPECT_EQ(countStarting(d.warnings, c.warning), 1) << dump(d);
+            EXPECT_GT(moved, 1e-3);
+        } else {
+            EXPECT_TRUE(d.warnings.isEmpty()) << dump(d);
+            EXPECT_LT(moved, 1e-9);
         }
     }
 }
