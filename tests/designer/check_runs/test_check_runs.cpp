@@ -2,7 +2,7 @@
 // run by both kernels as a student runs them ("-Arb"), a step a frequency.
 #include "check_fixtures.h"
 #include "emit.h"
-#include "sfile.h"
+#include "smatrix_fixture.h"
 #include "validate.h"
 
 #include <QFileInfo>
@@ -76,22 +76,17 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
     return steps;
 }
 
-// |S11| and |S21| of the one frequency of the task's ".s" file, port 1 excited.
+// S11 and S21 of the one frequency of the task's ".s" file, port 1 excited.
 std::pair<std::complex<double>, std::complex<double>> firstColumn(const QString& path)
 {
-    S_INDEX* index = nullptr;
-    _complex** mat = nullptr;
-    FREQUENCY frq{};
-    INPUT_DATA* input = nullptr;
-    int k = 0;
-    if (read_S_matrix(path.toLocal8Bit().constData(), &index, &k, &mat, &frq, &input)) {
+    const SFileContent c = readSFile(path.toStdString());
+    if (c.result || c.matrices.empty()) {
         ADD_FAILURE() << "cannot read " << path.toStdString();
         return {};
     }
-    const int n = input[0].nSize;
-    const std::pair<std::complex<double>, std::complex<double>> s{{mat[0][0].x, mat[0][0].y}, {mat[0][n].x, mat[0][n].y}};
-    Free_S(input, &index, frq.frq_list, &mat, frq.nf, k);
-    return s;
+    const std::vector<_complex>& m = c.matrices[0];
+    const size_t n = size_t(c.inputs[0].nSize);
+    return {{m[0].x, m[0].y}, {m[n].x, m[n].y}};
 }
 
 Band checked(Project p, double f)
