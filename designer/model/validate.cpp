@@ -161,7 +161,8 @@ void checkBlockNumbers(const Project& p, Diagnostics* d)
 // The kernels load every waveguide port with the admittance of the grid's own half-sine
 // wave, cos(beta*DELTA) = (Y/2 + 2) cos(theta) - Y/2 - cos(pi/n) over the n cells between the
 // port's end nodes, and stop the step when that has no real beta: above 1 below the channel's
-// cutoff, below -1 above the band the grid carries.
+// cutoff, below -1 above the band the grid carries. A plane-wave port takes 1 for cos(pi/n):
+// it has no cutoff, only the top of the band.
 // Y is the stub term of the port's eps-1 as the kernels take it, theta = omega*DELTA/(c*sqrt 2).
 enum class PortBand { Carried, BelowCutoff, AboveGrid };
 
@@ -170,7 +171,7 @@ struct PortLine {
     static constexpr double kLight = 299792458;          // m/s
     double delta;                                        // mm
     double eps;
-    int cells;
+    double across;  // cos(pi/n), 1 for a plane wave
 
     double theta(double freq) const
     {
@@ -186,14 +187,14 @@ struct PortLine {
         } else if (std::fabs(w - 4) < 0.004) {
             y = w < 4 ? 15.984 : 16.016;
         }
-        return (std::fabs(y) / 2 + 2) * std::cos(theta(freq)) - y / 2 - std::cos(kKernelPi / cells);
+        return (std::fabs(y) / 2 + 2) * std::cos(theta(freq)) - y / 2 - across;
     }
     PortBand band(double freq) const
     {
         const double a = cosine(freq);
-        if (a < -1)
-            return PortBand::AboveGrid;
-        return a <= 1 ? PortBand::Carried : PortBand::BelowCutoff;
+        if (a >= -1 && a <= 1)
+            return PortBand::Carried;
+        return a < -1 || across == 1 ? PortBand::AboveGrid : PortBand::BelowCutoff;
     }
     // The frequency (GHz) where the grid's wave in the port stops, its cosine reaching -1: the
     // cosine falls from above 1 at 0 to below -1 at theta = pi.
@@ -230,10 +231,10 @@ QString refusedSteps(int count)
     return count == 1 ? tr("шаг", "the step") : tr("эти шаги", "these steps");
 }
 
-// Every waveguide port of every step gets that load, the passive ones too.
+// Every port of every step gets that load, the passive ones too.
 void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
 {
-    if (port.mode == PlaneWave || !(p.delta > 0) || !(port.from < port.to))
+    if (!(p.delta > 0) || !(port.from < port.to))
         return;
     const checks::NodeSpan nodes = checks::portNodes(p, port);
     const int cells = int(std::lround((nodes.last - nodes.first) / checks::asWritten(p.delta)));
@@ -254,7 +255,7 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
         const double eps = portEps(p, port, variant);
         if (!(eps > 0))
             continue;  // an error of its own
-        const PortLine line{p.delta, eps, cells};
+        const PortLine line{p.delta, eps, port.mode == PlaneWave ? 1 : std::cos(PortLine::kKernelPi / cells)};
         QList<double> below, above;
         for (double f : p.freqs) {
             const PortBand band = line.band(f);

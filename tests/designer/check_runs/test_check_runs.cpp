@@ -114,17 +114,19 @@ protected:
 
 // A 20 mm guide on a 1 mm grid, empty and filled: the kernels refuse a step below the port's
 // cutoff and above the top of the band the grid carries there, and the check names exactly those
-// steps, each on its side. (In an empty port the top lies beyond the grid step's limit of a fifth
-// of the wavelength, which the kernels refuse before any port.)
+// steps, each on its side; a plane-wave port has only the top. (In an empty port the top lies
+// beyond the grid step's limit of a fifth of the wavelength, which the kernels refuse first.)
 TEST_F(CheckRuns, WaveguidePortBandEdgesAsTheKernelsRefuseThem)
 {
     const struct {
         double eps;
+        PortMode mode;
         QList<std::pair<double, Band>> freqs;  // either side of the edges
     } guides[] = {
-        {1, {{7.48, Band::Below}, {7.5, Band::Carried}}},
-        {4, {{3.74, Band::Below}, {3.75, Band::Carried}, {48.9, Band::Carried}, {48.95, Band::Above}}},
-        {10, {{2.36, Band::Below}, {2.38, Band::Carried}, {30.5, Band::Carried}, {30.56, Band::Above}}},
+        {1, H10, {{7.48, Band::Below}, {7.5, Band::Carried}}},
+        {4, H10, {{3.74, Band::Below}, {3.75, Band::Carried}, {48.9, Band::Carried}, {48.95, Band::Above}}},
+        {10, H10, {{2.36, Band::Below}, {2.38, Band::Carried}, {30.5, Band::Carried}, {30.56, Band::Above}}},
+        {10, PlaneWave, {{1, Band::Carried}, {30.4, Band::Carried}, {30.5, Band::Above}}},
     };
     for (const auto& g : guides) {
         Project p = cleanProject();
@@ -133,7 +135,7 @@ TEST_F(CheckRuns, WaveguidePortBandEdgesAsTheKernelsRefuseThem)
         p.time = 0.02;
         p.sMatrix = false;
         for (Port& port : p.ports)
-            port.from = 2, port.to = 22, port.epsAuto = false, port.eps = g.eps;
+            port.from = 2, port.to = 22, port.epsAuto = false, port.eps = g.eps, port.mode = g.mode;
         p.freqs.clear();
         for (const auto& f : g.freqs)
             p.freqs.append(f.first);

@@ -193,8 +193,11 @@ TEST_F(Validate, WaveguidePortOutsideTheBandItsGridCarries)
         {"a filling lowers the top: 20 mm, eps 10", filled(10, guide(30, 50, {30.56})), List::Error,
          above.arg("in", "30.56", "1", "10", "20.0", "30.529")},
         {"filled, just under the top", filled(10, guide(30, 50, {30.52})), List::None, "port 'in' at"},
-        {"a plane-wave port has no top either",
-         [filled, guide](Project& p) { filled(10, guide(30, 50, {30.56}))(p), p.ports[0].mode = PlaneWave; },
+        {"a plane wave stops a little lower",
+         [filled, guide](Project& p) { filled(10, guide(30, 50, {30.5}))(p), p.ports[0].mode = PlaneWave; },
+         List::Error, above.arg("in", "30.5", "1", "10", "20.0", "30.434")},
+        {"a plane wave just under its top",
+         [filled, guide](Project& p) { filled(10, guide(30, 50, {30.4}))(p), p.ports[0].mode = PlaneWave; },
          List::None, "port 'in' at"},
     });
 }

@@ -70,10 +70,15 @@ CQorLibError* CQorKVHNodeDiel::SetInpLine(CQorKVH_BlockList* block, CQorKVH_Inda
   CalculateYForInput(parm.dGetFreq(), dDelta);
   SeachSignalFileName();
   if (cError.IsError()) return &cError;
-  if (csEpsExpr == "MAGNETIC")
+  if (csEpsExpr == "MAGNETIC") {
     dYInput = SetAbsorberAdmitance(parm.dGetFreq(), dDelta);
-  else
+    // A plane wave has no cutoff; above the band the grid carries its load has no value.
+    if (std::isnan(dYInput))
+      cError.PutErrorMessage(QorFormat("Frequency %lg is above the band the grid carries at port (width %lg)",
+                                       parm.dGetFreq(), dInputWidth));
+  } else {
     dYInput = SetInputAdmitance(parm.dGetFreq(), dDelta);
+  }
   return &cError;
 }
 
