@@ -482,12 +482,13 @@ double CQorWideband::PortGamma(double f, int p) {
   if (!(delta > 0 && a > 0 && f0 > 0)) return 0;
   const double kappa = kPiSqrt2 * delta;
   const double wall = std::cos(kPi * delta / a);
-  // Wave admittance of the lattice port at a frequency; false below the port's cutoff.
+  // Wave admittance of the lattice port at a frequency; negative where the port carries no wave.
   auto admittance = [&](double freq, double* y) {
     const double s = std::sin(kappa * freq / kC0);
     if (std::fabs(s) < 1e-30) return 0;
     const double g = 2 * std::cos(kappa * freq / kC0) - wall;
-    if (g < -1 || g > 1) return -1;
+    if (g < -1) return -2;  // above the band the grid carries
+    if (g > 1) return -1;
     *y = std::sin(std::acos(g)) / s;
     return 1;
   };
@@ -495,7 +496,9 @@ double CQorWideband::PortGamma(double f, int p) {
   const int rf = admittance(f, &yf);
   if (rf < 0) {
     CString s;
-    s.Format("Wideband: frequency %lg Hz is below the cutoff of port %d (aperture %lg m)", f, p + 1, a);
+    s.Format(rf == -2 ? "Wideband: frequency %lg Hz is above the band the grid carries at port %d (aperture %lg m)"
+                      : "Wideband: frequency %lg Hz is below the cutoff of port %d (aperture %lg m)",
+             f, p + 1, a);
     PutErrorMessage(s);
     return 0;
   }

@@ -9,6 +9,7 @@
 #include "timing.h"
 
 #include <QPointF>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -29,9 +30,6 @@ struct Segment {
     QPointF a;
     QPointF b;
     Material material = Metal;
-    // A wall fills the grid line of its segment and the next one up (right): +1; the right
-    // side of a whole wall rectangle fills its own column and the one to its left: -1.
-    int fill = 1;
 };
 
 RectArea boundsOf(const Shape& s)
@@ -70,11 +68,10 @@ QList<Segment> segmentsOf(const Shape& s)
 {
     QList<Segment> segs;
     if (s.kind == Rect) {
-        // Side 1 is the right side; a rectangle with differing sides is written side by side.
+        // A rectangle with differing sides is written side by side.
         for (int side = 0; side < 4; ++side)
             if (s.edges[side].present)
-                segs.append({s.edgeFrom(side), s.edgeTo(side), s.edgeMaterial(side),
-                             side == 1 && s.hasUniformEdges() ? -1 : 1});
+                segs.append({s.edgeFrom(side), s.edgeTo(side), s.edgeMaterial(side)});
     } else if (s.kind == Circle) {
         const QPointF c = s.center;
         auto at = [&](double radius, double angle) {
@@ -117,42 +114,94 @@ QList<QPointF> outlinePoints(const Shape& s, Material material, double step)
     return points;
 }
 
-// The channel that a plane-wave port opens onto, along its aperture: the innermost wall node
-// lines on either side of `middle`, from the magnetic walls within a grid step of the port line.
-bool portChannel(const Project& project, const Port& port, double middle, double* lo, double* hi)
+// A plane-wave port as the kernel places it on the grid, with node numbers along its aperture
+// (0 at the domain's lower edge there): the port line and the line one step inside, on which the
+// kernel looks for magnetic walls, and the port's end records before and after the kernel ends
+// them on the walls' faces.
+struct PortGrid {
+    double lo = 0;  // mm, node 0 along the aperture
+    double step = 0;
+    int across = 0;  // the port line's node number across the aperture
+    int inner = 0;   // the next line inwards
+    int first = 0, last = -1;
+    double at(int k) const { return lo + k * step; }
+};
+
+int nodeNumber(double c, double lo, double step)
 {
-    const double step = project.delta;
-    const double plane = portPlane(port, project.box);
+    return int(std::floor((c - lo) / step + 0.5));
+}
+
+PortGrid portGrid(const Project& project, const Port& port)
+{
+    const Box& box = project.box;
     const bool alongY = portAlongY(port.side);
-    bool below = false, above = false;
-    for (const Shape& s : project.shapes) {
-        if (!s.isContour())
+    PortGrid g;
+    g.step = checks::asWritten(project.delta);
+    g.lo = checks::asWritten(alongY ? box.yMin : box.xMin);
+    const double acrossLo = checks::asWritten(alongY ? box.xMin : box.yMin);
+    const double acrossHi = checks::asWritten(alongY ? box.xMax : box.yMax);
+    const int lastAcross = int(std::floor((acrossHi - acrossLo) / g.step + 1e-9));
+    const double plane = std::clamp(portPlane(port, box), acrossLo, acrossHi);
+    g.across = std::clamp(nodeNumber(plane, acrossLo, g.step), 0, lastAcross);
+    g.inner = g.across + (port.side == Left || port.side == Bottom ? 1 : -1);
+    const checks::NodeSpan nodes = checks::portNodes(project, port);
+    g.first = nodeNumber(nodes.first, g.lo, g.step);
+    g.last = nodeNumber(nodes.last, g.lo, g.step);
+    return g;
+}
+
+// The nodes of a shape's magnetic walls on the port's two lines, as node numbers along the
+// aperture. A whole wall rectangle is the kernel's frame two nodes thick, its top side one step
+// above the drawn one; every other wall marks the two-by-two square of each node it passes,
+// reaching up and right. No wall reaches the outermost node lines of the grid.
+QSet<int> wallsOnPortLines(const Project& project, const Port& port, const PortGrid& g, const Shape& s)
+{
+    QSet<int> walls;
+    if (!s.isContour())
+        return walls;
+    const Box& box = project.box;
+    const bool alongY = portAlongY(port.side);
+    const double d = g.step;
+    const double x0 = checks::asWritten(box.xMin), y0 = checks::asWritten(box.yMin);
+    const int nx = int(std::floor((checks::asWritten(box.xMax) - x0) / d + 1e-9));
+    const int ny = int(std::floor((checks::asWritten(box.yMax) - y0) / d + 1e-9));
+    const auto put = [&](int i, int j) {
+        const int across = alongY ? i : j;
+        if (across == g.across || across == g.inner)
+            walls.insert(alongY ? j : i);
+    };
+    if (s.kind == Rect && s.hasUniformEdges()) {
+        if (s.material != MagneticWall)
+            return walls;
+        const int i0 = std::max(1, nodeNumber(std::min(s.x1, s.x2), x0, d));
+        const int i1 = std::min(nx - 1, nodeNumber(std::max(s.x1, s.x2), x0, d));
+        const int j0 = std::max(1, nodeNumber(std::min(s.y1, s.y2), y0, d));
+        const int j1 = std::min(ny - 1, nodeNumber(std::max(s.y1, s.y2), y0, d) + 1);
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j)
+                if (i <= i0 + 1 || i >= i1 - 1 || j <= j0 + 1 || j >= j1 - 1)
+                    put(i, j);
+        return walls;
+    }
+    for (const Segment& seg : segmentsOf(s)) {
+        if (seg.material != MagneticWall)
             continue;
-        for (const Segment& seg : segmentsOf(s)) {
-            if (seg.material != MagneticWall)
+        const QPointF v = seg.b - seg.a;
+        const int n = sampleCount(std::hypot(v.x(), v.y()), d / 4, 20000);
+        for (int k = 0; k <= n; ++k) {
+            const QPointF p = seg.a + v * (double(k) / n);
+            if (p.x() < box.xMin - d / 2 || p.x() > box.xMax + d / 2 || p.y() < box.yMin - d / 2 ||
+                p.y() > box.yMax + d / 2)
                 continue;
-            const QPointF d = seg.b - seg.a;
-            const double length = std::hypot(d.x(), d.y());
-            // A wall lying along the port line fills only its own extent there.
-            const bool alongLine = std::fabs(alongY ? d.x() : d.y()) <= 1e-12 * length;
-            const int n = sampleCount(length, step / 2, 2000);
-            for (int i = 0; i <= n; ++i) {
-                const QPointF pt = seg.a + d * (double(i) / n);
-                if (std::fabs((alongY ? pt.x() : pt.y()) - plane) > step)
-                    continue;
-                const double c = alongY ? pt.y() : pt.x();
-                const double next = alongLine ? c : c + seg.fill * step;
-                if (c < middle) {
-                    *lo = below ? std::max(*lo, std::max(c, next)) : std::max(c, next);
-                    below = true;
-                } else {
-                    *hi = above ? std::min(*hi, std::min(c, next)) : std::min(c, next);
-                    above = true;
-                }
-            }
+            const int i = std::clamp(nodeNumber(p.x(), x0, d), 1, nx - 2);
+            const int j = std::clamp(nodeNumber(p.y(), y0, d), 1, ny - 2);
+            for (int di = 0; di <= 1; ++di)
+                for (int dj = 0; dj <= 1; ++dj)
+                    put(i + di, j + dj);
         }
     }
-    return below && above && *hi > *lo;
+    return walls;
 }
 
 // Grid points over the bounding box that lie in the shape.
@@ -552,39 +601,60 @@ void checkPlacement(const Project& project, Diagnostics* d)
             continue;
         const double lo = std::min(port.from, port.to);
         const double hi = std::max(port.from, port.to);
-        const double plane = portPlane(port, box);
-        const bool alongY = portAlongY(port.side);
+        PortGrid g = portGrid(project, port);
+        QList<QSet<int>> walls;
+        QSet<int> all;
         for (const Shape& s : project.shapes) {
-            const QList<QPointF> points = outlinePoints(s, MagneticWall, u);
-            const bool hit = std::any_of(points.begin(), points.end(), [&](const QPointF& p) {
-                const double across = alongY ? p.x() : p.y();
-                const double along = alongY ? p.y() : p.x();
-                return std::fabs(across - plane) <= project.delta && along > lo + u && along < hi - u;
-            });
-            if (hit)
-                d->warnings.append(tr("магнитная стенка «%2» заходит на апертуру входа плоской волны «%1» (%3...%4 мм) и "
-                                      "закрывает часть входа. Стенки канала ставят у краёв апертуры, не заходя на неё "
-                                      "(образец TEST025: верхняя от a/2 до a/2+DELTA, нижняя от -a/2-2*DELTA до "
-                                      "-a/2-DELTA) — тогда вход согласован",
-                                      "magnetic wall '%2' extends onto the aperture of plane-wave port '%1' (%3...%4 mm) "
-                                      "and covers part of the port. Channel walls go at the aperture edges without "
-                                      "entering it (sample TEST025: upper from a/2 to a/2+DELTA, lower from -a/2-2*DELTA "
-                                      "to -a/2-DELTA) - then the port is matched")
-                                       .arg(port.name, titleOf(s), num(lo), num(hi)));
+            walls.append(wallsOnPortLines(project, port, g, s));
+            all.unite(walls.last());
         }
-        // A port narrower than its channel drives only part of it: legal, but S is not the channel's.
-        const checks::NodeSpan nodes = checks::portNodes(project, port);
-        double c0 = 0, c1 = 0;
-        if (nodes.last > nodes.first && portChannel(project, port, (nodes.first + nodes.last) / 2, &c0, &c1) &&
-            nodes.last - nodes.first < c1 - c0 - u)
-            d->warnings.append(tr("вход плоской волны «%1» (апертура %2...%3 мм) уже своего канала шириной %4 мм (%5...%6 "
-                                  "мм между стенками, как их строит сетка): вход возбуждает лишь часть канала, и S будет "
-                                  "не канала, а этой части. Растяните апертуру на весь канал",
-                                  "plane-wave port '%1' (aperture %2...%3 mm) is narrower than its channel, %4 mm wide "
-                                  "(%5...%6 mm between the walls as the grid builds them): the port drives only part of "
-                                  "the channel, and S is that of the part, not of the channel. Stretch the aperture over "
-                                  "the whole channel")
-                                   .arg(port.name, num(lo), num(hi), num(c1 - c0), num(c0), num(c1)));
+        // The kernel ends the port on a wall's face: it drops each end record whose next record
+        // inwards is a wall node, so a port drawn into a wall scatters as the port drawn to it.
+        if (g.last - g.first >= 2) {
+            while (g.last - g.first > 1 && all.contains(g.first + 1))
+                ++g.first;
+            while (g.last - g.first > 1 && all.contains(g.last - 1))
+                --g.last;
+        }
+        bool covered = false;
+        for (int k = 0; k < project.shapes.size(); ++k) {
+            const QSet<int>& w = walls[k];
+            if (!std::any_of(w.begin(), w.end(), [&](int n) { return n > g.first && n < g.last; }))
+                continue;
+            covered = true;
+            d->warnings.append(tr("магнитная стенка «%2» заходит на апертуру входа плоской волны «%1» (%3...%4 мм) и "
+                                  "закрывает часть входа. Стенки канала ставят у краёв апертуры, не заходя на неё "
+                                  "(образец TEST025: верхняя от a/2 до a/2+DELTA, нижняя от -a/2-2*DELTA до "
+                                  "-a/2-DELTA) — тогда вход согласован",
+                                  "magnetic wall '%2' extends onto the aperture of plane-wave port '%1' (%3...%4 mm) "
+                                  "and covers part of the port. Channel walls go at the aperture edges without "
+                                  "entering it (sample TEST025: upper from a/2 to a/2+DELTA, lower from -a/2-2*DELTA "
+                                  "to -a/2-DELTA) - then the port is matched")
+                                   .arg(port.name, titleOf(project.shapes[k]), num(lo), num(hi)));
+        }
+        // A port that does not reach both faces of its channel drives only part of it: legal,
+        // but S is not the channel's.
+        if (covered || g.last <= g.first)
+            continue;
+        int c0 = 0, c1 = 0;
+        bool below = false, above = false;
+        for (int n : all) {
+            if (n <= g.first && (!below || n > c0))
+                c0 = n, below = true;
+            if (n >= g.last && (!above || n < c1))
+                c1 = n, above = true;
+        }
+        if (below && above && (g.first > c0 || g.last < c1))
+            d->warnings.append(tr("вход плоской волны «%1» (апертура %2...%3 мм) не покрывает свой канал %4...%5 мм "
+                                  "между стенками, как их строит сетка: ядро ставит вход на %6...%7 мм, он возбуждает "
+                                  "лишь часть канала, и S будет не канала, а этой части. Проведите апертуру по всему "
+                                  "каналу, от %4 до %5 мм",
+                                  "plane-wave port '%1' (aperture %2...%3 mm) does not cover its channel, %4...%5 mm "
+                                  "between the walls as the grid builds them: the kernel places the port on %6...%7 "
+                                  "mm, it drives only part of the channel, and S is that of the part, not of the "
+                                  "channel. Draw the aperture over the whole channel, from %4 to %5 mm")
+                                   .arg(port.name, num(lo), num(hi), num(g.at(c0)), num(g.at(c1)), num(g.at(g.first)),
+                                        num(g.at(g.last))));
     }
 
     if (hasFileSignal(project) && project.ports.size() >= 2) {

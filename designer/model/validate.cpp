@@ -160,30 +160,81 @@ void checkBlockNumbers(const Project& p, Diagnostics* d)
 
 // The kernels load every waveguide port with the admittance of the grid's own half-sine
 // wave, cos(beta*DELTA) = (Y/2 + 2) cos(theta) - Y/2 - cos(pi/n) over the n cells between the
-// port's end nodes, and stop the step when that has no real beta: below the channel's cutoff.
+// port's end nodes, and stop the step when that has no real beta: above 1 below the channel's
+// cutoff, below -1 above the band the grid carries. A plane-wave port takes 1 for cos(pi/n):
+// it has no cutoff, only the top of the band.
 // Y is the stub term of the port's eps-1 as the kernels take it, theta = omega*DELTA/(c*sqrt 2).
-bool belowCutoff(double delta, double eps, double freq, int cells)
-{
-    constexpr double kKernelPi = 3.141592653589;  // the kernels' own constant
-    constexpr double kLight = 299792458;          // m/s
-    const double w = checks::asWritten(eps - 1);
-    const double dm = checks::asWritten(delta) * 1e-3, fHz = freq * 1e9;
-    double y = 4 * w;
-    if (w < 0) {
-        const double k = 2 * kKernelPi * fHz * dm / kLight;
-        y = w * 0.5 * k * k;
-    } else if (std::fabs(w - 4) < 0.004) {
-        y = w < 4 ? 15.984 : 16.016;
+enum class PortBand { Carried, BelowCutoff, AboveGrid };
+
+struct PortLine {
+    static constexpr double kKernelPi = 3.141592653589;  // the kernels' own constant
+    static constexpr double kLight = 299792458;          // m/s
+    double delta;                                        // mm
+    double eps;
+    double across;  // cos(pi/n), 1 for a plane wave
+
+    double theta(double freq) const
+    {
+        return 4.442882938157244 * checks::asWritten(delta) * 1e-3 * freq * 1e9 / kLight;
     }
-    const double theta = 4.442882938157244 * dm * fHz / kLight;
-    const double a = (std::fabs(y) / 2 + 2) * std::cos(theta) - y / 2 - std::cos(kKernelPi / cells);
-    return a > 1;
+    double cosine(double freq) const  // GHz
+    {
+        const double w = checks::asWritten(eps - 1);
+        double y = 4 * w;
+        if (w < 0) {
+            const double k = 2 * kKernelPi * freq * 1e9 * checks::asWritten(delta) * 1e-3 / kLight;
+            y = w * 0.5 * k * k;
+        } else if (std::fabs(w - 4) < 0.004) {
+            y = w < 4 ? 15.984 : 16.016;
+        }
+        return (std::fabs(y) / 2 + 2) * std::cos(theta(freq)) - y / 2 - across;
+    }
+    PortBand band(double freq) const
+    {
+        const double a = cosine(freq);
+        if (a >= -1 && a <= 1)
+            return PortBand::Carried;
+        return a < -1 || across == 1 ? PortBand::AboveGrid : PortBand::BelowCutoff;
+    }
+    // The frequency (GHz) where the grid's wave in the port stops, its cosine reaching -1: the
+    // cosine falls from above 1 at 0 to below -1 at theta = pi.
+    double top() const
+    {
+        double lo = 0, hi = kKernelPi / theta(1);
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            (cosine(mid) < -1 ? hi : lo) = mid;
+        }
+        return lo;
+    }
+};
+
+// The refused frequencies of a port, ascending, with their unit: each one while they are few,
+// else their count and range.
+QString refusedFreqs(QList<double> freqs)
+{
+    std::sort(freqs.begin(), freqs.end());
+    freqs.erase(std::unique(freqs.begin(), freqs.end()), freqs.end());
+    if (freqs.size() > 6)
+        return tr("%1 (%2...%3 ГГц)", "%1 (%2...%3 GHz)")
+            .arg(plural(int(freqs.size()), tr("частоте", "frequency"), tr("частотах", "frequencies"),
+                        tr("частотах", "frequencies")),
+                 formatCompact(freqs.first()), formatCompact(freqs.last()));
+    QStringList shown;
+    for (double f : freqs)
+        shown.append(formatCompact(f));
+    return tr("%1 ГГц", "%1 GHz").arg(shown.join(QStringLiteral(", ")));
 }
 
-// Every waveguide port of every step gets that load, the passive ones too.
+QString refusedSteps(int count)
+{
+    return count == 1 ? tr("шаг", "the step") : tr("эти шаги", "these steps");
+}
+
+// Every port of every step gets that load, the passive ones too.
 void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
 {
-    if (port.mode == PlaneWave || !(p.delta > 0) || !(port.from < port.to))
+    if (!(p.delta > 0) || !(port.from < port.to))
         return;
     const checks::NodeSpan nodes = checks::portNodes(p, port);
     const int cells = int(std::lround((nodes.last - nodes.first) / checks::asWritten(p.delta)));
@@ -194,25 +245,45 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
         variants.append(&v);
     if (variants.isEmpty())
         variants.append(nullptr);
+    const double width = nodes.last - nodes.first;
+    QStringList reported;
+    const auto report = [&](const QString& text) {
+        if (!reported.contains(text))
+            d->errors.append(text), reported.append(text);
+    };
     for (const Variant* variant : variants) {
         const double eps = portEps(p, port, variant);
         if (!(eps > 0))
             continue;  // an error of its own
+        const PortLine line{p.delta, eps, port.mode == PlaneWave ? 1 : std::cos(PortLine::kKernelPi / cells)};
+        QList<double> below, above;
         for (double f : p.freqs) {
-            if (!belowCutoff(p.delta, eps, f, cells))
-                continue;
-            const double width = nodes.last - nodes.first;
-            const double fc10 = 299.792458 / (2 * width * std::sqrt(eps));
-            d->errors.append(tr("порт «%1» на %2 ГГц ниже отсечки своего канала: апертура %3 мм пропускает одну моду в "
-                                "диапазоне %4...%5 ГГц, и ядро остановит шаг («below cutoff of port»). Поднимите частоту "
-                                "или расширьте апертуру",
-                                "port '%1' at %2 GHz is below the cutoff of its channel: the %3 mm aperture carries a "
-                                "single mode in the band %4...%5 GHz, and the kernel will stop the step (\"below cutoff "
-                                "of port\"). Raise the frequency or widen the aperture")
-                                 .arg(port.name, formatCompact(f), formatNumber(width), QString::number(fc10, 'f', 3),
-                                      QString::number(2 * fc10, 'f', 3)));
-            return;
+            const PortBand band = line.band(f);
+            if (band == PortBand::BelowCutoff)
+                below.append(f);
+            else if (band == PortBand::AboveGrid)
+                above.append(f);
         }
+        if (!below.isEmpty()) {
+            const double fc10 = 299.792458 / (2 * width * std::sqrt(eps));
+            report(tr("порт «%1» на %2 ниже отсечки своего канала: апертура %3 мм пропускает одну моду в диапазоне "
+                      "%4...%5 ГГц, и ядро остановит %6 («below cutoff of port»). Поднимите частоту или расширьте "
+                      "апертуру",
+                      "port '%1' at %2 is below the cutoff of its channel: the %3 mm aperture carries a single mode in "
+                      "the band %4...%5 GHz, and the kernel will stop %6 (\"below cutoff of port\"). Raise the "
+                      "frequency or widen the aperture")
+                       .arg(port.name, refusedFreqs(below), formatNumber(width), QString::number(fc10, 'f', 3),
+                            QString::number(2 * fc10, 'f', 3), refusedSteps(int(below.size()))));
+        }
+        if (!above.isEmpty())
+            report(tr("порт «%1» на %2 выше полосы, которую несёт сетка: при шаге %3 мм и проницаемости входа %4 волна "
+                      "сетки в апертуре %5 мм обрывается на %6 ГГц, и ядро остановит %7 («above the band the grid "
+                      "carries»). Понизьте частоту или уменьшите шаг сетки",
+                      "port '%1' at %2 is above the band the grid carries: with a %3 mm step and the port permittivity "
+                      "%4 the grid's wave in the %5 mm aperture stops at %6 GHz, and the kernel will stop %7 (\"above "
+                      "the band the grid carries\"). Lower the frequency or refine the grid step")
+                       .arg(port.name, refusedFreqs(above), formatCompact(p.delta), formatCompact(eps),
+                            formatNumber(width), QString::number(line.top(), 'f', 3), refusedSteps(int(above.size()))));
     }
 }
 

@@ -167,7 +167,7 @@ TEST_F(WidebandTest, MismatchCorrectionOfTheExcitedPort) {
   EXPECT_NEAR(0, std::abs(at(readSFile(s).matrices[0], 2, 1, 0) - transfer(1e10)), 1e-9);
 }
 
-TEST_F(WidebandTest, FrequenciesBelowCutoffFailAlone) {
+TEST_F(WidebandTest, FrequenciesOutsideThePortsBandFailAlone) {
   TFileLayout layout = withPortLine(line(), 1e10);
   layout.sigFreq = " 5e9 1e10";
   EXPECT_EQ("Wideband: error at 1 of 2 frequencies (5e+09 Hz) - the S-matrix is zeros there. Wideband: frequency "
@@ -177,6 +177,13 @@ TEST_F(WidebandTest, FrequenciesBelowCutoffFailAlone) {
   ASSERT_EQ(2u, c.freqs.size());
   EXPECT_EQ(0, std::abs(at(c.matrices[0], 2, 1, 0)));
   EXPECT_NEAR(0, std::abs(at(c.matrices[1], 2, 1, 0) - transfer(1e10)), 1e-9);
+  // Above 106.4 GHz the grid's wave stops in the port: no cutoff, the top of the grid's band.
+  TFileLayout high = layout;
+  high.ports[0].up = [](double t) { return pulse(t) * std::sin(2 * M_PI * 1e11 * t); };  // 90 and 110 GHz
+  high.sigFreq = " 9e10 1.1e11";
+  EXPECT_EQ("Wideband: error at 1 of 2 frequencies (1.1e+11 Hz) - the S-matrix is zeros there. Wideband: frequency "
+            "1.1e+11 Hz is above the band the grid carries at port 1 (aperture 0.02 m)",
+            run(high));
 
   std::remove(s.c_str());
   layout.sigFreq = " 1e9 1.5e9 2e9 2.5e9 3e9 3.5e9 4e9 4.5e9 5e9 5.5e9 6e9 6.5e9";

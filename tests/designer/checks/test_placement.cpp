@@ -303,14 +303,16 @@ std::function<void(Project&)> channel(double lo, double hi, double from, double 
     };
 }
 
-TEST_F(Placement, PlaneWavePortNarrowerThanItsChannel)
+// A port that does not reach both faces of its channel, as the kernel places it: it drops each
+// end record whose next record inwards is a wall node.
+TEST_F(Placement, PlaneWavePortNotCoveringItsChannel)
 {
     // A wall fills its own grid line and the next one up, so walls at 9 and 70 make the
-    // channel 10...70; a whole magnetic rectangle's right side fills its column and the one left of it.
-    const QString narrower = "plane-wave port 'in' (aperture %1...%2 mm) is narrower than its channel, %3 mm wide "
-                             "(%4...%5 mm between the walls as the grid builds them): the port drives only part of the "
-                             "channel, and S is that of the part, not of the channel. Stretch the aperture over the whole "
-                             "channel";
+    // channel 10...70; a whole magnetic rectangle is a frame two nodes thick.
+    const QString short_ = "plane-wave port 'in' (aperture %1...%2 mm) does not cover its channel, %3...%4 mm "
+                           "between the walls as the grid builds them: the kernel places the port on %5...%6 mm, it "
+                           "drives only part of the channel, and S is that of the part, not of the channel. Draw the "
+                           "aperture over the whole channel, from %3 to %4 mm";
     const auto bottomPort = [](double from, double to) {
         return [=](Project& p) {
             p.ports[0].mode = PlaneWave, p.ports[0].side = Bottom;
@@ -319,20 +321,53 @@ TEST_F(Placement, PlaneWavePortNarrowerThanItsChannel)
             p.shapes.append(polygon(6, "right", {{70, 0}, {70, 80}}, MagneticWall, Polyline));
         };
     };
+    const auto halfStep = [](std::function<void(Project&)> then) {
+        return [=](Project& p) { p.delta = 0.5, then(p); };
+    };
     runPlacementCases({
         {"aperture over the channel", channel(9, 70, 10, 70), List::None, "plane-wave port"},
         {"aperture one node into a wall", channel(9, 70, 9, 70), List::None, "plane-wave port"},
         {"two nodes short at the bottom", channel(5, 70, 10, 70), List::Warning,
-         narrower.arg("10", "70", "64", "6", "70")},
+         short_.arg("10", "70", "6", "70", "10", "70")},
         {"short at both ends, off the grid", channel(9, 70, 20.3, 60), List::Warning,
-         narrower.arg("20.3", "60", "60", "10", "70")},
+         short_.arg("20.3", "60", "10", "70", "20", "60")},
+        {"as wide as the channel, a node low: the end in the wall is dropped",
+         halfStep(channel(14, 22, 14, 21.5)), List::Warning, short_.arg("14", "21.5", "14.5", "22", "14.5", "21.5")},
+        {"a node high", halfStep(channel(14, 22, 15, 22.5)), List::Warning,
+         short_.arg("15", "22.5", "14.5", "22", "15", "22")},
+        {"face to face", halfStep(channel(14, 22, 14.5, 22)), List::None, "plane-wave port"},
         {"rectangle's right side as the left wall", bottomPort(10, 70), List::None, "plane-wave port"},
         {"one node short of the rectangle", bottomPort(11, 70), List::Warning,
-         narrower.arg("11", "70", "60", "10", "70")},
+         short_.arg("11", "70", "10", "70", "11", "70")},
         {"waveguide port", [](Project& p) { channel(5, 70, 10, 70)(p), p.ports[0].mode = H10; }, List::None,
          "plane-wave port"},
         {"a wall on one side only",
          [](Project& p) { channel(5, 70, 10, 70)(p), p.shapes.removeLast(); }, List::None, "plane-wave port"},
+    });
+}
+
+// The kernel ends a port drawn one or two nodes into a wall on the wall's face, so it is the
+// matched port; a wall inside the port as placed is not.
+TEST_F(Placement, MagneticWallOnAPlaneWaveAperture)
+{
+    const QString onAperture = "magnetic wall '%1' extends onto the aperture of plane-wave port 'in' (%2...%3 mm) and "
+                               "covers part of the port. Channel walls go at the aperture edges without entering it "
+                               "(sample TEST025: upper from a/2 to a/2+DELTA, lower from -a/2-2*DELTA to -a/2-DELTA) - "
+                               "then the port is matched";
+    runPlacementCases({
+        {"one node into the lower wall", channel(9, 70, 9, 70), List::None, "magnetic wall"},
+        {"two nodes into it", channel(9, 70, 8, 70), List::None, "magnetic wall"},
+        {"one node into the upper wall", channel(9, 70, 10, 71), List::None, "magnetic wall"},
+        {"two nodes into it", channel(9, 70, 10, 72), List::None, "magnetic wall"},
+        {"two nodes into both", channel(9, 70, 8, 72), List::None, "magnetic wall"},
+        {"through the lower wall", channel(9, 70, 7, 70), List::Warning, onAperture.arg("bottom", "7", "70")},
+        {"through the upper wall", channel(9, 70, 10, 73), List::Warning, onAperture.arg("top", "10", "73")},
+        {"a post in the channel's mouth",
+         [](Project& p) { channel(9, 70, 10, 70)(p), p.shapes.append(rect(7, "post", 0, 5, 30, 40, MagneticWall)); },
+         List::Warning, onAperture.arg("post", "10", "70")},
+        {"a post two steps in front of the port",
+         [](Project& p) { channel(9, 70, 10, 70)(p), p.shapes.append(rect(7, "post", 3, 8, 30, 40, MagneticWall)); },
+         List::None, "magnetic wall"},
     });
 }
 
@@ -353,8 +388,8 @@ TEST_F(Placement, RussianTexts)
     d = Diagnostics();
     checkPlacement(p, &d);
     EXPECT_TRUE(d.warnings.contains(QString::fromUtf8(
-        "вход плоской волны «in» (апертура 10...70 мм) уже своего канала шириной 64 мм (6...70 мм между стенками, как "
-        "их строит сетка): вход возбуждает лишь часть канала, и S будет не канала, а этой части. Растяните апертуру на "
-        "весь канал")))
+        "вход плоской волны «in» (апертура 10...70 мм) не покрывает свой канал 6...70 мм между стенками, как их строит "
+        "сетка: ядро ставит вход на 10...70 мм, он возбуждает лишь часть канала, и S будет не канала, а этой части. "
+        "Проведите апертуру по всему каналу, от 6 до 70 мм")))
         << dump(d);
 }

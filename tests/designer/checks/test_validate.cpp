@@ -154,14 +154,22 @@ TEST_F(Validate, PortStage)
 
 // The kernels refuse a waveguide port whose grid wave has no real propagation constant over
 // the cells between its end nodes. For 20 cells of 1 mm in vacuum that is below 7.49095 GHz,
-// a little under the continuous H10 cutoff of 7.49481 GHz that the port panel shows.
-TEST_F(Validate, WaveguidePortBelowItsCutoff)
+// a little under the continuous H10 cutoff of 7.49481 GHz that the port panel shows, and above
+// 106.408 GHz, where the grid's wave stops.
+TEST_F(Validate, WaveguidePortOutsideTheBandItsGridCarries)
 {
     const QString below = "port '%1' at %2 GHz is below the cutoff of its channel: the %3 mm aperture carries a single "
                           "mode in the band %4...%5 GHz, and the kernel will stop the step (\"below cutoff of port\"). "
                           "Raise the frequency or widen the aperture";
+    const QString above = "port '%1' at %2 GHz is above the band the grid carries: with a %3 mm step and the port "
+                          "permittivity %4 the grid's wave in the %5 mm aperture stops at %6 GHz, and the kernel will "
+                          "stop the step (\"above the band the grid carries\"). Lower the frequency or refine the grid "
+                          "step";
     const auto guide = [](double from, double to, QList<double> freqs) {
         return [=](Project& p) { p.ports[0].from = from, p.ports[0].to = to, p.freqs = freqs; };
+    };
+    const auto filled = [](double eps, std::function<void(Project&)> then) {
+        return [=](Project& p) { then(p), p.ports[0].epsAuto = false, p.ports[0].eps = eps; };
     };
     runValidateCases({
         {"a new task's 20 mm guide at 4 GHz", guide(30, 50, {4}), List::Error,
@@ -177,19 +185,61 @@ TEST_F(Validate, WaveguidePortBelowItsCutoff)
         {"ends rounded to the nearest node: 2...22", guide(1.6, 21.6, {7.6}), List::None, "port 'in' at"},
         {"a plane-wave port has no cutoff", [guide](Project& p) { guide(30, 50, {4})(p), p.ports[0].mode = PlaneWave; },
          List::None, "port 'in' at"},
-        {"a filling lowers the cutoff",
-         [guide](Project& p) { guide(30, 50, {3.8})(p), p.ports[0].epsAuto = false, p.ports[0].eps = 4; }, List::None,
-         "port 'in' at"},
-        {"filled, still below",
-         [guide](Project& p) { guide(30, 50, {3.7})(p), p.ports[0].epsAuto = false, p.ports[0].eps = 4; }, List::Error,
+        {"a filling lowers the cutoff", filled(4, guide(30, 50, {3.8})), List::None, "port 'in' at"},
+        {"filled, still below", filled(4, guide(30, 50, {3.7})), List::Error,
          below.arg("in", "3.7", "20.0", "3.747", "7.495")},
+        {"just under the top of the grid's band", guide(30, 50, {106.4}), List::None, "port 'in' at"},
+        {"just over it", guide(30, 50, {106.42}), List::Error, above.arg("in", "106.42", "1", "1", "20.0", "106.408")},
+        {"a filling lowers the top: 20 mm, eps 10", filled(10, guide(30, 50, {30.56})), List::Error,
+         above.arg("in", "30.56", "1", "10", "20.0", "30.529")},
+        {"filled, just under the top", filled(10, guide(30, 50, {30.52})), List::None, "port 'in' at"},
+        {"a plane wave stops a little lower",
+         [filled, guide](Project& p) { filled(10, guide(30, 50, {30.5}))(p), p.ports[0].mode = PlaneWave; },
+         List::Error, above.arg("in", "30.5", "1", "10", "20.0", "30.434")},
+        {"a plane wave just under its top",
+         [filled, guide](Project& p) { filled(10, guide(30, 50, {30.4}))(p), p.ports[0].mode = PlaneWave; },
+         List::None, "port 'in' at"},
     });
-    // One error a port, at its first refused frequency.
+}
+
+// A sweep's error names every frequency the kernels refuse, each side of the band once a port;
+// a long list gives its count and range.
+TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
+{
+    const QString below = "port 'in' at %1 is below the cutoff of its channel: the 60.0 mm aperture carries a single "
+                          "mode in the band 2.498...4.997 GHz, and the kernel will stop %2 (\"below cutoff of port\"). "
+                          "Raise the frequency or widen the aperture";
     Project p = cleanProject();
     p.freqs = {3, 2, 2.2};
-    const Diagnostics d = validate(p);
+    Diagnostics d = validate(p);
     EXPECT_EQ(countStarting(d.errors, "port 'in' at"), 1) << dump(d);
-    EXPECT_TRUE(d.errors.contains(below.arg("in", "2", "60.0", "2.498", "4.997"))) << dump(d);
+    EXPECT_TRUE(d.errors.contains(below.arg("2, 2.2 GHz", "these steps"))) << dump(d);
+
+    p.freqs = frequencies(99);  // 1.00 ... 1.98 GHz, all below
+    p.freqs.append({3, 110});
+    d = validate(p);
+    EXPECT_TRUE(d.errors.contains(below.arg("99 frequencies (1...1.98 GHz)", "these steps"))) << dump(d);
+    EXPECT_EQ(countStarting(d.errors, "port 'in' at"), 2) << dump(d);  // and 110 GHz above the grid's band
+    EXPECT_TRUE(d.errors.contains("port 'in' at 110 GHz is above the band the grid carries: with a 1 mm step and the "
+                                  "port permittivity 1 the grid's wave in the 60.0 mm aperture stops at 106.039 GHz, "
+                                  "and the kernel will stop the step (\"above the band the grid carries\"). Lower the "
+                                  "frequency or refine the grid step"))
+        << dump(d);
+
+    setEnglish(false);
+    p.freqs = frequencies(21);
+    p.freqs.append(110);
+    d = validate(p);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "порт «in» на 21 частоте (1...1.2 ГГц) ниже отсечки своего канала: апертура 60.0 мм пропускает одну моду в "
+        "диапазоне 2.498...4.997 ГГц, и ядро остановит эти шаги («below cutoff of port»). Поднимите частоту или "
+        "расширьте апертуру")))
+        << dump(d);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "порт «in» на 110 ГГц выше полосы, которую несёт сетка: при шаге 1 мм и проницаемости входа 1 волна сетки в "
+        "апертуре 60.0 мм обрывается на 106.039 ГГц, и ядро остановит шаг («above the band the grid carries»). "
+        "Понизьте частоту или уменьшите шаг сетки")))
+        << dump(d);
 }
 
 TEST_F(Validate, SignalFileStage)
@@ -524,8 +574,9 @@ TEST_F(Validate, RussianTextsFollowTheLanguageSwitch)
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8("у порта «in» нулевая апертура"))) << dump(d);
     p.ports[1].to = 30;
     EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
-        "порт «out» на 1 ГГц ниже отсечки своего канала: апертура 20.0 мм пропускает одну моду в диапазоне "
-        "7.495...14.990 ГГц, и ядро остановит шаг («below cutoff of port»). Поднимите частоту или расширьте апертуру")))
+        "порт «out» на 61 частоте (1...1.6 ГГц) ниже отсечки своего канала: апертура 20.0 мм пропускает одну моду в "
+        "диапазоне 7.495...14.990 ГГц, и ядро остановит эти шаги («below cutoff of port»). Поднимите частоту или "
+        "расширьте апертуру")))
         << dump(validate(p));
     EXPECT_TRUE(d.warnings.contains(
         QString::fromUtf8("шагов расчёта 61 — для сетки 240x80 с шагом 1 мм это примерно 14 мин счёта (14 с на шаг при "

@@ -57,14 +57,27 @@ TEST(SolverPhysics, MagneticWallReflectsInPhase) {
   ExpectWave(s.at(1, 1), -2 * GridBeta() * d * 1e-3);
 }
 
-TEST(SolverPhysics, FrequencyBelowThePortCutoffStopsTheStep) {
-  SolverFolder dir;
-  std::string task = dir.Write("cut.quz", OneStep(GuideParm(10, 0.1), std::string(kGuideWalls) + GuidePort(3, "1", "0"),
-                                                  std::string(kGuideWallLinks) + "T 3; 10; 0;\n", "FILE cut;\n"));
-  CQorKVHRectNode kernel;
-  EXPECT_EQ(RunTask(kernel, task), "Frequency 1e+10 is below cutoff of port (width 0.01)");
-  ASSERT_EQ(kernel.cTiming.list.size(), 1u);
-  EXPECT_EQ(kernel.cTiming.list[0].nEndState, 4);
+// The empty 10 mm guide is cut off below 7.5 GHz on its 1 mm grid; filled with eps 10, the grid's
+// wave in it stops above 30.8 GHz (in the empty guide only far beyond the step's wavelength limit),
+// and a plane wave in it, which has no cutoff, above 30.4 GHz.
+TEST(SolverPhysics, FrequencyOutsideThePortsBandStopsTheStep) {
+  const std::string planeWave = "BLOCK 3;\nINPUT_X MAGNETIC; -100; 100; 0; 1e6; 1; 0; 9;\nEND_B\n";
+  const struct {
+    double freq;
+    std::string port;
+    const char* message;
+  } cases[] = {{10, GuidePort(3, "1", "0"), "Frequency 1e+10 is below cutoff of port (width 0.01)"},
+               {32, GuidePort(3, "1", "9"), "Frequency 3.2e+10 is above the band the grid carries at port (width 0.01)"},
+               {31, planeWave, "Frequency 3.1e+10 is above the band the grid carries at port (width 0.01)"}};
+  for (const auto& c : cases) {
+    SolverFolder dir;
+    std::string task = dir.Write("cut.quz", OneStep(GuideParm(c.freq, 0.1), std::string(kGuideWalls) + c.port,
+                                                    std::string(kGuideWallLinks) + "T 3; 10; 0;\n", "FILE cut;\n"));
+    CQorKVHRectNode kernel;
+    EXPECT_EQ(RunTask(kernel, task), c.message);
+    ASSERT_EQ(kernel.cTiming.list.size(), 1u);
+    EXPECT_EQ(kernel.cTiming.list[0].nEndState, 4);
+  }
 }
 
 // Ports of different widths: each port's power counts its aperture as the channel it spans.

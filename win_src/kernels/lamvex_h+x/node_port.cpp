@@ -70,10 +70,15 @@ CQorLibError* CQorKVHNodeDiel::SetInpLine(CQorKVH_BlockList* block, CQorKVH_Inda
   CalculateYForInput(parm.dGetFreq(), dDelta);
   SeachSignalFileName();
   if (cError.IsError()) return &cError;
-  if (csEpsExpr == "MAGNETIC")
+  if (csEpsExpr == "MAGNETIC") {
     dYInput = SetAbsorberAdmitance(parm.dGetFreq(), dDelta);
-  else
+    // A plane wave has no cutoff; above the band the grid carries its load has no value.
+    if (std::isnan(dYInput))
+      cError.PutErrorMessage(QorFormat("Frequency %lg is above the band the grid carries at port (width %lg)",
+                                       parm.dGetFreq(), dInputWidth));
+  } else {
     dYInput = SetInputAdmitance(parm.dGetFreq(), dDelta);
+  }
   return &cError;
 }
 
@@ -98,7 +103,11 @@ void CQorKVHNodeDiel::CalculateYForInput(double freq, double delta) {
 double CQorKVHNodeDiel::SetInputAdmitance(double freq, double delta) {
   double theta = 4.442882938157244 * delta * freq / 299792458;
   double a = (std::fabs(dYEps) / 2 + 2) * std::cos(theta) - dYEps / 2 - std::cos(kPi / (dInputWidth / delta));
-  if (!(a >= -1 && a <= 1))
+  // a falls below -1 where the grid's wave stops at the top of its band: no cutoff there.
+  if (a < -1)
+    cError.PutErrorMessage(
+        QorFormat("Frequency %lg is above the band the grid carries at port (width %lg)", freq, dInputWidth));
+  else if (!(a >= -1 && a <= 1))
     cError.PutErrorMessage(QorFormat("Frequency %lg is below cutoff of port (width %lg)", freq, dInputWidth));
   return std::sin(std::acos(a)) / std::sin(theta);
 }
