@@ -80,6 +80,8 @@ void CQorWideband::DeleteData() {
   sFileName = "";
   errorMessage = "No error";
   warningMessage = "";
+  dMaxPower = dMaxPowerFreq = 0;
+  nMaxPowerColumn = 0;
   bError = bMarked = bContinuous = 0;
   nPoint = nPort = 0;
   Tmin = Tmax = dFitStart = 0;
@@ -616,6 +618,13 @@ void CQorWideband::MakeAndSave() {
     if (save_S_matrix_element(j + 1, path.c_str(), column.data(), f, nPort) != 0) {
       PutErrorMessage("Wideband: can not write the S-matrix file");
       break;
+    }
+    double power = 0;
+    for (const _complex& v : column) power += v.x * v.x + v.y * v.y;
+    if (nMaxPowerColumn == 0 || power > dMaxPower) {
+      dMaxPower = power;
+      dMaxPowerFreq = f;
+      nMaxPowerColumn = j + 1;
     }
   }
   if (failures && !bError) {
