@@ -96,6 +96,14 @@ TEST(MagneticWall, PointsNearTheBorderAreClampedAndPointsOffTheGridDropped) {
   EXPECT_EQ(pts[21], std::make_pair(nx - 3, 1));
   EXPECT_EQ(pts[22], std::make_pair(nx - 3, 2));
   EXPECT_EQ(pts[23], std::make_pair(nx - 3, 1));
+  // A line drawn to 19 mm, within two steps of X_MAX, runs into the border: its end takes the
+  // clamped square, as a line drawn to the border does, and the wall reaches the column nX - 2.
+  double lx[] = {0.002, 0.019, 0.019}, ly[] = {0.005, 0.005, 0.005};
+  ASSERT_TRUE(QorMagneticWallPolyline(0, 0, lx, ly, 3, p, 5, nodes, e)) << e.GetErrorMessage();
+  pts = Points(nodes, nx);
+  ASSERT_EQ(pts.size(), 17u + 1u);
+  EXPECT_EQ(pts[16], std::make_pair(18, 5));
+  EXPECT_EQ(pts[17], std::make_pair(nx - 3, 5));
   std::set<int64_t> all(nodes.begin(), nodes.end());
   for (int64_t n : all) {
     if (n < 0) continue;

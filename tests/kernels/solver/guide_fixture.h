@@ -165,18 +165,27 @@ inline void ExpectPiecesActAsOneWall() {
   const WallPieces bendPieces = {{{0, 10}, {30, 10}}, {{30, 10}, {30, 40}}, {{0, 20}, {20, 20}}, {{20, 20}, {20, 40}}};
   // Both pieces of each edge end at its corner, the upright ones listed first.
   const WallPieces bendEnds = {{{30, 40}, {30, 10}}, {{0, 10}, {30, 10}}, {{20, 40}, {20, 20}}, {{0, 20}, {20, 20}}};
+  // A bend down to the bottom edge: both pieces of the outer wall end at its upper right corner,
+  // which neither walk takes.
+  const WallPieces down = {{{0, 30}, {30, 30}, {30, 0}}, {{0, 20}, {20, 20}, {20, 0}}};
+  const WallPieces downEnds = {{{0, 30}, {30, 30}}, {{30, 0}, {30, 30}}, {{0, 20}, {20, 20}}, {{20, 0}, {20, 20}}};
   const struct {
     const char* name;
     const WallPieces& whole;
     const WallPieces& pieces;
-    bool bend;
-  } cases[] = {{"straight", straight, split, false},
-               {"bend", bend, bendPieces, true},
-               {"bend, pieces ending at the corners", bend, bendEnds, true}};
+    bool bend, down;
+  } cases[] = {{"straight", straight, split, false, false},
+               {"bend", bend, bendPieces, true, false},
+               {"bend, pieces ending at the corners", bend, bendEnds, true, false},
+               {"bend down, pieces ending at the corners", down, downEnds, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SResult whole = RunForS("w", WallChannelTask(c.whole, c.bend));
-    const SResult pieces = RunForS("w", WallChannelTask(c.pieces, c.bend));
+    auto task = [&](const WallPieces& walls) {
+      return c.down ? ChannelTask(PolylineWalls(walls), {{Border::Left, 21, 30}, {Border::Bottom, 21, 30}})
+                    : WallChannelTask(walls, c.bend);
+    };
+    const SResult whole = RunForS("w", task(c.whole));
+    const SResult pieces = RunForS("w", task(c.pieces));
     ASSERT_EQ(whole.n, 2);
     ASSERT_EQ(pieces.n, 2);
     for (int out = 1; out <= 2; ++out) EXPECT_NEAR(std::abs(pieces.at(out, 1) - whole.at(out, 1)), 0.0, 1e-9) << out;

@@ -27,6 +27,7 @@ class CWallBuilder {
     parm.GetXYMinMax(m_xmin, m_xmax, m_ymin, m_ymax);
     m_delta = parm.dGetDelta();
     m_nX = parm.CalcnX();
+    m_nY = parm.CalcnY();
   }
 
   bool Point(double x, double y, WallPoint& p) {
@@ -64,9 +65,9 @@ class CWallBuilder {
   // An outline through the vertices v, repeats of a node counted once: every edge walked, and
   // every vertex where two edges meet marked, so that a corner gets its outer node whichever way
   // its edges run; the first vertex too when the outline returns to its node. An end that its
-  // walk leaves to the square before it is marked when it runs into the last columns or rows
-  // (the wall goes on through the border) or onto another edge of the outline; the ends still
-  // free are returned.
+  // walk leaves to the square before it is marked when it runs into the last column or row a
+  // square starts on (the wall goes on through the border, as the border codes take it) or onto
+  // another edge of the outline; the ends still free are returned.
   std::vector<WallPoint> Outline(const std::vector<WallPoint>& v) {
     std::vector<WallPoint> c;
     for (const WallPoint& p : v)
@@ -95,8 +96,7 @@ class CWallBuilder {
                (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next);
       };
       const WallPoint& next = c[e.next];
-      bool onWall = n >= 0 && ((end.i > next.i && end.x >= m_xmax - 2 * m_delta) ||
-                               (end.j > next.j && end.y >= m_ymax - 2 * m_delta));
+      bool onWall = n >= 0 && ((end.i > next.i && end.i >= m_nX - 3) || (end.j > next.j && end.j >= m_nY - 3));
       for (size_t i = 0; i < m_nodes.size() && n >= 0 && !onWall; ++i) onWall = m_nodes[i] == n && !own(i);
       if (onWall)
         Mark(end.x, end.y);
@@ -164,7 +164,7 @@ class CWallBuilder {
   int m_block;
   CQorLibError& m_error;
   double m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0, m_delta = 0;
-  int64_t m_nX = 0;
+  int64_t m_nX = 0, m_nY = 0;
   std::vector<int64_t> m_nodes;
 };
 
