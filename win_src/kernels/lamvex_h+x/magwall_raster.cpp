@@ -44,8 +44,8 @@ class CWallBuilder {
 
   // The DX + DY points of the edge between p and q, walked from its left end (its lower end when
   // upright) as a walk drawn that way places them: the far end is left to the square of the
-  // point before it, which covers its node. So an edge takes the same nodes whichever way it was
-  // drawn, and a free end ends on the node it was drawn to on every side.
+  // point before it, which covers its node when the walk runs right or up. So an edge takes the
+  // same nodes whichever way it was drawn, and a free end reaches no step beyond its node.
   void Walk(const WallPoint& p, const WallPoint& q) {
     const WallPoint& a = Near(p, q) ? p : q;
     const WallPoint& b = Near(p, q) ? q : p;
@@ -96,9 +96,9 @@ class CWallBuilder {
                (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next);
       };
       const WallPoint& next = c[e.next];
-      bool onWall = n >= 0 && ((end.i > next.i && end.i >= m_nX - 3) || (end.j > next.j && end.j >= m_nY - 3));
-      for (size_t i = 0; i < m_nodes.size() && n >= 0 && !onWall; ++i) onWall = m_nodes[i] == n && !own(i);
-      if (onWall)
+      bool joins = n >= 0 && ((end.i > next.i && end.i >= m_nX - 3) || (end.j > next.j && end.j >= m_nY - 3));
+      for (size_t i = 0; i < m_nodes.size() && n >= 0 && !joins; ++i) joins = m_nodes[i] == n && !own(i);
+      if (joins)
         Mark(end.x, end.y);
       else
         free.push_back(end);
