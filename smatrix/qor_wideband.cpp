@@ -80,6 +80,8 @@ void CQorWideband::DeleteData() {
   sFileName = "";
   errorMessage = "No error";
   warningMessage = "";
+  dMaxPower = dMaxPowerFreq = 0;
+  nMaxPowerColumn = 0;
   bError = bMarked = bContinuous = 0;
   nPoint = nPort = 0;
   Tmin = Tmax = dFitStart = 0;
@@ -627,6 +629,13 @@ void CQorWideband::MakeAndSave() {
         s.Format("Wideband: can not write the S-matrix file %s: %s", path.c_str(), cause.c_str());
       PutErrorMessage(s);
       break;
+    }
+    double power = 0;
+    for (const _complex& v : column) power += v.x * v.x + v.y * v.y;
+    if (nMaxPowerColumn == 0 || power > dMaxPower) {
+      dMaxPower = power;
+      dMaxPowerFreq = f;
+      nMaxPowerColumn = j + 1;
     }
   }
   if (failures && !bError) {

@@ -47,6 +47,11 @@ class CQorWideband {
   CString errorMessage;
   int bError;
   CString warningMessage;
+  // Of the columns written, the largest sum of |Sij|^2 over i, its frequency and its column j
+  // (1-based; 0 when no column was written).
+  double dMaxPower;
+  double dMaxPowerFreq;
+  int nMaxPowerColumn;
   int bMarked;
   int bContinuous;
   int nPoint;

@@ -88,6 +88,27 @@ TEST(AutomaticRun, AFailedStepGetsZerosAndTheLoopGoesOn) {
   EXPECT_FALSE(TaskFolder::Exists(dir.Path("n.s")));
 }
 
+// A medium with gain (a negative conductivity) gives its column more power than the port gave:
+// the step says so, and the run still ends as calculated, its S-matrix written.
+TEST(AutomaticRun, AColumnWithMorePowerThanItsPortGaveIsNamedBeforeTheResult) {
+  TaskFolder dir;
+  auto withGain = [](std::string step, const char* sigma) {
+    step.insert(step.find("#END_TOPOLOGY"), std::string("BLOCK 5;\nRECT_STAT_S ") + sigma + "; 0; 10; 0; 11;\nEND_B\n");
+    step.insert(step.find("#END_LINK"), "T 5; 25; 2;\n");
+    return step;
+  };
+  // Gain small enough to stay below the bound (a sum of 1.01), then a sum of 1.17.
+  dir.Write("gain.quz", Task({withGain(GuideStep(22, 4, "g"), "-0.002"), withGain(GuideStep(22, 4, "g"), "-0.03")}));
+  ProgramRun r = RunKernel({"gain.quz", "-Arb"}, dir.dir());
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string warning = "WARNING: step 2 (22 GHz): S-matrix column 1 carries more power than its port gave: the "
+                              "sum of |Si1|^2 is 1.166, above 1.05 (the calculation is unstable, or a medium has gain)";
+  EXPECT_EQ(r.out, Lines({"File: gain.quz", "Steps: 2", "Step 1 of 2: start", "Step 1 of 2: done", "Step 2 of 2: start",
+                          warning, "Step 2 of 2: done", "RESULT 0: OK - all steps are calculated"}));
+  EXPECT_TRUE(TaskFolder::Exists(dir.Path("g.s")));
+}
+
 TEST(AutomaticRun, SuccessClosesTheWindowWithZeroAndTimeWritesTheReportBesideTheTask) {
   // A dot in the folder name must not move the report; the task has no extension.
   TaskFolder root;

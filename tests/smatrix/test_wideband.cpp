@@ -77,6 +77,9 @@ TEST_F(WidebandTest, PulseThroughDelayAtListedFrequencies) {
     EXPECT_NEAR(0, std::abs(at(c.matrices[k], 2, 0, 0) - reflection(c.freqs[k])), 1e-9) << c.freqs[k];
     EXPECT_EQ(S_NOT_COMPUTED, c.matrices[k][1].x);
   }
+  // The power of the column written, which the kernel checks against what the port gave.
+  EXPECT_EQ(1, wb.nMaxPowerColumn);
+  EXPECT_NEAR(kLoss * kLoss + 0.2 * 0.2, wb.dMaxPower, 1e-9);
 }
 
 TEST_F(WidebandTest, PulseBandFoundInTheSpectrum) {

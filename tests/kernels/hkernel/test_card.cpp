@@ -85,8 +85,8 @@ MixedRun RunMixed(const SolverFolder& dir, bool card, const std::string& text = 
 }
 
 // The mixed guide, a channel step between plane-wave ports of different widths, an L bend
-// whose walls are pieces that meet at its corners, and magnetic-wall channels into every border
-// and closed by a rectangle.
+// whose walls are pieces that meet at its corners, magnetic-wall channels into every border
+// and closed by a rectangle, and a ring of sectors and a septum inside a channel.
 TEST(HCard, CardRunEqualsProcessorRunBitForBit) {
   if (!HaveCard()) GTEST_SKIP() << "no OpenCL device with double precision";
   struct Task {
@@ -98,6 +98,7 @@ TEST(HCard, CardRunEqualsProcessorRunBitForBit) {
       {WallChannelTask({{{0, 10}, {30, 10}}, {{30, 10}, {30, 40}}, {{0, 20}, {20, 20}}, {{20, 20}, {20, 40}}}, true), "w",
        "bend of pieces"}};
   for (const auto& [label, text] : WallChannelTasks()) tasks.push_back({text, "w", label});
+  for (const auto& [label, text] : MidChannelTasks()) tasks.push_back({text, "w", label});
   for (const auto& [text, name, label] : tasks) {
     SCOPED_TRACE(label);
     SolverFolder dir;

@@ -69,4 +69,10 @@ TEST(HPhysics, RectangleClosesAChannelAsAPolyline) { ExpectRectangleClosesAChann
 // A plane-wave port drawn into a magnetic wall acts as the port that ends on the wall's face.
 TEST(HPhysics, PortsReachingIntoWallsActAsTheMatchedPorts) { ExpectPortsReachingIntoWallsAreMatched(); }
 
+// A magnetic ring drawn as sectors, in one block or in pieces, scatters as its outline.
+TEST(HPhysics, RingSectorsScatterAsTheirOutline) { ExpectRingSectorsScatterAsTheirOutline(); }
+
+// Walls end where they were drawn: mirror images of a free end scatter alike.
+TEST(HPhysics, MirroredFreeEndsScatterAlike) { ExpectMirroredFreeEndsScatterAlike(); }
+
 }  // namespace

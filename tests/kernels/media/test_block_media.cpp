@@ -170,14 +170,14 @@ TEST(MagneticWalls, APolylineBecomesWallNodesWithSideCodes) {
   std::map<std::pair<int, int>, int> codes;
   for (int64_t i = 0; i < model.nNumNode; ++i)
     codes[{(int)(model.pNode[i].nNode % nx), (int)(model.pNode[i].nNode / nx)}] = model.pNode[i].nType;
-  // Columns 1 to 9 (column 0 is moved in; the end's square reaches one step on, as when the wall
-  // is drawn from its other end), rows 5 and 6.
-  ASSERT_EQ(codes.size(), 2u * 9u);
+  // Columns 1 to 8 (column 0 is moved in; the wall ends on the column of its free end, as when
+  // it is drawn from that end), rows 5 and 6.
+  ASSERT_EQ(codes.size(), 2u * 8u);
   EXPECT_EQ((codes[{1, 5}]), 7);  // a corner at the left border continues through it
   EXPECT_EQ((codes[{1, 6}]), 13);
   EXPECT_EQ((codes[{4, 5}]), 1 + 2 + 4);
   EXPECT_EQ((codes[{4, 6}]), 1 + 4 + 8);
-  EXPECT_EQ((codes[{9, 5}]), 1 + 2);
-  EXPECT_EQ((codes[{9, 6}]), 1 + 8);
+  EXPECT_EQ((codes[{8, 5}]), 1 + 2);
+  EXPECT_EQ((codes[{8, 6}]), 1 + 8);
   EXPECT_EQ(model.pNode[0].dWeight, 0.0);
 }

@@ -1,5 +1,7 @@
 // Magnetic walls along polygons and ring sectors: the walk, the two-by-two squares, the border clamps.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <set>
 
 #include "magwall_raster.h"
@@ -22,9 +24,10 @@ std::vector<std::pair<int, int>> Points(const std::vector<int64_t>& nodes, int n
 
 }  // namespace
 
-// Each edge is walked from its left end (its lower end when upright), both ends included, so a
-// wall takes the same nodes whichever way its vertices run.
-TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndTakesBothEndsWhicheverWayItIsDrawn) {
+// Each edge is walked from its left end (its lower end when upright) as a walk drawn that way
+// places it, so a wall takes the same nodes whichever way its vertices run; a vertex where two
+// edges meet takes its own square, a free end only what the square before it covers.
+TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndEndsWhereItWasDrawnWhicheverWayItIsDrawn) {
   CQorKVH_IndanParam p;
   MakeGrid(p, 20, 20, 1);  // millimetres
   int nx = p.CalcnX();
@@ -32,16 +35,26 @@ TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndTakesBothEndsWhicheverWayItIs
     std::vector<double> x, y;
     std::vector<std::pair<int, int>> points;
   } cases[] = {
-      // (2,2) to (7,4): five columns, two rows, eight points; the repeated last vertex adds its own.
-      {{2, 7, 7}, {2, 4, 4}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {5, 3}, {6, 3}, {7, 3}, {7, 4}, {7, 4}}},
-      // Drawn down and left: (6,9) to (5,5) is walked up from (5,5), its x step last; then (2,5) to (5,5).
-      {{6, 5, 2}, {9, 5, 5}, {{5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}, {6, 9}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}},
-      // An open triangle: two segments; the third edge is not walked.
-      {{3, 6, 6}, {3, 3, 6}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {6, 3}, {6, 4}, {6, 5}, {6, 6}}},
-      // Down to the right, x major: walked from the left end; the end (9,2) has its own square.
-      {{2, 9, 9},
-       {5, 2, 2},
-       {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {5, 4}, {6, 4}, {7, 4}, {7, 3}, {8, 3}, {9, 3}, {9, 2}, {9, 2}}},
+      // (2,2) to (7,4): five columns, two rows, seven points; the end (7,4) is covered by the
+      // square of (7,3), and the repeated last vertex adds nothing.
+      {{2, 7, 7}, {2, 4, 4}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {5, 3}, {6, 3}, {7, 3}}},
+      // Drawn down and left: (6,9) to (5,5) is walked up from (5,5), its x step left to the
+      // free end; then (2,5) to (5,5), and the corner (5,5).
+      {{6, 5, 2}, {9, 5, 5}, {{5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}},
+      // An open triangle: two segments and their corner; the third edge is not walked.
+      {{3, 6, 6}, {3, 3, 6}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {6, 4}, {6, 5}, {6, 3}}},
+      // Down to the right, x major: walked from the left end down to the row above the end.
+      {{2, 9, 9}, {5, 2, 2}, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {5, 4}, {6, 4}, {7, 4}, {7, 3}, {8, 3}, {9, 3}}},
+      // A closed square from its top left corner, clockwise: every corner takes its square.
+      {{2, 6, 6, 2, 2},
+       {6, 6, 2, 2, 6},
+       {{2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {2, 2},
+        {2, 3}, {2, 4}, {2, 5}, {2, 6}, {6, 6}, {6, 2}, {2, 2}}},
+      // An open line whose end runs onto its own first edge takes the end's square there.
+      {{2, 8, 8, 5, 5},
+       {7, 7, 3, 3, 7},
+       {{2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}, {8, 3}, {8, 4}, {8, 5}, {8, 6}, {5, 3}, {6, 3}, {7, 3}, {5, 3},
+        {5, 4}, {5, 5}, {5, 6}, {8, 7}, {8, 3}, {5, 3}, {5, 7}}},
   };
   auto walk = [&](std::vector<double> x, std::vector<double> y, bool reversed) {
     if (reversed) std::reverse(x.begin(), x.end()), std::reverse(y.begin(), y.end());
@@ -72,15 +85,25 @@ TEST(MagneticWall, PointsNearTheBorderAreClampedAndPointsOffTheGridDropped) {
   double vy[] = {-0.0003, -0.0003, 0.003};
   ASSERT_TRUE(QorMagneticWallPolyline(0, 0, vx, vy, 3, p, 5, nodes, e)) << e.GetErrorMessage();
   auto pts = Points(nodes, nx);
-  ASSERT_EQ(pts.size(), 21u + 4u);  // x = -1 mm rounds to column 0; both ends of each edge
+  ASSERT_EQ(pts.size(), 20u + 3u + 1u);  // x = -1 mm rounds to column 0; the corner's square
   EXPECT_EQ(pts[0], std::make_pair(-1, -1));       // one step outside: dropped
   EXPECT_EQ(pts[1], std::make_pair(1, 1));         // on the border row: moved in to column and row 1
-  // The grid's X_MAX is 21 mm (one column beyond the written box): 20 mm lies within two steps of
-  // it and moves to X_MAX - 2.01 Delta, the column nX - 3.
   EXPECT_EQ(pts[19], std::make_pair(18, 1));
+  // The grid's X_MAX is 21 mm (one column beyond the written box): 20 mm lies within two steps of
+  // it and moves to X_MAX - 2.01 Delta, the column nX - 3. The free end at 3 mm is covered by the
+  // square of the row below it.
   EXPECT_EQ(pts[20], std::make_pair(nx - 3, 1));
   EXPECT_EQ(pts[21], std::make_pair(nx - 3, 1));
-  EXPECT_EQ(pts[23], std::make_pair(nx - 3, 2));
+  EXPECT_EQ(pts[22], std::make_pair(nx - 3, 2));
+  EXPECT_EQ(pts[23], std::make_pair(nx - 3, 1));
+  // A line drawn to 19 mm, within two steps of X_MAX, runs into the border: its end takes the
+  // clamped square, as a line drawn to the border does, and the wall reaches the column nX - 2.
+  double lx[] = {0.002, 0.019, 0.019}, ly[] = {0.005, 0.005, 0.005};
+  ASSERT_TRUE(QorMagneticWallPolyline(0, 0, lx, ly, 3, p, 5, nodes, e)) << e.GetErrorMessage();
+  pts = Points(nodes, nx);
+  ASSERT_EQ(pts.size(), 17u + 1u);
+  EXPECT_EQ(pts[16], std::make_pair(18, 5));
+  EXPECT_EQ(pts[17], std::make_pair(nx - 3, 5));
   std::set<int64_t> all(nodes.begin(), nodes.end());
   for (int64_t n : all) {
     if (n < 0) continue;
@@ -89,23 +112,101 @@ TEST(MagneticWall, PointsNearTheBorderAreClampedAndPointsOffTheGridDropped) {
   }
 }
 
-TEST(MagneticWall, RingSectorWalksBothRadialEdgesAndTenArcPointsAStep) {
+TEST(MagneticWall, RingSectorIsOneClosedOutlineWhoseArcsEndOnFImax) {
   CQorKVH_IndanParam p;
   MakeGrid(p, 30, 30, 1);
   int nx = p.CalcnX();
   CQorLibError e;
   std::vector<int64_t> nodes;
-  // Rmin 0: the inner arc's ten points all sit on the centre square.
+  // Rmin 0: the inner arc's ten points all sit on the centre; the outer arc's on (20, 15).
   ASSERT_TRUE(QorMagneticWallSector(0.015, 0.015, 0, 0.005, 0, 0.1, p, 2, nodes, e)) << e.GetErrorMessage();
-  auto pts = Points(nodes, nx);
-  // Radial edge at 0: 5 columns, both ends -> 6 points; at 0.1 rad: 5 columns and no row -> 6;
-  // arcs 10 and 10.
-  ASSERT_EQ(pts.size(), 6u + 6u + 10u + 10u);
-  for (size_t i = 12; i < 22; ++i) EXPECT_EQ(pts[i], std::make_pair(15, 15)) << i;
-  EXPECT_EQ(pts[0], std::make_pair(15, 15));
-  EXPECT_EQ(pts[5], std::make_pair(20, 15));
-  // The outer arc ends one angular step past FImax: 0.1 * 10/8 rad at 5 mm.
-  EXPECT_EQ(pts[31], std::make_pair(20, 16));
+  // The radial edges at 0 and 0.1 rad, 5 columns each, and the squares of the two corners. The
+  // outer arc ends on 0.1 rad at 5 mm, in row 15 (one angular step further it reached row 16).
+  const std::vector<std::pair<int, int>> points = {{15, 15}, {16, 15}, {17, 15}, {18, 15}, {19, 15}, {15, 15},
+                                                   {16, 15}, {17, 15}, {18, 15}, {19, 15}, {15, 15}, {20, 15}};
+  EXPECT_EQ(Points(nodes, nx), points);
+}
+
+namespace {
+
+// The four grid cells around a wall node as its side code counts them (true: wall), in the
+// order up-left, up-right, down-right, down-left: a side or corner node counts a cell as wall
+// when both its neighbours along the cell are wall nodes, codes 15 and 21 to 24 all but the
+// cell of the missing diagonal.
+std::array<bool, 4> CellsOf(int code) {
+  if (code >= 21 && code <= 24) {
+    std::array<bool, 4> all = {true, true, true, true};
+    all[(size_t)(code - 21)] = false;
+    return all;
+  }
+  const bool l = code & 1, u = code & 2, r = code & 4, d = code & 8;
+  return {l && u, u && r, r && d, d && l};
+}
+
+// The cells that the wall's nodes do not count alike, as (column, row) of their lower left
+// node: there the update of one node gives a link to a neighbour that the neighbour does not
+// give back, and the wall loses or makes power.
+std::vector<std::pair<int, int>> CellsCountedTwoWays(const std::set<int64_t>& wall, int64_t nx) {
+  auto view = [&](int64_t n, size_t cell) {
+    if (!wall.count(n)) return false;
+    return CellsOf(QorWallSideCode(n, nx, [&](int64_t m) { return wall.count(m) > 0; }))[cell];
+  };
+  std::set<std::pair<int, int>> bad;
+  for (int64_t n : wall)
+    for (int64_t corner : {n, n - 1, n - nx, n - nx - 1}) {  // the cells that touch n
+      const bool a = view(corner, 1), b = view(corner + 1, 0), c = view(corner + nx, 2), d = view(corner + nx + 1, 3);
+      if (a != b || a != c || a != d) bad.insert({(int)(corner % nx), (int)(corner / nx)});
+    }
+  return {bad.begin(), bad.end()};
+}
+
+}  // namespace
+
+// Ring sectors, alone and drawn in pieces that meet: every cell is wall or field for all its
+// nodes alike, so the wall conserves power. (Arc points a diagonal step apart left nodes with two
+// missing diagonal neighbours, which no side code describes.)
+TEST(MagneticWall, RingSectorsAndTheirPiecesCountEveryCellOneWay) {
+  CQorKVH_IndanParam p;
+  MakeGrid(p, 30, 30, 0.5);
+  const int64_t nx = p.CalcnX();
+  struct Sector {
+    double rmin, rmax, fi0, fi1;  // mm, degrees
+  };
+  const struct {
+    const char* name;
+    double x, y;  // centre, mm
+    std::vector<Sector> pieces;
+  } cases[] = {
+      {"quarter", 15, 15, {{3, 6, 0, 90}}},
+      {"half", 15, 15, {{3, 6, 0, 180}}},
+      {"left half", 15, 15, {{3, 6, 90, 270}}},
+      {"three quarters", 15, 15, {{3, 6, 0, 270}}},
+      {"ring", 15, 15, {{3, 6, 0, 360}}},
+      {"ring off the grid's nodes", 15.3, 14.8, {{2.6, 6.2, 0, 360}}},
+      {"disc", 15, 15, {{0, 5, 0, 360}}},
+      {"odd angles", 15.2, 15.1, {{1.3, 7.4, 17, 143}}},
+      {"quarter in halves", 15, 15, {{3, 6, 0, 45}, {3, 6, 45, 90}}},
+      {"crossing 0 as the designer writes it", 15, 15, {{3, 6, 270, 360}, {3, 6, 0, 90}}},
+      {"ring in quarters", 15, 15, {{3, 6, 0, 90}, {3, 6, 90, 180}, {3, 6, 180, 270}, {3, 6, 270, 360}}},
+      {"ring split at 330", 15, 15, {{3, 6, 330, 360}, {3, 6, 0, 330}}},
+      {"ring split at 37 and 201", 15.3, 14.8, {{2.6, 6.2, 37, 201}, {2.6, 6.2, 201, 360}, {2.6, 6.2, 0, 37}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<int64_t> wall;
+    for (const Sector& s : c.pieces) {
+      CQorLibError e;
+      std::vector<int64_t> nodes;
+      // The angles as the designer writes them, nine decimals of a radian.
+      auto rad = [](double deg) { return std::round(deg * M_PI / 180 * 1e9) / 1e9; };
+      ASSERT_TRUE(QorMagneticWallSector(c.x * 0.001, c.y * 0.001, s.rmin * 0.001, s.rmax * 0.001, rad(s.fi0),
+                                        rad(s.fi1), p, 1, nodes, e))
+          << e.GetErrorMessage();
+      wall.insert(nodes.begin(), nodes.end());
+    }
+    wall.erase(-1);
+    EXPECT_EQ(CellsCountedTwoWays(wall, nx), (std::vector<std::pair<int, int>>{}));
+  }
 }
 
 TEST(MagneticWall, SizesAndIndicesAreChecked) {

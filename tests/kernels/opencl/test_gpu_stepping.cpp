@@ -365,7 +365,7 @@ TEST(GpuPass, PortNeighbourhoodsTravelBothWays) {
 }
 
 // A metal guide with a dielectric and an absorber, and magnetic-wall channels into every border
-// of the box and closed by a rectangle.
+// of the box and closed by a rectangle, a ring of sectors and a septum inside a channel.
 TEST(GpuStep, WholeStepOnTheCardWritesTheSameFilesAsTheProcessor) {
   REQUIRE_CARD();
   const std::string parm =
@@ -385,6 +385,7 @@ TEST(GpuStep, WholeStepOnTheCardWritesTheSameFilesAsTheProcessor) {
   std::vector<Task> tasks = {
       {"guide", "guide", OneStep(parm, topo, links, "FILE guide;\nSMATRIX guide; 22; 0.15; 0.3;\n")}};
   for (const auto& [label, text] : WallChannelTasks()) tasks.push_back({label, "w", text});
+  for (const auto& [label, text] : MidChannelTasks()) tasks.push_back({label, "w", text});
   for (const auto& [label, name, text] : tasks) {
     SCOPED_TRACE(label);
     SolverFolder dir;

@@ -165,18 +165,27 @@ inline void ExpectPiecesActAsOneWall() {
   const WallPieces bendPieces = {{{0, 10}, {30, 10}}, {{30, 10}, {30, 40}}, {{0, 20}, {20, 20}}, {{20, 20}, {20, 40}}};
   // Both pieces of each edge end at its corner, the upright ones listed first.
   const WallPieces bendEnds = {{{30, 40}, {30, 10}}, {{0, 10}, {30, 10}}, {{20, 40}, {20, 20}}, {{0, 20}, {20, 20}}};
+  // A bend down to the bottom edge: both pieces of the outer wall end at its upper right corner,
+  // which neither walk takes.
+  const WallPieces down = {{{0, 30}, {30, 30}, {30, 0}}, {{0, 20}, {20, 20}, {20, 0}}};
+  const WallPieces downEnds = {{{0, 30}, {30, 30}}, {{30, 0}, {30, 30}}, {{0, 20}, {20, 20}}, {{20, 0}, {20, 20}}};
   const struct {
     const char* name;
     const WallPieces& whole;
     const WallPieces& pieces;
-    bool bend;
-  } cases[] = {{"straight", straight, split, false},
-               {"bend", bend, bendPieces, true},
-               {"bend, pieces ending at the corners", bend, bendEnds, true}};
+    bool bend, down;
+  } cases[] = {{"straight", straight, split, false, false},
+               {"bend", bend, bendPieces, true, false},
+               {"bend, pieces ending at the corners", bend, bendEnds, true, false},
+               {"bend down, pieces ending at the corners", down, downEnds, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SResult whole = RunForS("w", WallChannelTask(c.whole, c.bend));
-    const SResult pieces = RunForS("w", WallChannelTask(c.pieces, c.bend));
+    auto task = [&](const WallPieces& walls) {
+      return c.down ? ChannelTask(PolylineWalls(walls), {{Border::Left, 21, 30}, {Border::Bottom, 21, 30}})
+                    : WallChannelTask(walls, c.bend);
+    };
+    const SResult whole = RunForS("w", task(c.whole));
+    const SResult pieces = RunForS("w", task(c.pieces));
     ASSERT_EQ(whole.n, 2);
     ASSERT_EQ(pieces.n, 2);
     for (int out = 1; out <= 2; ++out) EXPECT_NEAR(std::abs(pieces.at(out, 1) - whole.at(out, 1)), 0.0, 1e-9) << out;
@@ -393,4 +402,137 @@ inline std::vector<std::pair<std::string, std::string>> WallChannelTasks() {
     if (c.long1.lo != c.port1.lo && c.long1.hi != c.port1.hi)
       tasks.emplace_back(c.name, ChannelTask(c.walls, {c.long1, c.long2}));
   return tasks;
+}
+
+// A through channel for walls drawn inside it: magnetic lines at 4 and 26 mm across a 60 x 30 mm
+// box on a 0.5 mm grid, plane-wave ports from 4.5 to 26 mm (the lines' faces) at both ends, 3 GHz,
+// port 1 driven; the given magnetic blocks linked at the middle of the box. The channel runs
+// along x (lines at y = 4 and 26, ports at x = 0 and 60) or, `upright`, along y.
+inline std::string MidChannelTask(const std::vector<std::string>& walls, bool upright = false) {
+  const char* port = upright ? "INPUT_Y" : "INPUT_X";
+  auto line = [&](const char* at) {
+    const std::string c = at;
+    return "POLYGON_STAT MAGNETIC;\n" +
+           (upright ? "L " + c + "; 0;\nL " + c + "; 30;\nL " + c + "; 60;\n" : "L 0; " + c + ";\nL 30; " + c + ";\nL 60; " + c + ";\n");
+  };
+  std::string topo = "BLOCK 1;\n" + line("4") + "END_B\nBLOCK 2;\n" + line("26") + "END_B\n" + "BLOCK 3;\n" + port +
+                     " MAGNETIC; 4.5; 26; 0; 1e6; 1; 0; 0;\nEND_B\nBLOCK 4;\n" + port +
+                     " MAGNETIC; 4.5; 26; 0; 1e6; 0; 0; 0;\nEND_B\n";
+  std::string links = std::string("T 1; 0; 0;\nT 2; 0; 0;\nT 3; 0; 0;\nT 4; ") + (upright ? "0; 60" : "60; 0") + ";\n";
+  for (size_t k = 0; k < walls.size(); ++k) {
+    const std::string n = std::to_string(k + 5);
+    topo += "BLOCK " + n + ";\n" + walls[k] + "END_B\n";
+    links += "T " + n + (upright ? "; 15; 30;\n" : "; 30; 15;\n");
+  }
+  return OneStep(std::string("LONG_UNIT mm;\nX_MIN 0;\nX_MAX ") + (upright ? "30" : "60") + ";\nY_MIN 0;\nY_MAX " +
+                     (upright ? "60" : "30") + ";\nDELTA 0.5;\nTIME_UNIT ns;\nTIME 0; 2;\nFREQ_UNIT GHz;\nFREQ 3;\n",
+                 topo, links, "FILE w;\nSMATRIX w; 3; 1; 2;\n");
+}
+
+// A magnetic ring sector from fi0 to fi1 degrees, radii in mm, as the designer writes it.
+inline std::string SectorWall(double rmin, double rmax, double fi0, double fi1) {
+  char text[160];
+  std::snprintf(text, sizeof text, "CIRCLE_STAT MAGNETIC; %g; %g; %.9f; %.9f;\n", rmin, rmax, fi0 * M_PI / 180,
+                fi1 * M_PI / 180);
+  return text;
+}
+
+// The outline of that sector as one closed polygon: out along fi0, round the outer arc, in
+// along fi1 and back round the inner arc, a vertex every 5 degrees.
+inline std::string SectorOutlineWall(double rmin, double rmax, double fi0, double fi1) {
+  std::string text = "POLYGON_STAT MAGNETIC;\n";
+  const int steps = std::max(1, (int)std::lround((fi1 - fi0) / 5));
+  auto vertex = [&](double r, double fi) {
+    char line[96];
+    std::snprintf(line, sizeof line, "L %.6f; %.6f;\n", r * std::cos(fi * M_PI / 180), r * std::sin(fi * M_PI / 180));
+    text += line;
+  };
+  for (int k = 0; k <= steps; ++k) vertex(rmax, fi0 + (fi1 - fi0) * k / steps);
+  for (int k = steps; k >= 0; --k) vertex(rmin, fi0 + (fi1 - fi0) * k / steps);
+  vertex(rmax, fi0);
+  return text;
+}
+
+// An annulus of radii 3 and 6 mm in the middle of the channel, drawn as ring sectors in one
+// block or in pieces, scatters as its outline drawn as a polygon, within what the grid allows,
+// and loses and makes no power. The pieces meet at odd angles too, and cross 0 as the designer
+// writes such a sector: two blocks, one ending on 2 pi.
+inline void ExpectRingSectorsScatterAsTheirOutline() {
+  struct Drawing {
+    const char* name;
+    std::vector<std::pair<double, double>> pieces;  // degrees
+  };
+  const struct {
+    double fi0, fi1;
+    std::vector<Drawing> drawings;
+  } annuli[] = {
+      {0, 90, {{"one block", {{0, 90}}}, {"halves", {{0, 45}, {45, 90}}}}},
+      {0, 180, {{"one block", {{0, 180}}}, {"halves", {{0, 90}, {90, 180}}}}},
+      {90, 270, {{"one block", {{90, 270}}}, {"halves", {{90, 180}, {180, 270}}}}},
+      {0, 270, {{"one block", {{0, 270}}}, {"split at 137", {{0, 137}, {137, 270}}}}},
+      {-90, 90, {{"crossing 0", {{270, 360}, {0, 90}}}, {"four pieces", {{270, 315}, {315, 360}, {0, 45}, {45, 90}}}}},
+      {0, 360,
+       {{"one block", {{0, 360}}},
+        {"halves", {{0, 180}, {180, 360}}},
+        {"quarters", {{0, 90}, {90, 180}, {180, 270}, {270, 360}}},
+        {"-30 to 330, crossing 0", {{330, 360}, {0, 330}}}}},
+  };
+  for (const auto& a : annuli) {
+    const SResult outline = RunForS("w", MidChannelTask({SectorOutlineWall(3, 6, a.fi0, a.fi1)}));
+    ASSERT_EQ(outline.n, 2);
+    for (const Drawing& d : a.drawings) {
+      SCOPED_TRACE(std::to_string((int)a.fi0) + " to " + std::to_string((int)a.fi1) + " degrees, " + d.name);
+      std::vector<std::string> walls;
+      for (const auto& [fi0, fi1] : d.pieces) walls.push_back(SectorWall(3, 6, fi0, fi1));
+      const SResult s = RunForS("w", MidChannelTask(walls));
+      ASSERT_EQ(s.n, 2);
+      EXPECT_NEAR(std::abs(s.at(1, 1)), std::abs(outline.at(1, 1)), 0.03);
+      EXPECT_NEAR(std::abs(s.at(2, 1)), std::abs(outline.at(2, 1)), 0.03);
+      EXPECT_NEAR(std::norm(s.at(1, 1)) + std::norm(s.at(2, 1)), 1.0, 2e-3);
+    }
+  }
+}
+
+// A septum across the channel with a free end 0.5 mm (one step) short of the other line's face:
+// standing on the lower line and hanging from the upper one, or in the upright channel reaching
+// right from the left line and left from the right one, each drawn from the line to its free
+// end and from its end to the line. Every free end ends on the node it was drawn to, so mirror
+// images scatter alike and the step of gap lets a wave through.
+inline void ExpectMirroredFreeEndsScatterAlike() {
+  const struct {
+    const char* name;
+    bool upright;
+    double x0, y0, x1, y1;  // from the line to the free end, relative to the middle of the box
+  } septa[] = {
+      {"standing", false, 0, -11, 0, 10.5},
+      {"hanging", false, 0, 11, 0, -10},
+      {"reaching right", true, -11, 0, 10.5, 0},
+      {"reaching left", true, 11, 0, -10, 0},
+  };
+  SResult first;
+  for (const auto& c : septa)
+    for (bool fromEnd : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fromEnd ? ", drawn from its free end" : ", drawn from the line"));
+      char wall[160];
+      if (fromEnd)
+        std::snprintf(wall, sizeof wall, "POLYGON_STAT MAGNETIC;\nL %g; %g;\nL %g; %g;\nL %g; %g;\n", c.x1, c.y1, c.x0,
+                      c.y0, c.x0, c.y0);
+      else
+        std::snprintf(wall, sizeof wall, "POLYGON_STAT MAGNETIC;\nL %g; %g;\nL %g; %g;\nL %g; %g;\n", c.x0, c.y0, c.x1,
+                      c.y1, c.x1, c.y1);
+      const SResult s = RunForS("w", MidChannelTask({wall}, c.upright));
+      ASSERT_EQ(s.n, 2);
+      EXPECT_GT(std::abs(s.at(2, 1)), 0.2);  // the gap passes a wave
+      EXPECT_NEAR(std::norm(s.at(1, 1)) + std::norm(s.at(2, 1)), 1.0, 2e-3);
+      if (first.n == 0) first = s;
+      EXPECT_NEAR(std::abs(s.at(1, 1) - first.at(1, 1)), 0.0, 1e-6);
+      EXPECT_NEAR(std::abs(s.at(2, 1) - first.at(2, 1)), 0.0, 1e-6);
+    }
+}
+
+// Walls inside a channel, port 1 driven: a ring drawn as two sectors that cross 0 and a septum
+// with a free end.
+inline std::vector<std::pair<std::string, std::string>> MidChannelTasks() {
+  return {{"ring of two sectors crossing 0", MidChannelTask({SectorWall(3, 6, 330, 360), SectorWall(3, 6, 0, 330)})},
+          {"septum with a free end", MidChannelTask({"POLYGON_STAT MAGNETIC;\nL 0; 11;\nL 0; -10;\nL 0; -10;\n"})}};
 }

@@ -95,4 +95,10 @@ TEST(SolverPhysics, RectangleClosesAChannelAsAPolyline) { ExpectRectangleClosesA
 // A plane-wave port drawn into a magnetic wall acts as the port that ends on the wall's face.
 TEST(SolverPhysics, PortsReachingIntoWallsActAsTheMatchedPorts) { ExpectPortsReachingIntoWallsAreMatched(); }
 
+// A magnetic ring drawn as sectors, in one block or in pieces, scatters as its outline.
+TEST(SolverPhysics, RingSectorsScatterAsTheirOutline) { ExpectRingSectorsScatterAsTheirOutline(); }
+
+// Walls end where they were drawn: mirror images of a free end scatter alike.
+TEST(SolverPhysics, MirroredFreeEndsScatterAlike) { ExpectMirroredFreeEndsScatterAlike(); }
+
 }  // namespace

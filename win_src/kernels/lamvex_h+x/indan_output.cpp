@@ -225,11 +225,16 @@ void CQorKVH_IndanOutput::CheckSmatrix(CQorKVH_BlockList* list, CQorKVH_IndanPar
 void CQorKVH_IndanOutput::PutSmatrix() {
   csSError = "";
   csSWarning = "";
+  dSPower = dSPowerFreq = 0;
+  nSPowerColumn = 0;
   if (!bSmatrix) return;
   if (CQorWideband::IsWidebandFile(csFileT)) {
     CQorWideband wideband;
     wideband.Process(csFileT, csFileS, dSTmin, dSTmax);
     csSWarning = wideband.GetWarningMessage();
+    dSPower = wideband.dMaxPower;
+    dSPowerFreq = wideband.dMaxPowerFreq;
+    nSPowerColumn = wideband.nMaxPowerColumn;
     if (wideband.IsError()) {
       csSError = QorFormat("S-matrix (wideband): %s", (const char*)wideband.GetErrorMessage());
       m_error.PutErrorMessage(csSError);
@@ -238,10 +243,16 @@ void CQorKVH_IndanOutput::PutSmatrix() {
   }
   CQorTtoS converter;
   converter.TtoS(csFileT, csFileS, dSTmin, dSTmax, dSFreq);
-  if (converter.IsError())
+  if (converter.IsError()) {
     csSError = QorFormat("S-matrix: %s", (const char*)converter.GetErrorMessage());
-  else
-    csSWarning = converter.matrix.warningMessage;
+    return;
+  }
+  csSWarning = converter.matrix.warningMessage;
+  const CQorSMatrix& m = converter.matrix;
+  if (!m.pSmatrix || m.nLineInSMatrix < 0) return;
+  for (int i = 0; i < m.nInput; ++i) dSPower += m.pSmatrix[i].x * m.pSmatrix[i].x + m.pSmatrix[i].y * m.pSmatrix[i].y;
+  dSPowerFreq = m.dFreq;
+  nSPowerColumn = m.nLineInSMatrix + 1;
 }
 
 int CQorKVH_IndanOutput::PutSmatrixZero(CQorKVH_BlockList* list) {

@@ -58,6 +58,10 @@ class CQorKVH_IndanOutput {
   int bSinchronization;
   CString csFileT, csFileEx, csFileEy, csFileEm, csFileEf, csFileHz, csFileTt, csFileS, csFileQ, csFileIx, csFileIy;
   CString csSError, csSWarning;
+  // Of the S-matrix columns the last PutSmatrix wrote, the largest sum of |Sij|^2 over i, its
+  // frequency in Hz and its column j (0 when none was written).
+  double dSPower = 0, dSPowerFreq = 0;
+  int nSPowerColumn = 0;
   unsigned bSound;
 
  private:

@@ -27,6 +27,7 @@ class CWallBuilder {
     parm.GetXYMinMax(m_xmin, m_xmax, m_ymin, m_ymax);
     m_delta = parm.dGetDelta();
     m_nX = parm.CalcnX();
+    m_nY = parm.CalcnY();
   }
 
   bool Point(double x, double y, WallPoint& p) {
@@ -41,18 +42,17 @@ class CWallBuilder {
     return (int64_t)std::abs((int64_t)b.i - a.i) + std::abs((int64_t)b.j - a.j);
   }
 
-  // The DX + DY + 1 points of the edge between p and q, both ends included, walked from its left
-  // end (its lower end when upright). The squares reach right and up, so a walk that stopped
-  // short of its end would miss the end's node when it ran left or down, and a corner would miss
-  // its outer node; walked so, an edge takes the same nodes whichever way it was drawn.
+  // The DX + DY points of the edge between p and q, walked from its left end (its lower end when
+  // upright) as a walk drawn that way places them: the far end is left to the square of the
+  // point before it, which covers its node when the walk runs right or up. So an edge takes the
+  // same nodes whichever way it was drawn, and a free end reaches no step beyond its node.
   void Walk(const WallPoint& p, const WallPoint& q) {
-    const bool reverse = q.i < p.i || (q.i == p.i && q.j < p.j);
-    const WallPoint& a = reverse ? q : p;
-    const WallPoint& b = reverse ? p : q;
+    const WallPoint& a = Near(p, q) ? p : q;
+    const WallPoint& b = Near(p, q) ? q : p;
     int64_t dx = std::abs((int64_t)b.i - a.i), dy = std::abs((int64_t)b.j - a.j);
     int sx = a.i < b.i ? 1 : -1, sy = a.j < b.j ? 1 : -1;
     int64_t u = 0, v = 0;
-    for (int64_t n = 0; n <= dx + dy; ++n) {
+    for (int64_t n = 0; n < dx + dy; ++n) {
       Mark(a.x + (double)(u * sx) * m_delta, a.y + (double)(v * sy) * m_delta);
       bool yStep = dy < dx ? u * dy >= (v + 1) * dx : !(v * dx >= (u + 1) * dy);
       if (yStep)
@@ -62,21 +62,82 @@ class CWallBuilder {
     }
   }
 
+  // An outline through the vertices v, repeats of a node counted once: every edge walked, and
+  // every vertex where two edges meet marked, so that a corner gets its outer node whichever way
+  // its edges run; the first vertex too when the outline returns to its node. An end that its
+  // walk leaves to the square before it is marked when it runs into the last column or row a
+  // square starts on (the wall goes on through the border, as the border codes take it) or onto
+  // another edge of the outline; the ends still free are returned.
+  std::vector<WallPoint> Outline(const std::vector<WallPoint>& v) {
+    std::vector<WallPoint> c;
+    for (const WallPoint& p : v)
+      if (c.empty() || p.i != c.back().i || p.j != c.back().j) c.push_back(p);
+    std::vector<size_t> from;  // edge k's walk is the entries from[k] .. from[k + 1] - 1
+    for (size_t k = 1; k < c.size(); ++k) {
+      from.push_back(m_nodes.size());
+      Walk(c[k - 1], c[k]);
+    }
+    from.push_back(m_nodes.size());
+    const bool closed = c.size() > 2 && c.front().i == c.back().i && c.front().j == c.back().j;
+    for (size_t k = closed ? 0 : 1; k + 1 < c.size(); ++k) Mark(c[k].x, c[k].y);  // vertex k at 4 (k - 1)
+    std::vector<WallPoint> free;
+    if (closed || c.size() < 2) return free;
+    const size_t last = c.size() - 1, corners = from.back();
+    const struct {
+      size_t end, next, edge;
+    } ends[] = {{0, 1, 0}, {last, last - 1, last - 1}};
+    for (const auto& e : ends) {
+      const WallPoint& end = c[e.end];
+      if (Near(end, c[e.next])) continue;  // its walk starts on it
+      const int64_t n = Node(end.x, end.y);
+      // Not the entries of its own edge, nor the square of that edge's other vertex.
+      auto own = [&](size_t i) {
+        return (i >= from[e.edge] && i < from[e.edge + 1]) ||
+               (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next);
+      };
+      const WallPoint& next = c[e.next];
+      bool joins = n >= 0 && ((end.i > next.i && end.i >= m_nX - 3) || (end.j > next.j && end.j >= m_nY - 3));
+      for (size_t i = 0; i < m_nodes.size() && n >= 0 && !joins; ++i) joins = m_nodes[i] == n && !own(i);
+      if (joins)
+        Mark(end.x, end.y);
+      else
+        free.push_back(end);
+    }
+    return free;
+  }
+
   // The two-by-two square of one wall point, or four dropped entries off the grid.
   void Mark(double x, double y) {
-    if (x < m_xmin - m_delta / 2 || x > m_xmax + m_delta / 2 || y < m_ymin - m_delta / 2 || y > m_ymax + m_delta / 2) {
+    const int64_t n = Node(x, y);
+    if (n < 0) {
       m_nodes.insert(m_nodes.end(), 4, -1);
       return;
     }
-    if (x >= m_xmax - 2 * m_delta) x = m_xmax - 2.01 * m_delta;
-    if (y >= m_ymax - 2 * m_delta) y = m_ymax - 2.01 * m_delta;
-    if (x <= m_xmin + m_delta) x = m_xmin + 1.01 * m_delta;
-    if (y <= m_ymin + m_delta) y = m_ymin + 1.01 * m_delta;
-    int64_t n = m_parm.CalcnNodeGlobal(x, y);
     m_nodes.push_back(n);
     m_nodes.push_back(n + 1);
     m_nodes.push_back(n + m_nX);
     m_nodes.push_back(n + m_nX + 1);
+  }
+
+  // The node of a wall point's square: off the grid -1, near the borders moved in.
+  int64_t Node(double x, double y) const {
+    if (x < m_xmin - m_delta / 2 || x > m_xmax + m_delta / 2 || y < m_ymin - m_delta / 2 || y > m_ymax + m_delta / 2)
+      return -1;
+    if (x >= m_xmax - 2 * m_delta) x = m_xmax - 2.01 * m_delta;
+    if (y >= m_ymax - 2 * m_delta) y = m_ymax - 2.01 * m_delta;
+    if (x <= m_xmin + m_delta) x = m_xmin + 1.01 * m_delta;
+    if (y <= m_ymin + m_delta) y = m_ymin + 1.01 * m_delta;
+    return m_parm.CalcnNodeGlobal(x, y);
+  }
+
+  // True when p is the end an edge to q is walked from: its left end, its lower end when upright.
+  static bool Near(const WallPoint& p, const WallPoint& q) { return p.i < q.i || (p.i == q.i && p.j <= q.j); }
+
+  // Entries of an outline: four a walked point and a vertex.
+  static double OutlineLength(const std::vector<WallPoint>& v) {
+    double points = (double)v.size();
+    for (size_t k = 1; k < v.size(); ++k) points += (double)WalkLength(v[k - 1], v[k]);
+    return points;
   }
 
   // Sizes the list once from the walk lengths; refuses lists no machine could hold.
@@ -103,7 +164,7 @@ class CWallBuilder {
   int m_block;
   CQorLibError& m_error;
   double m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0, m_delta = 0;
-  int64_t m_nX = 0;
+  int64_t m_nX = 0, m_nY = 0;
   std::vector<int64_t> m_nodes;
 };
 
@@ -127,26 +188,38 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
     return false;
   }
   int64_t n1 = 10 * (int64_t)(int)a1, n2 = 10 * (int64_t)(int)a2;
-  if (!w.Reserve((double)(CWallBuilder::WalkLength(p1, p2) + CWallBuilder::WalkLength(p3, p4) + 2 + n1 + n2)))
-    return false;
-  w.Walk(p1, p2);
-  w.Walk(p3, p4);
-  // The arcs' step divides by N - 2, so their last point lies one step past FImax.
-  for (int pass = 0; pass < 2; ++pass) {
-    int64_t n = pass == 0 ? n1 : n2;
-    double r = pass == 0 ? rmin : rmax;
+  // One closed outline: out along FImin, round the outer arc, in along FImax, back round the
+  // inner arc. The arcs' points are vertices of it, so the walks join them in grid steps: arc
+  // points a diagonal step apart would leave the nodes between them two missing diagonal
+  // neighbours, and no side code describes such a node. Each arc ends on FImax, where the
+  // radial edge and a sector drawn on from there begin.
+  if (!w.Reserve((double)(n1 + n2 + 2))) return false;
+  std::vector<WallPoint> v;
+  v.reserve((size_t)(n1 + n2 + 2));
+  auto arc = [&](double r, int64_t n, bool outwards) {
     for (int64_t i = 0; i < n; ++i) {
-      double f = fimin + (double)i * (fimax - fimin) / (double)(n - 2);
-      w.Mark(x0 + r * std::cos(f), y0 + r * std::sin(f));
+      const int64_t k = outwards ? i : n - 1 - i;
+      const double f = k == n - 1 ? fimax : fimin + (double)k * (fimax - fimin) / (double)(n - 1);
+      v.emplace_back();
+      if (!w.Point(x0 + r * std::cos(f), y0 + r * std::sin(f), v.back())) return false;
     }
-  }
+    return true;
+  };
+  v.push_back(p1);
+  if (!arc(rmax, n2, true)) return false;
+  if (!arc(rmin, n1, false)) return false;
+  v.push_back(p1);
+  if (!w.Reserve(w.OutlineLength(v))) return false;
+  w.Outline(v);
   nodes.swap(w.Nodes());
   return true;
 }
 
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
-                             const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error) {
+                             const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error,
+                             std::vector<int64_t>* freeEnds) {
   nodes.clear();
+  if (freeEnds) freeEnds->clear();
   if (error.IsError()) return false;
   if (!px) return error.PutErrorMessage("Init pointer pX is NULL for block "), false;
   if (!py) return error.PutErrorMessage("Init pointer pY is NULL for block "), false;
@@ -160,9 +233,14 @@ bool QorMagneticWallPolyline(double x0, double y0, const double* px, const doubl
   double points = 0;
   for (int k = 1; k < count; ++k) points += (double)CWallBuilder::WalkLength(v[(size_t)k - 1], v[(size_t)k]);
   if (points < 1) return w.Fail("nNumNode <= 0 for block %d");  // every vertex on one node
-  if (!w.Reserve(points + (count - 1))) return false;
-  for (int k = 1; k < count; ++k) w.Walk(v[(size_t)k - 1], v[(size_t)k]);
+  if (!w.Reserve(w.OutlineLength(v))) return false;
+  const std::vector<WallPoint> ends = w.Outline(v);
   nodes.swap(w.Nodes());
+  if (freeEnds)
+    for (const WallPoint& e : ends) {
+      w.Mark(e.x, e.y);
+      freeEnds->insert(freeEnds->end(), w.Nodes().end() - 4, w.Nodes().end());
+    }
   return true;
 }
 
@@ -180,7 +258,8 @@ int QorMagneticBorderCode(int code, double x, double y, double xmin, double xmax
   return code;
 }
 
-void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, const CQorKVH_IndanParam& parm) {
+void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
+                          const CQorKVH_IndanParam& parm) {
   auto rect = [&](int b) { return std::strncmp(blocks[b].csBlock, "RECT_STAT ", 10) == 0; };
   auto wall = [&](int b) {
     const CQorKVHNodeDiel& d = blocks[b];
@@ -188,6 +267,46 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, const CQorKVH_Inda
     return d.nType == 107 && d.nNumNode > 0 && d.pNode && !d.cError.IsError() &&
            (std::strncmp(kind, "POLYGON_STAT ", 13) == 0 || std::strncmp(kind, "CIRCLE_STAT ", 12) == 0 || rect(b));
   };
+  // A polygon's walk leaves its right or upper end to the square before it, which covers the
+  // end's node only. Where that end runs onto another wall, two walls meet at a corner that
+  // needs its outer node: the end takes its own square.
+  std::unordered_map<int64_t, int> holders;  // how many walls hold a node
+  for (int b = 0; b < count; ++b)
+    if (wall(b))
+      for (int64_t i = 0; i < blocks[b].nNumNode; ++i) ++holders[blocks[b].pNode[i].nNode];
+  CQorKVH_BlockList* entry = entries;
+  for (int b = 0; b < count && entry; ++b, entry = entry->GetNext()) {
+    CQorKVHNodeDiel& d = blocks[b];
+    if (!wall(b) || std::strncmp(d.csBlock, "POLYGON_STAT ", 13) != 0) continue;
+    CQorLibError error;
+    std::vector<int64_t> nodes, ends;
+    if (!QorMagneticWallPolyline(d.dX0, d.dY0, entry->GetpX(), entry->GetpY(), entry->GetnXY(), parm, d.nBlock, nodes,
+                                 error, &ends))
+      continue;
+    std::unordered_set<int64_t> own;
+    for (int64_t i = 0; i < d.nNumNode; ++i) own.insert(d.pNode[i].nNode);
+    std::vector<int64_t> added;
+    for (size_t k = 0; k + 3 < ends.size(); k += 4) {
+      const auto held = holders.find(ends[k]);
+      if (ends[k] < 0 || held == holders.end() || held->second - (int)own.count(ends[k]) < 1) continue;
+      for (size_t m = k; m < k + 4; ++m)
+        if (own.insert(ends[m]).second) added.push_back(ends[m]);
+    }
+    if (added.empty()) continue;
+    sDielNode* grown = new sDielNode[(size_t)(d.nNumNode + (int64_t)added.size())];
+    std::memset(grown, 0, sizeof(sDielNode) * (size_t)(d.nNumNode + (int64_t)added.size()));
+    std::memcpy(grown, d.pNode, sizeof(sDielNode) * (size_t)d.nNumNode);
+    for (size_t k = 0; k < added.size(); ++k) {
+      grown[d.nNumNode + (int64_t)k].nNode = added[k];
+      grown[d.nNumNode + (int64_t)k].nType = 16;
+      ++holders[added[k]];
+    }
+    delete[] d.pNode;
+    d.pNode = grown;
+    d.nNumNode += (int64_t)added.size();
+    entry->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * d.nNumNode));
+  }
+
   std::vector<int> parent((size_t)std::max(count, 0));
   std::iota(parent.begin(), parent.end(), 0);
   auto root = [&](int b) {

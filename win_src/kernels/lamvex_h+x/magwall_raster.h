@@ -13,15 +13,20 @@ class CQorKVH_BlockList;
 class CQorKVH_IndanParam;
 class CQorKVHNodeDiel;
 
-// The nodes of a ring sector's outline around (x0, y0): radial edge at FImin, radial edge at
-// FImax, inner arc, outer arc. Four entries a walked point; -1 marks a point off the grid.
+// The nodes of a ring sector's outline around (x0, y0), walked as one closed outline: radial
+// edge at FImin, outer arc, radial edge at FImax, inner arc. Four entries a walked point; -1
+// marks a point off the grid.
 bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, double fimin, double fimax,
                            const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error);
 
 // The nodes of an open polygon (vertex 0 to 1, ..., n-2 to n-1; no closing edge), vertices
-// relative to (x0, y0).
+// relative to (x0, y0). Each edge covers the nodes from its left (lower) end to its right
+// (upper) end; a corner gets its outer node. An end that no walk starts on and that runs
+// neither into the border nor onto the polygon itself is free: with `freeEnds` the squares
+// such ends would take, four entries each.
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
-                             const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error);
+                             const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error,
+                             std::vector<int64_t>* freeEnds = nullptr);
 
 // The side code of wall node a of a grid nX nodes wide from which of its neighbours belong to
 // the wall (has(node) true): 1 left, 2 up, 4 right, 8 down; all four by the missing diagonal
@@ -45,9 +50,11 @@ int QorWallSideCode(int64_t a, int64_t nX, const Has& has) {
 // Magnetic polygon, ring-sector and rectangle walls that share a node act as one wall: their
 // side codes come from the nodes of all of them, as if they had been drawn as one contour.
 // Without this each wall ends at the shared node, so walls that meet at a corner or continue
-// one another leave a gap there that loses or invents power. A rectangle keeps its own codes
+// one another leave a gap there that loses or invents power. A polygon end that runs onto
+// another wall takes its square, which closes the corner there. A rectangle keeps its own codes
 // away from the other walls; walls that share no node stay as they are.
-void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, const CQorKVH_IndanParam& parm);
+void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList* entries,
+                          const CQorKVH_IndanParam& parm);
 
 // Plane-wave ports whose apertures reach into magnetic walls end on the walls' faces.
 void QorFitPlaneWavePortsToWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_IndanParam& parm);

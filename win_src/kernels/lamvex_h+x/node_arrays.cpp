@@ -376,7 +376,7 @@ void CQorKVHRectNode::SetDielTopology() {
     }
     entry = entry->GetNext();
   }
-  QorJoinMagneticWalls(pcDiel, nBlock, cParam);
+  QorJoinMagneticWalls(pcDiel, nBlock, GetTopology()->GetBlockList(), cParam);
   QorFitPlaneWavePortsToWalls(pcDiel, nBlock, cParam);
   // The first signal file with a frequency list sets the frequencies of the field integrator.
   CFieldIntegrated* integrator = GetOutput()->GetFieldIntegrated();

@@ -432,6 +432,15 @@ void CQorKVHRectNode::PutSmatrix() {
     SetRunWarning(out->csSWarning);
     PutTrace(out->csSWarning);
   }
+  // A lossless or lossy structure returns at most the power its port gave; more means a run
+  // that grew without bound or a medium with gain.
+  if (!cError.IsError() && out->nSPowerColumn > 0 && !(out->dSPower <= 1.05)) {
+    const double unit = cParam.rGetFreqUnit() != 0 ? cParam.rGetFreqUnit() : 1.0;
+    Warning(QorFormat("WARNING: step %d (%lg %s): S-matrix column %d carries more power than its port gave: the sum "
+                      "of |Si%d|^2 is %.4g, above 1.05 (the calculation is unstable, or a medium has gain)",
+                      cTiming.cur.nStep, out->dSPowerFreq / unit, cParam.csGetFreqUnit().GetString(),
+                      out->nSPowerColumn, out->nSPowerColumn, out->dSPower));
+  }
 }
 
 // The ".t" file: header lines, port lines and the start of each row. Line breaks are CR LF.
