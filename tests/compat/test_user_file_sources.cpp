@@ -17,7 +17,7 @@ const std::map<std::string, int> kAllowed = {
     {"compat/profile.cpp", 4},                         // settings
     {"compat/screen_fit.cpp", 1},                      // settings: window placement
     {"compat/file_attributes.cpp", 1},                 // the archive marker beside a frame
-    {"qori18n/qori18n.cpp", 1},                        // the dictionary, a resource
+    {"qori18n/dictionary.cpp", 1},                     // the dictionary, a resource
     {"gui_common/theme.cpp", 1},                       // /proc of a running program
     {"gui_common/compute/compute_dialog.cpp", 1},      // an in-memory buffer
     {"halvix_rhi/app/field_rhi_view.cpp", 1},          // shaders, resources

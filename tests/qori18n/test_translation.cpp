@@ -2,10 +2,17 @@
 #include "../gui_common/test_app.h"
 #include "dictionary.h"
 #include "qori18n.h"
+#include "user_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -17,6 +24,7 @@
 #include <QRegularExpression>
 #include <QResource>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -277,6 +285,35 @@ TEST(DeliveredDictionary, GraphViewerFileRefusalsHaveTheirRussian) {
       {"Can't write S-matrix file /d/l.s: a symbolic link to /e/t.s: a file is never written through a link",
        "Не удаётся записать файл S-матрицы /d/l.s: символическая ссылка на /e/t.s: через ссылку файл не записывается"},
   });
+}
+
+// Every reason the user-file module gives for a file it refuses or does not write through, and the
+// system's texts of the failures a file meets, read in Russian in every program and in the
+// designer's model: nothing stays English but the names they carry.
+TEST(DeliveredDictionary, TheFileModulesReasonsHaveTheirRussian) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString(), outside = folder + "/elsewhere.s", link = folder + "/link.s";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  std::vector<std::string> reasons;
+  std::string why;
+  EXPECT_EQ(QorOpenRegularStream(folder.c_str(), -1, &why), nullptr);
+  reasons.push_back(why);
+  reasons.push_back(QorFileBoundText(256 << 20));
+  QorUserFileWriter writer;
+  EXPECT_FALSE(writer.Open(link.c_str(), &why));
+  reasons.push_back(why);
+  for (const int code : {ENOENT, EACCES, EPERM, ENOTDIR, EISDIR, ENOSPC, EDQUOT, EROFS, ENAMETOOLONG, ELOOP, EIO, EMFILE,
+                         ENFILE, EFBIG, EBUSY, ETXTBSY, EXDEV, EBADF, ENXIO, ENODEV})
+    reasons.push_back(std::strerror(code));
+  QStringList english;
+  for (const char* program : {"QuzDesigner", "halvix", "lamvex_x", "lamvex_h", "qor_wq", "qorzeb", "qormarvo"})
+    for (const std::string& r : reasons) {
+      const QString reason = QString::fromStdString(r);
+      const QString ru = qori18n::translateWith(qori18n::deliveredDictionary(QString::fromLatin1(program)), reason, true);
+      if (QString(ru).remove(QString::fromStdString(outside)).contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))))
+        english << QStringLiteral("%1: %2").arg(QLatin1String(program), ru);
+    }
+  EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
 }
 
 // Every program reads its own lines of the delivered dictionary, and there no English or Russian
