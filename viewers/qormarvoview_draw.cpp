@@ -239,7 +239,7 @@ void CQORMARVOView::OnDraw(CDC* dc) {
   if (g_lQorWqCalcRunning || !m_bDataReady) {
     // A reading that failed before it could start shows its error.
     if (!g_lQorWqCalcRunning && doc->m_sError[0])
-      text.Format("Error : %s", doc->m_sError);
+      text.Format("Error : %s", QorViewText(doc->m_sError).GetString());  // the error on its own: the line's template keeps it
     else
       text = "Please wait ... Data calculate";
     VTextOut(dc, 10, 0, QorViewDrawnText(text));
