@@ -287,6 +287,38 @@ TEST(DeliveredDictionary, GraphViewerFileRefusalsHaveTheirRussian) {
   });
 }
 
+// The bounds the graph viewers and the kernels check, the S-matrix elements no step computed and
+// the errors shown on their own after the step or in the view read in Russian.
+TEST(DeliveredDictionary, BoundsAndElementsNotComputedHaveTheirRussian) {
+  expectBothWays(QStringLiteral("qormarvo"), {
+      {"element 1 1 2 1 was not computed in this file (no step excited port 2, mode 1)",
+       "элемент 1 1 2 1 в этом файле не рассчитан (ни один шаг не возбуждал вход 2, моду 1)"},
+      {"- T12 - 1 1 2 1 (not computed in this file at 1 of 2 frequencies)",
+       "- T12 - 1 1 2 1 (в этом файле не рассчитан на 1 из 2 частот)"},
+      {"number of graphic 21 is more than 20 in data file a.soc", "число графиков 21 больше 20 в файле данных a.soc"},
+      {"when open file /d/a.s: the file is larger than 512 MB", "при открытии файла /d/a.s: файл больше 512 МБ"},
+      {"Number of Input is 40 ( > 32 ) in file {a.s}", "Число входов 40 ( > 32 ) в файле {a.s}"},
+  });
+  expectBothWays(QStringLiteral("qorzeb"), {
+      {"- sig - 2 falling", "- sig - 2 падающая"},
+      {"Wideband: 40 ports in the signal file, more than 32",
+       "Широкополосный сигнал: в файле сигнала 40 входов, больше 32"},
+  });
+  expectBothWays(QStringLiteral("qor_wq"), {
+      {"Input data file /d/e.dat: the pattern needs 90000 integration points for 400 emitters up to 1200 mm from the "
+       "centre, too much work",
+       "Входной файл данных /d/e.dat: диаграмме нужно 90000 точек интегрирования для 400 излучателей на расстоянии до "
+       "1200 мм от центра — слишком много работы"},
+      {"number of graphic = 0", "число графиков = 0"},
+  });
+  expectBothWays(QStringLiteral("lamvex_x"), {
+      {"Error : SMATRIX: the frequency 1 GHz differs from FREQ 3 GHz of step 1. With one frequency the S-matrix is "
+       "calculated at FREQ - set the frequency in SMATRIX equal to FREQ (SMATRIX name; 3; Tmin; Tmax;)",
+       "Ошибка : SMATRIX: частота 1 GHz отличается от FREQ 3 GHz шага 1. При одной частоте S-матрица считается на "
+       "частоте FREQ — задайте в SMATRIX частоту, равную FREQ (SMATRIX имя; 3; Tmin; Tmax;)"},
+  });
+}
+
 // Every reason the user-file module gives for a file it refuses or does not write through, and the
 // system's texts of the failures a file meets, read in Russian in every program and in the
 // designer's model: nothing stays English but the names they carry.
