@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "emit.h"
+#include "file_reason.h"
 #include "tasks.h"
 #include "validate.h"
 
@@ -39,7 +40,7 @@ bool writable(const QStringList& paths, QTextStream& out)
     for (const QString& path : paths) {
         std::string reason;
         if (!QorUserFileWritable(QFile::encodeName(path).constData(), &reason))
-            return failed(path, QString::fromUtf8("не удалось открыть файл: %1").arg(QString::fromStdString(reason)), out);
+            return failed(path, QString::fromUtf8("не удалось открыть файл: %1").arg(quz::userFileReason(reason)), out);
     }
     return true;
 }

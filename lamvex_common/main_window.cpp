@@ -594,7 +594,9 @@ void MainWindow::onNewDocument() { launchQuzDesigner(QString()); }
 
 void MainWindow::onOpenDocument() {
   const QorAppInfo* info = QorLamvexApp();
-  const QString filter = (info ? QString::fromLatin1(info->fileFilter) : QString()) + QStringLiteral(";;All Files (*.*)");
+  // "All files" in the interface language: the dictionary's line for it serves another program's text.
+  const QString filter = (info ? QString::fromLatin1(info->fileFilter) : QString()) + QStringLiteral(";;") +
+                         qori18n::tr("Все файлы (*.*)", "All Files (*.*)");
   // Through the window layer's modal runner, which tests answer.
   QFileDialog dialog(this, QStringLiteral("Open"), QString(), filter);
   dialog.setFileMode(QFileDialog::ExistingFile);

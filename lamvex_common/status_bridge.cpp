@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStyle>
 
 #include "kernel_doc.h"
@@ -66,12 +67,29 @@ void QorStatusPaneLabel::refreshToolTip() {
                      : QString());
 }
 
+namespace {
+
+// A pane text in the interface language. The step's line "Step:N;<error>" is translated by a
+// template that keeps the error as it is: the error is translated on its own.
+QString paneText(const QString& text) {
+  static const QRegularExpression step(QStringLiteral("^Step:\\d+;(.+)$"), QRegularExpression::DotMatchesEverythingOption);
+  QString shown = qori18n::translate(text);
+  const QRegularExpressionMatch m = step.match(text);
+  if (m.hasMatch() && shown.endsWith(m.captured(1))) {
+    shown.chop(m.captured(1).size());
+    shown += qori18n::translate(m.captured(1));
+  }
+  return shown;
+}
+
+}  // namespace
+
 void MainWindow::setStatusPane(int pane, QString text) {
   updateProgressFromStatus(pane, text);
   if (pane == 0)
-    messageLabel->setPaneText(qori18n::translate(text));
+    messageLabel->setPaneText(paneText(text));
   else
-    statusPane(pane)->setText(qori18n::translate(text));
+    statusPane(pane)->setText(paneText(text));
 }
 
 void MainWindow::updateProgressFromStatus(int pane, const QString& text) {

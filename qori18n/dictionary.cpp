@@ -1,5 +1,10 @@
 #include "dictionary.h"
 
+#include <QFile>
+#include <QMutex>
+
+#include <map>
+
 namespace qori18n {
 
 QString stripAmp(const QString& s) {
@@ -176,6 +181,18 @@ QString translateWith(const Dictionary& dict, const QString& s, bool toRussian) 
   const QString t = dict.translateCore(s.mid(b, e - b), toRussian);
   if (t.isEmpty()) return s;
   return s.left(b) + t + s.mid(e);
+}
+
+const Dictionary& deliveredDictionary(const QString& program) {
+  static QMutex mutex;
+  static std::map<QString, Dictionary> loaded;  // entries stay where they are as others join
+  const QMutexLocker lock(&mutex);
+  const auto it = loaded.find(program);
+  if (it != loaded.end()) return it->second;
+  Dictionary& d = loaded[program];
+  QFile f(QStringLiteral(":/qori18n/ui_strings.tsv"));
+  if (f.open(QIODevice::ReadOnly)) d.load(f.readAll(), program);
+  return d;
 }
 
 }  // namespace qori18n

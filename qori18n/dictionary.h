@@ -56,5 +56,8 @@ Template makeTemplate(const QString& source, const QString& target);
 // Translates s with the dictionary, keeping its surrounding white space; s itself when
 // nothing matches.
 QString translateWith(const Dictionary& dict, const QString& s, bool toRussian);
+// The delivered dictionary (the resource ":/qori18n/ui_strings.tsv") as the program reads it,
+// loaded once; for programs that translate their own texts without the windows' translation.
+const Dictionary& deliveredDictionary(const QString& program);
 
 }  // namespace qori18n

@@ -84,10 +84,9 @@ const BuiltIn kBuiltIn[] = {
 
 void loadDictionary() {
   if (g_dict.loaded) return;
-  g_dict.loaded = true;
   if (!g_programSet) g_program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  QFile f(QStringLiteral(":/qori18n/ui_strings.tsv"));
-  if (f.open(QIODevice::ReadOnly)) g_dict.load(f.readAll(), g_program);
+  g_dict = deliveredDictionary(g_program);
+  g_dict.loaded = true;
   for (const BuiltIn& b : kBuiltIn) g_dict.addPair(QString::fromUtf8(b.en), QString::fromUtf8(b.ru));
 }
 

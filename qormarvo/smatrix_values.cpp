@@ -23,7 +23,7 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
   const QOR_GR_DOC1& g = doc->m_pGraph[n];
   CString text;
-  text.Format("- %s - %d %d %d %d", g.GraphicsName, g.Input1, g.Mod1, g.Input2, g.Mod2);
+  text.Format("- %s - %d %d %d %d", QorLegendName(g.GraphicsName).GetString(), g.Input1, g.Mod1, g.Input2, g.Mod2);
   const int missing = (size_t)n < doc->m_nNotComputed.size() ? doc->m_nNotComputed[(size_t)n] : 0;
   if (missing > 0 && g.nPoint > 0) {
     CString note;

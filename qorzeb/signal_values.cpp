@@ -20,7 +20,7 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
   const QOR_GR_DOC1& g = doc->m_pGraph[n];
   CString text;
-  text.Format(g.Mod1 == 0 ? "- %s - %d falling" : "- %s - %d scattering", g.GraphicsName, g.Input1);
+  text.Format(g.Mod1 == 0 ? "- %s - %d falling" : "- %s - %d scattering", QorLegendName(g.GraphicsName).GetString(), g.Input1);
   DrawLegendEntry(dc, n, text);
 }
 

@@ -248,7 +248,10 @@ void QorGraphMainWindow::onNewDocument() {
 }
 
 void QorGraphMainWindow::onOpenDocument() {
-  QFileDialog dialog(this, tr("Open"), QDir::currentPath(), openFilter());
+  // "All files" in the interface language: the dictionary's line for it serves another program's text.
+  QString filter = openFilter();
+  filter.replace(QLatin1String("All Files (*.*)"), qori18n::tr("Все файлы (*.*)", "All Files (*.*)"));
+  QFileDialog dialog(this, tr("Open"), QDir::currentPath(), filter);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (qorRunModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   openChosenFile(dialog.selectedFiles().first());

@@ -249,6 +249,9 @@ const char* QorSafeAxisFormat(const CString& format);
 // other texts stay as they are.
 CString QorViewText(const char* text);
 CString QorViewDrawnText(const char* text);
+// A curve's name for its legend (local 8-bit): the reason a curve was not read, after
+// "Error_when_read_<file>:_", in the interface language; the name itself as it is.
+CString QorLegendName(const char* name);
 
 // Hooks a viewer program installs at start. The progress hook runs the modal progress dialog
 // of a background reading until the busy flag is clear (without one the view waits, keeping the

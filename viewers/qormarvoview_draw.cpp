@@ -128,6 +128,15 @@ CString QorViewDrawnText(const char* text) {
   return CString(bytes.c_str());
 }
 
+CString QorLegendName(const char* name) {
+  QString shown = qorTextFrom8Bit(name ? name : "");
+  // "Error_when_read_<file>:_<reason>": the file is a name of the document's, the reason the reader's.
+  static const QString unread = QStringLiteral("Error_when_read_");
+  const qsizetype at = shown.startsWith(unread) ? shown.indexOf(QLatin1String(":_"), unread.size()) : -1;
+  if (at > 0) shown = shown.left(at + 2) + qori18n::translate(shown.mid(at + 2));
+  return CString(qorTextTo8Bit(shown).constData());
+}
+
 const char* CQORMARVOView::XAxisName() const { return lookup(m_pXAxisNames, m_nXType); }
 const char* CQORMARVOView::YAxisName() const { return lookup(m_pYAxisNames, m_nYType); }
 
@@ -230,7 +239,7 @@ void CQORMARVOView::OnDraw(CDC* dc) {
   if (g_lQorWqCalcRunning || !m_bDataReady) {
     // A reading that failed before it could start shows its error.
     if (!g_lQorWqCalcRunning && doc->m_sError[0])
-      text.Format("Error : %s", doc->m_sError);
+      text.Format("Error : %s", QorViewText(doc->m_sError).GetString());  // the error on its own: the line's template keeps it
     else
       text = "Please wait ... Data calculate";
     VTextOut(dc, 10, 0, QorViewDrawnText(text));
@@ -365,7 +374,7 @@ void CQORMARVOView::DrawLegendEntry(CDC* dc, int n, const CString& text) {
   OnDrawLine(dc, n, x2, y);
   OnDrawPoint(dc, n, x1, y);
   OnDrawPoint(dc, n, x2, y);
-  VTextOut(dc, x2 + 400, (int)(-700 * (n + 0.5)), text, true);
+  VTextOut(dc, x2 + 400, (int)(-700 * (n + 0.5)), QorViewDrawnText(text), true);
 }
 
 void CQORMARVOView::OnDrawGraph(CDC* dc) {

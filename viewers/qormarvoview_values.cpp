@@ -113,7 +113,7 @@ void CQORMARVOView::OnDrawGraph3(CDC* dc, int n) {
   if (n >= doc->m_nGraph || !doc->m_pGraph[n].DrawFlag) return;
   const QOR_GR_DOC1& g = doc->m_pGraph[n];
   CString text, figures(" ");
-  text.Format(g.Mod1 ? "-%s;" : "- %s", g.GraphicsName);
+  text.Format(g.Mod1 ? "-%s;" : "- %s", QorLegendName(g.GraphicsName).GetString());
 #if QOR_GRAPH_PATTERN
   if (doc->m_pPatterns && !doc->m_pPatterns[n].IsError()) {
     if (doc->m_pPatterns[n].IsCalculateKip())

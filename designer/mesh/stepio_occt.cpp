@@ -4,6 +4,7 @@
 #include "stepio.h"
 
 #include "cp1251.h"
+#include "file_reason.h"
 #include "project.h"
 #include "user_file.h"
 
@@ -391,7 +392,7 @@ MeshReadResult readStepFile(const QString& path, double deflection, const std::f
         r.mmPerUnit = 1;
         r.error = refusal == kQorFileNotRegular ? notRegularFileError(path)
                   : refusal == kQorFileTooLarge ? fileTooLargeError(path, kMaxModelBytes)
-                                                : couldNotRead(QString::fromStdString(reason));
+                                                : couldNotRead(userFileReason(reason));
         return r;
     }
     // The child gets a copy of the stdio buffers; whatever it flushes must not repeat ours.

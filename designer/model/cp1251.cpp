@@ -1,5 +1,6 @@
 #include "cp1251.h"
 
+#include "file_reason.h"
 #include "project.h"
 
 #include "user_file.h"
@@ -188,7 +189,7 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
         if (notOpened)
             *notOpened = true;
         if (error)
-            *error = QString::fromStdString(reason);
+            *error = userFileReason(reason);
         return false;
     }
     const std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
@@ -204,7 +205,7 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
                 return tooLarge();
             if (error)
                 *error = tr("файл «%1» не прочитан: %2", "file '%1' was not read: %2")
-                             .arg(QFileInfo(path).fileName(), QString::fromStdString(QorUserFileReadError(file)));
+                             .arg(QFileInfo(path).fileName(), userFileReason(QorUserFileReadError(file)));
             return false;
         }
         if (n > 0 && progress && !progress(data.size())) {
@@ -270,7 +271,7 @@ bool writeCp1251File(const QString& path, const QString& text, QString* error, b
         *error = QString::fromUtf8(stage == WriteStage::Open    ? "не удалось открыть файл: %1"
                                    : stage == WriteStage::Write ? "файл записан не полностью: %1"
                                                                 : "не удалось сохранить файл: %1")
-                     .arg(QString::fromStdString(reason));
+                     .arg(userFileReason(reason));
     return false;
 }
 
@@ -284,7 +285,7 @@ bool writeUserFileBytes(const QString& path, const QByteArray& bytes, QString* e
         *error = tr("не удалось записать %1: %2", "could not write %1: %2")
                      .arg(QDir::toNativeSeparators(path), refusal == kQorFileNotRegular
                                                               ? notRegularFileError(path)
-                                                              : QString::fromStdString(reason));
+                                                              : userFileReason(reason));
     return false;
 }
 

@@ -77,6 +77,9 @@ QString kernelCommandLine(const Project& p, const QString& kernelFolder);
 // The same as a shell line that runs as typed in a terminal from any folder: into the task's
 // folder first.
 QString kernelRunLine(const Project& p, const QString& taskFolder, const QString& kernelFolder);
+// The command that runs the run script of a split task as typed from any folder: its path in
+// the task's folder, for cmd (windows) or for sh.
+QString batchRunLine(const Project& p, const QString& taskFolder, bool windows);
 // The S-matrix files the task appends to, as its header names them ("_a*.s" for a long sweep).
 QStringList sMatrixFiles(const Project& p);
 QString runBat(const Project& p, const QList<TaskChunk>& chunks);

@@ -200,9 +200,15 @@ QString sigFileText(const Project& project, const Port& port)
                 "! Two columns: time in the task's TIME_UNIT (ns) and dimensionless a(t).");
     lines << tr("! Строки с «!» и «#» ядро считает комментариями.",
                 "! The kernel treats lines starting with \"!\" and \"#\" as comments.");
-    lines << tr("! Шаг записи %1 нс — вдвое мельче шага ядра %2 нс (DELTA/(c*sqrt(2))).",
-                "! Sample step %1 ns -- half the kernel step %2 ns (DELTA/(c*sqrt(2))).")
-                 .arg(QString::asprintf("%.6g", plan.sampleStep), QString::asprintf("%.6g", plan.kernelStep));
+    if (plan.coarsened)
+        lines << tr("! Шаг записи %1 нс — в %3 раза длиннее шага ядра %2 нс (DELTA/(c*sqrt(2))).",
+                    "! Sample step %1 ns -- %3 times the kernel step %2 ns (DELTA/(c*sqrt(2))).")
+                     .arg(QString::asprintf("%.6g", plan.sampleStep), QString::asprintf("%.6g", plan.kernelStep),
+                          QString::asprintf("%.2f", plan.sampleStep / plan.kernelStep));
+    else
+        lines << tr("! Шаг записи %1 нс — вдвое мельче шага ядра %2 нс (DELTA/(c*sqrt(2))).",
+                    "! Sample step %1 ns -- half the kernel step %2 ns (DELTA/(c*sqrt(2))).")
+                     .arg(QString::asprintf("%.6g", plan.sampleStep), QString::asprintf("%.6g", plan.kernelStep));
     lines << tr("! Между точками ядро интерполирует линейно.", "! Between points the kernel interpolates linearly.");
     if (plan.coarsened)
         lines << tr("! ВНИМАНИЕ: шаг укрупнён до %1 нс, чтобы файл не распух: точек и так %2.",

@@ -61,7 +61,7 @@ Build buildLine(const Values& values)
          << Row{quz::tr("Проверка синтеза", "Synthesis check"),
                 quz::tr("Z0(w) = %1 Ом", "Z0(w) = %1 Ohm").arg(num(rf::msZ0(line.w / board.h, board.eps), 4))}
          << Row{quz::tr("Длина", "Length"),
-                quz::tr("%1 (%2 lambda_g)", "%1 (%2 lambda_g)").arg(mm(len), num(len / lg, 3))}
+                quz::tr("%1 (%2 λв)", "%1 (%2 lambda_g)").arg(mm(len), num(len / lg, 3))}
          << Row{quz::tr("Ожидаемо", "Expected"),
                 quz::tr("|S21| = 0 дБ, |S11| ниже -100 дБ: порты согласованы с каналом",
                         "|S21| = 0 dB, |S11| below -100 dB: the ports are matched to the channel")};
@@ -113,11 +113,11 @@ Build buildStub(const Values& values)
     QList<Row> rows = msp::boardRows(board);
     rows << msp::lineRow(quz::tr("Линия и шлейф %1 Ом", "Line and stub %1 Ohm").arg(num(z0, 3)), line, f0)
          << Row{quz::tr("Шлейф", "Stub"),
-                quz::tr("%1 от края линии (lambda_g/4 от оси, поправка %2 %)",
+                quz::tr("%1 от края линии (λв/4 от оси, поправка %2 %)",
                         "%1 from the line edge (lambda_g/4 from the axis, correction %2 %)")
                     .arg(mm(ls), num(corr, 3))}
          << Row{quz::tr("Ожидаемо", "Expected"),
-                quz::tr("провал |S21| на %1 ГГц: разомкнутая lambda/4 даёт короткое замыкание",
+                quz::tr("провал |S21| на %1 ГГц: разомкнутая λ/4 даёт короткое замыкание",
                         "|S21| dip at %1 GHz: an open lambda/4 gives a short circuit")
                     .arg(num(f0, 3))};
     notes.prepend(quz::tr("Без поправки (0 %) провал в ядре около 1.2 f0: широкий тройник укорачивает шлейф. "
@@ -406,7 +406,7 @@ void addMicrostrip(QList<Sample>* list)
                 "formulas, then the strip is replaced by the planar model. The sample shows both the model itself "
                 "and how accurately the kernel computes the plane-wave port."),
         {Param::number("z0", quz::tr("Волновое сопротивление", "Characteristic impedance"), ohm, 50, 20, 120, 5, 1),
-         msp::freqParam(3), Param::number("len", quz::tr("Длина", "Length"), "lambda_g", 2, 0.5, 10, 0.5, 1)},
+         msp::freqParam(3), Param::number("len", quz::tr("Длина", "Length"), quz::tr("λв", "lambda_g"), 2, 0.5, 10, 0.5, 1)},
         buildLine));
     list->append(msp::entry(
         "ms_stub", quz::tr("Режекторный шлейф λ/4", "Band-stop stub lambda/4"),
@@ -449,7 +449,7 @@ void addMicrostrip(QList<Sample>* list)
         {msp::freqParam(3), msp::corrParam(16)}, buildBranchline));
     list->append(msp::entry(
         "ms_qwt", quz::tr("Четвертьволновый трансформатор", "Quarter-wave transformer"),
-        quz::tr("Согласование двух сопротивлений отрезком lambda/4", "Matching two impedances with a lambda/4 segment"),
+        quz::tr("Согласование двух сопротивлений отрезком λ/4", "Matching two impedances with a lambda/4 segment"),
         quz::tr("Четвертьволновый отрезок линии с сопротивлением sqrt(Z1*Z2) согласует на центральной частоте две "
                 "линии разного сопротивления. Для этой схемы есть точная формула теории линий: в сводке — |S11| на "
                 "трёх частотах и полоса согласования.",

@@ -847,7 +847,7 @@ Build buildBsf(const Values& values)
 void addMicrostrip2(QList<Sample>* list)
 {
     const QString ohm = quz::tr("Ом", "Ohm");
-    const QString waves = quz::tr("длин волн", "wavelengths");
+    const QString waves = quz::tr("λв", "lambda_g");
     list->append(msp::entry(
         "ms_bend", quz::tr("Изгиб 90° со скосом", "90 deg bend with mitre"),
         quz::tr("Изгиб линии: прямой угол против скошенного", "Line bend: square corner versus mitred"),
@@ -955,7 +955,7 @@ void addMicrostrip2(QList<Sample>* list)
         buildDelay));
     list->append(msp::entry(
         "ms_taper", quz::tr("Плавный переход (тейпер)", "Smooth transition (taper)"),
-        quz::tr("Экспоненциальный переход шире по полосе, чем lambda/4",
+        quz::tr("Экспоненциальный переход шире по полосе, чем λ/4",
                 "An exponential taper is more broadband than lambda/4"),
         quz::tr("Согласование двух сопротивлений плавным переходом: Z(x) растёт по длине экспоненциально. Отражение "
                 "такого перехода спадает как sin(beta L)/(beta L), монотонно с длиной и без резонансов, в отличие от "
@@ -1012,7 +1012,7 @@ void addMicrostrip2(QList<Sample>* list)
     list->append(msp::entry(
         "ms_bsf", quz::tr("ПЗФ на разомкнутых шлейфах", "Band-stop filter on open stubs"),
         quz::tr("Полоса заграждения; расчёт свипом или за один проход", "Stopband; computed by a sweep or in one pass"),
-        quz::tr("Несколько разомкнутых шлейфов lambda/4 на расстоянии lambda/4 друг от друга вдоль линии. Каждый "
+        quz::tr("Несколько разомкнутых шлейфов λ/4 на расстоянии λ/4 друг от друга вдоль линии. Каждый "
                 "в одиночку даёт узкий провал (см. «Режекторный шлейф»), а вместе они образуют полосу заграждения: "
                 "чем больше шлейфов, тем она шире и глубже.\n\nТа же задача удобна для сравнения двух методов "
                 "расчёта. Свип считает 41 шаг, по одному на частоту. Гребёнка тонов кладёт все 41 частоту в один "

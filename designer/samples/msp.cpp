@@ -43,7 +43,7 @@ QList<Row> boardRows(const Board& board)
 
 Row lineRow(const QString& label, const Line& line, double f)
 {
-    QString value = quz::tr("w = %1 мм, eps_eff = %2, W_eff = %3 мм, lambda_g = %4 мм на %5 ГГц",
+    QString value = quz::tr("w = %1 мм, eps_eff = %2, W_eff = %3 мм, λв = %4 мм на %5 ГГц",
                             "w = %1 mm, eps_eff = %2, W_eff = %3 mm, lambda_g = %4 mm at %5 GHz")
                         .arg(kit::num(line.w, 3), kit::num(line.epsEff, 3), kit::num(line.wEff, 3),
                              kit::num(lambdaG(line, f), 4), kit::num(f, 3));

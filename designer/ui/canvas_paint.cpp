@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -529,11 +530,12 @@ void GeometryView::drawPreview(QPainter* painter) const
     painter->restore();
 }
 
-void GeometryView::drawRulers(QPainter* painter) const
+QList<GeometryView::RulerMark> GeometryView::rulerMarks() const
 {
+    QList<RulerMark> marks;
     const double a = pxPerMm();
     if (a <= 0)
-        return;
+        return marks;
     const double f = quz::toMillimeters(1, displayUnit);
     static const int steps[] = {1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000, 2000, 5000};
     double b = 10000;
@@ -543,10 +545,49 @@ void GeometryView::drawRulers(QPainter* painter) const
             break;
         }
     const double S = b * f;
+    const QFontMetricsF fm(smallFont(font()));
+    const int W = viewport()->width(), H = viewport()->height();
+    const QPointF c0 = mapToScene(QPoint(0, 0)), c1 = mapToScene(QPoint(W, H));
+    // A label is drawn whole inside its ruler, clear of the corner and of the label before it,
+    // or not at all: a cut one would show another number ("100" for "-100").
+    const auto place = [&](bool vertical, double at, double value, double* free) {
+        RulerMark m;
+        m.vertical = vertical;
+        m.at = at;
+        m.text = QString::number(value, 'g', 6);
+        const double w = std::ceil(fm.horizontalAdvance(m.text)), h = fm.height();
+        m.box = vertical ? QRectF(15 - h, at - w / 2, h, w) : QRectF(at - w / 2, 1, w, 15);
+        const double lo = vertical ? m.box.top() : m.box.left(), hi = vertical ? m.box.bottom() : m.box.right();
+        m.labelled = lo >= std::max(22.0, *free) && hi <= (vertical ? H : W);
+        if (m.labelled)
+            *free = hi + 4;
+        marks << m;
+    };
+    for (const bool vertical : {false, true}) {
+        // Labels are placed from the corner on, whichever way the scene's axis runs.
+        const double lo = vertical ? std::min(c0.y(), c1.y()) : std::min(c0.x(), c1.x());
+        const double hi = vertical ? std::max(c0.y(), c1.y()) : std::max(c0.x(), c1.x());
+        QList<std::pair<double, double>> ticks;  // viewport pixel, value in the display unit
+        for (double v = std::ceil(lo / S) * S; v <= hi; v += S) {
+            const QPointF p = mapFromScene(vertical ? QPointF(0, v) : QPointF(v, 0));
+            ticks.append({vertical ? p.y() : p.x(), v / f});
+        }
+        std::sort(ticks.begin(), ticks.end());
+        double free = 22;
+        for (const auto& [at, value] : ticks)
+            if (at > 21)
+                place(vertical, at, value, &free);
+    }
+    return marks;
+}
+
+void GeometryView::drawRulers(QPainter* painter) const
+{
+    if (pxPerMm() <= 0)
+        return;
     painter->save();
     painter->resetTransform();
-    const QFont font = smallFont(this->font());
-    painter->setFont(font);
+    painter->setFont(smallFont(this->font()));
     const int W = viewport()->width(), H = viewport()->height();
     QColor band = kPanel;
     band.setAlpha(232);
@@ -554,29 +595,25 @@ void GeometryView::drawRulers(QPainter* painter) const
     painter->setBrush(band);
     painter->drawRect(QRectF(0, 0, W, 22));
     painter->drawRect(QRectF(0, 22, 22, H - 22));
-    const QPointF c0 = mapToScene(QPoint(0, 0)), c1 = mapToScene(QPoint(W, H));
-    const double xmin = std::min(c0.x(), c1.x()), xmax = std::max(c0.x(), c1.x());
-    const double ymin = std::min(c0.y(), c1.y()), ymax = std::max(c0.y(), c1.y());
     painter->setPen(kRuler);
     painter->setBrush(Qt::NoBrush);
-    for (double x = std::ceil(xmin / S) * S; x <= xmax; x += S) {
-        const double px = mapFromScene(QPointF(x, 0)).x();
-        if (px <= 21)
+    for (const RulerMark& m : rulerMarks()) {
+        if (m.vertical)
+            painter->drawLine(QPointF(17, m.at), QPointF(21, m.at));
+        else
+            painter->drawLine(QPointF(m.at, 17), QPointF(m.at, 21));
+        if (!m.labelled)
             continue;
-        painter->drawLine(QPointF(px, 17), QPointF(px, 21));
-        painter->drawText(QRectF(QPointF(px - 40, 1), QPointF(px + 39, 16)), Qt::AlignCenter,
-                          QString::number(x / f, 'g', 6));
-    }
-    const int fh = QFontMetrics(font).height();
-    for (double y = std::ceil(ymin / S) * S; y <= ymax; y += S) {
-        const double py = mapFromScene(QPointF(0, y)).y();
-        if (py <= 21)
+        if (!m.vertical) {
+            painter->drawText(m.box, Qt::AlignCenter, m.text);
             continue;
-        painter->drawLine(QPointF(17, py), QPointF(21, py));
+        }
+        // Read from the bottom up: the box turned a quarter to the left about its centre.
         painter->save();
-        painter->translate(15, py);
+        painter->translate(m.box.center());
         painter->rotate(-90);
-        painter->drawText(QRectF(QPointF(-40, -fh), QPointF(39, -1)), Qt::AlignCenter, QString::number(y / f, 'g', 6));
+        painter->drawText(QRectF(-m.box.height() / 2, -m.box.width() / 2, m.box.height(), m.box.width()), Qt::AlignCenter,
+                          m.text);
         painter->restore();
     }
     painter->setPen(kMuted);

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -105,6 +106,17 @@ public:
         int flags = 0;
     };
     EmptyHint emptyHint() const;
+    // A tick of the rulers: its position along the ruler (viewport pixels), its number and the
+    // box its label takes in the viewport; labelled is false for a label left out because it
+    // would not lie whole inside its ruler or would touch the label before it.
+    struct RulerMark {
+        bool vertical = false;
+        double at = 0;
+        QString text;
+        QRectF box;
+        bool labelled = false;
+    };
+    QList<RulerMark> rulerMarks() const;
 
     // Snapping and picking.
     Snap findSnap(const QPointF& p, bool objects) const;

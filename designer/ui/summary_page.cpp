@@ -348,9 +348,11 @@ void MainWindow::refreshSummary()
     if (parts < 2) {
         line(QStringLiteral("  %1").arg(quz::kernelCommandLine(p, quz::programFolder())));
     } else {
-        line(quz::tr("  %1_run.bat        (Windows, вся пачка по очереди)", "  %1_run.bat        (Windows, the whole batch in turn)")
-                 .arg(p.name));
-        line(quz::tr("  sh %1_run.sh      (Linux и macOS)", "  sh %1_run.sh      (Linux and macOS)").arg(p.name));
+        // The folder is chosen at Generate; the scripts run from any folder by their path.
+        const QString folder = quz::tr("<папка задания>", "<task folder>");
+        line(quz::tr("  %1        (Windows, вся пачка по очереди)", "  %1        (Windows, the whole batch in turn)")
+                 .arg(quz::batchRunLine(p, folder, true)));
+        line(quz::tr("  %1      (Linux и macOS)", "  %1      (Linux and macOS)").arg(quz::batchRunLine(p, folder, false)));
     }
     if (!d.warnings.isEmpty()) {
         line(QString());

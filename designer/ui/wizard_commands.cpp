@@ -189,20 +189,31 @@ bool MainWindow::generate(bool closing)
         m += quz::tr("\nПакетные файлы сами удаляют старые файлы .s перед каждым заданием: ядро их дописывает.\n",
                      "\nThe batch files delete the old .s files themselves before each task: the kernel appends to "
                      "them.\n");
-    if (w.files.size() > 1)
-        m += quz::tr("\nОба файла должны лежать РЯДОМ: ядро ищет %1 только в папке задания. Запускать с путём до .quz.\n",
-                "\nBoth files must lie NEXT TO each other: the kernel looks for %1 only in the task folder. Run with the "
-                "path to the .quz.\n")
-                 .arg(w.files.at(1));
-    if (project.chunkCount() < 2)
+    if (project.chunkCount() < 2) {
+        if (w.files.size() > 1)
+            m += quz::tr("\nОба файла должны лежать РЯДОМ: ядро ищет %1 только в папке задания. Запускать с путём до .quz.\n",
+                    "\nBoth files must lie NEXT TO each other: the kernel looks for %1 only in the task folder. Run with the "
+                    "path to the .quz.\n")
+                     .arg(w.files.at(1));
         m += quz::tr("\nЗапуск: %1", "\nLaunch: %1")
                  .arg(quz::kernelRunLine(project, folder, QCoreApplication::applicationDirPath()));
-    else
-        m += quz::tr("\nЗапуск всей пачки: %1_run.bat (Windows) или sh %1_run.sh (Linux, macOS). Задания независимы, так что "
+    } else {
+        // Every file a part reads from the task folder: the includes of all parts and the side files.
+        const QStringList scripts = quz::writer::scriptNames(project);
+        QStringList beside;
+        for (const QString& f : w.files)
+            if (!f.endsWith(QLatin1String(".quz")) && !scripts.contains(f))
+                beside << f;
+        if (!beside.isEmpty())
+            m += quz::tr("\nФайлы должны лежать РЯДОМ с заданиями: ядро ищет %1 только в папке задания.\n",
+                         "\nThe files must lie NEXT TO the tasks: the kernel looks for %1 only in the task folder.\n")
+                     .arg(beside.join(QStringLiteral(", ")));
+        m += quz::tr("\nЗапуск всей пачки из любой папки: %1 (Windows) или %2 (Linux, macOS). Задания независимы, так что "
                 "их можно считать и одновременно.",
-                "\nRun the whole batch: %1_run.bat (Windows) or sh %1_run.sh (Linux, macOS). The tasks are independent, "
+                "\nRun the whole batch from any folder: %1 (Windows) or %2 (Linux, macOS). The tasks are independent, "
                 "so they can also be run simultaneously.")
-                 .arg(project.name);
+                 .arg(quz::batchRunLine(project, folder, true), quz::batchRunLine(project, folder, false));
+    }
     if (w.replacedChars)
         m += quz::tr("\n\nЧасть символов описания заменена на '?': в кодировке задания их нет.",
                 "\n\nSome characters of the description were replaced with '?': the task encoding does not have them.");

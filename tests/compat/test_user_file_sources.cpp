@@ -39,7 +39,7 @@ const Allowed kAllowed[] = {
      "settings: window placement"},
     {"compat/file_attributes.cpp", "FILE* f = std::fopen(QorArchiveMarkerPath(path).c_str(), \"rb\");",
      "the archive marker beside a frame"},
-    {"qori18n/qori18n.cpp", "if (f.open(QIODevice::ReadOnly)) g_dict.load(f.readAll(), g_program);",
+    {"qori18n/dictionary.cpp", "if (f.open(QIODevice::ReadOnly)) d.load(f.readAll(), program);",
      "the dictionary, a resource"},
     {"gui_common/theme.cpp", "if (cmd.open(QIODevice::ReadOnly)) {", "/proc of a running program"},
     {"gui_common/compute/compute_dialog.cpp", "buffer.open(QIODevice::WriteOnly);", "an in-memory buffer"},

@@ -101,8 +101,9 @@ TEST(Program, AFailedWriteStopsTheRunWithExitOne)
     const QStringList lines = r.lines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.mid(0, 2), kFileLines.mid(0, 2));
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("ОШИБКА: out/pl_p1.quz: не удалось открыть файл: ")))
-        << lines.last().toStdString();
+    // labgen speaks Russian: the file module's reason too.
+    EXPECT_EQ(lines.last(), QStringLiteral("ОШИБКА: out/pl_p1.quz: не удалось открыть файл: не обычный файл, а устройство, "
+                                           "канал или папка"));
     EXPECT_FALSE(r.out.contains(QStringLiteral("готово")));
     EXPECT_EQ(filesIn(dir.filePath("out")), QStringList({"pl_p1.quz", "wg_p1.quz", "wg_p2.quz"}));
 }
@@ -128,8 +129,8 @@ TEST(Program, ALinkAmongATasksFilesStopsTheRunAndTheLinkedFileStays)
 
         const LabgenRun r = runLabgen({"out"}, dir.path());
         EXPECT_EQ(r.exitCode, labgen::TaskFailed);
-        EXPECT_EQ(r.lines().last(), QStringLiteral("ОШИБКА: out/%1: не удалось открыть файл: a symbolic link to %2: a file "
-                                                   "is never written through a link")
+        EXPECT_EQ(r.lines().last(), QStringLiteral("ОШИБКА: out/%1: не удалось открыть файл: символическая ссылка на %2: "
+                                                   "через ссылку файл не записывается")
                                         .arg(c.link, outside));
         EXPECT_EQ(readBytes(outside), QByteArray("someone else's file\n"));
         QStringList expected = c.written;

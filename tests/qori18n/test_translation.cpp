@@ -2,10 +2,17 @@
 #include "../gui_common/test_app.h"
 #include "dictionary.h"
 #include "qori18n.h"
+#include "user_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -17,6 +24,7 @@
 #include <QRegularExpression>
 #include <QResource>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -283,6 +291,67 @@ TEST(DeliveredDictionary, GraphViewerFileRefusalsHaveTheirRussian) {
       {"Can't write S-matrix file /d/l.s: a symbolic link to /e/t.s: a file is never written through a link",
        "Не удаётся записать файл S-матрицы /d/l.s: символическая ссылка на /e/t.s: через ссылку файл не записывается"},
   });
+}
+
+// The bounds the graph viewers and the kernels check, the S-matrix elements no step computed and
+// the errors shown on their own after the step or in the view read in Russian.
+TEST(DeliveredDictionary, BoundsAndElementsNotComputedHaveTheirRussian) {
+  expectBothWays(QStringLiteral("qormarvo"), {
+      {"element 1 1 2 1 was not computed in this file (no step excited port 2, mode 1)",
+       "элемент 1 1 2 1 в этом файле не рассчитан (ни один шаг не возбуждал вход 2, моду 1)"},
+      {"- T12 - 1 1 2 1 (not computed in this file at 1 of 2 frequencies)",
+       "- T12 - 1 1 2 1 (в этом файле не рассчитан на 1 из 2 частот)"},
+      {"number of graphic 21 is more than 20 in data file a.soc", "число графиков 21 больше 20 в файле данных a.soc"},
+      {"when open file /d/a.s: the file is larger than 512 MB", "при открытии файла /d/a.s: файл больше 512 МБ"},
+      {"Number of Input is 40 ( > 32 ) in file {a.s}", "Число входов 40 ( > 32 ) в файле {a.s}"},
+  });
+  expectBothWays(QStringLiteral("qorzeb"), {
+      {"- sig - 2 falling", "- sig - 2 падающая"},
+      {"Wideband: 40 ports in the signal file, more than 32",
+       "Широкополосный сигнал: в файле сигнала 40 входов, больше 32"},
+  });
+  expectBothWays(QStringLiteral("qor_wq"), {
+      {"Input data file /d/e.dat: the pattern needs 90000 integration points for 400 emitters up to 1200 mm from the "
+       "centre, too much work",
+       "Входной файл данных /d/e.dat: диаграмме нужно 90000 точек интегрирования для 400 излучателей на расстоянии до "
+       "1200 мм от центра — слишком много работы"},
+      {"number of graphic = 0", "число графиков = 0"},
+  });
+  expectBothWays(QStringLiteral("lamvex_x"), {
+      {"Error : SMATRIX: the frequency 1 GHz differs from FREQ 3 GHz of step 1. With one frequency the S-matrix is "
+       "calculated at FREQ - set the frequency in SMATRIX equal to FREQ (SMATRIX name; 3; Tmin; Tmax;)",
+       "Ошибка : SMATRIX: частота 1 GHz отличается от FREQ 3 GHz шага 1. При одной частоте S-матрица считается на "
+       "частоте FREQ — задайте в SMATRIX частоту, равную FREQ (SMATRIX имя; 3; Tmin; Tmax;)"},
+  });
+}
+
+// Every reason the user-file module gives for a file it refuses or does not write through, and the
+// system's texts of the failures a file meets, read in Russian in every program and in the
+// designer's model: nothing stays English but the names they carry.
+TEST(DeliveredDictionary, TheFileModulesReasonsHaveTheirRussian) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString(), outside = folder + "/elsewhere.s", link = folder + "/link.s";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  std::vector<std::string> reasons;
+  std::string why;
+  EXPECT_EQ(QorOpenRegularStream(folder.c_str(), -1, &why), nullptr);
+  reasons.push_back(why);
+  reasons.push_back(QorFileBoundText(256 << 20));
+  QorUserFileWriter writer;
+  EXPECT_FALSE(writer.Open(link.c_str(), &why));
+  reasons.push_back(why);
+  for (const int code : {ENOENT, EACCES, EPERM, ENOTDIR, EISDIR, ENOSPC, EDQUOT, EROFS, ENAMETOOLONG, ELOOP, EIO, EMFILE,
+                         ENFILE, EFBIG, EBUSY, ETXTBSY, EXDEV, EBADF, ENXIO, ENODEV})
+    reasons.push_back(std::strerror(code));
+  QStringList english;
+  for (const char* program : {"QuzDesigner", "halvix", "lamvex_x", "lamvex_h", "qor_wq", "qorzeb", "qormarvo"})
+    for (const std::string& r : reasons) {
+      const QString reason = QString::fromStdString(r);
+      const QString ru = qori18n::translateWith(qori18n::deliveredDictionary(QString::fromLatin1(program)), reason, true);
+      if (QString(ru).remove(QString::fromStdString(outside)).contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))))
+        english << QStringLiteral("%1: %2").arg(QLatin1String(program), ru);
+    }
+  EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
 }
 
 // Every program reads its own lines of the delivered dictionary, and there no English or Russian

@@ -351,6 +351,23 @@ TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
   EXPECT_EQ(dc.deferredTexts()[0].text, "- S11 - 1 1 1 1");
   EXPECT_EQ(dc.deferredTexts()[2].text.find("- Error_when_read_one.s:_element 1 1 2 1 was not computed"), 0u);
   EXPECT_EQ(dc.deferredTexts()[4].text, "- T12 - 1 1 2 1 (not computed in this file at 1 of 2 frequencies)");
+  // In the Russian interface the legend gives the reason and the note in Russian, the names as they are.
+  qori18n::install();
+  qori18n::setSetting(qori18n::Lang(1));
+  CDC ru;
+  view->OnPrepareDC(&ru, nullptr);
+  for (int k = 0; k < 5; ++k) view->OnDrawGraph3(&ru, k);
+  if (qorShooting()) {
+    window.documents()[0]->widget->viewport()->repaint();
+    qorShot(&window, "qormarvo_not_computed_ru");
+  }
+  qori18n::setSetting(qori18n::Lang(2));
+  ASSERT_EQ(ru.deferredTexts().size(), 5u);
+  const auto shown = [&](int k) { return qorFromCp1251(ru.deferredTexts()[k].text.c_str(), -1); };
+  EXPECT_EQ(shown(0), "- S11 - 1 1 1 1");
+  EXPECT_EQ(shown(2), QString::fromUtf8("- Error_when_read_one.s:_элемент 1 1 2 1 в этом файле не рассчитан (ни один шаг "
+                                        "не возбуждал вход 2, моду 1) - 1 1 2 1"));
+  EXPECT_EQ(shown(4), QString::fromUtf8("- T12 - 1 1 2 1 (в этом файле не рассчитан на 1 из 2 частот)"));
 }
 
 // The colour levels and the curve style dialog on this viewer's forms: template 132 is the

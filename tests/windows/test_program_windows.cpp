@@ -249,6 +249,42 @@ bool hasCyrillic(const QString& s) {
 
 bool hasLatinWord(const QString& s) { return s.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))); }
 
+// What a Russian text keeps in Latin letters on purpose: names of the suite, its programs and
+// their authors, of systems, libraries, standards and keys; symbols, units and keywords of the
+// task language and the kernels' type names; the theme's colour tokens the colour picker names.
+const QSet<QString> kKeptInRussian = {
+    // the suite, its programs and documents
+    "QOR", "Suite", "QOR_WQ", "QORZEB", "QORMARVO", "QORKVOS", "QORMAR", "Halvix", "Lamvex", "Lamvex_X", "Lamvex_H",
+    "lamvex_x", "lamvex_h", "QUZ", "Designer", "Borix",
+    // systems, libraries, standards, formats, keys
+    "Qt", "Linux", "OpenGL", "OpenCL", "CUDA", "CPU", "GPU", "HEX", "RGB", "TXT", "PNG", "JPEG", "BMP", "GIF", "EIA", "IEC",
+    "RS", "WR", "Viridis",
+    "STL", "OBJ", "STEP", "Ctrl", "Alt", "Shift", "Esc", "Del", "Enter", "PgUp", "PgDn", "Home", "End",
+    // symbols, units and keywords of the task language; the kernels' type names
+    "mm", "GHz", "MHz", "kHz", "Hz", "ns", "SMATRIX", "eps", "sqrt", "Delta", "TIME", "tau", "Tmax", "Tmin", "Xmax", "Xmin", "Ymax", "Ymin", "max", "min", "nT", "Kv",
+    "f_L", "f_R", "f_p", "N_UNIT", "B_UNIT", "DELTA", "FILE", "FREQ", "Time", "dT", "Sij", "XY", "YZ", "XZ", "abs", "exp",
+    "log", "log10", "sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "mode", "polarisation", "int",
+    "double", "NumNode",
+    // the theme's colour tokens
+    "accent", "danger", "ok", "text", "dim", "warn"};
+
+// The Latin words of a text shown in the Russian interface that are none of the kept ones;
+// markup, addresses, paths, file names and patterns, colour codes, the authors' name and the
+// original English name a Russian label gives in parentheses at its end go first.
+QStringList untranslatedWords(QString text) {
+  static const QRegularExpression markup(QStringLiteral("<[^>]*>|&[a-z]+;")), address(QStringLiteral("https?://\\S+")),
+      name(QStringLiteral("\\S*[/\\\\.*#~$]\\S*")), word(QStringLiteral("[A-Za-z][A-Za-z0-9_]*")),
+      original(QStringLiteral("([^\\x00-\\x7F][^()]*) \\([A-Za-z][A-Za-z+ ]*\\)$"));
+  text.remove(markup).remove(address).remove(QStringLiteral("QOR Suite team")).replace(original, QStringLiteral("\\1"));
+  text.remove(name);
+  QStringList words;
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    const QString w = it.next().captured();
+    if (hasLatinWord(w) && !kKeptInRussian.contains(w)) words << w;
+  }
+  return words;
+}
+
 // The texts of the windows a probe saw, window by window in the order seen: the opening command
 // first, then the window's texts.
 QList<QStringList> windowTexts(const ProbeReport& report) {
@@ -265,8 +301,9 @@ QList<QStringList> windowTexts(const ProbeReport& report) {
 
 // Every text of every main window and of every dialog its commands open, in both languages: the
 // English interface shows no Russian, the Russian one no English text its program's dictionary
-// lines translate, and where a text differs between the two, the program's lines (and only
-// they) give that same pair: no line of another program's serves it with another text.
+// lines translate and no English word that has no Russian line at all (but the names, symbols
+// and units kept on purpose), and where a text differs between the two, the program's lines (and
+// only they) give that same pair: no line of another program's serves it with another text.
 TEST(ProgramWindows, DialogTextsComeFromTheirProgramsOwnLines) {
   QFile file(QStringLiteral(QOR_SOURCE_DIR "/qori18n/ui_strings.tsv"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -297,6 +334,9 @@ TEST(ProgramWindows, DialogTextsComeFromTheirProgramsOwnLines) {
       for (const QString& t : r.mid(1))
         if (hasLatinWord(t) && qori18n::translateWith(own, t, true) != t)
           faults << QStringLiteral("%1: English in Russian: %2").arg(r.first(), t);
+        else if (!untranslatedWords(t).isEmpty())
+          faults << QStringLiteral("%1: English in Russian without a Russian line (%2): %3")
+                        .arg(r.first(), untranslatedWords(t).join(QLatin1Char(' ')), t);
     for (int w = 0; w < std::min(enWindows.size(), ruWindows.size()); ++w) {
       const QStringList &e = enWindows[w], &r = ruWindows[w];
       if (r.size() != e.size()) continue;  // texts that come and go with the state: no pairs to compare

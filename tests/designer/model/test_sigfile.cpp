@@ -169,6 +169,9 @@ TEST(QuzSigFile, SmoothSpectrumCoarseningAndToneCut)
                               "band 3...4.8 GHz\n! by itself.\n"));
     EXPECT_TRUE(text.contains("! WARNING: the step is coarsened to 0.00250001 ns so that the file does not swell: there "
                               "are already 400000 points."));
+    // The coarsened step is no longer half the kernel's, and the header says what it is.
+    EXPECT_TRUE(text.contains("! Sample step 0.00250001 ns -- 1.06 times the kernel step 0.00235865 ns"));
+    EXPECT_FALSE(text.contains("half the kernel step"));
     EXPECT_FALSE(text.contains("\n#FREQ"));
     EXPECT_EQ(rowCount(text), 400000);
     const QStringList lines = textLines(text);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <sys/stat.h>
@@ -172,6 +173,58 @@ TEST(QuzCp1251, FailedWriteLeavesNothingBehind)
     EXPECT_TRUE(error.startsWith(QString::fromUtf8("не удалось открыть файл: "))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// A file that is not read or not written is told with the file module's reason in the interface
+// language: the system's text (with the folder where the write was to happen), or the link.
+TEST(QuzCp1251, FailuresGiveTheReasonInTheInterfaceLanguage)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("no/such"), link = dir.filePath("link.quz"), outside = dir.filePath("theirs");
+    ASSERT_TRUE(QFile::link(outside, link));
+    struct Case {
+        bool english;
+        std::function<QString()> fail;
+        QString error;
+    };
+    const auto write = [](const QString& path) {
+        QString error;
+        EXPECT_FALSE(writeCp1251File(path, "x", &error));
+        return error;
+    };
+    const auto read = [](const QString& path) {
+        QString error;
+        EXPECT_FALSE(readQuzFileText(path, nullptr, &error));
+        return error;
+    };
+    const Case cases[] = {
+        {true, [&] { return write(missing + "/t.quz"); },
+         QStringLiteral("не удалось открыть файл: No such file or directory (%1)").arg(missing)},
+        {false, [&] { return write(missing + "/t.quz"); },
+         QStringLiteral("не удалось открыть файл: нет такого файла или папки (%1)").arg(missing)},
+        {false, [&] { return write(link); },
+         QStringLiteral("не удалось открыть файл: символическая ссылка на %1: через ссылку файл не записывается").arg(outside)},
+        {true, [&] { return read(missing + "/t.quz"); }, QStringLiteral("не удалось открыть файл: No such file or directory")},
+        {false, [&] { return read(missing + "/t.quz"); }, QStringLiteral("не удалось открыть файл: нет такого файла или папки")},
+        {true, [&] {
+             QString error;
+             EXPECT_FALSE(writeUserFileBytes(link, "x", &error));
+             return error;
+         },
+         QStringLiteral("could not write %1: a symbolic link to %2: a file is never written through a link").arg(link, outside)},
+        {false, [&] {
+             QString error;
+             EXPECT_FALSE(writeUserFileBytes(link, "x", &error));
+             return error;
+         },
+         QStringLiteral("не удалось записать %1: символическая ссылка на %2: через ссылку файл не записывается").arg(link, outside)},
+    };
+    for (const Case& c : cases) {
+        setEnglish(c.english);
+        EXPECT_EQ(c.fail(), c.error);
+    }
+    setEnglish(false);
+    EXPECT_FALSE(QFile::exists(outside));
 }
 
 TEST(QuzNumbers, PlainDecimalDropsTheExponent)

@@ -157,3 +157,30 @@ TEST(Baked, RunLinesDescribeTheCatalogueTasks)
     for (const char* id : {"les_lr1_wg", "les_lr1_horn", "les_lr2_plasma", "les_lr2_horn", "les_horn_demo"})
         EXPECT_NE(baked(id), nullptr) << id;
 }
+
+// A length counted in wavelengths is written one way in each language: "λ" and "λв" in Russian,
+// "lambda" and "lambda_g" in English, in the cards, the parameters and the rows of every sample.
+TEST(Catalogue, WavelengthsAreWrittenOneWayInEachLanguage)
+{
+    for (const bool english : {true, false}) {
+        const Language language(english);
+        SCOPED_TRACE(english ? "en" : "ru");
+        const QSet<QString> units = english ? QSet<QString>{"lambda", "lambda_g"}
+                                            : QSet<QString>{QString::fromUtf8("λ"), QString::fromUtf8("λв")};
+        for (const Sample& s : all()) {
+            QStringList texts{s.title, s.summary, s.description};
+            for (const Param& p : s.params) {
+                texts << p.label << p.unit << p.hint;
+                const QString unit = p.unit.toLower();
+                if (unit.contains("lambda") || unit.contains(QString::fromUtf8("λ")) || unit.contains("wavelength")
+                    || unit.contains(QString::fromUtf8("волн")))
+                    EXPECT_TRUE(units.contains(p.unit)) << s.id.toStdString() << ": " << p.unit.toStdString();
+            }
+            for (const Row& r : make(s, defaults(s)).rows)
+                texts << r.label << r.value;
+            for (const QString& t : texts)
+                EXPECT_FALSE(english ? t.contains(QString::fromUtf8("λ")) : t.contains("lambda"))
+                    << s.id.toStdString() << ": " << t.toStdString();
+        }
+    }
+}

@@ -418,6 +418,19 @@ TEST_F(Page, PictureForALook)
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         QTest::qWait(100);
         ASSERT_TRUE(shot.grab().save(dir + (en ? "/samples_en_card.png" : "/samples_ru_card.png")));
+        // A microstrip line and a waveguide section: lengths in guide wavelengths, written alike.
+        for (const char* section : {"microstrip", "waveguide"}) {
+            for (auto* list : shot.findChildren<QListWidget*>())
+                if (list->objectName() == "samplesSections")
+                    for (int i = 0; i < list->count(); ++i)
+                        if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String(section))
+                            list->setCurrentRow(i);
+            for (auto* list : shot.findChildren<QListWidget*>())
+                if (list->objectName() == "samplesGallery")
+                    list->setCurrentRow(0);
+            QTest::qWait(200);
+            ASSERT_TRUE(shot.grab().save(dir + QStringLiteral("/samples_%1_%2.png").arg(en ? "en" : "ru", section)));
+        }
     }
     qori18n::setSetting(qori18n::LangEnglish);
     quz::setEnglish(true);

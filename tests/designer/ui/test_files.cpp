@@ -175,6 +175,57 @@ TEST_F(Files, ASaveOntoALinkIsRefusedWithTheLinkNamed)
     settings::setValues(settings::Values());
 }
 
+// A task split into parts: the box names every file the parts read beside them and gives the
+// run lines by the scripts' paths, which run from any folder; the check page says the same.
+TEST_F(Files, ASplitTaskNamesItsIncludesAndRunsByItsScriptsPath)
+{
+    settings::Values v;
+    v.confirmOverwrite = false;
+    settings::setValues(v);
+    QTemporaryDir out;
+    const QString folder = out.filePath("my tasks");
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english);
+        uitest::speak(english);
+        MainWindow w;
+        {
+            uitest::Script s;
+            s.click("");
+            ASSERT_TRUE(w.loadFromFile(labFile("wide.quz")));
+        }
+        quz::Project p = w.currentProject();
+        p.split = true;
+        p.freqsPerTask = 20;
+        w.setProject(p);
+        ASSERT_EQ(p.chunkCount(), 3);
+        const QString sh = QStringLiteral("sh \"%1/wide_run.sh\"").arg(folder);
+        const QString bat = QStringLiteral("\"%1/wide_run.bat\"").arg(folder);
+        EXPECT_EQ(quz::batchRunLine(p, folder, false), sh);
+        EXPECT_EQ(quz::batchRunLine(p, folder, true), bat);
+        uitest::Script s;
+        s.path(folder).click(english ? "Stay in the task" : "Остаться в задании");
+        w.onGenerate();
+        ASSERT_EQ(s.seen.size(), 1);
+        const QString text = s.seen[0].text;
+        EXPECT_TRUE(text.contains(english ? "The files must lie NEXT TO the tasks: the kernel looks for "
+                                            "wide_1_step.h, wide_2_step.h only in the task folder."
+                                          : "Файлы должны лежать РЯДОМ с заданиями: ядро ищет wide_1_step.h, "
+                                            "wide_2_step.h только в папке задания."))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(
+            QString::fromUtf8(english ? "Run the whole batch from any folder: %1 (Windows) or %2 (Linux, macOS)."
+                                      : "Запуск всей пачки из любой папки: %1 (Windows) или %2 (Linux, macOS).")
+                .arg(bat, sh)))
+            << text.toStdString();
+        const QString summary = w.findChild<QPlainTextEdit*>("summaryText")->toPlainText();
+        EXPECT_TRUE(summary.contains(english ? "  sh \"<task folder>/wide_run.sh\"      (Linux and macOS)"
+                                             : "  sh \"<папка задания>/wide_run.sh\"      (Linux и macOS)"))
+            << summary.toStdString();
+    }
+    uitest::speak(true);
+    settings::setValues(settings::Values());
+}
+
 TEST_F(Files, AFileThatCannotBeReadLeavesTheTaskAsItWas)
 {
     MainWindow w;

@@ -264,4 +264,62 @@ TEST(GeometryPageFit, LaptopSizesInBothLanguages)
     qApp->setStyleSheet(QString());
 }
 
+// On a laptop's screen, at every zoom, each ruler label stands whole inside its ruler, clear of the
+// corner and of its neighbours, or is left out: a label cut at the canvas's edge would read as
+// another number ("100" for "-100"). Most ticks keep their labels.
+TEST(GeometryPageFit, RulerLabelsAreWholeOrLeftOut)
+{
+    uitest::app();
+    quz::editors::registerEditors();
+    const uitest::HooksReset unhook;
+    qApp->setStyleSheet(dtheme::styleSheet());
+    quz::setEnglish(true);
+    const quz::Box domains[] = {{-150, 150, -100, 100}, {0, 200, 0, 100}, {-40, 40, -300, 20}, {-1000, 1000, -50, 50}};
+    int labelled = 0, left = 0;
+    for (const QSize size : {QSize(1366, 715), QSize(1280, 667)}) {
+        MainWindow w;
+        w.resize(size);
+        w.show();
+        w.onSectionChanged(1);
+        GeometryView* view = w.canvas();
+        for (const quz::Box& box : domains) {
+            quz::Project p;
+            p.box = box;
+            w.setProject(p);
+            QCoreApplication::processEvents();
+            view->zoomToFit();
+            for (int zoom = 0; zoom < 12; ++zoom) {
+                const QSize port = view->viewport()->size();
+                const double before[2] = {0, 0};
+                double last[2] = {before[0], before[1]};
+                for (const GeometryView::RulerMark& m : view->rulerMarks()) {
+                    const std::string where = QStringLiteral("%1 x %2, domain y %3...%4, zoom %5: %6 \"%7\" at %8")
+                                                  .arg(size.width())
+                                                  .arg(size.height())
+                                                  .arg(box.yMin)
+                                                  .arg(box.yMax)
+                                                  .arg(zoom)
+                                                  .arg(m.vertical ? "vertical" : "horizontal", m.text)
+                                                  .arg(m.at)
+                                                  .toStdString();
+                    if (!m.labelled) {
+                        ++left;
+                        continue;
+                    }
+                    ++labelled;
+                    const QRectF band = m.vertical ? QRectF(0, 22, 22, port.height() - 22)
+                                                   : QRectF(22, 0, port.width() - 22, 22);
+                    EXPECT_TRUE(band.contains(m.box)) << where;
+                    const double start = m.vertical ? m.box.top() : m.box.left();
+                    EXPECT_GT(start, last[m.vertical]) << where << " touches the label before it";
+                    last[m.vertical] = m.vertical ? m.box.bottom() : m.box.right();
+                }
+                view->zoomIn();
+            }
+        }
+    }
+    EXPECT_GT(labelled, 10 * left);
+    qApp->setStyleSheet(QString());
+}
+
 }  // namespace

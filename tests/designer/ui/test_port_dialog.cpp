@@ -123,6 +123,32 @@ TEST_F(PortDialogTest, PassivePortAndKernelFormulaTexts)
     EXPECT_EQ(d.port().signal.phase, 90 * 3.141592653589793 / 180);
 }
 
+// The signal file's note gives the step the file is written with and how it stands to the
+// kernel's: half of it, or, for a signal too long for the file's rows, the coarser step.
+TEST_F(PortDialogTest, TheSignalFileNoteSaysHowItsStepStandsToTheKernels)
+{
+    quz::Project project;
+    project.time = 2000;
+    const struct {
+        double duration;
+        bool english;
+        const char* step;
+    } cases[] = {
+        {20, true, ": 16959 points, step 0.001179 ns (half the kernel step 0.002359 ns). Signal peak "},
+        {20, false, ": 16959 точек, шаг 0.001179 нс (вдвое мельче шага ядра 0.002359 нс). Пик сигнала "},
+        {1000, true, ": 400000 points, step 0.0025 ns (coarsened: 1.06 times the kernel step 0.002359 ns). Signal peak "},
+        {1000, false, ": 400000 точек, шаг 0.0025 нс (укрупнён: в 1.06 раза длиннее шага ядра 0.002359 нс). Пик сигнала "},
+    };
+    for (const auto& c : cases) {
+        quz::setEnglish(c.english);
+        quz::Port port = filePort(0, 22.86, 3, 4.8);
+        port.wave.dur = c.duration;
+        PortDialog d(port, project, nullptr);
+        EXPECT_TRUE(text(&d, "sigNote").contains(QString::fromUtf8(c.step))) << text(&d, "sigNote").toStdString();
+    }
+    quz::setEnglish(true);
+}
+
 TEST_F(PortDialogTest, CutoffNotesFollowTheApertureAndFilling)
 {
     quz::Project project;

@@ -1,4 +1,5 @@
 // Task files on disk, run scripts and the safety of written names.
+#include "cp1251.h"
 #include "fixtures.h"
 #include "sigfile.h"
 
@@ -85,11 +86,15 @@ TEST_F(TaskFiles, RunScripts)
     EXPECT_TRUE(bat.contains(QStringLiteral("  set KERNEL=lamvex_x.exe\n  where /q lamvex_x.exe || set KERNEL=qor_kvx.exe\n")));
     EXPECT_TRUE(bat.contains(QStringLiteral("echo === wg_2 (4...4.5 GHz) ===\nif exist \"sm_2.s\" del \"sm_2.s\"\n"
                                             "%KERNEL% \"wg_2.quz\" /Arb\necho === wg_3")));
-    EXPECT_TRUE(bat.endsWith(QStringLiteral("\n\necho Done.\n")));
+    EXPECT_TRUE(bat.contains(QStringLiteral("@echo off\nrem The tasks are read from this file's folder, wherever it is "
+                                            "started from.\npushd \"%~dp0\"\n")));
+    EXPECT_TRUE(bat.endsWith(QStringLiteral("\n\npopd\necho Done.\n")));
     const QString sh = quz::runSh(p, chunks, QStringLiteral("/opt/qor suite"));
     EXPECT_TRUE(sh.startsWith(QStringLiteral("#!/bin/sh\n")));
-    EXPECT_TRUE(sh.contains(QStringLiteral("#   KERNEL=\"open -a Lamvex_X.app --args\"\n")));
-    EXPECT_TRUE(sh.contains(QStringLiteral("set -e\nKERNEL=${KERNEL:-\"/opt/qor suite/lamvex_x\"}\nFLAGS=\"-Arb\"\n\n"
+    EXPECT_TRUE(sh.contains(QStringLiteral("#   KERNEL=/.../lamvex_x sh \"wg_run.sh\"\n")));
+    EXPECT_TRUE(sh.contains(QStringLiteral("set -e\n# The tasks are read from the script's folder, wherever it is started "
+                                           "from.\ncd -- \"$(dirname -- \"$0\")\"\n"
+                                           "KERNEL=${KERNEL:-\"/opt/qor suite/lamvex_x\"}\nFLAGS=\"-Arb\"\n\n"
                                            "echo \"=== wg_1 (3...3.5 GHz) ===\"\nrm -f \"sm_1.s\"\n"
                                            "\"$KERNEL\" \"wg_1.quz\" $FLAGS\n")));
 
@@ -164,8 +169,9 @@ TEST_F(TaskFiles, ScriptsQuoteNames)
 
 // What the designer tells to run works as typed, from any folder and with the kernel neither on
 // the PATH nor in KERNEL: the launch line of a one-part task goes to the task's folder and names
-// the kernel by its path; the run script of a split task, run with sh, finds the kernel beside
-// the designer and passes it every part with the keys it takes.
+// the kernel by its path; the run script of a split task, run with sh from its folder or by its
+// path from another one, finds the kernel beside the designer, passes it every part with the
+// keys it takes in the task's folder and deletes the old S-matrix files there, nowhere else.
 TEST_F(TaskFiles, TheLaunchLineAndTheRunScriptRunAsTold)
 {
     const QString bin = tmp.filePath(QStringLiteral("suite bin"));
@@ -200,6 +206,19 @@ TEST_F(TaskFiles, TheLaunchLineAndTheRunScriptRunAsTold)
     for (int part = 1; part <= 3; ++part)
         expected += QStringLiteral("%1\nhorn_%2.quz\n-Arb\n-Time\n").arg(here).arg(part);
     EXPECT_EQ(runLogged(sh, {QStringLiteral("horn_run.sh")}, tasks, tasks, env), expected);
+
+    // By the line the designer gives, from a folder of the same files.
+    const QString elsewhere = tmp.filePath(QStringLiteral("some other place"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::remove(tasks + QStringLiteral("/calls.log")));
+    for (const QString& folder : {tasks, elsewhere})
+        ASSERT_TRUE(quz::writeUserFileBytes(folder + QStringLiteral("/sm_2.s"), "old"));
+    const QString batch = quz::batchRunLine(split, tasks, false);
+    EXPECT_EQ(batch, QStringLiteral("sh '%1/horn_run.sh'").arg(tasks));
+    EXPECT_EQ(runLogged(sh, {QStringLiteral("-c"), batch}, elsewhere, tasks, env), expected);
+    EXPECT_FALSE(QFileInfo::exists(tasks + QStringLiteral("/sm_2.s")));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/sm_2.s")));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/calls.log")));
 }
 
 // The S-matrix files a task appends to are the ones its steps write: one per geometry variant.
