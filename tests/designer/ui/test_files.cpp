@@ -175,6 +175,46 @@ TEST_F(Files, ASaveOntoALinkIsRefusedWithTheLinkNamed)
     settings::setValues(settings::Values());
 }
 
+// An include the user protected: the save error says so in the interface language, and neither it
+// nor the task file is written.
+TEST_F(Files, ASaveOntoAReadOnlyFileIsRefusedWithTheFileNamed)
+{
+    settings::Values v;
+    v.confirmOverwrite = false;
+    settings::setValues(v);
+    QTemporaryDir other;
+    const QString include = other.filePath("wide_step.h");
+    ASSERT_TRUE(quz::writeUserFileBytes(include, "protected"));
+    ASSERT_TRUE(QFile::setPermissions(include, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const struct {
+        bool english;
+        QString title, text;
+    } cases[] = {
+        {true, "Could not write", "'%1': the file is read-only - nothing is written"},
+        {false, "Не удалось записать", "«%1»: файл только для чтения — файлы не записаны"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        uitest::speak(c.english);
+        MainWindow w;
+        {
+            uitest::Script s;
+            s.click("");
+            ASSERT_TRUE(w.loadFromFile(labFile("wide.quz")));
+        }
+        uitest::Script s;
+        s.path(other.path()).click("");
+        w.onGenerate();
+        ASSERT_EQ(s.seen.size(), 1);
+        EXPECT_EQ(s.seen[0].title, c.title);
+        EXPECT_EQ(s.seen[0].text, c.text.arg(include));
+        EXPECT_EQ(readBytes(include), "protected");
+        EXPECT_FALSE(QFile::exists(other.filePath("wide.quz")));
+    }
+    uitest::speak(true);
+    settings::setValues(settings::Values());
+}
+
 TEST_F(Files, AFileThatCannotBeReadLeavesTheTaskAsItWas)
 {
     MainWindow w;
