@@ -269,8 +269,9 @@ Failure replaceFiles(const QList<FileToWrite>& files)
         struct stat st;
         if (files[i].executable && ::fstat(w.Fd(), &st) == 0)
             ::fchmod(w.Fd(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
-        if (!w.Write(files[i].bytes.constData(), size_t(files[i].bytes.size())) || !w.Finish(&f.reason)) {
-            w.Commit(&f.reason);  // gives the write's cause and drops the temporary file
+        // A failed write is told by Finish, which gives its cause and drops the temporary file.
+        const bool written = w.Write(files[i].bytes.constData(), size_t(files[i].bytes.size()));
+        if (!w.Finish(&f.reason) || !written) {
             f.stage = WriteStage::Write;
             return f;
         }
