@@ -1,6 +1,8 @@
 #include "user_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +12,16 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 constexpr const char* kNotRegular = "not a regular file but a device, a pipe or a folder";
+constexpr const char* kReadOnly = "the file is read-only";
 
 bool refuse(QorFileRefusal why, const std::string& text, std::string* reason, QorFileRefusal* refusal) {
   const int error = errno;  // kept for callers that retry by the system's code
@@ -140,7 +145,63 @@ std::string dirOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The folder part with its slash (empty for a bare name) and the name itself.
+std::string folderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+std::string namePart(const std::string& path) { return path.substr(folderPart(path).size()); }
+
 std::atomic<unsigned long> g_nextTemp{0};
+void (*g_stepHook)() = nullptr;
+
+std::mutex g_cleanedMutex;
+std::unordered_set<std::string>& cleanedTargets() {
+  static std::unordered_set<std::string> set;
+  return set;
+}
+
+// A temporary name is the target's name, the writer's process id and a counter: ".<pid>.<n>~"
+// in hex. A long target name is cut to leave room for them, so the temporary name stays within
+// what the file system allows; the cut never splits a UTF-8 character.
+std::string tempSuffix(unsigned long pid, unsigned long n) {
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".%lx.%lx~", pid, n);
+  return suffix;
+}
+
+std::string fitStem(const std::string& name, size_t suffixLength) {
+  if (name.size() + suffixLength <= NAME_MAX) return name;
+  size_t n = NAME_MAX > suffixLength ? NAME_MAX - suffixLength : 0;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  return name.substr(0, n);
+}
+
+// The process id of `entry` when it is a temporary name that a writer of `name` makes; 0 when not.
+unsigned long tempOwner(const std::string& entry, const std::string& name) {
+  if (entry.size() < 5 || entry.back() != '~') return 0;
+  const size_t dot2 = entry.rfind('.', entry.size() - 2);
+  if (dot2 == std::string::npos || dot2 == 0) return 0;
+  const size_t dot1 = entry.rfind('.', dot2 - 1);
+  if (dot1 == std::string::npos) return 0;
+  const std::string pidText = entry.substr(dot1 + 1, dot2 - dot1 - 1);
+  const std::string countText = entry.substr(dot2 + 1, entry.size() - dot2 - 2);
+  if (pidText.empty() || countText.empty() || pidText.size() > 8 || countText.size() > 16) return 0;
+  const unsigned long pid = std::strtoul(pidText.c_str(), nullptr, 16);
+  const unsigned long n = std::strtoul(countText.c_str(), nullptr, 16);
+  const std::string suffix = tempSuffix(pid, n);
+  // Only the exact form this module writes, and only for this target's name.
+  if (entry.compare(dot1, std::string::npos, suffix) != 0) return 0;
+  return entry.compare(0, dot1, fitStem(name, suffix.size())) == 0 ? pid : 0;
+}
+
+// The write permission of an existing file: the owner's bit is what the user sets to protect a
+// file and what the administrator is held to as well; other users ask the system.
+bool readOnlyFor(const char* path, const struct stat& st) {
+  if (!(st.st_mode & S_IWUSR)) return true;
+  if (::geteuid() == 0) return false;
+  return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
 
 }  // namespace
 
@@ -290,14 +351,46 @@ qint64 QorUserFileDevice::readData(char* data, qint64 maxSize) {
   return n;
 }
 
-bool QorUserFileWritable(const char* path, std::string* reason) {
+bool QorUserFileWritable(const char* path, std::string* reason, QorFileRefusal* refusal) {
+  if (refusal) *refusal = kQorFileOpened;
   std::string where;
-  if (QorUserFileLinkTarget(path, &where)) {
-    if (reason) *reason = "a symbolic link to " + where + ": a file is never written through a link";
-    return false;
-  }
+  if (QorUserFileLinkTarget(path, &where))
+    return refuse(kQorFileIsLink, "a symbolic link to " + where + ": a file is never written through a link", reason,
+                  refusal);
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
+  if (readOnlyFor(path, st)) return refuse(kQorFileReadOnly, kReadOnly, reason, refusal);
   return true;
 }
+
+bool QorProcessGone(long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  if (::kill((pid_t)pid, 0) == 0) return false;
+  return errno == ESRCH;  // EPERM: it runs, under another user
+}
+
+int QorRemoveDeadTemporaries(const char* path) {
+  if (!path || !path[0]) return 0;
+  const std::string target = path, folder = folderPart(target), name = namePart(target);
+  if (name.empty()) return 0;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  const unsigned long self = (unsigned long)::getpid();
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string entry = e->d_name;
+    const unsigned long pid = tempOwner(entry, name);
+    if (pid == 0 || pid == self || !QorProcessGone((long)pid)) continue;
+    const std::string full = folder + entry;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+void QorSetUserFileStepHookForTest(void (*hook)()) { g_stepHook = hook; }
 
 QorUserFileWriter::~QorUserFileWriter() { Abandon(); }
 
@@ -308,23 +401,24 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
   m_error = 0;
   if (refusal) *refusal = kQorFileOpened;
   if (m_target.empty()) return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal);
-  if (!QorUserFileWritable(m_target.c_str(), reason)) {
-    if (refusal) *refusal = kQorFileIsLink;
-    return false;
-  }
+  if (!QorUserFileWritable(m_target.c_str(), reason, refusal)) return false;
   struct stat old;
   const bool existed = ::stat(m_target.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode))
-    return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
+  bool clean = true;
+  if (m_cleanOnce) {
+    std::lock_guard<std::mutex> lock(g_cleanedMutex);
+    clean = cleanedTargets().insert(m_target).second;
+  }
+  if (clean) QorRemoveDeadTemporaries(m_target.c_str());
+  const std::string folder = folderPart(m_target), name = namePart(m_target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%lx.%lx~", (unsigned long)::getpid(), g_nextTemp.fetch_add(1));
-    const std::string name = m_target + suffix;
+    const std::string suffix = tempSuffix((unsigned long)::getpid(), g_nextTemp.fetch_add(1));
+    const std::string temp = folder + fitStem(name, suffix.size()) + suffix;
     // O_EXCL: the temporary name is never a link or a file of someone else's.
     // Readable too, for formats whose tables are filled in after the data (see Stream).
-    m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    m_fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd >= 0) {
-      m_temp = name;
+      m_temp = temp;
       // A replaced file keeps its permissions; a new one has those of a plain new file.
       if (existed) ::fchmod(m_fd, old.st_mode & 07777);
       return true;
@@ -365,7 +459,8 @@ bool QorUserFileWriter::Write(const void* data, size_t size) {
   return !m_failed;
 }
 
-bool QorUserFileWriter::Commit(std::string* reason) {
+bool QorUserFileWriter::Finish(std::string* reason) {
+  if (m_finished) return true;
   if (m_fd < 0) {
     if (reason) *reason = std::strerror(EBADF);
     return false;
@@ -381,18 +476,35 @@ bool QorUserFileWriter::Commit(std::string* reason) {
   }
   if (!ok && !m_error) m_error = errno;
   m_fd = -1;
-  // The link check again just before the rename: the name may have become a link meanwhile.
-  if (ok && !QorUserFileWritable(m_target.c_str(), reason)) {
+  if (!ok) {
+    if (reason) *reason = std::strerror(m_error ? m_error : EIO);
+    m_failed = true;
     Abandon();
     return false;
   }
-  if (ok && m_exchange && ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(m_temp.c_str());
-    m_temp.clear();
-    return true;
+  m_finished = true;
+  if (g_stepHook) g_stepHook();
+  return true;
+}
+
+bool QorUserFileWriter::Commit(std::string* reason) {
+  if (!Finish(reason)) return false;
+  // The checks again just before the rename: the name may have become a link meanwhile.
+  if (!QorUserFileWritable(m_target.c_str(), reason)) {
+    Abandon();
+    return false;
   }
-  if (ok && std::rename(m_temp.c_str(), m_target.c_str()) == 0) {
+  bool ok = false;
+  if (m_exchange && ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(m_temp.c_str());
+    ok = true;
+  } else {
+    ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+  }
+  if (ok) {
     m_temp.clear();
+    m_finished = false;
+    if (g_stepHook) g_stepHook();
     return true;
   }
   if (!m_error) m_error = errno;
@@ -409,6 +521,7 @@ void QorUserFileWriter::Abandon() {
   m_fd = -1;
   if (!m_temp.empty()) ::unlink(m_temp.c_str());
   m_temp.clear();
+  m_finished = false;
 }
 
 bool QorWriteUserFile(const char* path, const void* data, size_t size, std::string* reason, QorFileRefusal* refusal) {
@@ -439,18 +552,6 @@ bool QorUserFileLinkTarget(const char* path, std::string* target) {
   return true;
 }
 
-bool QorUserFileReplaceable(const char* path, std::string* reason, QorFileRefusal* refusal) {
-  if (refusal) *refusal = kQorFileOpened;
-  if (!QorUserFileWritable(path, reason)) {
-    if (refusal) *refusal = kQorFileIsLink;
-    return false;
-  }
-  struct stat st;
-  if (path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
-    return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
-  return true;
-}
-
 long long QorUserFileBytesReadInAll() { return g_bytesReadInAll.load(std::memory_order_relaxed); }
 
 FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std::string* reason,
@@ -473,6 +574,11 @@ FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std:
       errno = error;
       return refuse(kQorFileNotRegular, kNotRegular, reason, refusal), nullptr;
     }
+    struct stat st;
+    if (error == EACCES && ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && readOnlyFor(path, st)) {
+      errno = error;
+      return refuse(kQorFileReadOnly, kReadOnly, reason, refusal), nullptr;
+    }
     errno = error;
     return refuse(kQorFileNotOpened, std::strerror(error), reason, refusal), nullptr;
   }
@@ -484,6 +590,12 @@ FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std:
   };
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(kQorFileNotRegular, EINVAL, kNotRegular);
+  // Written in place, a file with another name would change under that name too, wherever it is.
+  if (st.st_nlink > 1)
+    return fail(kQorFileIsLink, EMLINK,
+                "a hard link (one of " + std::to_string((unsigned long long)st.st_nlink) +
+                    " names of the file): a file is never written through a link");
+  if (readOnlyFor(path, st)) return fail(kQorFileReadOnly, EACCES, kReadOnly);
   if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(kQorFileNotOpened, EBUSY, std::strerror(EBUSY));
   if (!append && ::ftruncate(fd, 0) != 0) return fail(kQorFileNotOpened, errno, std::strerror(errno));
   if (append) ::lseek(fd, 0, SEEK_END);

@@ -7,8 +7,10 @@
 //   reads against the caller's bound (a /proc file reports size 0 and a file may grow while it
 //   is read, so the size the system reports is never trusted);
 // - writing goes to a temporary file beside the target that is renamed over it, so an
-//   interrupted or failed write leaves the old file whole, and a target name that is a
-//   symbolic link is refused rather than written through.
+//   interrupted or failed write leaves the old file whole; a target name that is a symbolic
+//   link, a device, a pipe or a folder is refused rather than written through, and so is a file
+//   the user protected (read-only). What a writer killed before its commit left beside the
+//   target is removed by the next writer of that target.
 // Reasons are English texts of the interface dictionary (translated by the caller's window).
 #pragma once
 
@@ -27,6 +29,7 @@ enum QorFileRefusal {
   kQorFileTooLarge = 3,    // more bytes than the bound
   kQorFileIsLink = 4,      // a write target that is a symbolic link
   kQorFileNotWritten = 5,  // the temporary file could not be made, written or put in place
+  kQorFileReadOnly = 6,    // an existing write target the user may not write
 };
 
 // ---- Reading ----
@@ -85,9 +88,10 @@ std::string QorFileBoundText(long long maxBytes);
 // ---- Writing ----
 
 // Writes a user file by replacing it: Open makes a temporary file beside the target (refused
-// when the target name is a symbolic link), Write/Stream fill it, Commit renames it over the
-// target. Anything short of a successful Commit leaves the target as it was and removes the
-// temporary file.
+// as QorUserFileWritable refuses), Write/Stream fill it, Commit renames it over the target.
+// Anything short of a successful Commit leaves the target as it was and removes the temporary
+// file. Open also removes the temporary files of the target that writers no longer running
+// left (the process id is part of a temporary name).
 class QorUserFileWriter {
  public:
   QorUserFileWriter() = default;
@@ -101,8 +105,12 @@ class QorUserFileWriter {
   FILE* Stream();
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
-  // Flushes, closes and puts the file in place of the target; false (target untouched) when any
-  // write, the close or the rename failed.
+  // Flushes and closes the temporary file without putting it in place: a save of several files
+  // finishes them all before it commits any. False (and the temporary file gone) when any write
+  // or the close failed.
+  bool Finish(std::string* reason = nullptr);
+  // Finishes when not yet finished and puts the file in place of the target; false (target
+  // untouched) when any write, the close or the rename failed.
   bool Commit(std::string* reason = nullptr);
   void Abandon();
   const std::string& Target() const { return m_target; }
@@ -113,6 +121,9 @@ class QorUserFileWriter {
   // of renaming over it: a rename over an existing file makes the file system push the new
   // data to the disk at once, which a file rewritten many times a second cannot afford.
   void ExchangeOnCommit(bool on) { m_exchange = on; }
+  // Before Open: the temporary files that dead writers left are looked for only at the first
+  // write of this target in this process, for a file rewritten many times a second.
+  void CleanOncePerProcess(bool on) { m_cleanOnce = on; }
   // The descriptor of the temporary file (-1 when none), for its attributes.
   int Fd() const { return m_fd; }
 
@@ -123,6 +134,8 @@ class QorUserFileWriter {
   bool m_failed = false;
   int m_error = 0;
   bool m_exchange = false;
+  bool m_cleanOnce = false;
+  bool m_finished = false;
 };
 
 // Replaces path with data in one go (see QorUserFileWriter).
@@ -131,14 +144,20 @@ bool QorWriteUserFile(const char* path, const void* data, size_t size, std::stri
 bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reason = nullptr,
                       QorFileRefusal* refusal = nullptr);
 // The refusal a write to path would meet before anything is written: a symbolic link (reason
-// names where it leads). True when the name may be written.
-bool QorUserFileWritable(const char* path, std::string* reason = nullptr);
+// names where it leads), a device, a pipe or a folder, or an existing file the user may not
+// write (its owner's write permission is off, which holds for the administrator too, or the
+// system denies this user writing it). True when the name may be written (a missing name may).
+bool QorUserFileWritable(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
+// Removes the temporary files of path's writers whose processes are gone (the names this
+// module makes, with a process id that no process of this machine has); the number removed.
+int QorRemoveDeadTemporaries(const char* path);
+// True when no process of this machine has the id (one owned by another user still counts).
+bool QorProcessGone(long pid);
+// Test hook: called after each temporary file is finished and after each one is put in place,
+// so a test can end the process at a counted point of a save. nullptr: none.
+void QorSetUserFileStepHookForTest(void (*hook)());
 // True when path names a symbolic link; *target then holds where it leads, as the link says.
 bool QorUserFileLinkTarget(const char* path, std::string* target = nullptr);
-// The refusals a replacing write meets before anything is written, for writers that first read
-// or remove what is there: a symbolic link, or a name that is no regular file (a pipe, a device,
-// a folder). True when the name is free or a regular file; *refusal and *reason say why not.
-bool QorUserFileReplaceable(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
 
 // Bytes read through every stream, device and whole-file read of this module since the program
 // started: tests bound the work of a reader that opens its files itself by it.
@@ -146,7 +165,8 @@ long long QorUserFileBytesReadInAll();
 
 // A file written in place across a long run (rows appended step after step), where a
 // replacement cannot serve: opens path for writing (created when missing) only when it is a
-// regular file and not a symbolic link, without waiting on a pipe. With `exclusive` the file is
+// regular file with no other name (neither a symbolic nor a hard link: kQorFileIsLink) that the
+// user may write (kQorFileReadOnly), without waiting on a pipe. With `exclusive` the file is
 // locked against a second such writer (refused at once, errno EBUSY); `append` keeps what it
 // holds, otherwise it is emptied once the lock is held. nullptr when refused; *refusal and
 // *reason say why, and errno holds the system's code.

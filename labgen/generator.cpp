@@ -6,8 +6,6 @@
 #include "tasks.h"
 #include "validate.h"
 
-#include "user_file.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -25,38 +23,30 @@ Checker defaultChecker()
     return [](const quz::Project& p) { return quz::validate(p); };
 }
 
-namespace {
-
-bool failed(const QString& path, const QString& error, QTextStream& out)
-{
-    out << "ОШИБКА: " << path << ": " << error << '\n';
-    return false;
-}
-
-// A task is written whole or not at all: a link among its files stops it before any is written,
-// with the line the writer itself would give for it.
-bool writable(const QStringList& paths, QTextStream& out)
-{
-    for (const QString& path : paths) {
-        std::string reason;
-        if (!QorUserFileWritable(QFile::encodeName(path).constData(), &reason))
-            return failed(path, QString::fromUtf8("не удалось открыть файл: %1").arg(quz::userFileReason(reason)), out);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool write(const QString& path, const QString& text, QTextStream& out)
 {
+    return write({{path, text}}, out);
+}
+
+bool write(const QList<std::pair<QString, QString>>& files, QTextStream& out)
+{
+    QList<quz::FileToWrite> encoded;
+    QStringList lossy;
+    for (const auto& [path, text] : files) {
+        bool replaced = false;
+        encoded.append({path, quz::cp1251Lines(text, &replaced)});
+        if (replaced)
+            lossy << path;
+    }
     QString error;
-    bool replaced = false;
-    const bool ok = quz::writeCp1251File(path, text, &error, &replaced);
-    if (!ok)
-        failed(path, error, out);
-    else if (replaced)
+    int failed = -1;
+    if (!quz::writeFilesTogether(encoded, &error, &failed)) {
+        out << "ОШИБКА: " << files[failed].first << ": " << error << '\n';
+        return false;
+    }
+    for (const QString& path : lossy)
         out << "ВНИМАНИЕ: " << path << ": часть символов заменена на '?'" << '\n';
-    return ok;
+    return true;
 }
 
 bool emitProject(const quz::Project& project, const QString& folder, QTextStream& out, const Checker& check)
@@ -73,10 +63,9 @@ bool emitProject(const quz::Project& project, const QString& folder, QTextStream
     const QString taskFile = project.name + QStringLiteral(".quz");
     if (quz::needsMacro(project)) {
         const quz::MacroFiles m = quz::emitMacro(project);
-        if (!writable({dir.filePath(taskFile), dir.filePath(m.includeName)}, out))
-            return false;
-        // The include goes only after its task file, so a failed task leaves no new include behind.
-        if (!write(dir.filePath(taskFile), m.main, out) || !write(dir.filePath(m.includeName), m.include, out))
+        // A task is written whole or not at all: both files reach the disk before either replaces
+        // its old one.
+        if (!write({{dir.filePath(taskFile), m.main}, {dir.filePath(m.includeName), m.include}}, out))
             return false;
         out << "  " << taskFile << " + " << m.includeName << " (" << project.freqs.size() << " шагов)" << '\n';
         return true;

@@ -5,10 +5,12 @@
 #include "diagnostics.h"
 #include "project.h"
 
+#include <QList>
 #include <QString>
 #include <QTextStream>
 
 #include <functional>
+#include <utility>
 
 namespace labgen {
 
@@ -23,6 +25,9 @@ Checker defaultChecker();
 
 // Writes one file in CP1251 with CR LF; a failure or replaced characters get their console line.
 bool write(const QString& path, const QString& text, QTextStream& out);
+// Writes the files of one task (path and text) together: none replaces its old file before all
+// are written.
+bool write(const QList<std::pair<QString, QString>>& files, QTextStream& out);
 // Checks one task and, when it has no errors, writes it in the single-file or the macro form.
 bool emitProject(const quz::Project& project, const QString& folder, QTextStream& out,
                  const Checker& check = defaultChecker());

@@ -267,7 +267,7 @@ bool c2DArray::OpenOutput(QorUserFileWriter& writer, const char* name) {
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
   if (writer.Open(name, &reason, &refusal) && writer.Stream()) return true;
-  if (refusal == kQorFileIsLink)
+  if (refusal == kQorFileIsLink || refusal == kQorFileReadOnly)
     SetError("Error when open output data file %.800s: %s", name, reason.c_str());
   else
     SetError("Error when open output data file %.800s", name);

@@ -282,7 +282,7 @@ int Open_S_file(const char* path, int mode) {
   QorFileRefusal refusal = kQorFileOpened;
   if (!path || !g_writer.Open(path, &reason, &refusal) || !g_writer.Stream()) {
     g_writer.Abandon();
-    if (refusal == kQorFileIsLink) put_error_messege(S_ERR_REFUSED, path, reason.c_str());
+    if (refusal == kQorFileIsLink || refusal == kQorFileReadOnly) put_error_messege(S_ERR_REFUSED, path, reason.c_str());
     else put_error_messege(S_ERR_OPEN, path ? path : "");
     return -1;
   }

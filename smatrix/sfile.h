@@ -66,7 +66,7 @@ enum {
   S_ERR_BLOCK_OVERLAP = 2312,  // block number, path, number of the block it overlaps
   S_ERR_BLOCK_SIZE = 2313,     // block number, path
   S_ERR_BLOCK_MODES = 2314,    // block number, path, mode count, input number
-  S_ERR_REFUSED = 2315,        // path, the reason it is not written (a symbolic link)
+  S_ERR_REFUSED = 2315,        // path, the reason it is not written (a symbolic link, read-only)
   S_ERR_FREQ_COUNT = 5104
 };
 

@@ -188,7 +188,7 @@ int save_S_matrix_element(int j, const char* path, const _complex* column, doubl
   }
   // A link, a pipe or a folder under the name: refused with its cause before anything is read.
   std::string why;
-  if (!QorUserFileReplaceable(path, &why)) {
+  if (!QorUserFileWritable(path, &why)) {
     put_error_messege(S_ERR_REFUSED, path, why.c_str());
     return -1;
   }

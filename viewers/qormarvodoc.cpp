@@ -334,7 +334,7 @@ bool CQORMARVODoc::OpenDocWriter(QorUserFileWriter& writer, const char* path) {
   QorFileRefusal refusal = kQorFileOpened;
   if (writer.Open(QorGraphNativePath(path).c_str(), &reason, &refusal) && writer.Stream()) return true;
   char text[sizeof m_sError];
-  if (refusal == kQorFileIsLink)
+  if (refusal == kQorFileIsLink || refusal == kQorFileReadOnly)
     std::snprintf(text, sizeof text, "when open file for write %s: %s", path, reason.c_str());
   else
     std::snprintf(text, sizeof text, "when open file for write %s", path);

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -243,60 +245,123 @@ namespace {
 // The stage at which replacing a file failed picks the writer's text; reason is the module's.
 enum class WriteStage { Done, Open, Write, Commit };
 
-WriteStage replaceFile(const QString& path, const QByteArray& bytes, std::string* reason,
-                       QorFileRefusal* refusal = nullptr)
+struct Failure {
+    int index = -1;  // the file that failed, -1 when none did
+    WriteStage stage = WriteStage::Done;
+    std::string reason;
+    QorFileRefusal refusal = kQorFileOpened;
+};
+
+// Every file goes to its temporary file first; they are put in place only once all are written,
+// so a refusal, a full disk or a killed save leaves the files as they were (a kill can fall only
+// between the last renames).
+Failure replaceFiles(const QList<FileToWrite>& files)
 {
-    QorUserFileWriter file;
-    if (!file.Open(QFile::encodeName(path).constData(), reason, refusal))
-        return WriteStage::Open;
-    if (!file.Write(bytes.constData(), size_t(bytes.size()))) {
-        file.Commit(reason);  // gives the write's cause and drops the temporary file
-        return WriteStage::Write;
+    Failure f;
+    std::vector<std::unique_ptr<QorUserFileWriter>> writers;
+    for (int i = 0; i < files.size(); ++i) {
+        writers.push_back(std::make_unique<QorUserFileWriter>());
+        QorUserFileWriter& w = *writers.back();
+        f.index = i;
+        if (!w.Open(QFile::encodeName(files[i].path).constData(), &f.reason, &f.refusal)) {
+            f.stage = WriteStage::Open;
+            return f;
+        }
+        struct stat st;
+        if (files[i].executable && ::fstat(w.Fd(), &st) == 0)
+            ::fchmod(w.Fd(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
+        // A failed write is told by Finish, which gives its cause and drops the temporary file.
+        const bool written = w.Write(files[i].bytes.constData(), size_t(files[i].bytes.size()));
+        if (!w.Finish(&f.reason) || !written) {
+            f.stage = WriteStage::Write;
+            return f;
+        }
     }
-    return file.Commit(reason) ? WriteStage::Done : WriteStage::Commit;
+    for (int i = 0; i < files.size(); ++i) {
+        f.index = i;
+        if (!writers[size_t(i)]->Commit(&f.reason)) {
+            f.stage = WriteStage::Commit;
+            return f;
+        }
+    }
+    return Failure();
+}
+
+// The cause of a refused target in the interface language, naming the file; empty for a failure
+// of the system, which the module's text says.
+QString refusalText(const QString& path, QorFileRefusal refusal)
+{
+    if (refusal == kQorFileNotRegular)
+        return notRegularFileError(path);
+    if (refusal == kQorFileReadOnly)
+        return tr("«%1»: файл только для чтения", "'%1': the file is read-only").arg(QDir::toNativeSeparators(path));
+    std::string target;
+    if (refusal == kQorFileIsLink && QorUserFileLinkTarget(QFile::encodeName(path).constData(), &target))
+        return tr("«%1»: символическая ссылка на %2: через ссылку файл не записывается",
+                  "'%1': a symbolic link to %2: a file is never written through a link")
+            .arg(QDir::toNativeSeparators(path), QFile::decodeName(target.c_str()));
+    return QString();
+}
+
+// The texts of the CP1251 writer, which speaks Russian only (labgen's console).
+QString cp1251WriteError(const Failure& f)
+{
+    return QString::fromUtf8(f.stage == WriteStage::Open    ? "не удалось открыть файл: %1"
+                             : f.stage == WriteStage::Write ? "файл записан не полностью: %1"
+                                                            : "не удалось сохранить файл: %1")
+        .arg(userFileReason(f.reason));
 }
 
 }  // namespace
 
-bool writeCp1251File(const QString& path, const QString& text, QString* error, bool* replaced)
+QByteArray cp1251Lines(const QString& text, bool* replaced)
 {
     QString body = text;
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    std::string reason;
-    const WriteStage stage = replaceFile(path, toCp1251(body, replaced), &reason);
-    if (stage == WriteStage::Done)
-        return true;
-    if (error)
-        *error = QString::fromUtf8(stage == WriteStage::Open    ? "не удалось открыть файл: %1"
-                                   : stage == WriteStage::Write ? "файл записан не полностью: %1"
-                                                                : "не удалось сохранить файл: %1")
-                     .arg(userFileReason(reason));
-    return false;
+    return toCp1251(body, replaced);
+}
+
+bool writeCp1251File(const QString& path, const QString& text, QString* error, bool* replaced)
+{
+    return writeFilesTogether({{path, cp1251Lines(text, replaced)}}, error);
+}
+
+bool writeFilesTogether(const QList<FileToWrite>& files, QString* error, int* failed)
+{
+    const Failure f = replaceFiles(files);
+    if (failed)
+        *failed = f.index;
+    if (f.index >= 0 && error)
+        *error = cp1251WriteError(f);
+    return f.index < 0;
 }
 
 bool writeUserFileBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
-    std::string reason;
-    QorFileRefusal refusal = kQorFileOpened;
-    if (replaceFile(path, bytes, &reason, &refusal) == WriteStage::Done)
-        return true;
-    if (error)
-        *error = tr("не удалось записать %1: %2", "could not write %1: %2")
-                     .arg(QDir::toNativeSeparators(path), refusal == kQorFileNotRegular
-                                                              ? notRegularFileError(path)
-                                                              : userFileReason(reason));
+    return writeUserFiles({{path, bytes}}, error);
+}
+
+bool writeUserFiles(const QList<FileToWrite>& files, QString* error, int* placed)
+{
+    const Failure f = replaceFiles(files);
+    if (placed)
+        *placed = f.index < 0 ? int(files.size()) : f.stage == WriteStage::Commit ? f.index : 0;
+    if (f.index < 0 || !error)
+        return f.index < 0;
+    const QString path = files[f.index].path;
+    *error = tr("не удалось записать %1: %2", "could not write %1: %2")
+                 .arg(QDir::toNativeSeparators(path),
+                      f.refusal == kQorFileNotRegular ? notRegularFileError(path) : userFileReason(f.reason));
     return false;
 }
 
-QString linkedTargetError(const QString& path)
+QString writeRefusal(const QString& path)
 {
-    std::string target;
-    if (!QorUserFileLinkTarget(QFile::encodeName(path).constData(), &target))
+    QorFileRefusal refusal = kQorFileOpened;
+    if (QorUserFileWritable(QFile::encodeName(path).constData(), nullptr, &refusal))
         return QString();
-    return tr("«%1»: символическая ссылка на %2: через ссылку файл не записывается",
-              "'%1': a symbolic link to %2: a file is never written through a link")
-        .arg(QDir::toNativeSeparators(path), QFile::decodeName(target.c_str()));
+    return refusalText(path, refusal);
 }
 
 }  // namespace quz

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace quz {
@@ -40,14 +41,29 @@ qint64 regularFileBytesRead();
 // line ends.
 bool readQuzFileText(const QString& path, QString* text = nullptr, QString* error = nullptr,
                      bool* utf8 = nullptr, qint64 maxBytes = kMaxTaskFileBytes);
+// Text as the CP1251 writer stores it: CR LF line ends, each character outside CP1251 a "?".
+QByteArray cp1251Lines(const QString& text, bool* replaced = nullptr);
 // Writes CP1251 with CR LF by replacing the file: the old file stays unless the new one is
-// complete, and a target that is a symbolic link is refused.
+// complete, and a target that is a symbolic link, a device, a pipe, a folder or read-only is
+// refused.
 bool writeCp1251File(const QString& path, const QString& text, QString* error = nullptr,
                      bool* replaced = nullptr);
-// The same for bytes as they are, with an error in the interface language naming the file.
+struct FileToWrite {
+    QString path;
+    QByteArray bytes;
+    bool executable = false;  // runnable by everyone, as a run script
+};
+// Writes the files of one save together: each goes to a temporary file first and none is put in
+// place before all are written, so a refused or failed save leaves every file as it was. On
+// failure *error holds the CP1251 writer's text and *failed the index of the file that failed.
+bool writeFilesTogether(const QList<FileToWrite>& files, QString* error = nullptr, int* failed = nullptr);
+// The same for bytes as they are, with an error in the interface language naming the file;
+// *placed counts the files put in place (all but a failure while putting them in place: none).
 bool writeUserFileBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-// Why `path` is never written (a symbolic link, with where it leads) in the interface language;
-// empty when it may be. Savers check all their targets with it before writing any.
-QString linkedTargetError(const QString& path);
+bool writeUserFiles(const QList<FileToWrite>& files, QString* error = nullptr, int* placed = nullptr);
+// Why `path` is never written, in the interface language, naming it: a symbolic link (with where
+// it leads), a device, a pipe or a folder, or a file the user may not write; empty when it may
+// be. Savers check all their targets with it before writing any.
+QString writeRefusal(const QString& path);
 
 }  // namespace quz

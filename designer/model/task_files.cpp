@@ -439,8 +439,9 @@ WriteResult writeTask(const QString& folder, const Project& p, const QMap<QStrin
     }
     const QDir dir(folder);
 
-    // Everything is encoded first and every target checked before the first byte is written, so
-    // that a refused save leaves the folder as it was.
+    // Everything is encoded first and every target checked before the first byte is written, and
+    // every file reaches its temporary file before any replaces its old one, so that a refused or
+    // failed save leaves the folder as it was.
     QList<writer::Target> targets;
     const auto addText = [&](const QString& name, const QString& text, bool crLf) {
         bool replaced = false;
@@ -465,9 +466,9 @@ WriteResult writeTask(const QString& folder, const Project& p, const QMap<QStrin
         targets.append({it.key(), it.value()});
     for (const writer::Target& t : targets) {
         const QString path = dir.absoluteFilePath(t.name);
-        const QString link = linkedTargetError(path);
-        if (!link.isEmpty()) {
-            r.error = link + tr(" — файлы не записаны", " - nothing is written");
+        const QString refused = writeRefusal(path);
+        if (!refused.isEmpty()) {
+            r.error = refused + tr(" — файлы не записаны", " - nothing is written");
             return r;
         }
         // A subfolder of the task folder that is a link would take the file out of it.
@@ -480,18 +481,17 @@ WriteResult writeTask(const QString& folder, const Project& p, const QMap<QStrin
     }
 
     QDir().mkpath(dir.absolutePath());
+    QList<FileToWrite> writes;
     for (const writer::Target& t : targets) {
         const QString path = dir.absoluteFilePath(t.name);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!writeUserFileBytes(path, t.bytes, &r.error))
-            return r;
-        r.files << t.name;
-        if (chunks.size() > 1 && t.name == scripts[1]) {
-            QFile sh(path);  // runnable as ./name_run.sh
-            sh.setPermissions(sh.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-        }
+        // The Unix script runs as ./name_run.sh.
+        writes.append({path, t.bytes, chunks.size() > 1 && t.name == scripts[1]});
     }
-    r.ok = true;
+    int placed = 0;
+    r.ok = writeUserFiles(writes, &r.error, &placed);
+    for (int i = 0; i < placed; ++i)
+        r.files << targets[i].name;
     return r;
 }
 

@@ -75,7 +75,7 @@ QLabel* wrapped(const QString& text, bool muted)
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
-    *error = quz::linkedTargetError(path);
+    *error = quz::writeRefusal(path);
     return error->isEmpty() && quz::writeUserFileBytes(path, bytes, error);
 }
 

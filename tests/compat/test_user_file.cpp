@@ -2,7 +2,9 @@
 // wait on a pipe.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -17,6 +19,12 @@
 #include "user_file.h"
 
 namespace {
+
+std::string contents(const std::string& path) {
+  std::string s;
+  EXPECT_TRUE(QorReadUserFile(path.c_str(), -1, &s, nullptr)) << path;
+  return s;
+}
 
 TEST(UserFile, OnlyRegularFilesWithinTheBoundAreOpened) {
   QTemporaryDir dir;
@@ -193,15 +201,21 @@ TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
   const std::string elsewhere = outside.filePath("kept.t").toStdString();
   const std::string link = dir.filePath("link.t").toStdString();
   const std::string fifo = dir.filePath("fifo.t").toStdString();
+  const std::string hard = dir.filePath("hard.t").toStdString(), locked = dir.filePath("locked.t").toStdString();
   std::ofstream(elsewhere) << "outside";
   ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::link(elsewhere.c_str(), hard.c_str()), 0);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(locked) << "kept";
+  ::chmod(locked.c_str(), 0444);
   const struct {
     std::string path;
     QorFileRefusal refusal;
     std::string reason;
   } refused[] = {
       {link, kQorFileIsLink, "a symbolic link to " + elsewhere + ": a file is never written through a link"},
+      {hard, kQorFileIsLink, "a hard link (one of 2 names of the file): a file is never written through a link"},
+      {locked, kQorFileReadOnly, "the file is read-only"},
       {fifo, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
       {dir.path().toStdString(), kQorFileNotOpened, std::strerror(EISDIR)},
   };
@@ -215,6 +229,7 @@ TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
   std::string text;
   ASSERT_TRUE(QorReadUserFile(elsewhere.c_str(), -1, &text, nullptr));
   EXPECT_EQ(text, "outside");
+  EXPECT_EQ(contents(locked), "kept");
 
   FILE* first = QorOpenUserFileInPlace(rows.c_str(), false, true);
   ASSERT_NE(first, nullptr);
@@ -237,6 +252,101 @@ TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
   std::fclose(QorOpenUserFileInPlace(rows.c_str(), false, true));
   ASSERT_TRUE(QorReadUserFile(rows.c_str(), -1, &text, nullptr));
   EXPECT_EQ(text, "");
+}
+
+// Whatever is under a target name that is no file the user may write is refused before anything
+// is written: the name keeps what it was and no temporary file is left. The administrator, who
+// may write any file, is held to the owner's write permission too.
+TEST(UserFile, AReplacingWriteRefusesWhatIsNoWritableFileAndWritesNothing) {
+  QTemporaryDir dir;
+  const std::string folder = dir.filePath("folder.sig").toStdString(), fifo = dir.filePath("fifo.sig").toStdString();
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    mode_t mode;  // of a regular file made for the case; 0: the name above
+    QorFileRefusal refusal;
+    const char* reason;
+  } cases[] = {
+      {folder, 0, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
+      {fifo, 0, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
+      {dir.filePath("protected.sig").toStdString(), 0444, kQorFileReadOnly, "the file is read-only"},
+      {dir.filePath("private.sig").toStdString(), 0400, kQorFileReadOnly, "the file is read-only"},
+      {dir.filePath("shared.sig").toStdString(), 0464, kQorFileReadOnly, "the file is read-only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.mode) {
+      std::ofstream(c.path) << "kept";
+      ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+    }
+    std::string reason;
+    QorFileRefusal refusal = kQorFileOpened;
+    EXPECT_FALSE(QorUserFileWritable(c.path.c_str(), &reason, &refusal));
+    EXPECT_EQ(refusal, c.refusal);
+    reason.clear();
+    refusal = kQorFileOpened;
+    EXPECT_FALSE(QorWriteUserFile(c.path.c_str(), "new", 3, &reason, &refusal));
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_EQ(reason, c.reason);
+    if (c.mode) {
+      EXPECT_EQ(contents(c.path), "kept");
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot).size(),
+            std::size(cases));
+  // A missing name and a file the owner may write are written.
+  EXPECT_TRUE(QorUserFileWritable(dir.filePath("new.sig").toStdString().c_str()));
+  ::chmod(cases[2].path.c_str(), 0644);
+  EXPECT_TRUE(QorWriteUserFile(cases[2].path.c_str(), "new", 3));
+  EXPECT_EQ(contents(cases[2].path), "new");
+}
+
+// A writer killed before its commit leaves its temporary file; the next writer of the target
+// removes it, and only it: what a running process or another target's writer made stays. The
+// temporary name of a long target name stays within what the file system allows.
+TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeft) {
+  for (size_t length : {8u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    QTemporaryDir dir;
+    const std::string name = std::string(length - 4, 'w') + ".sig";
+    const std::string target = dir.filePath(QString::fromStdString(name)).toStdString();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      QorUserFileWriter w;
+      if (w.Open(target.c_str())) {
+        w.Write(std::string("cut"));
+        ::raise(SIGKILL);
+      }
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList litter = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(litter.size(), 1);
+    EXPECT_LE(litter[0].toUtf8().size(), 255);
+    // Left alone: the temporary name of a running process (init's) and another target's.
+    const std::string running =
+        dir.filePath(QString::fromStdString(name.substr(0, std::min<size_t>(name.size(), 250)) + ".1.0~")).toStdString();
+    char other[64];
+    std::snprintf(other, sizeof other, "/other.sig.%lx.0~", (unsigned long)child);
+    for (const std::string& keep : {running, dir.path().toStdString() + other}) std::ofstream(keep) << "keep";
+
+    ASSERT_TRUE(QorWriteUserFile(target.c_str(), "whole", 5));
+    EXPECT_EQ(contents(target), "whole");
+    QStringList after = QDir(dir.path()).entryList(QDir::Files);
+    after.sort();
+    QStringList expected = {QString::fromStdString(name), QFileInfo(QString::fromStdString(running)).fileName(),
+                            QString::fromLatin1(other + 1)};
+    expected.sort();
+    EXPECT_EQ(after, expected);
+  }
 }
 
 // A file rewritten many times a second is put in place by exchanging the names: the target

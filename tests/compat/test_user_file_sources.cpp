@@ -25,7 +25,7 @@ const Allowed kAllowed[] = {
     {"compat/user_file.cpp", "const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);",
      "the module"},
     {"compat/user_file.cpp", "return QIODevice::open(QIODevice::ReadOnly);", "the module"},
-    {"compat/user_file.cpp", "m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);",
+    {"compat/user_file.cpp", "m_fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);",
      "the module"},
     {"compat/user_file.cpp", "m_stream = ::fdopen(m_fd, \"wb+\");", "the module"},
     {"compat/user_file.cpp",

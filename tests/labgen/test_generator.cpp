@@ -80,14 +80,38 @@ TEST_F(Emit, FailedTaskFileLeavesNoIncludeBehind)
     EXPECT_FALSE(QFile::exists(path("wide_step.h")));
 }
 
-TEST_F(Emit, FailedIncludeKeepsTheTaskFileAndFailsTheTask)
+// A task is written whole or not at all: an include that cannot be written stops its task file too.
+TEST_F(Emit, FailedIncludeWritesNoFileOfTheTask)
 {
     block(QStringLiteral("wide_step.h"));
     EXPECT_FALSE(emitTask(task("wide"), fixedResult({}, {})));
     EXPECT_TRUE(text.startsWith(QStringLiteral("ОШИБКА: ") + path("wide_step.h") + QStringLiteral(": ")))
         << text.toStdString();
     EXPECT_EQ(text.count('\n'), 1);
-    EXPECT_TRUE(QFileInfo(path("wide.quz")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(path("wide.quz")));
+}
+
+// A task file or include the user protected is refused with the cause in Russian, before any file
+// of the task is written, and keeps what it held.
+TEST_F(Emit, AReadOnlyFileOfATaskIsRefusedAndNothingOfTheTaskIsWritten)
+{
+    const struct {
+        const char* task;
+        const char* file;
+    } cases[] = {{"wg_p1", "wg_p1.quz"}, {"wide", "wide.quz"}, {"wide", "wide_step.h"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir fresh;
+        const QString file = fresh.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(quz::writeUserFileBytes(file, "kept"));
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        text.clear();
+        EXPECT_FALSE(labgen::emitProject(task(c.task), fresh.path(), out, fixedResult({}, {})));
+        out.flush();
+        EXPECT_EQ(text, QStringLiteral("ОШИБКА: %1: не удалось открыть файл: файл только для чтения\n").arg(file));
+        EXPECT_EQ(readBytes(file), QByteArray("kept"));
+        EXPECT_EQ(filesIn(fresh.path()), QStringList{QString::fromLatin1(c.file)});
+    }
 }
 
 TEST_F(Emit, CharactersOutsideCp1251BecomeQuestionMarksWithAWarning)

@@ -262,6 +262,16 @@ TEST_F(DeviationTest, ErrorsNameTheirCause) {
   EXPECT_EQ(moved.MakeDeviation(C(dat), C(link), 0, 0, 10, 10), 0);
   EXPECT_EQ(std::string(moved.GetError()), refused);
   EXPECT_EQ(Slurp(kept), "kept\n");
+  // A protected output is refused with its cause and keeps its bytes.
+  const std::string locked = Write("locked.dev", "kept\n");
+  ASSERT_EQ(0, ::chmod(locked.c_str(), 0444));
+  c2DArray guarded;
+  ASSERT_TRUE(guarded.OptimizationInit(C(good), 1));
+  guarded.SetszOneExpression(C("1."));
+  guarded.SetIzl(0, 0, 0, 1, 0);
+  EXPECT_EQ(guarded.SaveDeviationDirectionalPattern(C(locked)), 0);
+  EXPECT_EQ(std::string(guarded.GetError()), "Error when open output data file " + locked + ": the file is read-only");
+  EXPECT_EQ(Slurp(locked), "kept\n");
 
   c2DArray c;
   const std::string absent = Path("absent.dat");

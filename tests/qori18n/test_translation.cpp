@@ -290,6 +290,12 @@ TEST(DeliveredDictionary, GraphViewerFileRefusalsHaveTheirRussian) {
        "при добавлении b.s в файл /d/l.soc: символическая ссылка на /e/t.soc: через ссылку файл не записывается"},
       {"Can't write S-matrix file /d/l.s: a symbolic link to /e/t.s: a file is never written through a link",
        "Не удаётся записать файл S-матрицы /d/l.s: символическая ссылка на /e/t.s: через ссылку файл не записывается"},
+      {"Error when open output data file /d/r.dev: the file is read-only",
+       "Ошибка открытия выходного файла данных /d/r.dev: файл только для чтения"},
+      {"when open file for write /d/r.dop: the file is read-only", "при открытии файла для записи /d/r.dop: файл только для чтения"},
+      {"when open file for add b.s to /d/r.soc: the file is read-only", "при добавлении b.s в файл /d/r.soc: файл только для чтения"},
+      {"Can't write S-matrix file /d/r.s: the file is read-only", "Не удаётся записать файл S-матрицы /d/r.s: файл только для чтения"},
+      {"the file is read-only", "файл только для чтения"},
   });
 }
 

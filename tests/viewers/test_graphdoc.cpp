@@ -2,6 +2,7 @@
 // curves, and the complex helpers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -500,6 +501,18 @@ TEST_F(GraphDoc, DocumentsAreNeverWrittenThroughALink) {
   EXPECT_EQ(std::string(bare.m_sError),
             "when open file for write " + dangling + ": a symbolic link to " + path("nowhere.dop") + never);
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("nowhere.dop"))));
+
+  // A document the user protected is refused alike, with its cause.
+  writeFile(path("locked.dop"), "#DADIRUDU\na.dat\n");
+  ASSERT_EQ(0, ::chmod(path("locked.dop").c_str(), 0444));
+  CQORMARVODoc locked;
+  locked.SetPathName(path("locked.dop").c_str());
+  locked.ReadDocFile();
+  EXPECT_EQ(locked.WriteDocFile(), 1);
+  EXPECT_EQ(std::string(locked.m_sError), "when open file for write " + path("locked.dop") + ": the file is read-only");
+  locked.AddGraphicsInDoc(added);
+  EXPECT_EQ(std::string(locked.m_sError), "when open file for add b.dat to " + path("locked.dop") + ": the file is read-only");
+  EXPECT_EQ(readFile(path("locked.dop")), "#DADIRUDU\na.dat\n");
 
   // Without a link the line is added to the document as it was.
   CQORMARVODoc plain;

@@ -134,27 +134,42 @@ TEST_F(Files, GenerateAsksBeforeReplacingAnyFileAndNamesIt)
     settings::setValues(settings::Values());
 }
 
-// An include name in the chosen folder that links to someone else's file: the save error says so
-// in the interface language, and neither that file nor the task's own is written.
-TEST_F(Files, ASaveOntoALinkIsRefusedWithTheLinkNamed)
+// An include name in the chosen folder that links to someone else's file, or an include the user
+// protected: the save error says so in the interface language, and neither that file (nor the one
+// the link leads to) nor the task's own is written.
+TEST_F(Files, ASaveOntoALinkOrAReadOnlyFileIsRefusedWithTheFileNamed)
 {
     settings::Values v;
     v.confirmOverwrite = false;
     settings::setValues(v);
-    QTemporaryDir other, elsewhere;
+    QTemporaryDir linked, locked, elsewhere;
     const QString outside = elsewhere.filePath("theirs.h");
     ASSERT_TRUE(quz::writeUserFileBytes(outside, "someone else's"));
-    ASSERT_TRUE(QFile::link(outside, other.filePath("wide_step.h")));
+    ASSERT_TRUE(QFile::link(outside, linked.filePath("wide_step.h")));
+    const QString include = locked.filePath("wide_step.h");
+    ASSERT_TRUE(quz::writeUserFileBytes(include, "someone else's"));
+    ASSERT_TRUE(QFile::setPermissions(include, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString link = linked.filePath("wide_step.h");
     const struct {
         bool english;
-        QString title, text;
+        const QTemporaryDir& folder;
+        QString title, text, kept;
     } cases[] = {
-        {true, "Could not write", "'%1': a symbolic link to %2: a file is never written through a link - nothing is written"},
-        {false, "Не удалось записать",
-         "«%1»: символическая ссылка на %2: через ссылку файл не записывается — файлы не записаны"},
+        {true, linked, "Could not write",
+         QStringLiteral("'%1': a symbolic link to %2: a file is never written through a link - nothing is written")
+             .arg(link, outside),
+         outside},
+        {false, linked, "Не удалось записать",
+         QStringLiteral("«%1»: символическая ссылка на %2: через ссылку файл не записывается — файлы не записаны")
+             .arg(link, outside),
+         outside},
+        {true, locked, "Could not write", QStringLiteral("'%1': the file is read-only - nothing is written").arg(include),
+         include},
+        {false, locked, "Не удалось записать",
+         QStringLiteral("«%1»: файл только для чтения — файлы не записаны").arg(include), include},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.english);
+        SCOPED_TRACE(c.text.toStdString());
         uitest::speak(c.english);
         MainWindow w;
         {
@@ -163,13 +178,13 @@ TEST_F(Files, ASaveOntoALinkIsRefusedWithTheLinkNamed)
             ASSERT_TRUE(w.loadFromFile(labFile("wide.quz")));
         }
         uitest::Script s;
-        s.path(other.path()).click("");
+        s.path(c.folder.path()).click("");
         w.onGenerate();
         ASSERT_EQ(s.seen.size(), 1);
         EXPECT_EQ(s.seen[0].title, c.title);
-        EXPECT_EQ(s.seen[0].text, c.text.arg(other.filePath("wide_step.h"), outside));
-        EXPECT_EQ(readBytes(outside), "someone else's");
-        EXPECT_FALSE(QFile::exists(other.filePath("wide.quz")));
+        EXPECT_EQ(s.seen[0].text, c.text);
+        EXPECT_EQ(readBytes(c.kept), "someone else's");
+        EXPECT_FALSE(QFile::exists(c.folder.filePath("wide.quz")));
     }
     uitest::speak(true);
     settings::setValues(settings::Values());

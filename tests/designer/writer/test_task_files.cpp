@@ -14,6 +14,11 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "user_file.h"
 
 using namespace fixtures;
 
@@ -328,22 +333,22 @@ TEST_F(TaskFiles, FailuresAndRewrites)
     ASSERT_TRUE(quz::writeTask(tmp.path(), p, {}).ok);
     EXPECT_TRUE(read(QStringLiteral("wg.quz")).contains("! second\r\n"));
 
-    // A side file that cannot be opened names its full path.
+    // A side file that cannot be written stops the save before the task file changes.
     QDir(tmp.path()).mkpath(QStringLiteral("dir.eps"));
     QMap<QString, QByteArray> side;
     side.insert(QStringLiteral("dir.eps"), "x");
     r = quz::writeTask(tmp.path(), p, side);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, QStringLiteral("could not write %1: 'dir.eps' is not an ordinary file but a device, a pipe or a folder")
-                           .arg(QDir::toNativeSeparators(tmp.filePath(QStringLiteral("dir.eps")))));
-    EXPECT_EQ(r.files, QStringList{QStringLiteral("wg.quz")});
+    EXPECT_EQ(r.error, QStringLiteral("'dir.eps' is not an ordinary file but a device, a pipe or a folder - nothing is written"));
+    EXPECT_TRUE(r.files.isEmpty());
 }
 
 }  // namespace
 
-// A save replaces each file whole or leaves it, and writes nothing once one of its names is a link:
-// the signal file is the last one written, so a refusal found only on reaching it would come after
-// the task files had already changed.
+// A save replaces each file whole or leaves it, and writes nothing once one of its names is no file
+// it may write, or once one of its files cannot be written whole: the signal file is the last one
+// written, so a refusal or a full disk found only on reaching it would come after the task files
+// had already changed.
 TEST_F(TaskFiles, ASaveNeverHalfHappens)
 {
     quz::Project p = waveguide();
@@ -360,35 +365,59 @@ TEST_F(TaskFiles, ASaveNeverHalfHappens)
         std::function<void()> prepare;
         std::function<quz::WriteResult()> save;
         QString error;
-        QString kept;     // the file that holds the earlier signal
-        bool refused;     // stopped before anything was written
+        QString kept;  // the file that holds the earlier signal
+    };
+    const auto clear = [&](const QString& name) {
+        QFile::remove(tmp.filePath(name));
+        QDir(tmp.path()).rmdir(name);
     };
     const auto linkTo = [&](const QString& name) {
-        QFile::remove(tmp.filePath(name));
+        clear(name);
         ASSERT_TRUE(QFile::link(outside, tmp.filePath(name)));
     };
+    const auto earlierSignal = [&] {
+        clear(sig);
+        QFile f(tmp.filePath(sig));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    };
+    const auto saveTask = [&] { return quz::writeTask(tmp.path(), p, {}); };
+    const QString notFile = QStringLiteral("'%1' is not an ordinary file but a device, a pipe or a folder - nothing is written");
     const Case cases[] = {
-        {"the signal file is a link out of the folder", [&] { linkTo(sig); }, [&] { return quz::writeTask(tmp.path(), p, {}); },
+        {"the signal file is a link out of the folder", [&] { linkTo(sig); }, saveTask,
          QStringLiteral("'%1': a symbolic link to %2: a file is never written through a link - nothing is written")
              .arg(QDir::toNativeSeparators(tmp.filePath(sig)), outside),
-         outside, true},
+         outside},
         {"a side file is a link", [&] { linkTo(QStringLiteral("a.eps")); },
          [&] { return quz::writeTask(tmp.path(), p, {{QStringLiteral("a.eps"), QByteArray("new")}}); },
          QStringLiteral("'%1': a symbolic link to ").arg(QDir::toNativeSeparators(tmp.filePath(QStringLiteral("a.eps")))),
-         outside, true},
+         outside},
         {"a side file's folder is a link out of the folder",
          [&] { ASSERT_TRUE(QFile::link(elsewhere.path(), tmp.filePath(QStringLiteral("grids")))); },
          [&] { return quz::writeTask(tmp.path(), p, {{QStringLiteral("grids/kept.sig"), QByteArray("new")}}); },
-         QStringLiteral("the file 'grids/kept.sig' would lie outside the task folder - nothing is written"), outside,
-         true},
-        // Files may not grow past 64 KB: the first write of the large signal fails half-way.
-        {"the signal file's write fails",
+         QStringLiteral("the file 'grids/kept.sig' would lie outside the task folder - nothing is written"), outside},
+        {"the signal file's name is a folder", [&] {
+             clear(sig);
+             QDir(tmp.path()).mkdir(sig);
+         }, saveTask,
+         notFile.arg(sig), outside},
+        {"the signal file's name is a pipe",
          [&] {
-             QFile::remove(tmp.filePath(sig));
-             QFile f(tmp.filePath(sig));
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write(earlier);
+             clear(sig);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(tmp.filePath(sig)).constData(), 0600), 0);
+         }, saveTask,
+         notFile.arg(sig), outside},
+        {"the signal file is read-only",
+         [&] {
+             earlierSignal();
+             QFile::setPermissions(tmp.filePath(sig), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
          },
+         saveTask,
+         QStringLiteral("'%1': the file is read-only - nothing is written").arg(QDir::toNativeSeparators(tmp.filePath(sig))),
+         tmp.filePath(sig)},
+        // Files may not grow past 64 KB: the first write of the large signal fails half-way, after
+        // the task file's temporary file was written.
+        {"the signal file's write fails", earlierSignal,
          [&] {
              struct rlimit old;
              ::getrlimit(RLIMIT_FSIZE, &old);
@@ -396,13 +425,13 @@ TEST_F(TaskFiles, ASaveNeverHalfHappens)
              small.rlim_cur = 64 * 1024;
              const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
              ::setrlimit(RLIMIT_FSIZE, &small);
-             const quz::WriteResult r = quz::writeTask(tmp.path(), p, {});
+             const quz::WriteResult r = saveTask();
              ::setrlimit(RLIMIT_FSIZE, &old);
              std::signal(SIGXFSZ, oldHandler);
              return r;
          },
          QStringLiteral("could not write %1: File too large").arg(QDir::toNativeSeparators(tmp.filePath(sig))),
-         tmp.filePath(sig), false},
+         tmp.filePath(sig)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -421,13 +450,89 @@ TEST_F(TaskFiles, ASaveNeverHalfHappens)
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), earlier);  // the earlier signal, whole
         EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::System), before);  // no temporary file left
-        if (c.refused) {
-            EXPECT_EQ(read(QStringLiteral("wg.quz")), task);
-            EXPECT_TRUE(r.files.isEmpty());
-        }
+        EXPECT_EQ(read(QStringLiteral("wg.quz")), task);
+        EXPECT_TRUE(r.files.isEmpty());
     }
     // Written whole once the way is clear, the link replaced by a file of the folder.
     QFile::remove(tmp.filePath(sig));
     EXPECT_TRUE(quz::writeTask(tmp.path(), p, {}).ok);
     EXPECT_FALSE(QFileInfo(tmp.filePath(sig)).isSymLink());
+}
+
+namespace {
+
+int g_steps = 0, g_killAt = 0;  // set in the child process only
+void killAtStep()
+{
+    if (++g_steps == g_killAt)
+        ::raise(SIGKILL);
+}
+
+}  // namespace
+
+// A save killed while its files are written leaves each file whole, the old or the new one (the old
+// ones all, until every file is written), and the next save leaves no temporary file behind.
+TEST_F(TaskFiles, ASaveKilledBetweenFilesLeavesWholeFilesAndTheNextSaveClearsUp)
+{
+    // Two saves of one task that differ in its task files and its side file.
+    struct Save {
+        quz::Project project;
+        QMap<QString, QByteArray> side;
+        QMap<QString, QByteArray> bytes;
+    } saves[2];
+    for (int i = 0; i < 2; ++i) {
+        saves[i].project = split3();
+        saves[i].project.ports[0].signal.source = 0;
+        saves[i].project.description = QStringLiteral("save %1").arg(i);
+        for (double& f : saves[i].project.freqs)
+            f += 0.25 * i;
+        saves[i].side.insert(QStringLiteral("grid.eps"), QByteArray(256 * 1024, char('a' + i)));
+    }
+    QStringList names = quz::taskFileNames(saves[0].project, saves[0].side);
+    names.sort();
+    for (Save& save : saves) {
+        QTemporaryDir fresh;
+        ASSERT_TRUE(quz::writeTask(fresh.path(), save.project, save.side).ok);
+        for (const QString& n : names) {
+            QFile f(fresh.filePath(n));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            save.bytes[n] = f.readAll();
+        }
+    }
+    ASSERT_TRUE(quz::writeTask(tmp.path(), saves[0].project, saves[0].side).ok);
+    const int files = names.size();
+    // Steps of a save: each file's temporary finished, then each put in place.
+    int on = 0;
+    for (int killAt : {1, files, files + 1, 2 * files - 1}) {
+        SCOPED_TRACE(killAt);
+        const Save &earlier = saves[on], &later = saves[1 - on];
+        const pid_t child = ::fork();
+        if (child == 0) {
+            g_killAt = killAt;
+            QorSetUserFileStepHookForTest(killAtStep);
+            quz::writeTask(tmp.path(), later.project, later.side);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        QStringList left = QDir(tmp.path()).entryList(QDir::Files);
+        EXPECT_GT(left.size(), files);  // the killed save's temporary files
+        int replaced = 0;
+        for (const QString& n : names) {
+            const QByteArray now = read(n);
+            EXPECT_TRUE(now == earlier.bytes[n] || now == later.bytes[n]) << n.toStdString();
+            replaced += now != earlier.bytes[n];
+        }
+        if (killAt <= files) {
+            EXPECT_EQ(replaced, 0);
+        }
+        ASSERT_TRUE(quz::writeTask(tmp.path(), later.project, later.side).ok);
+        left = QDir(tmp.path()).entryList(QDir::Files);
+        left.sort();
+        EXPECT_EQ(left, names);
+        for (const QString& n : names)
+            EXPECT_EQ(read(n), later.bytes[n]) << n.toStdString();
+        on = 1 - on;
+    }
 }

@@ -2,14 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,6 +92,37 @@ TEST(FieldFrame, BinaryAndTextLayout) {
                                                       "1.40000e+01 1.50000e+01");
   EXPECT_EQ(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A run killed while it wrote a frame leaves the frame's temporary file: the next run's first
+// frame removes it. A frame name as long as the file system allows is written all the same, and
+// a read-only frame file is refused with its cause.
+TEST(FieldFrame, AKilledWriteLeavesNothingForTheNextRunAndLongOrProtectedNamesAreMet) {
+  for (size_t length : {6u, 255u}) {
+    SCOPED_TRACE(length);
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/" + std::string(length - 3, 'r') + ".tt";
+    std::vector<double> state = NodeState(4, 0, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      CQorReplaceFile file;
+      if (file.Open(path.c_str(), 1) && file.Write(std::string(1 << 20, 'x'))) ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(1, 2, 2), state.data(), 6, ""));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromStdString(path).section('/', -1)});
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    CQorReplaceFile file;
+    EXPECT_FALSE(file.Open(path.c_str(), 1));
+    EXPECT_EQ(file.Error(), EINVAL);
+    EXPECT_EQ(file.Reason(), "the file is read-only");
+    EXPECT_FALSE(QorWriteFieldFrame(path.c_str(), Header(2, 2, 2), state.data(), 6, ""));
+  }
 }
 
 TEST(FieldFrame, UnwritableFolderSkipsTheFrame) {

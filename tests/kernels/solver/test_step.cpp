@@ -6,7 +6,11 @@
 #include <chrono>
 #include <sstream>
 #include <cstring>
+#include <fstream>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "status_panes.h"
 
@@ -120,6 +124,26 @@ TEST(PortSignalFile, OpenTableLimitsAndMessages) {
                 ": the file is used by another program (another calculation with the same FILE?) or is read-only");
   QorOutTClose(names[0].c_str());
   QorOutTSetWaitLimitForTest(20000);
+
+  // A file with a second name elsewhere or a protected file is no file in use: refused at once,
+  // with its cause, and left as it was.
+  const std::string hard = dir.Path("hard.t"), elsewhere = dir.Path("elsewhere.txt"), locked = dir.Path("locked.t");
+  { std::ofstream(elsewhere) << "kept"; }
+  { std::ofstream(locked) << "kept"; }
+  ASSERT_EQ(::link(elsewhere.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  const struct {
+    std::string path, cause;
+  } refused[] = {
+      {hard, "a hard link (one of 2 names of the file): a file is never written through a link"},
+      {locked, "the file is read-only"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(QorOutTOpen(c.path.c_str(), "w", text), nullptr);
+    EXPECT_EQ(std::string(text), "Can't open file " + c.path + ": " + c.cause);
+  }
+  EXPECT_EQ(SolverFolder::Read(elsewhere), "kept");
+  EXPECT_EQ(SolverFolder::Read(locked), "kept");
 
   std::string longPath = "/" + std::string(299, 'a');
   EXPECT_EQ(std::string(QorOpenFailText(longPath.c_str(), 2)),

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -572,6 +574,28 @@ TEST(TaskReader, TemporaryFileAndNames) {
   EXPECT_EQ(std::string(reader.GetErrorMessage()),
             "the path to the task is too long: the temporary file " + tmp + " needs " + std::to_string(tmp.size()) +
                 " characters, at most 259 are supported; move the task to a shorter folder");
+}
+
+// A killed run leaves its preprocessed copy of the task (and perhaps that copy's temporary file):
+// the next run of the task removes what runs no longer running left, and nothing else.
+TEST(TaskReader, TheNextRunRemovesWhatAKilledRunLeft) {
+  TaskFolder dir;
+  std::string path = dir.Write("t.quz", Sections(kParm, kBlock, kLink, kOutput));
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  char temp[64];
+  std::snprintf(temp, sizeof temp, ".%lx.0~", (unsigned long)child);
+  const std::vector<std::string> gone = {"t.quz~$Prepr$~" + dead, "t.quz~$Prepr$~" + dead + temp};
+  // A live run's copy (init's id), another task's, and a name of the user's.
+  const std::vector<std::string> kept = {"t.quz~$Prepr$~1", "u.quz~$Prepr$~" + dead, "t.quz~$Prepr$~" + dead + ".txt"};
+  for (const std::string& name : gone) dir.Write(name, "#PARM\n");
+  for (const std::string& name : kept) dir.Write(name, "#PARM\n");
+  CQorKVH_Indan reader;
+  EXPECT_EQ(reader.GetNStepMax(path.c_str()), 1);
+  for (const std::string& name : gone) EXPECT_FALSE(TaskFolder::Exists(dir.Path(name))) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(TaskFolder::Exists(dir.Path(name))) << name;
 }
 
 TEST(TaskReader, SmatrixAfterTheRun) {

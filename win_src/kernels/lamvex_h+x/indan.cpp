@@ -1,5 +1,7 @@
 #include "indan.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +44,35 @@ std::string Normalise(const char* s) {
     out.push_back(*s++);
   }
   return out;
+}
+
+constexpr char kPreprMark[] = "~$Prepr$~";
+
+// A killed run leaves its preprocessed copy of the task (named with the run's process id) and
+// perhaps its temporary file: the next run of the task removes those whose process is gone.
+void RemoveDeadPreprFiles(const std::string& task) {
+  const size_t slash = task.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : task.substr(0, slash + 1);
+  const std::string prefix = task.substr(folder.size()) + kPreprMark;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  std::set<std::string> dead;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string entry = e->d_name;
+    if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t end = prefix.size();
+    while (end < entry.size() && end - prefix.size() < 10 && entry[end] >= '0' && entry[end] <= '9') ++end;
+    if (end == prefix.size() || entry[prefix.size()] == '0') continue;
+    if (!QorProcessGone(std::strtol(entry.c_str() + prefix.size(), nullptr, 10))) continue;
+    dead.insert(entry.substr(0, end));
+  }
+  ::closedir(dir);
+  for (const std::string& name : dead) {
+    const std::string path = folder + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    QorRemoveDeadTemporaries(path.c_str());
+  }
 }
 
 }  // namespace
@@ -142,8 +173,9 @@ void CQorKVH_Indan::SetQuzFileName(CString task) {
   m_csQuzFileName = task;
   SetCurrentPath();
   if (IsError()) return;
+  RemoveDeadPreprFiles(task.GetString());
   // The process id keeps two kernels on one task from sharing or deleting each other's copy.
-  CString name = QorFormat("%s%s%lu", (const char*)task, "~$Prepr$~", (unsigned long)getpid());
+  CString name = QorFormat("%s%s%lu", (const char*)task, kPreprMark, (unsigned long)getpid());
   unsigned long length = (unsigned long)QorFullPathName(name).GetLength();
   if (length < 1 || length > (unsigned long)kPathMax) {
     m_error.PutErrorMessage(QorFormat("the path to the task is too long: the temporary file %s needs %lu characters, at "

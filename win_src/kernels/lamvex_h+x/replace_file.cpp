@@ -71,15 +71,16 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
   for (int i = 0; i < attempts; ++i) {
     g_attempts.fetch_add(1, std::memory_order_relaxed);
     QorFileRefusal refusal = kQorFileOpened;
+    m_writer.CleanOncePerProcess(true);
     if (m_writer.Open(path, &m_sReason, &refusal)) {
       m_writer.ExchangeOnCommit(true);
       return true;
     }
-    // A link or a device stays what it is: only a failure of the system can pass.
-    m_nError = refusal == kQorFileNotWritten ? m_writer.SystemError()
-               : refusal == kQorFileIsLink    ? ELOOP
-               : refusal == kQorFileNotRegular ? EINVAL
-                                               : ENOENT;
+    // A link, a device or a read-only file stays what it is: only a failure of the system can pass.
+    m_nError = refusal == kQorFileNotWritten                                       ? m_writer.SystemError()
+               : refusal == kQorFileIsLink                                         ? ELOOP
+               : refusal == kQorFileNotRegular || refusal == kQorFileReadOnly ? EINVAL
+                                                                                  : ENOENT;
     if (refusal != kQorFileNotWritten || !QorOpenFailureMayPass(m_nError)) break;
     if (i + 1 < attempts) Pause();
   }

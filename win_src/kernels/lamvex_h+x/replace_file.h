@@ -21,8 +21,9 @@ class CQorReplaceFile {
 
   // Creates the temporary file beside path, retrying every 10 ms up to the given number of
   // attempts (see QorSetOpenRetryForTest) while the failure can pass; a name that is a symbolic
-  // link or not a regular file is refused at once. False when it failed; Error() then holds the
-  // errno of the last attempt (ELOOP for a link) and Reason() the text.
+  // link, not a regular file or read-only is refused at once. False when it failed; Error() then
+  // holds the errno of the last attempt (ELOOP for a link, EINVAL for the others) and Reason()
+  // the text. What a killed run left beside path is removed at its first write in the process.
   bool Open(const char* path, int attempts = 2002);
   int Error() const { return m_nError; }
   const std::string& Reason() const { return m_sReason; }

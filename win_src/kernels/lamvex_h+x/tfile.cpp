@@ -34,8 +34,10 @@ FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error, std
     // so a second open of the same file, in this process or another, sees it as busy.
     FILE* f = QorOpenUserFileInPlace(path, append, deny != 0, reason, &refusal);
     if (f) return f;
-    // A link or a device is no file in use: refused at once, with the module's reason.
-    const int code = refusal == kQorFileIsLink ? ELOOP : refusal == kQorFileNotRegular ? EINVAL : errno;
+    // A link, a device or a read-only file is no file in use: refused at once, with the module's reason.
+    const int code = refusal == kQorFileIsLink                                         ? ELOOP
+                     : refusal == kQorFileNotRegular || refusal == kQorFileReadOnly ? EINVAL
+                                                                                    : errno;
     if (error) *error = code;
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (!(code == EACCES || code == EBUSY) || waited.count() >= g_waitLimitMs) return nullptr;
@@ -62,7 +64,7 @@ CString QorOpenFailText(const char* path, int error, const std::string& reason) 
 bool QorOldOutputRemovable(const char* path, CString& text) {
   std::string why;
   QorFileRefusal refusal = kQorFileOpened;
-  if (QorUserFileReplaceable(path, &why, &refusal)) return true;
+  if (QorUserFileWritable(path, &why, &refusal)) return true;
   text = QorOpenFailText(path, refusal == kQorFileIsLink ? ELOOP : EINVAL, why);
   return false;
 }
