@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "common_dialogs.h"
+#include "dialog.h"
 #include "graph_dialogs.h"
+#include "qori18n.h"
 #include "qormarvoview.h"
 #include "win_app.h"
 
@@ -73,7 +75,18 @@ void CQORMARVOView::StoreRanges() {
   doc->m_nAFlagY = m_nAFlagY;
 }
 
-void CQORMARVOView::WriteDoc() { GetDocument()->WriteDocFile(); }
+void CQORMARVOView::WriteDoc() {
+  CQORMARVODoc* doc = GetDocument();
+  // A document whose file was not written still holds its curves: the plot stays, and the
+  // refusal is told in a box rather than drawn in the plot's place.
+  char before[sizeof doc->m_sError];
+  std::memcpy(before, doc->m_sError, sizeof before);
+  if (doc->WriteDocFile() == 0) return;
+  const QString refusal = qori18n::translate(qorTextFrom8Bit(doc->m_sError));
+  std::memcpy(doc->m_sError, before, sizeof before);
+  qorMessageBox(qori18n::tr("Документ не записан:\n%1", "The document was not written:\n%1").arg(refusal),
+                MB_ICONEXCLAMATION);
+}
 
 void CQORMARVOView::Recompute() {
 #if QOR_GRAPH_PATTERN

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -187,6 +189,47 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
   window.documents()[0]->widget->viewport()->update();
   qorWaitUntil([] { return false; }, 100);
   qorShot(&window, "qormarvo_main");
+}
+
+// A Save the file module refuses (the document's name became a link) leaves the plot as it was
+// and says why in a box, in the interface language; nothing is written where the link leads.
+TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
+  qorTestApp();
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  std::ofstream(dir.filePath("filter.s2p").toStdString()) << bandPass();
+  QorViewerMainWindow window(QorMarvoIdentity());
+  window.resize(900, 600);
+  window.show();
+  window.openPath(dir.filePath("filter.s2p"));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* doc = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
+  auto* view = static_cast<CQorMarvoView*>(window.documents()[0]->view);
+  ASSERT_EQ(doc->m_pGraph[0].nPoint, 101);
+  std::ofstream(dir.filePath("elsewhere.soc").toStdString()) << "kept";
+  ASSERT_TRUE(QFile::remove(dir.filePath("filter.soc")));
+  ASSERT_EQ(symlink("elsewhere.soc", dir.filePath("filter.soc").toLocal8Bit().constData()), 0);
+  qori18n::setProgram(QStringLiteral("qormarvo"));
+  qori18n::install();
+  for (int lang : {qori18n::LangEnglish, qori18n::LangRussian}) {
+    qori18n::setSetting(qori18n::Lang(lang));
+    ViewerDialogLog log;
+    window.dispatch(57603);  // File > Save
+    ASSERT_EQ(log.messages.size(), 1);
+    const QString& m = log.messages[0];
+    if (lang == qori18n::LangEnglish)
+      EXPECT_TRUE(m.startsWith("The document was not written:\n") && m.contains("a symbolic link to elsewhere.soc"))
+          << m.toStdString();
+    else
+      EXPECT_TRUE(m.startsWith(QStringLiteral("Документ не записан:\n")) && m.contains(QStringLiteral("символическая ссылка")))
+          << m.toStdString();
+    EXPECT_STREQ(doc->m_sError, "");
+    EXPECT_TRUE(view->m_bDataReady);
+    ASSERT_GE(view->m_nGraphValues, 1);
+    EXPECT_EQ(view->m_pGraphValues[0].nPoint, 101);
+  }
+  qori18n::setSetting(qori18n::LangEnglish);
+  EXPECT_EQ(slurp(dir.filePath("elsewhere.soc").toStdString()), "kept");
 }
 
 // A cut ".s" file and a graph document without curves: the window shows why, and goes on working.
