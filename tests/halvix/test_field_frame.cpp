@@ -243,7 +243,7 @@ class FieldSeriesTest : public ::testing::Test {
   }
   static std::vector<int> Steps(const FieldSeries& s) {
     std::vector<int> n;
-    for (const auto& e : s.entries) n.push_back(e.header.nT);
+    for (const auto& e : s.entries) n.push_back(e.nT);
     return n;
   }
   QTemporaryDir dir;
@@ -258,7 +258,11 @@ TEST_F(FieldSeriesTest, IndexAndFrames) {
   ASSERT_TRUE(s.open(Write(all), &error)) << error.toStdString();
   EXPECT_EQ(Steps(s), (std::vector<int>{1, 2, 4, 5}));  // the frame of another grid is skipped
   EXPECT_EQ(s.entries[0].headerOffset, 0);
-  EXPECT_EQ(s.entries[0].dataOffset, (qint64)FrameHeader(3, 2).size() + 2);
+  EXPECT_EQ(s.dataOffset(0), (qint64)FrameHeader(3, 2).size() + 2);
+  // What frames share is kept once: the float frame has a layout of its own.
+  EXPECT_EQ(s.layouts.size(), 2u);
+  EXPECT_EQ(s.header(1).accuracy, 4);
+  EXPECT_EQ(s.header(3).accuracy, 8);
   EXPECT_EQ(s.entries[1].headerOffset, (qint64)first.size());
 
   FieldFrame f;
