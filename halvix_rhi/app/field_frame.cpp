@@ -279,8 +279,34 @@ FieldHeader FieldSeries::header(int i) const {
   return h;
 }
 
+namespace {
+// The file seen through one buffer of 64 KiB: a series of small frames costs one read per few
+// hundred frames instead of one per frame.
+class ScanBuffer {
+ public:
+  ScanBuffer(QIODevice* file, qint64 size) : file_(file), size_(size) {}
+  // The bytes from pos on, min(want, size - pos) of them (*have; fewer when the file fails).
+  const char* at(qint64 pos, qint64 want, qint64* have) {
+    const qint64 need = qMin(want, size_ - pos);
+    if (start_ < 0 || pos < start_ || pos + need > start_ + data_.size()) {
+      start_ = pos;
+      data_.clear();
+      if (file_->seek(pos)) data_ = file_->read(qMin<qint64>(size_ - pos, qMax<qint64>(need, 65536)));
+    }
+    *have = qBound<qint64>(0, start_ + data_.size() - pos, need);
+    return data_.constData() + (pos - start_);
+  }
+
+ private:
+  QIODevice* file_;
+  qint64 size_;
+  QByteArray data_;
+  qint64 start_ = -1;
+};
+}  // namespace
+
 void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason) {
-  const QByteArray id(kId, kIdLength);
+  ScanBuffer buffer(f, size);
   QString why;
   for (qint64 visited = 0; visited < frames; ++visited) {
     const qint64 i = scanned;
@@ -292,18 +318,16 @@ void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason
       ended = full = true;
       break;
     }
-    if (!f->seek(i)) {
-      ended = true;
-      break;
-    }
-    const QByteArray window = f->read(qMin<qint64>(size - i, 4096));
-    if (window.size() < kIdLength || !window.startsWith(id)) {
+    // The header must lie within the 4096 bytes from the frame's start.
+    qint64 have = 0;
+    const char* window = buffer.at(i, 4096, &have);
+    if (have < kIdLength || std::memcmp(window, kId, kIdLength) != 0) {
       why = QStringLiteral("bad data file");
       ended = true;
       break;
     }
     FieldHeader h;
-    const qint64 headerLength = parseFieldHeader(window.constData(), window.size(), &h, &why);
+    const qint64 headerLength = parseFieldHeader(window, have, &h, &why);
     if (headerLength < 0) {
       ended = true;
       break;
@@ -325,11 +349,8 @@ void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason
     }
     // The series writer puts nothing between frames; up to one line end is tolerated.
     qint64 next = i + headerLength + bytes;
-    for (int skipped = 0; skipped < 2 && next < size; ++skipped) {
-      char c = 0;
-      if (!f->seek(next) || !f->getChar(&c) || (c != '\r' && c != '\n')) break;
-      ++next;
-    }
+    const char* gap = next < size ? buffer.at(next, 2, &have) : nullptr;
+    for (int skipped = 0; gap && skipped < have && (gap[skipped] == '\r' || gap[skipped] == '\n'); ++skipped) ++next;
     scanned = next;
   }
   if (reason) *reason = why;
