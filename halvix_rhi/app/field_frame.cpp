@@ -280,18 +280,19 @@ FieldHeader FieldSeries::header(int i) const {
 }
 
 namespace {
-// The file seen through one buffer of 64 KiB: a series of small frames costs one read per few
-// hundred frames instead of one per frame.
+// The file seen through one buffer: while frames are small it reads 64 KiB at a time, so a series
+// of small frames costs one read per few hundred frames instead of one per frame.
 class ScanBuffer {
  public:
   ScanBuffer(QIODevice* file, qint64 size) : file_(file), size_(size) {}
-  // The bytes from pos on, min(want, size - pos) of them (*have; fewer when the file fails).
-  const char* at(qint64 pos, qint64 want, qint64* have) {
+  // The bytes from pos on, min(want, size - pos) of them (*have; fewer when the file fails); a
+  // read takes `ahead` bytes when that is more.
+  const char* at(qint64 pos, qint64 want, qint64 ahead, qint64* have) {
     const qint64 need = qMin(want, size_ - pos);
     if (start_ < 0 || pos < start_ || pos + need > start_ + data_.size()) {
       start_ = pos;
       data_.clear();
-      if (file_->seek(pos)) data_ = file_->read(qMin<qint64>(size_ - pos, qMax<qint64>(need, 65536)));
+      if (file_->seek(pos)) data_ = file_->read(qMin<qint64>(size_ - pos, qMax(need, ahead)));
     }
     *have = qBound<qint64>(0, start_ + data_.size() - pos, need);
     return data_.constData() + (pos - start_);
@@ -307,6 +308,7 @@ class ScanBuffer {
 
 void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason) {
   ScanBuffer buffer(f, size);
+  qint64 ahead = 4096;  // 64 KiB once frames are seen to be small
   QString why;
   for (qint64 visited = 0; visited < frames; ++visited) {
     const qint64 i = scanned;
@@ -320,7 +322,7 @@ void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason
     }
     // The header must lie within the 4096 bytes from the frame's start.
     qint64 have = 0;
-    const char* window = buffer.at(i, 4096, &have);
+    const char* window = buffer.at(i, 4096, ahead, &have);
     if (have < kIdLength || std::memcmp(window, kId, kIdLength) != 0) {
       why = QStringLiteral("bad data file");
       ended = true;
@@ -349,7 +351,10 @@ void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason
     }
     // The series writer puts nothing between frames; up to one line end is tolerated.
     qint64 next = i + headerLength + bytes;
-    const char* gap = next < size ? buffer.at(next, 2, &have) : nullptr;
+    ahead = next - i < 16384 ? 65536 : 4096;
+    // The two bytes and the next frame's window in one.
+    const char* gap = next < size ? buffer.at(next, 4096 + 2, ahead, &have) : nullptr;
+    have = qMin<qint64>(have, 2);
     for (int skipped = 0; gap && skipped < have && (gap[skipped] == '\r' || gap[skipped] == '\n'); ++skipped) ++next;
     scanned = next;
   }

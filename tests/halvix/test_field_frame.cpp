@@ -314,6 +314,9 @@ TEST_F(FieldSeriesTest, JointsDamageAndEmptyFiles) {
       {F(1) + With(F(2), "Accuracy 8", "Accuracy 5"), {1}},
       {F(1) + "\r\n", {1}},
       {"", {}},
+      // Frames larger than a read ahead: their joints are found all the same.
+      {F(1, 100, 30) + "\r\n" + F(2, 100, 30) + F(3, 100, 30), {1, 2, 3}},
+      {F(1, 100, 30) + "\r\n\r\n" + F(2, 100, 30), {1}},
   };
   for (const auto& c : cases) {
     FieldSeries s;
@@ -349,6 +352,21 @@ TEST_F(FieldSeriesTest, JointsDamageAndEmptyFiles) {
   const QString missing = dir.filePath("missing.ex");
   EXPECT_FALSE(s.open(missing, &error));
   EXPECT_EQ(error, QString("can't open data file {%1}").arg(missing));
+}
+
+// Frames whose headers all differ (another origin each): one layout per kind up to the bound an
+// entry can name, and there the index ends with the frames found so far.
+TEST_F(FieldSeriesTest, HeadersOfEveryKindEndTheIndexAtItsBound) {
+  std::string all;
+  for (int k = 0; k < 300; ++k) all += With(F(k), "Xmin -0.002", "Xmin " + std::to_string(k));
+  FieldSeries s;
+  QString error;
+  ASSERT_TRUE(s.open(Write(all), &error)) << error.toStdString();
+  EXPECT_EQ(s.entries.size(), 256u);
+  EXPECT_EQ(s.layouts.size(), 256u);
+  EXPECT_TRUE(s.full);
+  EXPECT_EQ(s.header(255).Xmin, 255);
+  EXPECT_EQ(s.header(255).nT, 255);
 }
 
 TEST_F(FieldSeriesTest, SingleFrameFile) {
