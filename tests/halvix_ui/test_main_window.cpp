@@ -50,6 +50,26 @@ QByteArray SmallFrame() {
   return f;
 }
 
+// Settings in a folder of the test's own and the viewer's dictionary, for tests that switch the
+// interface language; the language and the settings folder are put back at the end.
+struct LanguageSettings {
+  LanguageSettings() : hadAppData(qEnvironmentVariableIsSet("APPDATA")), appData(qgetenv("APPDATA")) {
+    qputenv("APPDATA", folder.path().toUtf8());
+    qori18n::setProgram(QStringLiteral("halvix"));
+    qori18n::install();
+  }
+  ~LanguageSettings() {
+    qori18n::setSetting(qori18n::LangSystem);
+    if (hadAppData)
+      qputenv("APPDATA", appData);
+    else
+      qunsetenv("APPDATA");
+  }
+  QTemporaryDir folder;
+  const bool hadAppData;
+  const QByteArray appData;
+};
+
 TEST(MainWindowFiles, PanesDocumentsAndRecentFiles) {
   HalvixApp();
   QSettings().remove("RecentFiles");
@@ -174,12 +194,7 @@ TEST(MainWindowCommands, FrameSliderAndContrast) {
 // pane's card says (waiting), in both languages, and no reading error.
 TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
   HalvixApp();
-  QTemporaryDir settings;
-  const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
-  const QByteArray appData = qgetenv("APPDATA");
-  qputenv("APPDATA", settings.path().toUtf8());
-  qori18n::setProgram(QStringLiteral("halvix"));
-  qori18n::install();
+  LanguageSettings languages;
   QTemporaryDir dir;
   QFile empty(dir.filePath("run.ex"));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -193,23 +208,13 @@ TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
     EXPECT_EQ(card, qori18n::russian() ? "Ждём первый кадр от ядра" : "Waiting for the kernel's first frame");
     EXPECT_EQ(window.messageLabel->text(), card);
   }
-  qori18n::setSetting(qori18n::LangSystem);
-  if (hadAppData)
-    qputenv("APPDATA", appData);
-  else
-    qunsetenv("APPDATA");
 }
 
 // A long series opens with its first frames at once while the rest is indexed behind a progress
 // window that does not block the others; its Stop keeps the frames found, and the pane says so.
 TEST(MainWindowFiles, ALongSeriesIsIndexedBehindAProgressThatCanStopIt) {
   HalvixApp();
-  QTemporaryDir settings;
-  const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
-  const QByteArray appData = qgetenv("APPDATA");
-  qputenv("APPDATA", settings.path().toUtf8());
-  qori18n::setProgram(QStringLiteral("halvix"));
-  qori18n::install();
+  LanguageSettings languages;
   QTemporaryDir dir;
   QFile file(dir.filePath("long.frames"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -269,11 +274,6 @@ TEST(MainWindowFiles, ALongSeriesIsIndexedBehindAProgressThatCanStopIt) {
     EXPECT_EQ(window.frameLabel->text(), QString("%1 / %1").arg(count));
     EXPECT_FALSE(pane->model.doc->indexCancelled);
   }
-  qori18n::setSetting(qori18n::LangSystem);
-  if (hadAppData)
-    qputenv("APPDATA", appData);
-  else
-    qunsetenv("APPDATA");
 }
 
 }  // namespace
