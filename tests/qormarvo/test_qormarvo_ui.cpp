@@ -195,6 +195,7 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
 // and says why in a box, in the interface language; nothing is written where the link leads.
 TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
   qorTestApp();
+  qorShotTheme("qormarvo");
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QTemporaryDir dir;
   std::ofstream(dir.filePath("filter.s2p").toStdString()) << bandPass();
@@ -214,6 +215,8 @@ TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
   for (int lang : {qori18n::LangEnglish, qori18n::LangRussian}) {
     qori18n::setSetting(qori18n::Lang(lang));
     ViewerDialogLog log;
+    log.shot = lang == qori18n::LangRussian ? QStringLiteral("qormarvo_refused_save_ru")
+                                            : QStringLiteral("qormarvo_refused_save_en");
     window.dispatch(57603);  // File > Save
     ASSERT_EQ(log.messages.size(), 1);
     const QString& m = log.messages[0];
@@ -228,6 +231,9 @@ TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
     ASSERT_GE(view->m_nGraphValues, 1);
     EXPECT_EQ(view->m_pGraphValues[0].nPoint, 101);
   }
+  window.documents()[0]->widget->viewport()->update();
+  qorWaitUntil([] { return false; }, 100);
+  qorShot(&window, "qormarvo_refused_save_plot");  // in Russian: the plot, not an error line
   qori18n::setSetting(qori18n::LangEnglish);
   EXPECT_EQ(slurp(dir.filePath("elsewhere.soc").toStdString()), "kept");
 }

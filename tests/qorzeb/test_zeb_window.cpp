@@ -287,6 +287,7 @@ TEST(ZebWindow, FileOpenAddsToRecentFilesAndNewWindowNeedsAFile) {
 // refused with what the file module found; "File not found" is kept for a name that is not there.
 TEST(ZebWindow, ANameThatIsNoRegularFileIsRefusedWithItsCause) {
   qorTestApp();
+  qorShotTheme("qorzeb");
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QTemporaryDir dir;
   ASSERT_EQ(mkfifo(dir.filePath("pipe.tos").toLocal8Bit().constData(), 0600), 0);
@@ -309,6 +310,23 @@ TEST(ZebWindow, ANameThatIsNoRegularFileIsRefusedWithItsCause) {
     ASSERT_EQ(log.messages.size(), 1) << c.name;
     EXPECT_TRUE(log.messages[0].contains(QString::fromLatin1(c.says))) << log.messages[0].toStdString();
     EXPECT_TRUE(log.messages[0].contains(dir.filePath(c.name))) << log.messages[0].toStdString();
+  }
+  {
+    // In Russian the cause is Russian too; with QOR_SHOT_DIR the box is kept in both languages.
+    qori18n::setProgram(QStringLiteral("qorzeb"));
+    qori18n::install();
+    for (const auto lang : {qori18n::LangEnglish, qori18n::LangRussian}) {
+      qori18n::setSetting(lang);
+      ViewerDialogLog log;
+      log.shot = lang == qori18n::LangRussian ? QStringLiteral("qorzeb_pipe_ru") : QStringLiteral("qorzeb_pipe_en");
+      window.openPath(dir.filePath("pipe.tos"));
+      ASSERT_EQ(log.messages.size(), 1);
+      if (lang == qori18n::LangRussian)
+        EXPECT_TRUE(log.messages[0].startsWith(QStringLiteral("Файл не открыт:")) &&
+                    log.messages[0].contains(QStringLiteral("не обычный файл, а устройство, канал или папка")))
+            << log.messages[0].toStdString();
+    }
+    qori18n::setSetting(qori18n::LangEnglish);
   }
   EXPECT_TRUE(window.documents().isEmpty());
   EXPECT_EQ(filesIn(dir.path()), before);
