@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -192,7 +193,8 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
 }
 
 // A Save the file module refuses (the document's name became a link) leaves the plot as it was
-// and says why in a box, in the interface language; nothing is written where the link leads.
+// and says why in a box, in the interface language; a refused Save As also leaves the document on
+// its own name. Nothing is written where a link leads.
 TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
   qorTestApp();
   qorShotTheme("qormarvo");
@@ -235,6 +237,20 @@ TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
   qorWaitUntil([] { return false; }, 100);
   qorShot(&window, "qormarvo_refused_save_plot");  // in Russian: the plot, not an error line
   qori18n::setSetting(qori18n::LangEnglish);
+  // Save As a name that is refused: the document stays on its own name, its curve as it was.
+  const std::string token = doc->m_pGraph[0].TFileName;
+  ASSERT_EQ(symlink("nowhere.soc", dir.filePath("other.soc").toLocal8Bit().constData()), 0);
+  {
+    ViewerDialogLog log;
+    log.choose = dir.filePath("other.soc");
+    window.dispatch(57604);  // File > Save As
+    ASSERT_EQ(log.messages.size(), 1);
+    EXPECT_TRUE(log.messages[0].contains("a symbolic link to nowhere.soc")) << log.messages[0].toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere.soc")));
+  EXPECT_EQ(doc->GetPathName(), dir.filePath("filter.soc").toStdString());
+  EXPECT_EQ(doc->m_pGraph[0].TFileName, token);
+  EXPECT_STREQ(doc->m_sError, "");
   EXPECT_EQ(slurp(dir.filePath("elsewhere.soc").toStdString()), "kept");
 }
 
