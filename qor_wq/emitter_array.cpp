@@ -72,8 +72,8 @@ c2DArray::c2DArray()
 }
 
 c2DArray::~c2DArray() {
-  if (nIzl < nIzlLimit && szTempFileName[0]) std::remove(szTempFileName);
-  if (szOutputFileName[0]) std::remove(szOutputFileName);
+  if (bFilesBeside && nIzl < nIzlLimit && szTempFileName[0]) std::remove(szTempFileName);
+  if (bFilesBeside && szOutputFileName[0]) std::remove(szOutputFileName);
   DeleteAngle();
   DeleteData();
 }

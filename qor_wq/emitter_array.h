@@ -84,6 +84,9 @@ class c2DArray {
   // integrates however long its pattern takes; any other refuses an integration beyond a bound
   // of work, so a window without a Stop button is never held for minutes.
   void SetStoppable(bool stoppable) { bStoppable = stoppable; }
+  // Whether the cache, check and result files may live beside the emitter file. Off, the pattern
+  // is computed from the emitters every time and nothing is read, written or deleted there.
+  void SetFilesBeside(bool allowed) { bFilesBeside = allowed; }
   // Progress of the integration under way (0 of 0 when none runs); read by the progress display.
   std::atomic<int> nIntegrationDone{0};
   std::atomic<int> nIntegrationPoints{0};
@@ -126,6 +129,7 @@ class c2DArray {
 
   static const std::atomic<int>* s_pCancel;
   bool bStoppable = false;
+  bool bFilesBeside = true;
   char szOneExpression[1000];
   double dKnd;
   double dKip;

@@ -70,7 +70,7 @@ bool c2DArray::CheckLine(char* line, size_t size) {
 
 int c2DArray::IsDirectPatSaveInFile() {
   // Only big arrays are computed from their cache: a small one always takes the requested grid.
-  if (nIzl <= nIzlLimit || !szInputFileName[0]) return 0;
+  if (nIzl <= nIzlLimit || !szInputFileName[0] || !bFilesBeside) return 0;
   std::string reason;
   QorFileRefusal refusal = kQorFileOpened;
   if (!QorCheckUserFile(szInputFileName, kMaxEmitterFileBytes, &reason, &refusal)) {
@@ -100,6 +100,11 @@ int c2DArray::WriteTemporaryFile() {
 }
 
 int c2DArray::WriteTemporaryFileBody() {
+  if (!bFilesBeside) {
+    // As when the file cannot be made: the computation stands, the cache is missing.
+    bTempWritten = 1;
+    return 1;
+  }
   // The check file goes first and comes back last: an interrupted write leaves no valid cache.
   const CString checkName = CheckFileName();
   std::remove(checkName);
@@ -179,6 +184,7 @@ int c2DArray::WriteData() {
 // The report; a result file that cannot be created is silently missing.
 bool c2DArray::WriteResultFile() {
   const char* name = szOutputFileName;
+  if (!bFilesBeside) return true;
   // Like any result file that cannot be made, one whose name is a symbolic link is not written.
   QorUserFileWriter writer;
   if (!writer.Open(name) || !writer.Stream()) return true;

@@ -49,7 +49,7 @@ void CQorMarvoView::OnEditGraphicsparametersSignal() {
   GetDocument()->dXAxiesUnit = dlg.m_dXAxiesUnit;
   GetDocument()->dXAxiesName = dlg.m_sXAxiesName.GetString();
   SetUserCaption();
-  QorMarvoWriteDocFile(*GetDocument());
+  WriteDoc([this] { return QorMarvoWriteDocFile(*GetDocument()); });
   RedrawViewGr();
   if (RunFollowUp(dlg)) OnEditGraphicsparametersSignal();
 }
@@ -76,7 +76,7 @@ void CQorMarvoView::OnEditDocumentSignal() {
         rows.push_back(QorCurveRow{dlg.m_sSFileName[k].GetString(), dlg.m_sGraphName[k].GetString(), dlg.m_nOutFlag[k],
                                    dlg.m_nInp1[k], dlg.m_nMod1[k], dlg.m_nInp2[k], dlg.m_nMod2[k]});
     ReplaceCurves(rows);
-    QorMarvoWriteDocFile(*doc);
+    WriteDoc([doc] { return QorMarvoWriteDocFile(*doc); });
     ReadDocFileW();
     RedrawViewGr();
   }

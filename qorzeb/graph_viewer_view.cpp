@@ -1,7 +1,5 @@
 #include "graph_viewer_view.h"
 
-#include <QFileInfo>
-
 #include <cstdio>
 #include <string>
 
@@ -151,12 +149,7 @@ void CQorGraphViewerView::OnFileSaveAsSignal() {
   const std::string initial = std::string("*.") + m_sSaveExt;
   CFileDialog dlg(FALSE, m_sSaveExt, initial.c_str(), 0, nullptr, nullptr);
   if (dlg.DoModal() != IDOK) return;
-  CQORMARVODoc* doc = GetDocument();
-  const std::string old = doc->GetPathName();
-  const QString chosen = QString::fromLocal8Bit(dlg.GetPathName().GetString());
-  doc->SetPathName(QFileInfo(chosen).absoluteFilePath().toLocal8Bit().constData());
-  doc->RebaseGraphPaths(old.c_str());
-  doc->WriteDocFile();
+  SaveDocAs(dlg.GetPathName().GetString());
   RedrawViewGr();
 }
 
@@ -168,7 +161,7 @@ void CQorGraphViewerView::TranslateTo(double value, bool isStart) {
   doc->m_Xmin = m_dXmin;
   doc->m_Xmax = m_dXmax;
   doc->m_nAFlagX = 0;
-  doc->WriteDocFile();
+  WriteDoc();
   RedrawViewGr();
 }
 

@@ -18,7 +18,7 @@ void CQorZebView::OnEditGraphicsparametersSignal() {
   FillParameters(dlg);
   if (dlg.DoModal() != IDOK) return;
   TakeParameters(dlg);
-  GetDocument()->WriteDocFile();
+  WriteDoc();
   RedrawViewGr();
   if (RunFollowUp(dlg)) OnEditGraphicsparametersSignal();
 }
@@ -44,7 +44,7 @@ void CQorZebView::OnEditDocumentSignal() {
                                    dlg.m_nInp1[k], dlg.m_nMod1[k], k < shown ? doc->m_pGraph[k].Input2 : 1,
                                    k < shown ? doc->m_pGraph[k].Mod2 : 1});
     ReplaceCurves(rows);
-    doc->WriteDocFile();
+    WriteDoc();
     ReadDocFileW();
     RedrawViewGr();
   }

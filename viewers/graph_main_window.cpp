@@ -170,8 +170,15 @@ void QorGraphMainWindow::openDocument(const QString& path, const QString& name) 
   QByteArray path8;
   if (!path.isEmpty()) {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
+    if (!info.exists()) {
       warn(qori18n::tr("Файл не найден:\n%1", "File not found:\n%1").arg(QDir::toNativeSeparators(path)));
+      return;
+    }
+    std::string refused;
+    if (!info.isFile() && !QorCheckUserFile(QFile::encodeName(path).constData(), -1, &refused)) {
+      // A device, a pipe or a folder is there all the same: the user-file module says what it is.
+      warn(qori18n::tr("Файл не открыт:\n%1\n\n%2", "The file was not opened:\n%1\n\n%2")
+               .arg(QDir::toNativeSeparators(path), qori18n::translate(QString::fromStdString(refused))));
       return;
     }
     const QString absolute = info.absoluteFilePath();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "message_map.h"
@@ -211,6 +212,13 @@ class CQORMARVOView : public CScrollView {
   QorAxisName* m_pXAxisNames = nullptr;
   QorAxisName* m_pYAxisNames = nullptr;
 
+  // Writes the document file (through `write` when given, else WriteDocFile). A file that was not
+  // written leaves the plot as it was and its refusal is shown in a box; false then.
+  bool WriteDoc(const std::function<int()>& write = {});
+  // Save As: the document takes the chosen name and its curves are named from there; a name whose
+  // writing is refused leaves the document on its own name with its curves as they were.
+  void SaveDocAs(const std::string& chosen, const std::function<int()>& write = {});
+
  private:
   CQORMARVOView(const CQORMARVOView&) = delete;
   CQORMARVOView& operator=(const CQORMARVOView&) = delete;
@@ -221,7 +229,6 @@ class CQORMARVOView : public CScrollView {
   void FitPlotToWindow();
   // Command endings.
   void StoreRanges();
-  void WriteDoc();
   void Recompute();
   void ApplyRangeCommand(bool xChanged, bool recompute);
   bool PointInPlot(int x, int y) const;

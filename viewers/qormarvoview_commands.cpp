@@ -4,12 +4,15 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common_dialogs.h"
+#include "dialog.h"
 #include "graph_dialogs.h"
+#include "qori18n.h"
 #include "qormarvoview.h"
 #include "win_app.h"
 
@@ -73,7 +76,19 @@ void CQORMARVOView::StoreRanges() {
   doc->m_nAFlagY = m_nAFlagY;
 }
 
-void CQORMARVOView::WriteDoc() { GetDocument()->WriteDocFile(); }
+bool CQORMARVOView::WriteDoc(const std::function<int()>& write) {
+  CQORMARVODoc* doc = GetDocument();
+  // A document whose file was not written still holds its curves: the plot stays, and the
+  // refusal is told in a box rather than drawn in the plot's place.
+  char before[sizeof doc->m_sError];
+  std::memcpy(before, doc->m_sError, sizeof before);
+  if ((write ? write() : doc->WriteDocFile()) == 0) return true;
+  const QString refusal = qori18n::translate(qorTextFrom8Bit(doc->m_sError));
+  std::memcpy(doc->m_sError, before, sizeof before);
+  qorMessageBox(qori18n::tr("Документ не записан:\n%1", "The document was not written:\n%1").arg(refusal),
+                MB_ICONEXCLAMATION);
+  return false;
+}
 
 void CQORMARVOView::Recompute() {
 #if QOR_GRAPH_PATTERN
@@ -559,14 +574,22 @@ void CQORMARVOView::OnEditEdit() {
 void CQORMARVOView::OnFileSaveAs() {
   CFileDialog dlg(FALSE, "dop", "*.dop", 0, nullptr, nullptr);
   if (dlg.DoModal() != IDOK) return;
+  SaveDocAs(dlg.GetPathName().GetString());
+  RedrawViewGr();
+}
+
+void CQORMARVOView::SaveDocAs(const std::string& chosen, const std::function<int()>& write) {
   CQORMARVODoc* doc = GetDocument();
   const std::string old = doc->GetPathName();
-  const QString chosen = QString::fromLocal8Bit(dlg.GetPathName().GetString());
-  const QString absolute = QFileInfo(chosen).absoluteFilePath();
+  const QString absolute = QFileInfo(QString::fromLocal8Bit(chosen.c_str())).absoluteFilePath();
+  std::vector<std::string> tokens;
+  for (int i = 0; i < doc->m_nGraph && doc->m_pGraph; ++i) tokens.push_back(doc->m_pGraph[i].TFileName);
   doc->SetPathName(absolute.toLocal8Bit().constData());
   doc->RebaseGraphPaths(old.c_str());
-  WriteDoc();
-  RedrawViewGr();
+  if (WriteDoc(write)) return;
+  doc->SetPathName(old.c_str());
+  for (size_t i = 0; i < tokens.size(); ++i)
+    std::snprintf(doc->m_pGraph[i].TFileName, CQORMARVODoc::kTextSize, "%s", tokens[i].c_str());
 }
 
 std::unique_ptr<CDialogTtoS> CQORMARVOView::NewTimeSignalDialog() { return std::make_unique<CDialogTtoS>(nullptr); }

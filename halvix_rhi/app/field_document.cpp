@@ -1,6 +1,7 @@
 #include "field_document.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -66,13 +67,6 @@ void copyStats(const FieldFrame& f, FieldDocument::Slot* s) {
   s->statsKnown = true;
 }
 
-FieldDocument::Slot seriesSlot(const FieldSeries::Entry& e, int index) {
-  FieldDocument::Slot s;
-  static_cast<FieldHeader&>(s) = e.header;
-  s.seriesIndex = index;
-  return s;
-}
-
 }  // namespace
 
 FieldDocument::FieldDocument(QObject* parent) : QObject(parent) {
@@ -92,12 +86,18 @@ void FieldDocument::setError(const QString& reason) {
   Q_EMIT errorChanged();
 }
 
-void FieldDocument::appendSeriesSlots(int from) {
-  for (int i = from; i < (int)series.entries.size(); ++i) frameSlots.push_back(seriesSlot(series.entries[(size_t)i], i));
+int FieldDocument::frameCount() const {
+  return isSeries ? (int)series.entries.size() : (int)frameSlots.size();
+}
+
+FieldHeader FieldDocument::frameHeader(int i) const {
+  return isSeries ? series.header(i) : static_cast<const FieldHeader&>(frameSlots[(size_t)i]);
 }
 
 bool FieldDocument::open(const QString& requested) {
+  endSeriesWorker();
   stopIndexing();
+  indexCancelled = false;
   QString target = requested;
   if (endsWith(requested, ".tt")) {
     static const char* const kFieldSuffixes[12] = {".ex",        ".ey",        ".hz",        ".em",
@@ -121,22 +121,35 @@ bool FieldDocument::open(const QString& requested) {
   exactIndex = -1;
   historyBytes = 0;
   receivedCount = 0;
+  seriesStats = FieldStats();
+  seriesStatsKnown = false;
+  series.close();
 
   bool ok = false;
   if (isSeries) {
+    const QFileInfo info(path);
+    fileSize = info.exists() ? info.size() : -1;
+    fileTime = info.lastModified();
+    QorUserFileDevice file;
+    std::string refused;
+    QorFileRefusal refusal = kQorFileOpened;
     QString text;
-    ok = series.open(path, &text);
+    if (!file.Open(path, -1, &refused, &refusal)) {
+      text = refusal == kQorFileNotRegular ? QString::fromStdString(refused)
+                                           : QStringLiteral("can't open data file {%1}").arg(path);
+    } else {
+      series.scan(&file, file.size(), kFramesIndexedAtOnce, &text);
+      ok = !series.entries.empty() || text.isEmpty();
+    }
     if (ok) {
-      appendSeriesSlots(0);
+      series.path = path;
       setError(QString());
+      if (!series.ended) startSeriesWorker(file.size());
     } else {
       series.close();
       setError(text);
     }
     fileState = ok ? FileState::Read : fileStateOf(path);
-    const QFileInfo info(path);
-    fileSize = info.exists() ? info.size() : -1;
-    fileTime = info.lastModified();
   } else {
     ok = readSingle(false);
     // The frame counts as taken, read or not, so that a waiting kernel goes on; a device or a pipe
@@ -147,7 +160,7 @@ bool FieldDocument::open(const QString& requested) {
   readTopology(true);
   Q_EMIT framesChanged();
   if (syncEnabled) timer.start();
-  if (isSeries) startIndexing();
+  if (isSeries && !indexWorker) startIndexing();
   return ok;
 }
 
@@ -248,18 +261,23 @@ void FieldDocument::poll() {
     return;
   }
   if (isSeries) {
+    // A series being indexed is looked at again when the worker is done.
+    if (indexWorker || series.full || series.path.isEmpty()) return;
     const QFileInfo info(path);
     if (!info.exists()) return;
     if (info.size() == fileSize && info.lastModified() == fileTime) return;
     fileSize = info.size();
     fileTime = info.lastModified();
-    FieldSeries grown;
-    if (!grown.open(path, nullptr) || grown.entries.size() <= series.entries.size()) return;
-    const int from = (int)series.entries.size();
-    series = std::move(grown);
-    appendSeriesSlots(from);
+    // Only what was appended is indexed: the scan goes on where it stopped.
+    QorUserFileDevice file;
+    if (!file.Open(path, -1)) return;
+    const size_t before = series.entries.size();
+    series.ended = false;
+    series.scan(&file, file.size(), kFramesIndexedAtOnce);
+    if (!series.ended) startSeriesWorker(file.size());
+    if (series.entries.size() == before) return;
     Q_EMIT framesChanged();
-    Q_EMIT frameArrived((int)frameSlots.size() - 1);
+    Q_EMIT frameArrived(frameCount() - 1);
     return;
   }
   const DWORD attributes = fileAttributes(path);
@@ -329,14 +347,15 @@ void FieldDocument::readTopology(bool force) {
     if (force || was) Q_EMIT topologyChanged();
     return;
   }
-  const double d = frameSlots.empty() ? -1 : frameSlots.front().Delta;
+  const FieldHeader first = frameCount() > 0 ? frameHeader(0) : FieldHeader();
+  const double d = frameCount() > 0 ? first.Delta : -1;
   const QDateTime time = modified(found);
   if (!force && time == topologyTime && d == topologyDelta) return;
   topologyTime = time;
   TopologyFile read;
   QString text;
-  const int gridX = frameSlots.empty() ? 0 : frameSlots.front().nX;
-  const int gridY = frameSlots.empty() ? 0 : frameSlots.front().nY;
+  const int gridX = frameCount() > 0 ? first.nX : 0;
+  const int gridY = frameCount() > 0 ? first.nY : 0;
   bool ok = read.read(found, &text, gridX, gridY);
   // The strips are counted with the width they are built with, on the grid they are drawn on.
   const double width = d > 0 ? d : read.Delta;
@@ -357,8 +376,8 @@ void FieldDocument::readTopology(bool force) {
 }
 
 QString FieldDocument::topologyMismatch() const {
-  if (!topologyLoaded || frameSlots.empty()) return QString();
-  const Slot& s = frameSlots.front();
+  if (!topologyLoaded || frameCount() == 0) return QString();
+  const FieldHeader s = frameHeader(0);
   const TopologyFile& t = topology;
   auto num = [](double v) { return QString::number(v, 'g', 6); };
   QStringList parts;
@@ -379,9 +398,8 @@ QString FieldDocument::topologyMismatch() const {
 // ---- frame cache, statistics and saving
 
 std::shared_ptr<const FieldFrame> FieldDocument::frame(int i) {
-  if (i < 0 || i >= (int)frameSlots.size()) return nullptr;
-  Slot& slot = frameSlots[(size_t)i];
-  if (slot.frame) return slot.frame;
+  if (i < 0 || i >= frameCount()) return nullptr;
+  if (!isSeries) return frameSlots[(size_t)i].frame;
   const auto hit = cache.constFind(i);
   if (hit != cache.constEnd()) {
     cacheOrder.removeAll(i);
@@ -390,11 +408,11 @@ std::shared_ptr<const FieldFrame> FieldDocument::frame(int i) {
   }
   auto read = std::make_shared<FieldFrame>();
   QString text;
-  if (!series.readFrame(slot.seriesIndex, read.get(), &text)) {
+  if (!series.readFrame(i, read.get(), &text)) {
     setError(text);
     return nullptr;
   }
-  copyStats(*read, &slot);
+  addStats(FieldStats{read->min, read->max, read->maxAbs, read->bad});
   setError(QString());
   cache.insert(i, read);
   cacheOrder.prepend(i);
@@ -414,9 +432,21 @@ const std::vector<double>* FieldDocument::exactValues(int i) const {
   return (i == exactIndex && !exact.empty()) ? &exact : nullptr;
 }
 
+void FieldDocument::addStats(const FieldStats& s) {
+  if (!seriesStatsKnown) {
+    seriesStats = s;
+    seriesStatsKnown = true;
+    return;
+  }
+  seriesStats.min = qMin(seriesStats.min, s.min);
+  seriesStats.max = qMax(seriesStats.max, s.max);
+  seriesStats.maxAbs = qMax(seriesStats.maxAbs, s.maxAbs);
+  seriesStats.bad += s.bad;
+}
+
 bool FieldDocument::totalStats(FieldStats* out) const {
-  bool any = false;
-  FieldStats total;
+  bool any = isSeries && seriesStatsKnown;
+  FieldStats total = seriesStats;
   for (const Slot& s : frameSlots) {
     if (!s.statsKnown) continue;
     if (!any) {
@@ -444,34 +474,131 @@ void FieldDocument::startIndexing() {
   cancelFlag = cancel;
   QPointer<FieldDocument> guard(this);
   const int count = (int)series.entries.size();
+  // One reused frame and one total: the worker's memory does not grow with the series.
   indexThread = QThread::create([guard, cancel, count, copy = series]() {
-    std::vector<FieldStats> result((size_t)count);
+    FieldStats total;
+    bool any = false;
     FieldFrame buffer;
     for (int i = 0; i < count; ++i) {
       if (cancel->load()) return;
-      if (!copy.readFrame(i, &buffer, nullptr)) continue;
-      result[(size_t)i] = FieldStats{buffer.min, buffer.max, buffer.maxAbs, buffer.bad};
+      // A frame that cannot be read counts with zero statistics.
+      FieldStats s;
+      if (copy.readFrame(i, &buffer, nullptr)) s = FieldStats{buffer.min, buffer.max, buffer.maxAbs, buffer.bad};
+      if (!any) {
+        total = s;
+        any = true;
+      } else {
+        total.min = qMin(total.min, s.min);
+        total.max = qMax(total.max, s.max);
+        total.maxAbs = qMax(total.maxAbs, s.maxAbs);
+        total.bad += s.bad;
+      }
     }
     if (cancel->load() || !guard) return;
     QMetaObject::invokeMethod(
         guard.data(),
-        [guard, cancel, result = std::move(result)]() {
+        [guard, cancel, total]() {
           if (!guard || cancel->load()) return;
-          FieldDocument* doc = guard.data();
-          const size_t n = qMin(result.size(), doc->frameSlots.size());
-          for (size_t i = 0; i < n; ++i) {
-            Slot& s = doc->frameSlots[i];
-            s.min = result[i].min;
-            s.max = result[i].max;
-            s.maxAbs = result[i].maxAbs;
-            s.bad = result[i].bad;
-            s.statsKnown = true;
-          }
-          Q_EMIT doc->statsChanged();
+          guard->seriesStats = total;
+          guard->seriesStatsKnown = true;
+          Q_EMIT guard->statsChanged();
         },
         Qt::QueuedConnection);
   });
   indexThread->start(QThread::LowPriority);
+}
+
+void FieldDocument::startSeriesWorker(qint64 size) {
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  indexCancel = cancel;
+  indexTotal = size;
+  indexedBytes = series.scanned;
+  QPointer<FieldDocument> guard(this);
+  // The worker scans on from where this thread stopped, with the layouts found so far, and hands
+  // over what it finds a batch at a time; only the GUI thread touches the document.
+  FieldSeries work = series;
+  work.entries.clear();
+  work.entries.shrink_to_fit();
+  const qint64 already = (qint64)series.entries.size();
+  indexWorker = QThread::create([guard, cancel, size, already, work = std::move(work)]() mutable {
+    QorUserFileDevice file;
+    if (!file.Open(work.path, -1)) work.ended = true;
+    qint64 taken = already;  // frames of the index, those handed over included
+    QElapsedTimer clock;
+    clock.start();
+    while (!cancel->load()) {
+      const qint64 room = FieldSeries::kMaxFrames - taken - (qint64)work.entries.size();
+      if (room <= 0)
+        work.ended = work.full = true;
+      else if (!work.ended)
+        work.scan(&file, size, qMin<qint64>(room, 4096));
+      // Batches at most ten times a second: each makes the panes look at the frames again.
+      if (!work.ended && clock.elapsed() < 100) continue;
+      clock.restart();
+      std::vector<FieldSeries::Entry> batch;
+      batch.swap(work.entries);
+      taken += (qint64)batch.size();
+      QMetaObject::invokeMethod(
+          guard.data(),
+          [guard, cancel, batch = std::move(batch), layouts = work.layouts, scanned = work.scanned, ended = work.ended,
+           full = work.full]() {
+            if (!guard || cancel->load()) return;
+            guard->takeSeriesBatch(batch, layouts, scanned, ended, full);
+          },
+          Qt::QueuedConnection);
+      if (work.ended) return;
+    }
+  });
+  indexWorker->start();
+  Q_EMIT indexChanged();
+}
+
+void FieldDocument::takeSeriesBatch(const std::vector<FieldSeries::Entry>& batch,
+                                    const std::vector<FieldHeader>& layouts, qint64 scanned, bool ended, bool full) {
+  // The worker's layouts began as a copy of these and only grew.
+  series.layouts = layouts;
+  series.entries.insert(series.entries.end(), batch.begin(), batch.end());
+  series.scanned = scanned;
+  series.ended = ended;
+  series.full = full;
+  indexedBytes = scanned;
+  if (ended) {
+    indexWorker->wait();
+    delete indexWorker;
+    indexWorker = nullptr;
+    indexCancel.reset();
+    series.entries.shrink_to_fit();
+  }
+  if (!batch.empty()) {
+    Q_EMIT framesChanged();
+    Q_EMIT frameArrived(frameCount() - 1);
+  }
+  Q_EMIT indexChanged();
+  if (ended) {
+    // A grown series is counted again from its start.
+    stopIndexing();
+    startIndexing();
+  }
+}
+
+void FieldDocument::endSeriesWorker() {
+  if (!indexWorker) return;
+  // A batch already posted finds the flag set and changes nothing.
+  indexCancel->exchange(true);
+  indexWorker->wait();
+  delete indexWorker;
+  indexWorker = nullptr;
+  indexCancel.reset();
+}
+
+void FieldDocument::cancelSeriesIndex() {
+  if (!indexWorker) return;
+  endSeriesWorker();
+  indexCancelled = true;
+  // What was found so far is the series; a later change of the file indexes on from there.
+  series.ended = true;
+  Q_EMIT indexChanged();
+  startIndexing();
 }
 
 void FieldDocument::stopIndexing() {
@@ -495,7 +622,7 @@ bool FieldDocument::saveSeries(const QString& target, QString* error, int* writt
   }
   auto num = [](double v) { return QByteArray::number(v, 'g', 6); };
   int count = 0;
-  for (int i = 0; i < (int)frameSlots.size(); ++i) {
+  for (int i = 0; i < frameCount(); ++i) {
     const std::shared_ptr<const FieldFrame> f = frame(i);
     if (!f) continue;
     QByteArray out;
@@ -534,6 +661,7 @@ bool FieldDocument::saveSeries(const QString& target, QString* error, int* writt
 }
 
 FieldDocument::~FieldDocument() {
+  endSeriesWorker();
   stopIndexing();
   // Leaving marks the last frame as taken: a kernel still running must not wait for a reader
   // that is gone.

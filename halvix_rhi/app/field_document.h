@@ -1,8 +1,9 @@
 // The data behind every pane on one field file: a single-frame file that a running kernel
 // rewrites at every step (followed through a 50 ms poll and the file's archive attribute, its
-// frames kept as a history within a memory budget) or a ".frames" series (headers indexed, values
-// read on demand through a bounded cache, statistics gathered by a low-priority worker), and the
-// topology file that belongs to it. Everything runs on the GUI thread except that one worker.
+// frames kept as a history within a memory budget) or a ".frames" series (headers indexed at a few
+// words a frame, a long series by a worker that shows its progress and can be stopped; values read
+// on demand through a bounded cache; statistics gathered by a low-priority worker), and the
+// topology file that belongs to it. Everything runs on the GUI thread except those two workers.
 #pragma once
 
 #include <QDateTime>
@@ -27,17 +28,16 @@ class FieldDocument : public QObject {
   Q_OBJECT
 
  public:
-  // One frame: its header, its own decoded frame (single-frame files only; series frames come
-  // from the cache) and its statistics.
+  // One frame of a single-frame file: its header, its decoded frame and its statistics. (A
+  // series has no slots: its frames are its index's entries.)
   struct Slot : FieldHeader {
     std::shared_ptr<const FieldFrame> frame;
-    qint32 seriesIndex = -1;
     double min = 0;
     double max = 0;
     double maxAbs = 0;
     qint64 bad = 0;
     bool statsKnown = false;
-    qint64 bytes = 0;  // nX*nY*4 of the slot's own floats; 0 for series slots
+    qint64 bytes = 0;  // nX*nY*4 of the slot's own floats
   };
 
   // What the file was found to be when the last reading failed; the pane tells the user which.
@@ -65,11 +65,19 @@ class FieldDocument : public QObject {
   QString fileName() const;
   void setError(const QString& text);
 
+  // The frames: slots of a single-frame file, entries of a series.
+  int frameCount() const;
+  FieldHeader frameHeader(int i) const;
   std::shared_ptr<const FieldFrame> frame(int i);
   const std::vector<double>* exactValues(int i) const;
   bool totalStats(FieldStats* out) const;
   void startIndexing();
   void stopIndexing();
+  // Indexing a series: the frames are indexed here up to a small count, the rest by a worker
+  // whose finds are appended as they come (framesChanged, indexChanged).
+  bool seriesIndexing() const { return indexWorker != nullptr; }
+  // Stops the indexing worker; the frames found so far stay.
+  void cancelSeriesIndex();
   // Writes every readable frame as one ".frames" file; written (when given) gets the number of
   // frames really in it. Saving over the document's own file reopens the document on it.
   bool saveSeries(const QString& path, QString* error, int* written = nullptr);
@@ -107,6 +115,18 @@ class FieldDocument : public QObject {
   QTimer timer;
   QThread* indexThread = nullptr;
   std::shared_ptr<std::atomic<bool>> cancelFlag;
+  // Statistics of the series frames known so far, all frames at once (no per-frame record).
+  FieldStats seriesStats;
+  bool seriesStatsKnown = false;
+  // The series indexing worker, its cancel flag, how far it got in a file of how many bytes, and
+  // whether the user stopped it.
+  QThread* indexWorker = nullptr;
+  std::shared_ptr<std::atomic<bool>> indexCancel;
+  qint64 indexedBytes = 0;
+  qint64 indexTotal = 0;
+  bool indexCancelled = false;
+  // Frames indexed on the GUI thread before the rest goes to the worker.
+  static constexpr qint64 kFramesIndexedAtOnce = 1000;
 
  Q_SIGNALS:
   void framesChanged();
@@ -115,10 +135,15 @@ class FieldDocument : public QObject {
   void errorChanged();
   void syncChanged();
   void statsChanged();
+  void indexChanged();
 
  private:
-  void appendSeriesSlots(int from);
   bool readSingleFrame(bool record);
+  void startSeriesWorker(qint64 size);
+  void endSeriesWorker();
+  void addStats(const FieldStats& s);
+  void takeSeriesBatch(const std::vector<FieldSeries::Entry>& batch, const std::vector<FieldHeader>& layouts,
+                       qint64 scanned, bool ended, bool full);
 };
 
 }  // namespace halvix

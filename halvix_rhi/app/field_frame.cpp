@@ -251,6 +251,116 @@ bool parseFieldBuffer(const QByteArray& buffer, FieldFrame* frame, QString* erro
   return decodeFieldValues(buffer.constData() + at, buffer.size() - at, h, frame, error, exact);
 }
 
+namespace {
+bool sameLayout(const FieldHeader& a, const FieldHeader& b) {
+  // Bitwise for the numbers: a NaN step is one layout with itself.
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return a.nX == b.nX && a.nY == b.nY && a.accuracy == b.accuracy && same(a.Delta, b.Delta) && same(a.Xmin, b.Xmin) &&
+         same(a.Ymin, b.Ymin) && same(a.longFactor, b.longFactor) && same(a.timeFactor, b.timeFactor) &&
+         a.longUnit == b.longUnit && a.timeUnit == b.timeUnit;
+}
+}  // namespace
+
+int FieldSeries::layoutOf(const FieldHeader& h) {
+  // Frames of one series nearly always share one layout: the last one found is tried first.
+  if (lastLayout >= 0 && sameLayout(layouts[(size_t)lastLayout], h)) return lastLayout;
+  for (size_t k = 0; k < layouts.size(); ++k)
+    if (sameLayout(layouts[k], h)) return lastLayout = (int)k;
+  if (layouts.size() >= 256) return -1;
+  layouts.push_back(h);
+  return lastLayout = (int)layouts.size() - 1;
+}
+
+FieldHeader FieldSeries::header(int i) const {
+  const Entry& e = entries[(size_t)i];
+  FieldHeader h = layouts[e.layout];
+  h.nT = e.nT;
+  h.time = e.time;
+  return h;
+}
+
+namespace {
+// The file seen through one buffer: while frames are small it reads 64 KiB at a time, so a series
+// of small frames costs one read per few hundred frames instead of one per frame.
+class ScanBuffer {
+ public:
+  ScanBuffer(QIODevice* file, qint64 size) : file_(file), size_(size) {}
+  // The bytes from pos on, min(want, size - pos) of them (*have; fewer when the file fails); a
+  // read takes `ahead` bytes when that is more.
+  const char* at(qint64 pos, qint64 want, qint64 ahead, qint64* have) {
+    const qint64 need = qMin(want, size_ - pos);
+    if (start_ < 0 || pos < start_ || pos + need > start_ + data_.size()) {
+      start_ = pos;
+      data_.clear();
+      if (file_->seek(pos)) data_ = file_->read(qMin<qint64>(size_ - pos, qMax(need, ahead)));
+    }
+    *have = qBound<qint64>(0, start_ + data_.size() - pos, need);
+    return data_.constData() + (pos - start_);
+  }
+
+ private:
+  QIODevice* file_;
+  qint64 size_;
+  QByteArray data_;
+  qint64 start_ = -1;
+};
+}  // namespace
+
+void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason) {
+  ScanBuffer buffer(f, size);
+  qint64 ahead = 4096;  // 64 KiB once frames are seen to be small
+  QString why;
+  for (qint64 visited = 0; visited < frames; ++visited) {
+    const qint64 i = scanned;
+    if (i >= size) {
+      ended = true;
+      break;
+    }
+    if ((qint64)entries.size() >= kMaxFrames) {
+      ended = full = true;
+      break;
+    }
+    // The header must lie within the 4096 bytes from the frame's start.
+    qint64 have = 0;
+    const char* window = buffer.at(i, 4096, ahead, &have);
+    if (have < kIdLength || std::memcmp(window, kId, kIdLength) != 0) {
+      why = QStringLiteral("bad data file");
+      ended = true;
+      break;
+    }
+    FieldHeader h;
+    const qint64 headerLength = parseFieldHeader(window, have, &h, &why);
+    if (headerLength < 0) {
+      ended = true;
+      break;
+    }
+    const qint64 bytes = fieldDataBytes(h);
+    if (bytes > size - i - headerLength) {
+      why = QStringLiteral("when read data file");
+      ended = true;
+      break;
+    }
+    if (layouts.empty() || (h.nX == layouts.front().nX && h.nY == layouts.front().nY)) {
+      const int layout = layoutOf(h);
+      if (layout < 0) {
+        // More kinds of header than an entry can name: the index keeps what it has.
+        ended = full = true;
+        break;
+      }
+      entries.push_back(Entry{i, h.time, h.nT, (quint16)headerLength, (quint16)layout});
+    }
+    // The series writer puts nothing between frames; up to one line end is tolerated.
+    qint64 next = i + headerLength + bytes;
+    ahead = next - i < 16384 ? 65536 : 4096;
+    // The two bytes and the next frame's window in one.
+    const char* gap = next < size ? buffer.at(next, 4096 + 2, ahead, &have) : nullptr;
+    have = qMin<qint64>(have, 2);
+    for (int skipped = 0; gap && skipped < have && (gap[skipped] == '\r' || gap[skipped] == '\n'); ++skipped) ++next;
+    scanned = next;
+  }
+  if (reason) *reason = why;
+}
+
 bool FieldSeries::open(const QString& file, QString* error) {
   close();
   QorUserFileDevice f;
@@ -261,46 +371,14 @@ bool FieldSeries::open(const QString& file, QString* error) {
                                                   : QStringLiteral("can't open data file {%1}").arg(file));
     return false;
   }
-  const qint64 size = f.size();
-  const QByteArray id(kId, kIdLength);
-  std::vector<Entry> found;
   QString reason;
-  qint64 i = 0;
-  while (i < size) {
-    if (!f.seek(i)) break;
-    const QByteArray window = f.read(qMin<qint64>(size - i, 4096));
-    if (window.size() < kIdLength || !window.startsWith(id)) {
-      reason = QStringLiteral("bad data file");
-      break;
-    }
-    Entry e;
-    const qint64 headerLength = parseFieldHeader(window.constData(), window.size(), &e.header, &reason);
-    if (headerLength < 0) break;
-    e.headerOffset = i;
-    e.dataOffset = i + headerLength;
-    const qint64 bytes = fieldDataBytes(e.header);
-    if (bytes > size - e.dataOffset) {
-      reason = QStringLiteral("when read data file");
-      break;
-    }
-    const qint64 end = e.dataOffset + bytes;
-    if (found.empty() || (e.header.nX == found.front().header.nX && e.header.nY == found.front().header.nY))
-      found.push_back(e);
-    // The series writer puts nothing between frames; up to one line end is tolerated.
-    i = end;
-    for (int skipped = 0; skipped < 2 && i < size; ++skipped) {
-      char c = 0;
-      if (!f.seek(i) || !f.getChar(&c) || (c != '\r' && c != '\n')) break;
-      ++i;
-    }
-    reason.clear();
-  }
-  if (found.empty() && !reason.isEmpty()) {
+  scan(&f, f.size(), std::numeric_limits<qint64>::max(), &reason);
+  if (entries.empty() && !reason.isEmpty()) {
     setError(error, reason);
+    close();
     return false;
   }
   path = file;
-  entries = std::move(found);
   return true;
 }
 
@@ -309,19 +387,23 @@ bool FieldSeries::readFrame(int i, FieldFrame* frame, QString* error, std::vecto
     setError(error, QStringLiteral("no frame %1").arg(i));
     return false;
   }
-  const Entry& e = entries[(size_t)i];
+  const FieldHeader h = header(i);
   QorUserFileDevice f;
-  if (!f.Open(path, -1, nullptr) || !f.seek(e.dataOffset)) {
+  if (!f.Open(path, -1, nullptr) || !f.seek(dataOffset(i))) {
     setError(error, QStringLiteral("can't open data file {%1}").arg(path));
     return false;
   }
-  const QByteArray block = f.read(fieldDataBytes(e.header));
-  return decodeFieldValues(block.constData(), block.size(), e.header, frame, error, exact);
+  const QByteArray block = f.read(fieldDataBytes(h));
+  return decodeFieldValues(block.constData(), block.size(), h, frame, error, exact);
 }
 
 void FieldSeries::close() {
   path.clear();
   entries.clear();
+  layouts.clear();
+  scanned = 0;
+  ended = full = false;
+  lastLayout = -1;
 }
 
 bool readFieldFile(const QString& path, FieldFrame* frame, QString* error) {

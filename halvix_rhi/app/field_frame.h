@@ -78,20 +78,41 @@ bool parseFieldBuffer(const QByteArray& buffer, FieldFrame* frame, QString* erro
 // nX*nY*accuracy + 2*(nY-1); saturates instead of overflowing for absurd grids.
 qint64 fieldDataBytes(const FieldHeader& header);
 
-// The index of a field file: one entry per usable frame, in file order.
+// The index of a field file: one entry per usable frame, in file order, of a few words each. What
+// frames share (grid, step, origin, units, accuracy) is kept once per kind in `layouts`; an entry
+// holds only where its frame lies, its step and time, and which layout it has.
 struct FieldSeries {
   struct Entry {
     qint64 headerOffset = 0;
-    qint64 dataOffset = 0;
-    FieldHeader header;
+    double time = 0;
+    qint32 nT = 0;
+    quint16 headerLength = 0;  // signature to first value: the header lies within one 4096-byte window
+    quint16 layout = 0;
   };
+  // The frames an index holds at most: more than the frame controls let anyone step through, at a
+  // few dozen megabytes of index.
+  static constexpr qint64 kMaxFrames = 2000000;
 
   QString path;
   std::vector<Entry> entries;
+  std::vector<FieldHeader> layouts;  // nT and time of each are those of the first frame that had it
+  qint64 scanned = 0;  // where the next frame would begin
+  bool ended = false;  // the scan met the end of the file, damage, or the bound
+  bool full = false;   // it stopped at kMaxFrames (or at as many layouts as an entry can name)
 
   bool open(const QString& path, QString* error);
+  // Indexes on from `scanned` over at most `frames` more frames (frames of another grid count);
+  // stops early, with `ended` set, at the end of the file or at damage (*reason then says what it
+  // met when not null).
+  void scan(QIODevice* file, qint64 size, qint64 frames, QString* reason = nullptr);
+  FieldHeader header(int i) const;
+  qint64 dataOffset(int i) const { return entries[(size_t)i].headerOffset + entries[(size_t)i].headerLength; }
   bool readFrame(int i, FieldFrame* frame, QString* error, std::vector<double>* exact = nullptr) const;
   void close();
+
+ private:
+  int layoutOf(const FieldHeader& h);
+  int lastLayout = -1;
 };
 
 // A whole single-frame file: its first frame.

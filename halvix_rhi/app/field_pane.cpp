@@ -39,6 +39,10 @@ FieldPane::FieldPane(std::shared_ptr<FieldDocument> doc, const ViewSettings& set
     refreshHud();
   });
   connect(d, &FieldDocument::errorChanged, this, [this] { refreshHud(); });
+  connect(d, &FieldDocument::indexChanged, this, [this] {
+    refreshHud();
+    Q_EMIT stateChanged();
+  });
   connect(d, &FieldDocument::syncChanged, this, [this] { Q_EMIT stateChanged(); });
   connect(d, &FieldDocument::statsChanged, this, [this] {
     model.updateFieldRange();
@@ -83,7 +87,7 @@ FieldPane::FieldPane(std::shared_ptr<FieldDocument> doc, const ViewSettings& set
 }
 
 QString FieldPane::title() const { return model.doc->fileName(); }
-int FieldPane::frameCount() const { return (int)model.doc->frameSlots.size(); }
+int FieldPane::frameCount() const { return model.doc->frameCount(); }
 
 void FieldPane::rebuildAll() {
   model.rebuildScene();

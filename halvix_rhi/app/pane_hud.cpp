@@ -52,11 +52,15 @@ void assign(Sprite* s, const QImage& image, double x, double y, double w, double
   ++s->version;
 }
 
-// The header the texts describe: the shown frame, else the first slot's; null without slots.
-const FieldHeader* headerOf(const PaneModel& m) {
-  if (m.currentFrame) return m.currentFrame.get();
-  if (m.doc && !m.doc->frameSlots.empty()) return &m.doc->frameSlots.front();
-  return nullptr;
+// The header the texts describe: the shown frame's, else the first frame's; false without frames.
+bool headerOf(const PaneModel& m, FieldHeader* h) {
+  if (m.currentFrame) {
+    *h = *m.currentFrame;
+    return true;
+  }
+  if (!m.doc || m.doc->frameCount() == 0) return false;
+  *h = m.doc->frameHeader(0);
+  return true;
 }
 
 }  // namespace
@@ -76,7 +80,7 @@ int effectiveEpsType(const PaneModel& m) {
 
 HudInfo hudInfo(const PaneModel& m) {
   HudInfo info;
-  if (!m.doc || m.doc->frameSlots.empty() || !m.currentFrame) return info;
+  if (!m.doc || m.doc->frameCount() == 0 || !m.currentFrame) return info;
   const FieldDocument& doc = *m.doc;
   const FieldFrame& f = *m.currentFrame;
   const double lf = positive(f.longFactor), tf = positive(f.timeFactor);
@@ -87,8 +91,16 @@ HudInfo hudInfo(const PaneModel& m) {
   if (m.scene.nx != f.nX || m.scene.ny != f.nY)
     grid += QStringLiteral("  ·  окно %1×%2").arg(m.scene.nx).arg(m.scene.ny);
   info.lines << grid;
-  if (doc.frameSlots.size() > 1)
-    info.lines << QStringLiteral("такт %1 из %2").arg(m.frameIndex + 1).arg(doc.frameSlots.size());
+  if (doc.frameCount() > 1)
+    info.lines << QStringLiteral("такт %1 из %2").arg(m.frameIndex + 1).arg(doc.frameCount());
+  if (doc.seriesIndexing())
+    info.lines << QStringLiteral("серия: индексируется, прочитано %1 из %2 МБ")
+                      .arg(doc.indexedBytes / 1048576)
+                      .arg(doc.indexTotal / 1048576);
+  else if (doc.series.full)
+    info.lines << QStringLiteral("серия: показаны первые %1 тактов, дальше файл не индексируется").arg(doc.frameCount());
+  else if (doc.indexCancelled)
+    info.lines << QStringLiteral("серия: индексирование прервано, показаны найденные такты");
   if (!doc.topologyLoaded) {
     info.lines << QStringLiteral("топология: ") + doc.topologyError;
   } else if (!doc.topologyMismatch().isEmpty()) {
@@ -112,7 +124,7 @@ HudInfo hudInfo(const PaneModel& m) {
 QColor hudLineColor(int index, const QString& line) {
   if (index == 0) return kSecondary;
   if (line.startsWith(QStringLiteral("такт"))) return kAccent;
-  for (const char* warn : {"топология", "слой", "значения", "ошибка"})
+  for (const char* warn : {"топология", "слой", "значения", "ошибка", "серия"})
     if (line.startsWith(QString::fromUtf8(warn))) return kWarning;
   return kDim;
 }
@@ -136,7 +148,7 @@ HudCard hudCard(const PaneModel& m) {
   HudCard card;
   if (!m.doc) return card;
   const FieldDocument& doc = *m.doc;
-  if (doc.frameSlots.empty()) {
+  if (doc.frameCount() == 0) {
     const QFileInfo fi(doc.path);
     const QString text =
         QStringLiteral("%1\nв папке %2").arg(fi.fileName(), QDir::toNativeSeparators(fi.absolutePath()));
@@ -189,7 +201,8 @@ HudCard hudCard(const PaneModel& m) {
 }
 
 void paneStatusTexts(const PaneModel& m, QString* status, QString* time) {
-  const FieldHeader* h = headerOf(m);
+  FieldHeader header;
+  const FieldHeader* h = headerOf(m, &header) ? &header : nullptr;
   const QString error = m.doc ? m.doc->error : QString();
   if (!h) {
     // An empty file is a kernel about to write its first frame, not a reading error.

@@ -78,11 +78,11 @@ void PaneModel::rebuildScene() {
 
 void PaneModel::updateWindow() {
   windowError.clear();
-  if (!doc || doc->frameSlots.empty()) {
+  if (!doc || doc->frameCount() == 0) {
     nX = nY = 0;
     return;
   }
-  const FieldDocument::Slot& first = doc->frameSlots.front();
+  const FieldHeader first = doc->frameHeader(0);
   delta = first.Delta > 0 ? first.Delta : 0.001;
   nX = first.nX;
   nY = first.nY;
@@ -128,7 +128,7 @@ void PaneModel::updateWindow() {
 
 void PaneModel::updateFieldValues() {
   currentFrame.reset();
-  const int count = doc ? (int)doc->frameSlots.size() : 0;
+  const int count = doc ? doc->frameCount() : 0;
   if (count > 0) currentFrame = doc->frame(std::clamp(frameIndex, 0, count - 1));
   SceneLayer& layer = scene.field;
   const int nx = scene.nx, ny = scene.ny;
@@ -369,8 +369,8 @@ void PaneModel::updateGeometry() {
     QString unit = QStringLiteral("m");
     double factor = 1;
     double originX = 0, originY = 0;
-    if (doc && !doc->frameSlots.empty()) {
-      const FieldDocument::Slot& s = doc->frameSlots.front();
+    if (doc && doc->frameCount() > 0) {
+      const FieldHeader s = doc->frameHeader(0);
       unit = s.longUnit;
       factor = s.longFactor > 0 ? s.longFactor : 1;
       originX = s.Xmin;

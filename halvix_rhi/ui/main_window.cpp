@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -421,6 +422,7 @@ FieldPane* MainWindow::openFile(const QString& path) {
   }
   auto doc = std::make_shared<FieldDocument>();
   doc->open(p);
+  if (doc->seriesIndexing()) showIndexProgress(doc.get());
   auto* pane = new FieldPane(doc, ViewSettings::load());
   QMdiSubWindow* active = mdi->activeSubWindow();
   const bool maximise = mdi->subWindowList().isEmpty() || (active && active->isMaximized());
@@ -430,6 +432,32 @@ FieldPane* MainWindow::openFile(const QString& path) {
   updateActions();
   updateStatus();
   return pane;
+}
+
+void MainWindow::showIndexProgress(FieldDocument* doc) {
+  // Not modal: the series' first frames are already shown, and the other windows stay usable.
+  auto* progress = new QProgressDialog(
+      qori18n::translate(QStringLiteral("Индексирование серии %1…")).arg(doc->fileName()),
+      qori18n::translate(QStringLiteral("Прервать")), 0, 1000, this);
+  progress->setObjectName(QStringLiteral("seriesIndexProgress"));
+  progress->setWindowTitle(QStringLiteral("Halvix"));
+  progress->setMinimumDuration(500);
+  progress->setMinimumWidth(380);
+  progress->setAutoClose(false);
+  progress->setAutoReset(false);
+  progress->setValue(0);
+  auto update = [progress, doc] {
+    if (!doc->seriesIndexing()) {
+      progress->deleteLater();
+      return;
+    }
+    const double part = doc->indexTotal > 0 ? double(doc->indexedBytes) / double(doc->indexTotal) : 0;
+    progress->setValue(std::clamp(int(part * 1000), 0, 999));
+  };
+  connect(doc, &FieldDocument::indexChanged, progress, update);
+  connect(doc, &QObject::destroyed, progress, &QObject::deleteLater);
+  connect(progress, &QProgressDialog::canceled, doc, [doc] { doc->cancelSeriesIndex(); });
+  update();
 }
 
 void MainWindow::fileOpen() {
@@ -514,8 +542,8 @@ void MainWindow::showParameters() {
   if (!pane) return;
   ParametersContext c;
   const FieldDocument& doc = *pane->model.doc;
-  if (!doc.frameSlots.empty()) {
-    const FieldDocument::Slot& s = doc.frameSlots.front();
+  if (doc.frameCount() > 0) {
+    const FieldHeader s = doc.frameHeader(0);
     c.lengthUnit = s.longUnit;
     c.timeUnit = s.timeUnit;
     c.lengthFactor = s.longFactor > 0 ? s.longFactor : 1;
@@ -589,12 +617,12 @@ void MainWindow::updateActions() {
 
 QString MainWindow::frameLine(const FieldPane* pane) {
   const FieldDocument& doc = *pane->model.doc;
-  if (doc.frameSlots.empty()) return QString();
-  const int i = std::clamp(pane->model.frameIndex, 0, (int)doc.frameSlots.size() - 1);
-  const FieldDocument::Slot& s = doc.frameSlots[(size_t)i];
+  if (doc.frameCount() == 0) return QString();
+  const int i = std::clamp(pane->model.frameIndex, 0, doc.frameCount() - 1);
+  const FieldHeader s = doc.frameHeader(i);
   return qori18n::translate(QStringLiteral("такт %1 из %2, nT = %3, t = %4 %5"))
       .arg(i + 1)
-      .arg(doc.frameSlots.size())
+      .arg(doc.frameCount())
       .arg(s.nT)
       .arg(QString::number(s.time / (s.timeFactor > 0 ? s.timeFactor : 1), 'g', 6), s.timeUnit);
 }

@@ -24,6 +24,7 @@ class QToolBar;
 
 namespace halvix {
 
+class FieldDocument;
 class FieldPane;
 
 // Sets a command's tool tip and status tip from its Russian tip, in the interface language.
@@ -37,6 +38,8 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   FieldPane* openFile(const QString& path);
+  // Progress of a series' indexing worker, with a button that stops it (the frames found stay).
+  void showIndexProgress(FieldDocument* doc);
   void fileOpen();
   void openLastRecent();
   void newWindow();

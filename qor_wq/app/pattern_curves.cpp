@@ -4,11 +4,23 @@
 #include <cstring>
 #include <string>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "pattern_curves.h"
 #include "qormarvoview.h"
 
 namespace {
 const double kDegree = 3.141592653589 / 180;
+
+// Whether a file's folder is, links resolved, the document's folder or one below it: only there
+// may the pattern's cache and result files be written beside it.
+bool inDocumentFolder(const std::string& file, const std::string& folder) {
+  const QString where = QDir(QFileInfo(QString::fromLocal8Bit(file.c_str())).absolutePath()).canonicalPath();
+  const QString root = QDir(QString::fromLocal8Bit(folder.c_str())).canonicalPath();
+  if (where.isEmpty() || root.isEmpty()) return false;
+  return where == root || where.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
 
 // Normalises the selectors in place and hands the sector switch to the curve's array.
 void normalise(c2DArray& array, int* input1, int* mod1, int* input2, int* mod2) {
@@ -53,6 +65,7 @@ int CQORMARVODoc::ReadCurveData(int n, int* input1, int* mod1, int* input2, int*
   normalise(array, input1, mod1, input2, mod2);
   c2DArray::SetCancelFlag(&g_lQorWqCalcCancel);
   array.SetStoppable(true);  // read by the worker, under the progress dialog and its Stop button
+  array.SetFilesBeside(inDocumentFolder(path, DocFolder()));
   if (g_lQorWqCalcCancel) {
     put_error_messege("Calculation cancelled");
     return 0;

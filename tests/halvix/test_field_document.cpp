@@ -261,18 +261,19 @@ TEST_F(Document, ASeriesGrowsFrameByFrame) {
   const QString p = Put("s.frames", f0 + f1);
   FieldDocument doc;
   ASSERT_TRUE(doc.open(p));
-  ASSERT_EQ(doc.frameSlots.size(), 2u);
-  EXPECT_EQ(doc.frameSlots[1].seriesIndex, 1);
-  EXPECT_EQ(doc.frameSlots[1].bytes, 0);
+  ASSERT_EQ(doc.frameCount(), 2);
+  EXPECT_TRUE(doc.frameSlots.empty());  // a series' frames are its index entries
+  EXPECT_EQ(doc.frameHeader(1).nT, 1);
+  EXPECT_EQ(doc.frameHeader(1).time, 1e-12);
   QSignalSpy arrived(&doc, &FieldDocument::frameArrived);
 
   // A frame still being appended is left out until it is complete.
   Put("s.frames", f0 + f1 + f2.substr(0, f2.size() - 5));
   doc.poll();
-  EXPECT_EQ(doc.frameSlots.size(), 2u);
+  EXPECT_EQ(doc.frameCount(), 2);
   Put("s.frames", f0 + f1 + f2);
   doc.poll();
-  ASSERT_EQ(doc.frameSlots.size(), 3u);
+  ASSERT_EQ(doc.frameCount(), 3);
   ASSERT_EQ(arrived.count(), 1);
   EXPECT_EQ(arrived[0][0].toInt(), 2);
   ASSERT_TRUE(doc.frame(2));
@@ -280,10 +281,50 @@ TEST_F(Document, ASeriesGrowsFrameByFrame) {
   // A shorter file adds nothing; a series has no history to clear.
   Put("s.frames", f0);
   doc.poll();
-  EXPECT_EQ(doc.frameSlots.size(), 3u);
+  EXPECT_EQ(doc.frameCount(), 3);
   doc.clearHistory();
-  EXPECT_EQ(doc.frameSlots.size(), 3u);
+  EXPECT_EQ(doc.frameCount(), 3);
   EXPECT_EQ(doc.exactValues(0), nullptr);
+}
+
+// A long series: the first frames are indexed at once, the rest by a worker whose progress the
+// document reports and which can be stopped, keeping what it found. The index costs a few words a
+// frame, whatever the frames' headers hold, and no frame's values are read to build it.
+TEST_F(Document, ALongSeriesIsIndexedInTheBackgroundAtAFewWordsAFrame) {
+  const int count = 100000;
+  std::string all;
+  const std::string one = FrameAt(2, 2, 0, "0", 0, 4);
+  all.reserve(one.size() * count + 64 * count);
+  for (int k = 0; k < count; ++k) all += FrameAt(2, 2, k, std::to_string(k) + "e-12", k, 4);
+  const QString p = Put("long.frames", all);
+  FieldDocument doc;
+  QSignalSpy progress(&doc, &FieldDocument::indexChanged);
+  ASSERT_TRUE(doc.open(p));
+  EXPECT_EQ(doc.frameCount(), FieldDocument::kFramesIndexedAtOnce);
+  ASSERT_TRUE(doc.seriesIndexing());
+  ASSERT_TRUE(waitFor([&] { return !doc.seriesIndexing(); }));
+  ASSERT_EQ(doc.frameCount(), count);
+  EXPECT_GE(progress.count(), 2);
+  EXPECT_EQ(doc.indexedBytes, (qint64)all.size());
+  EXPECT_EQ(doc.frameHeader(count - 1).nT, count - 1);
+  EXPECT_DOUBLE_EQ(doc.frameHeader(count - 1).time, (count - 1) * 1e-12);
+  ASSERT_TRUE(doc.frame(count - 1));
+  EXPECT_EQ(doc.frame(count - 1)->values[3], count + 2.0f);
+  const qint64 indexBytes = (qint64)(doc.series.entries.capacity() * sizeof(FieldSeries::Entry) +
+                                     doc.series.layouts.capacity() * sizeof(FieldHeader));
+  EXPECT_LE(indexBytes / count, 32) << indexBytes;
+  EXPECT_EQ(doc.frameSlots.capacity(), 0u);
+
+  // Stopped at once, the index keeps the frames found on the GUI thread; the worker's later finds
+  // are dropped, and the document says it was stopped.
+  ASSERT_TRUE(doc.open(p));
+  ASSERT_TRUE(doc.seriesIndexing());
+  doc.cancelSeriesIndex();
+  EXPECT_FALSE(doc.seriesIndexing());
+  EXPECT_TRUE(doc.indexCancelled);
+  waitFor([] { return false; }, 200);
+  EXPECT_EQ(doc.frameCount(), FieldDocument::kFramesIndexedAtOnce);
+  ASSERT_TRUE(doc.frame(FieldDocument::kFramesIndexedAtOnce - 1));
 }
 
 TEST_F(Document, TopologyOfTheFieldAndWhetherItMatches) {
@@ -500,8 +541,10 @@ TEST_F(Document, SeriesCacheKeepsTheRecentFramesWithinItsBudget) {
   doc.frame(3);
   EXPECT_FALSE(doc.cache.contains(2));
   EXPECT_TRUE(doc.cache.contains(1) && doc.cache.contains(3));
-  EXPECT_TRUE(doc.frameSlots[0].statsKnown);
-  EXPECT_EQ(doc.frameSlots[3].min, 300);
+  FieldStats shown;
+  ASSERT_TRUE(doc.totalStats(&shown));  // the frames read so far
+  EXPECT_EQ(shown.min, 0);
+  EXPECT_EQ(shown.max, 399);
   // A frame bigger than the budget stays alone; a frame outside the slots is null.
   doc.cacheBudget = 10;
   const auto big = doc.frame(0);
@@ -522,7 +565,6 @@ TEST_F(Document, StatisticsWorkerCoversEveryFrame) {
   QSignalSpy stats(&doc, &FieldDocument::statsChanged);
   ASSERT_TRUE(doc.open(p));
   ASSERT_TRUE(waitFor([&] { return stats.count() == 1; }));
-  for (const auto& s : doc.frameSlots) EXPECT_TRUE(s.statsKnown);
   ASSERT_TRUE(doc.totalStats(&total));
   EXPECT_EQ(total.min, -5);
   EXPECT_EQ(total.max, 20);
@@ -535,7 +577,6 @@ TEST_F(Document, StatisticsWorkerCoversEveryFrame) {
   WriteFile(p, damaged);
   doc.startIndexing();
   ASSERT_TRUE(waitFor([&] { return stats.count() == 2; }));
-  EXPECT_EQ(doc.frameSlots[2].max, 0);
   ASSERT_TRUE(doc.totalStats(&total));
   EXPECT_EQ(total.max, 10);
 
@@ -544,7 +585,7 @@ TEST_F(Document, StatisticsWorkerCoversEveryFrame) {
   ASSERT_TRUE(doc.open(Put("one.frames", FrameAt(3, 2, 0, "0", 1))));
   EXPECT_EQ(doc.indexThread, nullptr);  // one frame: no worker
   waitFor([] { return false; }, 200);
-  EXPECT_FALSE(doc.frameSlots[0].statsKnown);
+  EXPECT_FALSE(doc.totalStats(&total));
 }
 
 TEST_F(Document, SavingASeriesAsFloats) {
@@ -584,9 +625,9 @@ TEST_F(Document, SavingASeriesAsFloats) {
   ASSERT_TRUE(doc.open(p));
   ASSERT_TRUE(doc.saveSeries(p, &error, &written));
   EXPECT_EQ(written, 2);
-  EXPECT_EQ(doc.frameSlots.size(), 2u);
+  EXPECT_EQ(doc.frameCount(), 2);
   ASSERT_TRUE(doc.frame(1)) << doc.error.toStdString();
-  EXPECT_EQ(doc.frameSlots[1].accuracy, 4);
+  EXPECT_EQ(doc.frameHeader(1).accuracy, 4);
   EXPECT_EQ(doc.frame(1)->values[5], 12.0f);
 
   // A folder that does not exist: the file's own error text, nothing written.

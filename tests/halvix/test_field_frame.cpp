@@ -243,7 +243,7 @@ class FieldSeriesTest : public ::testing::Test {
   }
   static std::vector<int> Steps(const FieldSeries& s) {
     std::vector<int> n;
-    for (const auto& e : s.entries) n.push_back(e.header.nT);
+    for (const auto& e : s.entries) n.push_back(e.nT);
     return n;
   }
   QTemporaryDir dir;
@@ -258,7 +258,11 @@ TEST_F(FieldSeriesTest, IndexAndFrames) {
   ASSERT_TRUE(s.open(Write(all), &error)) << error.toStdString();
   EXPECT_EQ(Steps(s), (std::vector<int>{1, 2, 4, 5}));  // the frame of another grid is skipped
   EXPECT_EQ(s.entries[0].headerOffset, 0);
-  EXPECT_EQ(s.entries[0].dataOffset, (qint64)FrameHeader(3, 2).size() + 2);
+  EXPECT_EQ(s.dataOffset(0), (qint64)FrameHeader(3, 2).size() + 2);
+  // What frames share is kept once: the float frame has a layout of its own.
+  EXPECT_EQ(s.layouts.size(), 2u);
+  EXPECT_EQ(s.header(1).accuracy, 4);
+  EXPECT_EQ(s.header(3).accuracy, 8);
   EXPECT_EQ(s.entries[1].headerOffset, (qint64)first.size());
 
   FieldFrame f;
@@ -310,6 +314,9 @@ TEST_F(FieldSeriesTest, JointsDamageAndEmptyFiles) {
       {F(1) + With(F(2), "Accuracy 8", "Accuracy 5"), {1}},
       {F(1) + "\r\n", {1}},
       {"", {}},
+      // Frames larger than a read ahead: their joints are found all the same.
+      {F(1, 100, 30) + "\r\n" + F(2, 100, 30) + F(3, 100, 30), {1, 2, 3}},
+      {F(1, 100, 30) + "\r\n\r\n" + F(2, 100, 30), {1}},
   };
   for (const auto& c : cases) {
     FieldSeries s;
@@ -345,6 +352,21 @@ TEST_F(FieldSeriesTest, JointsDamageAndEmptyFiles) {
   const QString missing = dir.filePath("missing.ex");
   EXPECT_FALSE(s.open(missing, &error));
   EXPECT_EQ(error, QString("can't open data file {%1}").arg(missing));
+}
+
+// Frames whose headers all differ (another origin each): one layout per kind up to the bound an
+// entry can name, and there the index ends with the frames found so far.
+TEST_F(FieldSeriesTest, HeadersOfEveryKindEndTheIndexAtItsBound) {
+  std::string all;
+  for (int k = 0; k < 300; ++k) all += With(F(k), "Xmin -0.002", "Xmin " + std::to_string(k));
+  FieldSeries s;
+  QString error;
+  ASSERT_TRUE(s.open(Write(all), &error)) << error.toStdString();
+  EXPECT_EQ(s.entries.size(), 256u);
+  EXPECT_EQ(s.layouts.size(), 256u);
+  EXPECT_TRUE(s.full);
+  EXPECT_EQ(s.header(255).Xmin, 255);
+  EXPECT_EQ(s.header(255).nT, 255);
 }
 
 TEST_F(FieldSeriesTest, SingleFrameFile) {

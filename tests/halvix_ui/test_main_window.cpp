@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -46,6 +49,26 @@ QByteArray SmallFrame() {
   }
   return f;
 }
+
+// Settings in a folder of the test's own and the viewer's dictionary, for tests that switch the
+// interface language; the language and the settings folder are put back at the end.
+struct LanguageSettings {
+  LanguageSettings() : hadAppData(qEnvironmentVariableIsSet("APPDATA")), appData(qgetenv("APPDATA")) {
+    qputenv("APPDATA", folder.path().toUtf8());
+    qori18n::setProgram(QStringLiteral("halvix"));
+    qori18n::install();
+  }
+  ~LanguageSettings() {
+    qori18n::setSetting(qori18n::LangSystem);
+    if (hadAppData)
+      qputenv("APPDATA", appData);
+    else
+      qunsetenv("APPDATA");
+  }
+  QTemporaryDir folder;
+  const bool hadAppData;
+  const QByteArray appData;
+};
 
 TEST(MainWindowFiles, PanesDocumentsAndRecentFiles) {
   HalvixApp();
@@ -171,12 +194,7 @@ TEST(MainWindowCommands, FrameSliderAndContrast) {
 // pane's card says (waiting), in both languages, and no reading error.
 TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
   HalvixApp();
-  QTemporaryDir settings;
-  const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
-  const QByteArray appData = qgetenv("APPDATA");
-  qputenv("APPDATA", settings.path().toUtf8());
-  qori18n::setProgram(QStringLiteral("halvix"));
-  qori18n::install();
+  LanguageSettings languages;
   QTemporaryDir dir;
   QFile empty(dir.filePath("run.ex"));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -190,11 +208,72 @@ TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
     EXPECT_EQ(card, qori18n::russian() ? "Ждём первый кадр от ядра" : "Waiting for the kernel's first frame");
     EXPECT_EQ(window.messageLabel->text(), card);
   }
-  qori18n::setSetting(qori18n::LangSystem);
-  if (hadAppData)
-    qputenv("APPDATA", appData);
-  else
-    qunsetenv("APPDATA");
+}
+
+// A long series opens with its first frames at once while the rest is indexed behind a progress
+// window that does not block the others; its Stop keeps the frames found, and the pane says so.
+TEST(MainWindowFiles, ALongSeriesIsIndexedBehindAProgressThatCanStopIt) {
+  HalvixApp();
+  LanguageSettings languages;
+  QTemporaryDir dir;
+  QFile file(dir.filePath("long.frames"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const int count = 5000;
+  for (int k = 0; k < count; ++k) file.write(SmallFrame().replace("nT 1", "nT " + QByteArray::number(k)));
+  file.close();
+  const QString render = qEnvironmentVariable("QOR_RENDER_DIR");
+  for (const auto language : {qori18n::LangEnglish, qori18n::LangRussian}) {
+    qori18n::setSetting(language);
+    const bool ru = language == qori18n::LangRussian;
+    MainWindow window;
+    window.resize(1200, 720);
+    window.show();
+    FieldPane* pane = window.openFile(file.fileName());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->frameCount(), (int)FieldDocument::kFramesIndexedAtOnce);
+    auto* progress = window.findChild<QProgressDialog*>("seriesIndexProgress");
+    ASSERT_TRUE(progress);
+    EXPECT_FALSE(progress->isModal());
+    EXPECT_EQ(progress->labelText(), ru ? "Индексирование серии long.frames…" : "Indexing the series long.frames…");
+    const QStringList lines = hudInfo(pane->model).lines;
+    // The file holds a little over a megabyte: the GUI thread indexed its first frames only.
+    EXPECT_TRUE(lines.contains("серия: индексируется, прочитано 0 из 1 МБ")) << lines.join('|').toStdString();
+    EXPECT_EQ(hudText("серия: индексируется, прочитано 0 из 1 МБ"),
+              ru ? "серия: индексируется, прочитано 0 из 1 МБ" : "series: indexing, 0 of 1 MB read");
+    if (!render.isEmpty()) {
+      // Only layout is done: the worker's finds wait in the event queue.
+      progress->show();
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      pane->sprites[InfoSprite].image.save(render + (ru ? "/halvix_series_hud_ru.png" : "/halvix_series_hud_en.png"));
+      progress->grab().save(render + (ru ? "/halvix_series_dialog_ru.png" : "/halvix_series_dialog_en.png"));
+    }
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->text(), ru ? "Прервать" : "Abort");
+    stop->click();
+    EXPECT_FALSE(pane->model.doc->seriesIndexing());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window.findChild<QProgressDialog*>("seriesIndexProgress"));
+    EXPECT_EQ(pane->frameCount(), (int)FieldDocument::kFramesIndexedAtOnce);
+    const QString stopped = hudText("серия: индексирование прервано, показаны найденные такты");
+    EXPECT_EQ(stopped, ru ? "серия: индексирование прервано, показаны найденные такты"
+                          : "series: indexing stopped, the frames found so far are shown");
+    EXPECT_TRUE(hudInfo(pane->model).lines.contains("серия: индексирование прервано, показаны найденные такты"));
+    if (!render.isEmpty()) {
+      QApplication::processEvents();
+      pane->sprites[InfoSprite].image.save(render + (ru ? "/halvix_series_stopped_ru.png" : "/halvix_series_stopped_en.png"));
+    }
+    // Not stopped, the worker's frames join as they come and the progress goes with it.
+    pane->model.doc->open(file.fileName());
+    ASSERT_TRUE(pane->model.doc->seriesIndexing());
+    QElapsedTimer waited;
+    waited.start();
+    while (pane->model.doc->seriesIndexing() && waited.elapsed() < 60000) QApplication::processEvents();
+    EXPECT_EQ(pane->frameCount(), count);
+    EXPECT_EQ(window.frameLabel->text(), QString("%1 / %1").arg(count));
+    EXPECT_FALSE(pane->model.doc->indexCancelled);
+  }
 }
 
 }  // namespace

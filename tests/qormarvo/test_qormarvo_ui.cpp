@@ -5,8 +5,11 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -187,6 +190,68 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
   window.documents()[0]->widget->viewport()->update();
   qorWaitUntil([] { return false; }, 100);
   qorShot(&window, "qormarvo_main");
+}
+
+// A Save the file module refuses (the document's name became a link) leaves the plot as it was
+// and says why in a box, in the interface language; a refused Save As also leaves the document on
+// its own name. Nothing is written where a link leads.
+TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
+  qorTestApp();
+  qorShotTheme("qormarvo");
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  std::ofstream(dir.filePath("filter.s2p").toStdString()) << bandPass();
+  QorViewerMainWindow window(QorMarvoIdentity());
+  window.resize(900, 600);
+  window.show();
+  window.openPath(dir.filePath("filter.s2p"));
+  ASSERT_EQ(window.documents().size(), 1);
+  auto* doc = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
+  auto* view = static_cast<CQorMarvoView*>(window.documents()[0]->view);
+  ASSERT_EQ(doc->m_pGraph[0].nPoint, 101);
+  std::ofstream(dir.filePath("elsewhere.soc").toStdString()) << "kept";
+  ASSERT_TRUE(QFile::remove(dir.filePath("filter.soc")));
+  ASSERT_EQ(symlink("elsewhere.soc", dir.filePath("filter.soc").toLocal8Bit().constData()), 0);
+  qori18n::setProgram(QStringLiteral("qormarvo"));
+  qori18n::install();
+  for (int lang : {qori18n::LangEnglish, qori18n::LangRussian}) {
+    qori18n::setSetting(qori18n::Lang(lang));
+    ViewerDialogLog log;
+    log.shot = lang == qori18n::LangRussian ? QStringLiteral("qormarvo_refused_save_ru")
+                                            : QStringLiteral("qormarvo_refused_save_en");
+    window.dispatch(57603);  // File > Save
+    ASSERT_EQ(log.messages.size(), 1);
+    const QString& m = log.messages[0];
+    if (lang == qori18n::LangEnglish)
+      EXPECT_TRUE(m.startsWith("The document was not written:\n") && m.contains("a symbolic link to elsewhere.soc"))
+          << m.toStdString();
+    else
+      EXPECT_TRUE(m.startsWith(QStringLiteral("Документ не записан:\n")) && m.contains(QStringLiteral("символическая ссылка")))
+          << m.toStdString();
+    EXPECT_STREQ(doc->m_sError, "");
+    EXPECT_TRUE(view->m_bDataReady);
+    ASSERT_GE(view->m_nGraphValues, 1);
+    EXPECT_EQ(view->m_pGraphValues[0].nPoint, 101);
+  }
+  window.documents()[0]->widget->viewport()->update();
+  qorWaitUntil([] { return false; }, 100);
+  qorShot(&window, "qormarvo_refused_save_plot");  // in Russian: the plot, not an error line
+  qori18n::setSetting(qori18n::LangEnglish);
+  // Save As a name that is refused: the document stays on its own name, its curve as it was.
+  const std::string token = doc->m_pGraph[0].TFileName;
+  ASSERT_EQ(symlink("nowhere.soc", dir.filePath("other.soc").toLocal8Bit().constData()), 0);
+  {
+    ViewerDialogLog log;
+    log.choose = dir.filePath("other.soc");
+    window.dispatch(57604);  // File > Save As
+    ASSERT_EQ(log.messages.size(), 1);
+    EXPECT_TRUE(log.messages[0].contains("a symbolic link to nowhere.soc")) << log.messages[0].toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere.soc")));
+  EXPECT_EQ(doc->GetPathName(), dir.filePath("filter.soc").toStdString());
+  EXPECT_EQ(doc->m_pGraph[0].TFileName, token);
+  EXPECT_STREQ(doc->m_sError, "");
+  EXPECT_EQ(slurp(dir.filePath("elsewhere.soc").toStdString()), "kept");
 }
 
 // A cut ".s" file and a graph document without curves: the window shows why, and goes on working.

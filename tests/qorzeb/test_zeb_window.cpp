@@ -15,6 +15,9 @@
 #include <QMdiSubWindow>
 #include <QToolTip>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -288,6 +291,55 @@ TEST(ZebWindow, FileOpenAddsToRecentFilesAndNewWindowNeedsAFile) {
     window.dispatch(32775);
     ASSERT_EQ(log.fileTitles.size(), 1);
   }
+}
+
+// A document name that is there but is no regular file (a pipe, a link to a device, a folder) is
+// refused with what the file module found; "File not found" is kept for a name that is not there.
+TEST(ZebWindow, ANameThatIsNoRegularFileIsRefusedWithItsCause) {
+  qorTestApp();
+  qorShotTheme("qorzeb");
+  setenv("QOR_NO_PLACEMENT", "1", 1);
+  QTemporaryDir dir;
+  ASSERT_EQ(mkfifo(dir.filePath("pipe.tos").toLocal8Bit().constData(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", dir.filePath("device.tos").toLocal8Bit().constData()), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.tos"));
+  QorViewerMainWindow window(QorZebIdentity());
+  window.resize(900, 600);
+  window.show();
+  const QStringList before = filesIn(dir.path());
+  const struct {
+    const char* name;
+    const char* says;
+  } cases[] = {{"pipe.tos", "not a regular file but a device, a pipe or a folder"},
+               {"device.tos", "not a regular file but a device, a pipe or a folder"},
+               {"folder.tos", "not a regular file but a device, a pipe or a folder"},
+               {"none.tos", "File not found:"}};
+  for (const auto& c : cases) {
+    ViewerDialogLog log;
+    window.openPath(dir.filePath(c.name));
+    ASSERT_EQ(log.messages.size(), 1) << c.name;
+    EXPECT_TRUE(log.messages[0].contains(QString::fromLatin1(c.says))) << log.messages[0].toStdString();
+    EXPECT_TRUE(log.messages[0].contains(dir.filePath(c.name))) << log.messages[0].toStdString();
+  }
+  {
+    // In Russian the cause is Russian too; with QOR_SHOT_DIR the box is kept in both languages.
+    qori18n::setProgram(QStringLiteral("qorzeb"));
+    qori18n::install();
+    for (const auto lang : {qori18n::LangEnglish, qori18n::LangRussian}) {
+      qori18n::setSetting(lang);
+      ViewerDialogLog log;
+      log.shot = lang == qori18n::LangRussian ? QStringLiteral("qorzeb_pipe_ru") : QStringLiteral("qorzeb_pipe_en");
+      window.openPath(dir.filePath("pipe.tos"));
+      ASSERT_EQ(log.messages.size(), 1);
+      if (lang == qori18n::LangRussian)
+        EXPECT_TRUE(log.messages[0].startsWith(QStringLiteral("Файл не открыт:")) &&
+                    log.messages[0].contains(QStringLiteral("не обычный файл, а устройство, канал или папка")))
+            << log.messages[0].toStdString();
+    }
+    qori18n::setSetting(qori18n::LangEnglish);
+  }
+  EXPECT_TRUE(window.documents().isEmpty());
+  EXPECT_EQ(filesIn(dir.path()), before);
 }
 
 // In the Russian interface the axis names and status words that the dictionary gives in both

@@ -96,9 +96,10 @@ class PatternViewer : public ::testing::Test {
   }
   // A pattern document of the given emitter files in degrees from -180 to 180, read in a
   // hosted view (the worker thread computes, the GUI thread waits).
-  void open(const std::string& curves, const char* range = "#nXType 1\n#Xmin -180\n#Xmax 180\n#nAFlagX 0\n") {
-    write("p.dop", std::string("#DADIRUDU\n") + range + curves);
-    doc.SetPathName(path("p.dop").c_str());
+  void open(const std::string& curves, const char* range = "#nXType 1\n#Xmin -180\n#Xmax 180\n#nAFlagX 0\n",
+            const char* name = "p.dop") {
+    write(name, std::string("#DADIRUDU\n") + range + curves);
+    doc.SetPathName(path(name).c_str());
     view.m_pDocument = &doc;
     widget.resize(900, 640);
     widget.setView(&view);
@@ -439,6 +440,26 @@ TEST_F(PatternViewer, AnOpenedEmitterFileLeavesOnlyItsDocumentAndCache) {
   }
   EXPECT_EQ(filesIn(dir.path()), (QStringList{"big.DAT", "big.DAT_Temp1", "big.DAT_Temp1.chk", "big.dop", "horn.DAT",
                                               "horn.dop"}));
+}
+
+// An emitter file outside the document's folder, named with "../" or through a linked subfolder,
+// is computed without its temporary and result files: nothing beside it is written or replaced,
+// while the same file inside the folder has them as before.
+TEST_F(PatternViewer, NothingIsWrittenBesideAnEmitterFileOutsideTheDocumentsFolder) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath("doc/in") && QDir(dir.path()).mkpath("out"));
+  const std::string pair = emitterFile({{-kLambdaMm / 4, 0, 1, 0}, {kLambdaMm / 4, 0, 1, 0}});
+  write("out/pair.DAT", pair);
+  write("out/pair.DAT~~tempDia1", "kept");
+  write("doc/in/pair.DAT", pair);
+  ASSERT_EQ(symlink("../out", path("doc/sub").c_str()), 0);
+  open("../out/pair.DAT a 1 0 1 1 1\nsub/pair.DAT b 1 0 1 1 1\nin/pair.DAT c 1 0 1 1 1\n",
+       "#nXType 1\n#Xmin -180\n#Xmax 180\n#nAFlagX 0\n", "doc/p.dop");
+  ASSERT_EQ(doc.m_nGraph, 3);
+  for (int n = 0; n < 3; ++n) EXPECT_NEAR(amplitudeAt(n, 90), 2.0, 1e-3) << doc.m_pGraph[n].GraphicsName;
+  EXPECT_EQ(filesIn(dir.filePath("out")), (QStringList{"pair.DAT", "pair.DAT~~tempDia1"}));
+  std::ifstream kept(path("out/pair.DAT~~tempDia1"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  EXPECT_EQ(filesIn(dir.filePath("doc/in")), (QStringList{"pair.DAT", "pair.DAT_Temp1", "pair.DAT~~tempDia1"}));
 }
 
 TEST_F(PatternViewer, DialogPictures) {
