@@ -193,7 +193,7 @@ TEST(Waveguides, DefaultGeometryStandsWhereTheDesignPutsIt)
     EXPECT_NEAR(up->y1, 24.5745 - 5.715, 1e-9);
 
     // Post: centred on the axis of a finer grid.
-    const quz::Shape& post = made("wg_post").project.shapes[2];
+    const quz::Shape post = made("wg_post").project.shapes[2];
     EXPECT_EQ(post.kind, quz::Circle);
     EXPECT_NEAR(post.center.x(), 75.438, 1e-9);
     EXPECT_NEAR(post.center.y(), 12.573, 1e-9);
