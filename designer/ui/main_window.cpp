@@ -342,7 +342,10 @@ void MainWindow::refreshAll()
     if (propertyPanel && view)
         propertyPanel->showSelection(view->currentSelection());
     refreshLegend();
-    refreshSummary();
+    // The check page writes out the whole task and every signal file it names (a large signal
+    // takes a second): only while it is shown; showing it refreshes it.
+    if (pages && pages->currentIndex() == 4)
+        refreshSummary();
     updateDiagnostics();
     updateHistoryButtons();
     updateSelectionActions();
