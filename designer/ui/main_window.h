@@ -2,6 +2,7 @@
 // history, lists the project's errors and warnings live, and loads, generates and saves tasks.
 #pragma once
 
+#include "editor_kit.h"
 #include "project.h"
 #include "seams.h"
 
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+
+#include <optional>
 
 class GeometryView;
 class MemoryDonut;
@@ -209,6 +212,7 @@ private:
     QCheckBox* sMatrixCheck = nullptr;
     QLineEdit* sMatrixFileEdit = nullptr;
     QCheckBox* sLimitCheck = nullptr;
+    std::optional<editorkit::FormRows> sMatrixRows;
     NumberBox* sTminSpin = nullptr;
     NumberBox* sTmaxSpin = nullptr;
     QCheckBox* patternCheck = nullptr;
