@@ -48,9 +48,11 @@ FormRows::FormRows(QFormLayout* form) : form(form)
         Row row;
         if (QLayoutItem* label = form->itemAt(r, QFormLayout::LabelRole))
             row.label = label->widget();
-        QLayoutItem* field = form->itemAt(r, QFormLayout::FieldRole);
+        // A whole-width row answers for the field's place too.
+        QLayoutItem* field = form->itemAt(r, QFormLayout::SpanningRole);
+        row.spanning = field != nullptr;
         if (!field)
-            field = form->itemAt(r, QFormLayout::SpanningRole);
+            field = form->itemAt(r, QFormLayout::FieldRole);
         if (field)
             row.field = field->widget();
         rows << row;
@@ -64,10 +66,10 @@ void FormRows::setVisible(QWidget* widget, bool visible)
         if (widget && (row.field == widget || row.label == widget)) {
             if (row.shown != visible) {
                 if (visible) {
-                    if (row.label)
-                        form->insertRow(place, row.label, row.field);
-                    else
+                    if (row.spanning)
                         form->insertRow(place, row.field);
+                    else
+                        form->insertRow(place, row.label, row.field);
                 } else {
                     const QFormLayout::TakeRowResult taken = form->takeRow(place);
                     delete taken.labelItem;

@@ -41,6 +41,7 @@ private:
     struct Row {
         QWidget* label = nullptr;
         QWidget* field = nullptr;
+        bool spanning = false;
         bool shown = true;
     };
     QFormLayout* form;
