@@ -39,6 +39,14 @@ const Section kSections[5] = {{"Расчёт", "Calculation"},
 
 }  // namespace
 
+MainWindow::~MainWindow()
+{
+    // QWidget's destructor closes the window after this one has run: a field that loses its focus
+    // then would finish its edit in a wizard whose members are gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     const quz::seams::Hooks& hooks = quz::seams::hooks();

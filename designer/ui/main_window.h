@@ -53,6 +53,7 @@ public:
     static constexpr int kMaxRangeFreqs = 10000;
 
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void setProject(const quz::Project& p);
     void resetProject();
