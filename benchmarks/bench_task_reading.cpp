@@ -1,7 +1,8 @@
 // Reading a task of many plasma blocks, from the file to the project: each N, B and Y block finds
 // its shape through the hash of the shape's outline, and the macro form's include, whose block
 // definitions run over thousands of continued lines, is joined in one pass, so the reading grows
-// with the number of blocks, not with its square.
+// with the number of blocks, not with its square. A task of many steps reads each block of its
+// step macro once per step: the whole reading grows with steps times blocks.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -44,14 +45,14 @@ quz::Project plasmaTask(int rects, const QList<double>& freqs)
 }
 
 // Several frequencies put the blocks into the macro include file.
-void readPlasmaTask(benchmark::State& state, const QList<double>& freqs)
+void readPlasmaTask(benchmark::State& state, int rects, const QList<double>& freqs)
 {
     static int argc = 1;
     static char name[] = "bench_task_reading";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const quz::WriteResult w = quz::writeTask(dir.path(), plasmaTask(int(state.range(0)), freqs), {});
+    const quz::WriteResult w = quz::writeTask(dir.path(), plasmaTask(rects, freqs), {});
     if (!w.ok) {
         state.SkipWithError(w.error.toStdString().c_str());
         return;
@@ -68,12 +69,22 @@ void readPlasmaTask(benchmark::State& state, const QList<double>& freqs)
 
 void BM_ReadPlasmaTask(benchmark::State& state)
 {
-    readPlasmaTask(state, {10});
+    readPlasmaTask(state, int(state.range(0)), {10});
 }
 
 void BM_ReadPlasmaTaskWithInclude(benchmark::State& state)
 {
-    readPlasmaTask(state, {9, 10, 11});
+    readPlasmaTask(state, int(state.range(0)), {9, 10, 11});
+}
+
+// The laboratory layout: the 3,003 blocks in the include's step macro, called once per
+// frequency; the argument is the number of steps.
+void BM_ReadPlasmaTaskSteps(benchmark::State& state)
+{
+    QList<double> freqs;
+    for (int i = 0; i < state.range(0); ++i)
+        freqs << 9 + 0.1 * i;
+    readPlasmaTask(state, 1001, freqs);
 }
 
 }  // namespace
@@ -82,3 +93,5 @@ void BM_ReadPlasmaTaskWithInclude(benchmark::State& state)
 // when they stood in the include.
 BENCHMARK(BM_ReadPlasmaTask)->Arg(125)->Arg(250)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ReadPlasmaTaskWithInclude)->Arg(125)->Arg(250)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond)->Complexity();
+// 31 steps of 3,003 blocks: the second laboratory work, which took 4.5 to 8.7 s to open.
+BENCHMARK(BM_ReadPlasmaTaskSteps)->Arg(2)->Arg(8)->Arg(16)->Arg(31)->Unit(benchmark::kMillisecond)->Complexity();

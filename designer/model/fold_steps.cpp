@@ -162,13 +162,21 @@ void foldSteps(Project* project, const QList<StepModel>& steps, const SweepMarke
     QList<int> portFirstStep;  // per project port, the step it was first read from
     QSet<int> signalTaken;  // project ports whose signal comes from a step that excites them
 
+    // Steps that share one list of shapes (a step macro read once) are folded once.
+    QHash<const Shape*, int> foldedLists;
     for (int si : order) {
         const StepModel& step = steps.at(si);
+        const int folded = step.shapes.isEmpty() ? -1 : foldedLists.value(step.shapes.constData(), -1);
+        if (folded >= 0)
+            stepShapes[si] = stepShapes.at(folded);
+        else if (!step.shapes.isEmpty())
+            foldedLists.insert(step.shapes.constData(), si);
+        const QList<Shape> toFold = folded >= 0 ? QList<Shape>() : step.shapes;
         int cursor = -1;
         // The kernels add up blocks that repeat within a step (two equal dielectrics double the
         // increment), so each repetition stays a shape of its own.
         QHash<QString, int> occurrences;
-        for (const Shape& s : step.shapes) {
+        for (const Shape& s : toFold) {
             QString key = shapeKey(s);
             const int occurrence = ++occurrences[key];
             if (occurrence > 1)

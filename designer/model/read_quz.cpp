@@ -70,6 +70,15 @@ bool differs(double a, double b)
     return std::fabs(a - b) > 1e-9;
 }
 
+// Everything of a step's parameters that its blocks are read with: all but the frequency.
+bool sameGeometry(const reader::RawParams& a, const reader::RawParams& b)
+{
+    return a.angleUnit == b.angleUnit && a.lengthFactor == b.lengthFactor && a.timeFactor == b.timeFactor
+           && a.freqFactor == b.freqFactor && a.lengthUnit == b.lengthUnit && a.delta == b.delta
+           && a.timeStart == b.timeStart && a.timeEnd == b.timeEnd && a.xMin == b.xMin && a.xMax == b.xMax
+           && a.yMin == b.yMin && a.yMax == b.yMax && a.timeUnitGiven == b.timeUnitGiven;
+}
+
 // The rotated object is one object: once the rotation is undone, every angle step must hold the
 // same shapes. A step edited by hand (another angle, a changed coefficient) would otherwise fold
 // into extra objects that saving then writes into every step. The object of the first angle step
@@ -186,10 +195,28 @@ ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFir
                                   "the run")
                                    .arg(QString::number(first.timeStart, 'g', 12)));
 
+    SweepMarker marker = readSweepMarker(normalised);
     QList<StepModel> models;
+    models.reserve(raw.size());
+    // Per step, the earlier step whose shapes and ports it takes over instead of building them.
+    QList<int> sameAs;
+    QList<bool> quiet;
     bool plasma = false;
     for (const RawStep& step : raw) {
-        models.append(buildStep(ctx, step));
+        const qsizetype warned = result.warnings.size();
+        const int same = step.sameShapesAs;
+        // A rotation sweep turns each step's shapes back on its own: those are built one by one.
+        if (!marker.found && same >= 0 && step.quiet && quiet.at(same) && sameGeometry(raw.at(same).params, step.params)) {
+            StepModel model = models.at(same);
+            model.freq = step.params.freq;
+            model.output = step.output;
+            models.append(std::move(model));
+            sameAs.append(same);
+        } else {
+            models.append(buildStep(ctx, step));
+            sameAs.append(-1);
+        }
+        quiet.append(step.quiet && result.warnings.size() == warned);
         plasma = plasma || models.last().plasma;
         const RawParams& p = step.params;
         if (differs(p.xMin, pr.box.xMin) || differs(p.xMax, pr.box.xMax) || differs(p.yMin, pr.box.yMin)
@@ -205,7 +232,6 @@ ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFir
     pr.kernel = plasma || banner.xKernel ? X : H;
     pr.description = banner.description;
 
-    SweepMarker marker = readSweepMarker(normalised);
     if (marker.found) {
         const int expected = int(marker.angles.size()) + (marker.reference ? 1 : 0);
         if (expected != models.size()) {
@@ -226,8 +252,12 @@ ReadResult readQuzText(const QString& text, const QString& folder, bool unitsFir
         }
     }
 
-    for (StepModel& model : models)
-        joinRectangleSides(&model, sides);
+    for (int i = 0; i < models.size(); ++i) {
+        if (sameAs.at(i) >= 0)
+            models[i].shapes = models.at(sameAs.at(i)).shapes;  // joined already, and shared
+        else
+            joinRectangleSides(&models[i], sides);
+    }
     foldSteps(&pr, models, marker.found ? &marker : nullptr, labels, titles, &result.warnings);
     return result;
 }

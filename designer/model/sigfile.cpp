@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -166,8 +167,15 @@ SigPlan sigPlan(const Project& project, const Port& port)
     return plan;
 }
 
+namespace {
+std::atomic<qint64> textsMade{0};
+}  // namespace
+
+qint64 signalTextsMade() { return textsMade; }
+
 QString sigFileText(const Project& project, const Port& port)
 {
+    ++textsMade;
     const Waveshape& w = port.wave;
     const SigPlan plan = sigPlan(project, port);
     const ExprProgram program = waveProgram(w);

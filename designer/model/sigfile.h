@@ -30,6 +30,9 @@ QString signalFileName(const Project& project, const Port& port);
 SigPlan sigPlan(const Project& project, const Port& port);
 // The whole file with LF line ends.
 QString sigFileText(const Project& project, const Port& port);
+// How many texts sigFileText has made in this process: a large signal takes a second to make, so
+// tests count them where nothing should be made.
+qint64 signalTextsMade();
 // File name with ".sig" -> CP1251 bytes with CR LF; *replaced is OR-ed, never cleared.
 QMap<QString, QByteArray> signalCompanions(const Project& project, bool* replaced = nullptr);
 // The largest tone and period counts the signal editors offer; a service line beyond them is not usable.

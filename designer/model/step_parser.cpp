@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cmath>
 
 namespace quz {
@@ -223,8 +224,15 @@ void parseParm(const Ctx& ctx, const QStringList& lines, int firstLine, RawParam
     }
 }
 
+namespace {
+std::atomic<qint64> blocksReadSoFar{0};
+}  // namespace
+
+qint64 blocksRead() { return blocksReadSoFar; }
+
 RawBlock parseBlock(const Ctx& ctx, int number, int line, const QStringList& body)
 {
+    ++blocksReadSoFar;
     RawBlock block;
     block.number = number;
     block.line = line;
@@ -395,6 +403,23 @@ QList<RawStep> parseSteps(const Ctx& ctx, const QString& text, bool* headerSeen,
     const int n = int(lines.size());
     auto trimmedAt = [&lines](int i) { return lines.at(i).trimmed(); };
     RawParams carried;
+    // A #TOPOLOGY section met before, by its text: its blocks, its first line, and whether reading
+    // it warned; a quiet one is not read again (its blocks come back with their lines moved).
+    struct Topology {
+        QList<RawBlock> blocks;
+        int line = 0;
+        bool quiet = false;
+    };
+    QHash<QString, Topology> topologies;
+    struct Links {
+        QHash<int, QPointF> anchors;
+        double lengthFactor = 1;
+        AngleUnit angleUnit = Radian;
+        bool quiet = false;
+    };
+    QHash<QString, Links> links;
+    QHash<QString, int> stepsByShapes;
+    const auto warned = [&ctx] { return ctx.warnings ? ctx.warnings->size() : 0; };
     int i = 0;
     while (i < n) {
         const QString t = trimmedAt(i);
@@ -407,6 +432,8 @@ QList<RawStep> parseSteps(const Ctx& ctx, const QString& text, bool* headerSeen,
             RawStep step;
             step.line = i + 1;
             step.params = carried;
+            const qsizetype warnedBefore = warned();
+            QString shapesText;
             ++i;
             while (i < n) {
                 const QString s = trimmedAt(i);
@@ -427,6 +454,28 @@ QList<RawStep> parseSteps(const Ctx& ctx, const QString& text, bool* headerSeen,
                     parseParm(ctx, section, first, &step.params);
                 } else if (startsWith(s, "#TOPOLOGY")) {
                     ++i;
+                    // The section runs to its end line or to the next section line.
+                    int end = i;
+                    while (end < n && !trimmedAt(end).startsWith(QLatin1Char('#')))
+                        ++end;
+                    const QString sectionText = lines.mid(i, end - i).join(QLatin1Char('\n'));
+                    shapesText += QStringLiteral("#TOPOLOGY\n") + sectionText;
+                    const auto known = topologies.constFind(sectionText);
+                    if (known != topologies.constEnd() && known->quiet) {
+                        const int shift = i - known->line;
+                        for (RawBlock block : known->blocks) {
+                            block.line += shift;
+                            step.blocks.append(std::move(block));
+                        }
+                        i = end;
+                        if (i < n && startsWith(trimmedAt(i), "#END_TOPOLOGY"))
+                            ++i;
+                        continue;
+                    }
+                    Topology read;
+                    read.line = i;
+                    const qsizetype firstBlock = step.blocks.size();
+                    const qsizetype warnedBeforeSection = warned();
                     while (i < n) {
                         const QString b = trimmedAt(i);
                         if (startsWith(b, "#END_TOPOLOGY")) {
@@ -469,11 +518,31 @@ QList<RawStep> parseSteps(const Ctx& ctx, const QString& text, bool* headerSeen,
                         else
                             step.blocks.append(parseBlock(ctx, number, blockLine, body));
                     }
+                    read.quiet = warned() == warnedBeforeSection;
+                    read.blocks = step.blocks.mid(firstBlock);
+                    topologies.insert(sectionText, read);
                 } else if (startsWith(s, "#LINK_LIST")) {
                     const int first = i + 2;
                     const QStringList section = takeSection(lines, &i, "#END_LINK");
+                    const QString sectionText = section.join(QLatin1Char('\n'));
+                    shapesText += QStringLiteral("#LINK_LIST\n") + sectionText;
+                    // Anchors read before from the same lines in the same units are taken over.
+                    const auto known = links.constFind(sectionText);
+                    if (known != links.constEnd() && known->quiet && known->lengthFactor == step.params.lengthFactor
+                        && known->angleUnit == step.params.angleUnit) {
+                        for (auto it = known->anchors.cbegin(); it != known->anchors.cend(); ++it)
+                            step.anchors.insert(it.key(), it.value());
+                        continue;
+                    }
+                    const qsizetype warnedBeforeSection = warned();
+                    RawStep alone;
+                    alone.params = step.params;
                     for (int k = 0; k < section.size(); ++k)
-                        parseLink(ctx, section.at(k).trimmed(), first + k, &step);
+                        parseLink(ctx, section.at(k).trimmed(), first + k, &alone);
+                    for (auto it = alone.anchors.cbegin(); it != alone.anchors.cend(); ++it)
+                        step.anchors.insert(it.key(), it.value());
+                    links.insert(sectionText, {alone.anchors, step.params.lengthFactor, step.params.angleUnit,
+                                               warned() == warnedBeforeSection});
                 } else if (startsWith(s, "#OUTPUT")) {
                     const int first = i + 2;
                     parseOutput(ctx, takeSection(lines, &i, "#END_OUTPUT"), first, step.params, &step.output);
@@ -484,7 +553,12 @@ QList<RawStep> parseSteps(const Ctx& ctx, const QString& text, bool* headerSeen,
                 }
             }
             carried = step.params;
-            steps.append(step);
+            step.quiet = warned() == warnedBefore;
+            const int same = stepsByShapes.value(shapesText, -1);
+            if (same < 0)
+                stepsByShapes.insert(shapesText, int(steps.size()));
+            step.sameShapesAs = same;
+            steps.append(std::move(step));
             continue;
         } else if (t.startsWith(QLatin1Char('#'))) {
             ctx.warn(i + 1, quoted("секция вне шага пропущена: «%1»", "section outside a step skipped: '%1'", t));

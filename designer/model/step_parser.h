@@ -95,6 +95,10 @@ struct RawStep {
     QList<RawBlock> blocks;
     QHash<int, QPointF> anchors;  // mm
     RawOutput output;
+    // The first earlier step whose #TOPOLOGY and #LINK_LIST sections read as this one's, or -1: a
+    // step macro called once per frequency repeats thousands of blocks that need reading once.
+    int sameShapesAs = -1;
+    bool quiet = true;  // its reading warned of nothing
 };
 
 struct StepModel {
@@ -112,6 +116,9 @@ QStringList splitParams(const QString& text);
 QList<RawStep> parseSteps(const Ctx& ctx, const QString& text, bool* headerSeen, bool* eofSeen);
 void parseParm(const Ctx& ctx, const QStringList& lines, int firstLine, RawParams* params);
 RawBlock parseBlock(const Ctx& ctx, int number, int line, const QStringList& body);
+// Blocks parseBlock has read in this process: a task of many equal steps reads each block once,
+// and tests count that.
+qint64 blocksRead();
 void parseOutput(const Ctx& ctx, const QStringList& lines, int firstLine, const RawParams& params, RawOutput* output);
 QStringList collectVariantTitles(const QString& text);
 

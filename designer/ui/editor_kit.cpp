@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include "number_box.h"
+#include <QFormLayout>
 #include <QLabel>
 
 namespace editorkit {
@@ -41,23 +42,64 @@ void selectData(QComboBox* combo, int value)
         combo->setCurrentIndex(row);
 }
 
-void showWaveRows(const quz::WaveFields& uses, const WaveRows& rows, const QHash<QWidget*, QWidget*>& labels)
+FormRows::FormRows(QFormLayout* form) : form(form)
 {
-    auto show = [&labels](QWidget* field, bool visible) {
-        field->setVisible(visible);
-        if (QWidget* label = labels.value(field))
-            label->setVisible(visible);
-    };
-    show(rows.duration, uses.usesDuration);
-    show(rows.f1, uses.usesBand || uses.usesCarrier || uses.usesRepetition);
-    show(rows.f2, uses.usesBand);
-    show(rows.tones, uses.usesToneCount);
-    show(rows.periods, uses.usesPeriods);
-    show(rows.width, uses.usesWidth);
-    show(rows.rise, uses.usesEdges);
-    show(rows.fall, uses.usesEdges);
-    show(rows.formula, uses.usesFormula);
-    show(rows.table, uses.usesTable);
+    for (int r = 0; r < form->rowCount(); ++r) {
+        Row row;
+        if (QLayoutItem* label = form->itemAt(r, QFormLayout::LabelRole))
+            row.label = label->widget();
+        // A whole-width row answers for the field's place too.
+        QLayoutItem* field = form->itemAt(r, QFormLayout::SpanningRole);
+        row.spanning = field != nullptr;
+        if (!field)
+            field = form->itemAt(r, QFormLayout::FieldRole);
+        if (field)
+            row.field = field->widget();
+        rows << row;
+    }
+}
+
+void FormRows::setVisible(QWidget* widget, bool visible)
+{
+    int place = 0;
+    for (Row& row : rows) {
+        if (widget && (row.field == widget || row.label == widget)) {
+            if (row.shown != visible) {
+                if (visible) {
+                    if (row.spanning)
+                        form->insertRow(place, row.field);
+                    else
+                        form->insertRow(place, row.label, row.field);
+                } else {
+                    const QFormLayout::TakeRowResult taken = form->takeRow(place);
+                    delete taken.labelItem;
+                    delete taken.fieldItem;
+                }
+                row.shown = visible;
+            }
+            for (QWidget* w : {row.label, row.field})
+                if (w)
+                    w->setVisible(visible);
+            return;
+        }
+        place += row.shown ? 1 : 0;
+    }
+    if (widget)
+        widget->setVisible(visible);
+}
+
+void showWaveRows(const quz::WaveFields& uses, const WaveRows& rows, FormRows* form)
+{
+    form->setVisible(rows.duration, uses.usesDuration);
+    form->setVisible(rows.f1, uses.usesBand || uses.usesCarrier || uses.usesRepetition);
+    form->setVisible(rows.f2, uses.usesBand);
+    form->setVisible(rows.tones, uses.usesToneCount);
+    form->setVisible(rows.periods, uses.usesPeriods);
+    form->setVisible(rows.width, uses.usesWidth);
+    form->setVisible(rows.rise, uses.usesEdges);
+    form->setVisible(rows.fall, uses.usesEdges);
+    form->setVisible(rows.formula, uses.usesFormula);
+    form->setVisible(rows.table, uses.usesTable);
 }
 
 }  // namespace editorkit

@@ -2,10 +2,11 @@
 // combo boxes chosen by item data and the rows of a waveform's parameters.
 #pragma once
 
-#include <QHash>
+#include <QList>
 #include <QString>
 
 class QComboBox;
+class QFormLayout;
 class NumberBox;
 class QLabel;
 class QWidget;
@@ -25,6 +26,28 @@ QString fillingNote(double eps);
 // Selects the entry whose data is value; an unknown value leaves the combo as it is.
 void selectData(QComboBox* combo, int value);
 
+// Shows and hides whole rows of a form by taking them out of the form and putting them back in
+// their place. A row merely hidden stays in Qt 6.4's form tables with the place it had when it
+// was last shown, and measuring the form's word-wrapped rows then writes past the end of a table
+// (heap corruption, a crash in the port dialog) or over another row's height.
+class FormRows {
+public:
+    // Takes note of the rows the form holds now, in their order.
+    explicit FormRows(QFormLayout* form);
+    // The row of the field (or of the label); a widget of no row is shown or hidden alone.
+    void setVisible(QWidget* widget, bool visible);
+
+private:
+    struct Row {
+        QWidget* label = nullptr;
+        QWidget* field = nullptr;
+        bool spanning = false;
+        bool shown = true;
+    };
+    QFormLayout* form;
+    QList<Row> rows;
+};
+
 // The fields of a waveform's parameters in a form (a table may be a whole group without a label).
 struct WaveRows {
     QWidget* duration = nullptr;
@@ -38,7 +61,7 @@ struct WaveRows {
     QWidget* formula = nullptr;
     QWidget* table = nullptr;
 };
-// Shows the rows the waveform uses, each field with its row label from labels, and hides the rest.
-void showWaveRows(const quz::WaveFields& uses, const WaveRows& rows, const QHash<QWidget*, QWidget*>& labels);
+// Shows the rows the waveform uses, each field with its row label, and hides the rest.
+void showWaveRows(const quz::WaveFields& uses, const WaveRows& rows, FormRows* form);
 
 }  // namespace editorkit

@@ -4,6 +4,7 @@
 // a ".eps" grid file from a formula, maps it, and reads an existing one back. Changes no task.
 #pragma once
 
+#include "editor_kit.h"
 #include "epsfile.h"
 #include "project.h"
 
@@ -11,6 +12,8 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+
+#include <optional>
 
 class QCheckBox;
 class NumberBox;
@@ -119,6 +122,7 @@ private:
     QList<double> tones;
     // Field -> label of its form row, so a row is hidden and shown whole.
     QHash<QWidget*, QWidget*> rowLabels;
+    std::optional<editorkit::FormRows> waveRows;
 
     QLineEdit* epsFormula = nullptr;
     NumberBox* epsDelta = nullptr;

@@ -154,6 +154,7 @@ QWidget* FileMakerDialog::buildWaveParams()
                                     "A single variable: t in nanoseconds. Supported: + - * / ^ and the functions abs, "
                                     "exp, log, log10, sqrt, sin, cos, tan, asin, acos, atan, sinh, cosh, tanh."));
     addRow(quz::tr("Формула a(t):", "Formula a(t):"), named(formulaEdit, "waveFormula"));
+    waveRows.emplace(form);
     return params;
 }
 
@@ -259,7 +260,7 @@ void FileMakerDialog::showRows(quz::Waveform waveform)
 {
     const quz::WaveFields f = quz::waveFields(waveform);
     editorkit::showWaveRows(
-        f, {durBox, f1Box, f2Box, toneBox, periodBox, tauBox, riseBox, fallBox, formulaEdit, tableGroup}, rowLabels);
+        f, {durBox, f1Box, f2Box, toneBox, periodBox, tauBox, riseBox, fallBox, formulaEdit, tableGroup}, &*waveRows);
     if (auto* label = qobject_cast<QLabel*>(rowLabels.value(f1Box)))
         label->setText(f.usesBand      ? quz::tr("Нижняя частота:", "Lower frequency:")
                        : f.usesCarrier ? quz::tr("Несущая:", "Carrier:")

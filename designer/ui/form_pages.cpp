@@ -277,6 +277,7 @@ QWidget* MainWindow::buildOutputPage()
     smatForm->addRow(quz::tr("Окно снятия до:", "Recording window to:"), sTmaxSpin);
     smatForm->addRow(QString(), note(quz::tr("Файл .s ДОПИСЫВАЕТСЯ, а не перезаписывается — удаляйте его перед прогоном.",
                                         "The .s file is APPENDED, not overwritten — delete it before the run.")));
+    sMatrixRows.emplace(smatForm);
     layout->addWidget(smat);
 
     auto* pattern = new QGroupBox(quz::tr("Диаграмма направленности (QOR_WQ)", "Radiation pattern (QOR_WQ)"));
@@ -625,7 +626,8 @@ void MainWindow::updateEnabledStates()
     fieldsFirstRadio->setEnabled(fieldsCheck->isChecked());
     fieldsEveryRadio->setEnabled(fieldsCheck->isChecked());
     const bool fileSignal = quz::hasFileSignal(project);
-    sLimitCheck->setVisible(fileSignal);
+    if (sMatrixRows)
+        sMatrixRows->setVisible(sLimitCheck, fileSignal);
     sLimitCheck->setEnabled(sMatrixCheck->isChecked());
     sMatrixFileEdit->setEnabled(sMatrixCheck->isChecked());
     const bool window = sMatrixCheck->isChecked() && (!fileSignal || sLimitCheck->isChecked());

@@ -39,6 +39,14 @@ const Section kSections[5] = {{"Расчёт", "Calculation"},
 
 }  // namespace
 
+MainWindow::~MainWindow()
+{
+    // QWidget's destructor closes the window after this one has run: a field that loses its focus
+    // then would finish its edit in a wizard whose members are gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     const quz::seams::Hooks& hooks = quz::seams::hooks();
@@ -342,7 +350,10 @@ void MainWindow::refreshAll()
     if (propertyPanel && view)
         propertyPanel->showSelection(view->currentSelection());
     refreshLegend();
-    refreshSummary();
+    // The check page writes out the whole task and every signal file it names (a large signal
+    // takes a second): only while it is shown; showing it refreshes it.
+    if (pages && pages->currentIndex() == 4)
+        refreshSummary();
     updateDiagnostics();
     updateHistoryButtons();
     updateSelectionActions();

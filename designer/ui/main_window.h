@@ -2,6 +2,7 @@
 // history, lists the project's errors and warnings live, and loads, generates and saves tasks.
 #pragma once
 
+#include "editor_kit.h"
 #include "project.h"
 #include "seams.h"
 
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+
+#include <optional>
 
 class GeometryView;
 class MemoryDonut;
@@ -50,6 +53,7 @@ public:
     static constexpr int kMaxRangeFreqs = 10000;
 
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void setProject(const quz::Project& p);
     void resetProject();
@@ -209,6 +213,7 @@ private:
     QCheckBox* sMatrixCheck = nullptr;
     QLineEdit* sMatrixFileEdit = nullptr;
     QCheckBox* sLimitCheck = nullptr;
+    std::optional<editorkit::FormRows> sMatrixRows;
     NumberBox* sTminSpin = nullptr;
     NumberBox* sTmaxSpin = nullptr;
     QCheckBox* patternCheck = nullptr;

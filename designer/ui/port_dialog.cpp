@@ -307,6 +307,7 @@ void PortDialog::buildExcitation(QWidget* contents)
     f1->addRow(quz::tr("Имя файла:", "File name:"), fileNameEdit);
     sigNote = note("sigNote", true);
     f1->addRow(sigNote);
+    waveRows.emplace(f1);
     v1->addLayout(f1);
     stack->addWidget(page1);
     v->addWidget(stack);
@@ -420,7 +421,7 @@ void PortDialog::refresh()
     const quz::WaveFields flags = quz::waveFields(gallery->current());
     editorkit::showWaveRows(flags,
                             {wDurBox, f1Box, f2Box, toneBox, periodBox, widthBox, riseBox, fallBox, formulaEdit, tableRow},
-                            rowLabels);
+                            &*waveRows);
     if (auto* f1Label = qobject_cast<QLabel*>(rowLabels.value(f1Box)))
         f1Label->setText(flags.usesBand         ? quz::tr("Нижняя частота:", "Lower frequency:")
                          : flags.usesRepetition ? quz::tr("Частота повторения:", "Repetition frequency:")

@@ -3,12 +3,15 @@
 // writes port() back on acceptance and applies wantedFreq().
 #pragma once
 
+#include "editor_kit.h"
 #include "project.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QPointF>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +47,7 @@ private:
     QList<QPointF> tablePoints;
     QList<double> tones;
     QHash<QWidget*, QWidget*> rowLabels;
+    std::optional<editorkit::FormRows> waveRows;
     QHash<const NumberBox*, double> shown;
     bool planeKept = true;
 

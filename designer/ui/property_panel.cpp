@@ -297,6 +297,7 @@ void PropertyPanel::build()
     round->addWidget(radiusBox, 1);
     round->addWidget(roundButton);
     form->addRow(quz::tr("Радиус скругления:", "Rounding radius:"), roundRow);
+    formRows.emplace(form);
 
     // In a row, or one under the other in a narrow column (a window on half a laptop's screen).
     auto* buttons = new FitRow;
@@ -645,33 +646,33 @@ void PropertyPanel::updateDerived()
     const bool isCircle = S && S->kind == quz::Circle;
     const bool isPoly = S && (S->kind == quz::Polygon || S->kind == quz::Polyline);
 
-    form->setRowVisible(nameEdit, S || P);
-    form->setRowVisible(materialCombo, shapeRows);
-    form->setRowVisible(epsHint, shapeRows);
-    form->setRowVisible(epsBox, shapeRows && !plasma && S->material == quz::Dielectric);
+    formRows->setVisible(nameEdit, S || P);
+    formRows->setVisible(materialCombo, shapeRows);
+    formRows->setVisible(epsHint, shapeRows);
+    formRows->setVisible(epsBox, shapeRows && !plasma && S->material == quz::Dielectric);
     for (QWidget* w : {static_cast<QWidget*>(nEdit), static_cast<QWidget*>(bEdit), static_cast<QWidget*>(sigmaEdit),
                        static_cast<QWidget*>(yEdit), static_cast<QWidget*>(plasmaHint)})
-        form->setRowVisible(w, plasmaRows);
-    form->setRowVisible(nFile.row, plasmaRows && isRect && nBox->isChecked());
-    form->setRowVisible(bFile.row, plasmaRows && isRect && bBox->isChecked());
-    form->setRowVisible(yFile.row, plasmaRows && isRect && yBox->isChecked());
-    form->setRowVisible(bExactBox, plasmaRows && bBox->isChecked());
+        formRows->setVisible(w, plasmaRows);
+    formRows->setVisible(nFile.row, plasmaRows && isRect && nBox->isChecked());
+    formRows->setVisible(bFile.row, plasmaRows && isRect && bBox->isChecked());
+    formRows->setVisible(yFile.row, plasmaRows && isRect && yBox->isChecked());
+    formRows->setVisible(bExactBox, plasmaRows && bBox->isChecked());
     for (QWidget* w : rect)
-        form->setRowVisible(w, isRect);
+        formRows->setVisible(w, isRect);
     for (QWidget* w : circle)
-        form->setRowVisible(w, isCircle);
+        formRows->setVisible(w, isCircle);
     for (QWidget* w : angle)
-        form->setRowVisible(w, isCircle);
-    form->setRowVisible(vertexHint, isPoly);
-    form->setRowVisible(sideExists, S && side);
-    form->setRowVisible(sideOwn, S && side);
-    form->setRowVisible(sideMaterial, S && side && sideOwn->isChecked());
+        formRows->setVisible(w, isCircle);
+    formRows->setVisible(vertexHint, isPoly);
+    formRows->setVisible(sideExists, S && side);
+    formRows->setVisible(sideOwn, S && side);
+    formRows->setVisible(sideMaterial, S && side && sideOwn->isChecked());
     for (QWidget* w : {static_cast<QWidget*>(directionCombo), static_cast<QWidget*>(planeBox),
                        static_cast<QWidget*>(fromBox), static_cast<QWidget*>(toBox),
                        static_cast<QWidget*>(roleCombo), static_cast<QWidget*>(portHint)})
-        form->setRowVisible(w, P != nullptr);
-    form->setRowVisible(modeCombo, P && P->active);
-    form->setRowVisible(roundRow, isRect || (isPoly && selKind == 3));
+        formRows->setVisible(w, P != nullptr);
+    formRows->setVisible(modeCombo, P && P->active);
+    formRows->setVisible(roundRow, isRect || (isPoly && selKind == 3));
 
     nEdit->setEnabled(nBox->isChecked() && nFile.edit->text().isEmpty());
     bEdit->setEnabled(bBox->isChecked() && bFile.edit->text().isEmpty());

@@ -3,10 +3,13 @@
 // controls (single-mode band of a port, plasma cutoffs, eps increment).
 #pragma once
 
+#include "editor_kit.h"
 #include "seams.h"
 
 #include <QHash>
 #include <QVariant>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -58,6 +61,7 @@ private:
     QLabel* title = nullptr;
     QLabel* explanation = nullptr;
     QFormLayout* form = nullptr;
+    std::optional<editorkit::FormRows> formRows;
     QLineEdit* nameEdit = nullptr;
     QComboBox* materialCombo = nullptr;
     NumberBox* epsBox = nullptr;

@@ -88,6 +88,9 @@ TEST(CException, GetErrorMessageTruncatesAndClearsHelp) {
 }
 
 TEST(CException, FailedNewThrowsMemoryException) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's operator new ends the program on such a request instead of failing it";
+#endif
   bool caught = false;
   try {
     // Far beyond any machine's memory, but below the size the library rejects up front.

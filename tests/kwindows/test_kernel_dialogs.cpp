@@ -86,6 +86,9 @@ class KernelWindow : public ::testing::Test {
   }
   void Open(const std::vector<std::string>& steps = {GuideStep(15, 4, "a"), GuideStep(16, 4, "b")}) {
     const std::string task = m_dir.Write("guide.quz", Task(steps));
+    // A window opened again: its widget goes before the view it hosts, as in TearDown.
+    m_widget.reset();
+    m_view.reset();
     m_doc = std::make_unique<CLamvex_HDoc>();
     m_doc->SetPathName(task.c_str());
     m_doc->SetTitle("guide.quz");

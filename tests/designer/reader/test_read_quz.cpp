@@ -2,6 +2,7 @@
 #include "reader_fixtures.h"
 #include "emit.h"
 #include "sigfile.h"
+#include "step_parser.h"
 #include "cp1251.h"
 
 #include <QDir>
@@ -372,6 +373,41 @@ TEST_F(ReadQuz, LongSweepWithOneSignalFileOpensQuickly)
     EXPECT_EQ(r.project.ports[0].wave.table.size(), 3000);
     // The file's bytes once, where a read per step would take a thousand times as many.
     EXPECT_EQ(regularFileBytesRead() - before, file.size());
+}
+
+// A step macro called once per frequency repeats its blocks in every step (3,003 in the second
+// laboratory work, 31 times): they are read once and every step has them. A step that warns is
+// still told at its own line, in every step.
+TEST_F(ReadQuz, RepeatedStepsReadTheirBlocksOnce)
+{
+    const struct Case {
+        const char* name;
+        QString links;
+        int warnings;
+    } cases[] = {{"quiet", link(1) + link(2) + link(3), 0},
+                 {"block 3 not linked", link(1) + link(2), 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString steps;
+        for (int i = 0; i < 5; ++i)
+            steps += step(3 + i * 0.5, leftPort(1) + rect(2, QStringLiteral("METAL"), 0, 240, 0, 5)
+                                           + rect(3, QStringLiteral("METAL"), 0, 240, 75, 80),
+                          c.links, out(QStringLiteral("t")));
+        const qint64 before = reader::blocksRead();
+        const ReadResult r = readQuzText(task(steps), QString());
+        EXPECT_EQ(reader::blocksRead() - before, 3);
+        EXPECT_TRUE(r.errors.isEmpty());
+        EXPECT_EQ(r.project.freqs, (QList<double>{3, 3.5, 4, 4.5, 5}));
+        EXPECT_EQ(ids(r.project.shapes), (QList<int>{2, 3}));
+        EXPECT_EQ(r.project.ports.size(), 1);
+        EXPECT_EQ(r.project.stepCount(), 5);
+        EXPECT_EQ(r.warnings.size(), c.warnings) << r.warnings.join('\n').toStdString();
+        QStringList lines;
+        for (const QString& w : r.warnings)
+            lines << w.section(QLatin1Char(':'), 0, 0);
+        lines.removeDuplicates();
+        EXPECT_EQ(lines.size(), c.warnings);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -234,6 +236,37 @@ TEST_F(Panel, TheRoundingRowFollowsTheSelectionKind)
     c<QPushButton>("roundOff")->click();
     ASSERT_EQ(fillet.count(), 1);
     EXPECT_EQ(fillet[0][0].toDouble(), 2.5);
+}
+
+// Rows leave the form while hidden and come back in their place and shape: a hint across the
+// whole width, a check box in the field column, the same order.
+TEST_F(Panel, HiddenRowsComeBackWhereTheyWere)
+{
+    p.kernel = quz::X;
+    p.shapes[0].plasma.nOn = true;
+    p.shapes[0].plasma.bOn = true;
+    auto* form = owner->findChild<QFormLayout*>();
+    ASSERT_NE(form, nullptr);
+    const auto places = [&] {
+        QMap<int, QString> out;
+        for (QWidget* w : owner->findChildren<QWidget*>()) {
+            int row = -1;
+            QFormLayout::ItemRole role;
+            form->getWidgetPosition(w, &row, &role);
+            if (row >= 0)
+                out[2 * row + (role == QFormLayout::LabelRole ? 0 : 1)] +=
+                    QStringLiteral("%1 %2").arg(int(role)).arg(w->objectName());
+        }
+        return out.values();
+    };
+    select(1, 1);
+    const QStringList shape = places();
+    EXPECT_EQ(shape.filter(QRegularExpression("^2 (epsHint|plasmaHint)$")).size(), 2) << shape.join(", ").toStdString();
+    EXPECT_EQ(shape.filter(QRegularExpression("^1 bExact$")).size(), 1) << shape.join(", ").toStdString();
+    select(4, 5);
+    EXPECT_NE(places(), shape);
+    select(1, 1);
+    EXPECT_EQ(places(), shape);
 }
 
 TEST_F(Panel, TheDirectionChoosesTheOrientationAndThePlaneTheSide)

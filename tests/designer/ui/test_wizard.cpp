@@ -1,6 +1,7 @@
 // The task wizard driven through its controls: undo history, form rules, notes, check page.
 #include "emit.h"
 #include "ramestimate.h"
+#include "sigfile.h"
 #include "validate.h"
 #include "ui_fixtures.h"
 
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -208,6 +210,36 @@ TEST_F(Wizard, AnUnrelatedKeystrokeRewritesNoLoadedValue)
     EXPECT_EQ(w->currentProject().freqs, (QList<double>{1, 1.25, 1.5, 1.75, 2}));
     c<QDoubleSpinBox>("delta")->setValue(0.5);
     EXPECT_EQ(w->currentProject().delta, 0.5);
+}
+
+// A keystroke in the form makes no signal file: a tone comb over a long run is a 15 MB text that
+// took a second to make, each time. The check page makes it when it is shown.
+TEST_F(Wizard, TypingInTheFormMakesNoSignalFile)
+{
+    quz::Project p = uitest::drawnProject();
+    quz::Port& feed = p.ports[0];
+    feed.signal.source = 1;
+    feed.wave.kind = quz::ToneComb;
+    feed.wave.f1 = 3;
+    feed.wave.f2 = 5;
+    feed.wave.dur = 20;
+    p.freqs = {4};
+    p.time = 100;
+    w->setProject(p);
+    w->onSectionChanged(0);
+    auto* time = c<QDoubleSpinBox>("timeMax");
+    auto* name = c<QLineEdit>("taskName");
+    const qint64 before = quz::signalTextsMade();
+    time->selectAll();
+    QTest::keyClicks(time, "1300");
+    name->selectAll();
+    QTest::keyClicks(name, "comb");
+    EXPECT_EQ(quz::signalTextsMade() - before, 0);
+    EXPECT_EQ(w->currentProject().time, 1300);
+    EXPECT_EQ(w->currentProject().name, "comb");
+    w->onSectionChanged(4);
+    EXPECT_EQ(quz::signalTextsMade() - before, 1);
+    EXPECT_TRUE(c<QPlainTextEdit>("summaryText")->toPlainText().contains("  comb_in1.sig — incident wave, "));
 }
 
 TEST_F(Wizard, CheckPageShowsTheLaunchLineAndThePreview)

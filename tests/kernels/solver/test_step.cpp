@@ -235,6 +235,9 @@ TEST(StepLifecycle, TwoDocumentsCalculateAtOnceWithoutSharingState) {
 namespace {
 
 TEST(StepLifecycle, GridTooLargeForMemoryEndsAsNotEnoughMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's operator new ends the program on such a request instead of failing it";
+#endif
   SolverFolder dir;
   std::string parm =
       "LONG_UNIT mm;\nX_MIN 0;\nX_MAX 1000;\nY_MIN 0;\nY_MAX 1000;\nDELTA 0.001;\nTIME_UNIT ns;\nTIME 0; 0.01;\n"
