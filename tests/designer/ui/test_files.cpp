@@ -232,6 +232,7 @@ TEST_F(Files, ASplitTaskNamesItsIncludesAndRunsByItsScriptsPath)
                                       : "Запуск всей пачки из любой папки: %1 (Windows) или %2 (Linux, macOS).")
                 .arg(bat, sh)))
             << text.toStdString();
+        w.onSectionChanged(4);  // the check page is written when it is shown
         const QString summary = w.findChild<QPlainTextEdit*>("summaryText")->toPlainText();
         EXPECT_TRUE(summary.contains(english ? "  sh \"<task folder>/wide_run.sh\"      (Linux and macOS)"
                                              : "  sh \"<папка задания>/wide_run.sh\"      (Linux и macOS)"))
