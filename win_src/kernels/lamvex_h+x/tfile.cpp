@@ -21,6 +21,14 @@ OutTSlot s_aOutT[16];
 std::mutex s_mxOutT;
 int g_waitLimitMs = 20000;
 
+// The system's code for a refusal of the file module: a link or a device or a read-only file is
+// no file in use, so it is refused at once with the module's reason; others keep `other`.
+int RefusalCode(QorFileRefusal refusal, int other) {
+  if (refusal == kQorFileIsLink) return ELOOP;
+  if (refusal == kQorFileNotRegular || refusal == kQorFileReadOnly) return EINVAL;
+  return other;
+}
+
 }  // namespace
 
 void QorOutTSetWaitLimitForTest(int ms) { g_waitLimitMs = ms; }
@@ -34,10 +42,7 @@ FILE* QorFopenWait(const char* path, const char* mode, int deny, int* error, std
     // so a second open of the same file, in this process or another, sees it as busy.
     FILE* f = QorOpenUserFileInPlace(path, append, deny != 0, reason, &refusal);
     if (f) return f;
-    // A link, a device or a read-only file is no file in use: refused at once, with the module's reason.
-    const int code = refusal == kQorFileIsLink                                         ? ELOOP
-                     : refusal == kQorFileNotRegular || refusal == kQorFileReadOnly ? EINVAL
-                                                                                    : errno;
+    const int code = RefusalCode(refusal, errno);
     if (error) *error = code;
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (!(code == EACCES || code == EBUSY) || waited.count() >= g_waitLimitMs) return nullptr;
@@ -65,7 +70,7 @@ bool QorOldOutputRemovable(const char* path, CString& text) {
   std::string why;
   QorFileRefusal refusal = kQorFileOpened;
   if (QorUserFileWritable(path, &why, &refusal)) return true;
-  text = QorOpenFailText(path, refusal == kQorFileIsLink ? ELOOP : EINVAL, why);
+  text = QorOpenFailText(path, RefusalCode(refusal, EINVAL), why);
   return false;
 }
 
