@@ -21,11 +21,15 @@ using namespace quzcheck;
 
 namespace {
 
-enum class Band { Carried, Below, Above };
+// What becomes of a step: computed, or refused for its port's band or for its grid step.
+enum class Band { Carried, Below, Above, GridStep };
 
 const char* name(Band b)
 {
-    return b == Band::Carried ? "carried" : b == Band::Below ? "below the cutoff" : "above the grid's band";
+    return b == Band::Carried ? "carried"
+           : b == Band::Below ? "below the cutoff"
+           : b == Band::Above ? "above the grid's band"
+                              : "refused for its grid step";
 }
 
 // Writes the task into `dir` and runs the kernel on it; its console output.
@@ -68,6 +72,8 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
             steps[match.captured(1).toInt()] = Band::Below;
         else if (why.contains(QLatin1String("above the band the grid carries")))
             steps[match.captured(1).toInt()] = Band::Above;
+        else if (why.contains(QLatin1String("> WaveLenght(")))
+            steps[match.captured(1).toInt()] = Band::GridStep;
         else
             ADD_FAILURE() << why.toStdString();
     }
@@ -95,8 +101,9 @@ Band checked(Project p, double f)
     const Diagnostics d = validate(p);
     const bool below = !d.errors.filter("is below the cutoff of its channel").isEmpty();
     const bool above = !d.errors.filter("is above the band the grid carries").isEmpty();
-    EXPECT_FALSE(below && above) << dump(d);
-    return below ? Band::Below : above ? Band::Above : Band::Carried;
+    const bool grid = !d.errors.filter("is more than a fifth of the wavelength").isEmpty();
+    EXPECT_LE(int(below) + int(above) + int(grid), 1) << dump(d);
+    return below ? Band::Below : above ? Band::Above : grid ? Band::GridStep : Band::Carried;
 }
 
 class CheckRuns : public EnglishTest {
@@ -204,6 +211,69 @@ TEST_F(CheckRuns, PlaneWavePortWarningsWhereTheKernelsResultDiffersFromTheMatche
         } else {
             EXPECT_TRUE(d.warnings.isEmpty()) << dump(d);
             EXPECT_LT(moved, 1e-9);
+        }
+    }
+}
+
+// The kernels refuse every step whose grid step exceeds a fifth of the wavelength in vacuum, at
+// DELTA and FREQ as written: the check refuses exactly those steps, one at a time and in a sweep,
+// and the largest step it names is taken (the kernel's own "less than" figure is rounded up).
+TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
+{
+    const Band ok = Band::Carried, no = Band::GridStep;
+    const struct {
+        double delta, eps;
+        QList<std::pair<double, Band>> freqs;
+        const char* error;  // the check's error for the whole task, or nothing
+    } tasks[] = {
+        {1, 1, {{59.9584916, ok}}, nullptr},  // exactly a fifth
+        {1, 1, {{59.95849161, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at "
+                                     "59.95849161 GHz, and the kernel will stop the step (\"Delta > WaveLenght/5\"). "
+                                     "Take a grid step of at most 0.999999 mm"},
+        {1, 2.2, {{67.22, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 67.22 GHz, "
+                                "and the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a grid step of at "
+                                "most 0.891973 mm"},
+        {0.891973, 2.2, {{67.22, ok}}, nullptr},
+        {0.891974, 2.2, {{67.22, no}}, "the grid step 0.891974 mm is more than a fifth of the wavelength in vacuum at "
+                                       "67.22 GHz, and the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a "
+                                       "grid step of at most 0.891973 mm"},
+        {0.5, 1, {{119.9, ok}, {119.92, no}}, "the grid step 0.5 mm is more than a fifth of the wavelength in vacuum "
+                                              "at 119.92 GHz, and the kernel will stop the step (\"Delta > "
+                                              "WaveLenght/5\"). Take a grid step of at most 0.499987 mm"},
+        {1, 2.2, {{59.9, ok}, {59.95, ok}, {59.96, no}, {60, no}, {66, no}}, "the grid step 1 mm is more than a "
+         "fifth of the wavelength in vacuum at 59.96, 60, 66 GHz, and the kernel will stop these steps (\"Delta > "
+         "WaveLenght/5\"). Take a grid step of at most 0.908461 mm"},
+        {1, 2.2, {{59.9, ok}, {59.96, no}, {60, no}, {61, no}, {62, no}, {63, no}, {64, no}, {67.22, no}},
+         "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 7 frequencies (59.96...67.22 GHz), "
+         "and the kernel will stop these steps (\"Delta > WaveLenght/5\"). Take a grid step of at most 0.891973 mm"},
+    };
+    for (const auto& t : tasks) {
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 24};
+        p.delta = t.delta;
+        p.time = 0.02;
+        p.sMatrix = false;
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 22, port.epsAuto = false, port.eps = t.eps;
+        p.freqs.clear();
+        for (const auto& f : t.freqs)
+            p.freqs.append(f.first);
+        const Diagnostics d = validate(p);
+        SCOPED_TRACE("DELTA " + std::to_string(t.delta) + ", " + std::to_string(p.freqs.size()) + " steps");
+        if (t.error)
+            EXPECT_EQ(d.errors, QStringList(t.error)) << dump(d);
+        else
+            EXPECT_TRUE(d.errors.isEmpty()) << dump(d);
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), size_t(t.freqs.size())) << kernel.toStdString();
+            for (int k = 0; k < t.freqs.size(); ++k) {
+                SCOPED_TRACE(kernel.toStdString() + ", " + QString::number(t.freqs[k].first, 'g', 12).toStdString() +
+                             " GHz");
+                EXPECT_STREQ(name(steps.at(k + 1)), name(t.freqs[k].second));
+                EXPECT_STREQ(name(checked(p, t.freqs[k].first)), name(steps.at(k + 1)));
+            }
         }
     }
 }
