@@ -52,8 +52,9 @@ QString runKernel(const QString& kernel, const Project& p, const QTemporaryDir& 
     return QString::fromLocal8Bit(run.readAllStandardOutput()).remove(QLatin1Char('\r'));
 }
 
-// What the kernel did with each step of the task: step number (from 1) to its outcome.
-std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
+// What the kernel did with each step of the task it reached, `reached` of them: step number (from
+// 1) to its outcome.
+std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int reached = -1)
 {
     std::map<int, Band> steps;
     QTemporaryDir dir;
@@ -62,7 +63,7 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
     static const QRegularExpression done(QStringLiteral("\\] Step (\\d+) of \\d+: done$"),
                                          QRegularExpression::MultilineOption);
     static const QRegularExpression refused(
-        QStringLiteral("\\] ERROR in calculation \\(step (\\d+) of [^)]*\\): (.*)$"), QRegularExpression::MultilineOption);
+        QStringLiteral("\\] ERROR in (?:calculation|\\.quz) \\(step (\\d+) of [^)]*\\): (.*)$"), QRegularExpression::MultilineOption);
     for (auto m = done.globalMatch(out); m.hasNext();)
         steps[m.next().captured(1).toInt()] = Band::Carried;
     for (auto m = refused.globalMatch(out); m.hasNext();) {
@@ -77,7 +78,7 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
         else
             ADD_FAILURE() << why.toStdString();
     }
-    if (steps.size() != size_t(p.freqs.size()))
+    if (steps.size() != size_t(reached < 0 ? p.freqs.size() : reached))
         ADD_FAILURE() << out.toStdString();
     return steps;
 }
@@ -243,9 +244,6 @@ TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
         {1, 2.2, {{59.9, ok}, {59.95, ok}, {59.96, no}, {60, no}, {66, no}}, "the grid step 1 mm is more than a "
          "fifth of the wavelength in vacuum at 59.96, 60, 66 GHz, and the kernel will stop these steps (\"Delta > "
          "WaveLenght/5\"). Take a grid step of at most 0.908461 mm"},
-        {1, 2.2, {{59.9, ok}, {59.96, no}, {60, no}, {61, no}, {62, no}, {63, no}, {64, no}, {67.22, no}},
-         "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 7 frequencies (59.96...67.22 GHz), "
-         "and the kernel will stop these steps (\"Delta > WaveLenght/5\"). Take a grid step of at most 0.891973 mm"},
     };
     for (const auto& t : tasks) {
         Project p = cleanProject();
@@ -264,10 +262,21 @@ TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
             EXPECT_EQ(d.errors, QStringList(t.error)) << dump(d);
         else
             EXPECT_TRUE(d.errors.isEmpty()) << dump(d);
+        // The kernel stops the run on the first step it refuses while reading the task; the steps
+        // after it are run one at a time.
+        int reached = 0;
+        while (reached < t.freqs.size() && t.freqs[reached++].second == ok) {
+        }
         for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
             p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
-            const std::map<int, Band> steps = kernelSteps(kernel, p);
-            ASSERT_EQ(steps.size(), size_t(t.freqs.size())) << kernel.toStdString();
+            std::map<int, Band> steps = kernelSteps(kernel, p, reached);
+            ASSERT_EQ(steps.size(), size_t(reached)) << kernel.toStdString();
+            for (int k = reached; k < t.freqs.size(); ++k) {
+                Project single = p;
+                single.freqs = {t.freqs[k].first};
+                const std::map<int, Band> one = kernelSteps(kernel, single);
+                steps[k + 1] = one.count(1) ? one.at(1) : Band::Carried;
+            }
             for (int k = 0; k < t.freqs.size(); ++k) {
                 SCOPED_TRACE(kernel.toStdString() + ", " + QString::number(t.freqs[k].first, 'g', 12).toStdString() +
                              " GHz");
@@ -275,5 +284,52 @@ TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
                 EXPECT_STREQ(name(checked(p, t.freqs[k].first)), name(steps.at(k + 1)));
             }
         }
+    }
+}
+
+// A wall in a channel whose free end stops one node before the far port's inner line is an
+// ordinary obstacle: the check is silent and the kernels conserve power, the end's S continuing
+// the ends before it. A wall ending on that line covers part of the port: the check warns.
+TEST_F(CheckRuns, WallEndBesideAPortsLine)
+{
+    const auto channel = [](double end) {
+        Project p = cleanProject();
+        p.box = {0, 60, 0, 30};
+        p.delta = 0.5;
+        p.freqs = {3};
+        p.time = 3, p.sTMin = 2, p.sTMax = 3;
+        for (Port& port : p.ports)
+            port.mode = PlaneWave, port.from = 4.5, port.to = 26;
+        p.shapes.append(polygon(5, "lower", {{0, 4}, {60, 4}}, MagneticWall, Polyline));
+        p.shapes.append(polygon(6, "upper", {{0, 26}, {60, 26}}, MagneticWall, Polyline));
+        p.shapes.append(polygon(7, "wall", {{45, 15}, {end, 15}}, MagneticWall, Polyline));
+        return p;
+    };
+    const QString covers = "magnetic wall 'wall' extends onto the aperture of plane-wave port 'out'";
+    for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+        SCOPED_TRACE(kernel.toStdString());
+        std::vector<std::complex<double>> s11;
+        for (const double end : {58.0, 58.5, 59.0, 59.5}) {
+            SCOPED_TRACE("the wall ends at " + std::to_string(end));
+            Project p = channel(end);
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            Diagnostics d;
+            checkPlacement(p, &d);
+            QTemporaryDir dir;
+            runKernel(kernel, p, dir);
+            const auto s = firstColumn(dir.filePath(writer::sMatrixNames(p).value(0) + QStringLiteral(".s")));
+            const double power = std::norm(s.first) + std::norm(s.second);
+            if (end < 59.25) {
+                EXPECT_TRUE(d.warnings.isEmpty()) << dump(d);
+                EXPECT_NEAR(power, 1, 1e-4);
+                s11.push_back(s.first);
+            } else {
+                EXPECT_EQ(countStarting(d.warnings, covers), 1) << dump(d);
+                EXPECT_GT(std::fabs(power - 1), 1e-2);
+            }
+        }
+        // A node longer moves S11 as the node before did.
+        ASSERT_EQ(s11.size(), 3u);
+        EXPECT_LT(std::abs(s11[2] - 2.0 * s11[1] + s11[0]), 0.25 * std::abs(s11[1] - s11[0]));
     }
 }

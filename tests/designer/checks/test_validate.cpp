@@ -270,6 +270,8 @@ TEST_F(Validate, GridStepAboveAFifthOfTheWavelength)
         {"a finer step", at(0.5, {59.95849161, 119.92}), List::Error,
          text.arg("0.5", "119.92 GHz", "the step", "0.499987")},
         {"a sweep", at(1, {59, 61, 60}), List::Error, text.arg("1", "60, 61 GHz", "these steps", "0.982926")},
+        {"a long sweep", at(1, {59.9, 59.96, 60, 61, 62, 63, 64, 67.22}), List::Error,
+         text.arg("1", "7 frequencies (59.96...67.22 GHz)", "these steps", "0.891973")},
         {"one frequency, two variants",
          [](Project& p) {
              p.freqs = {61};
