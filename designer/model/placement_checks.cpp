@@ -558,7 +558,9 @@ void checkPlacement(const Project& project, Diagnostics* d)
 
     if (project.ports.isEmpty())
         return;
-    const QList<QSet<QPoint>> wallNodes = checks::magneticWallNodes(project);
+    const bool planeWave = std::any_of(project.ports.begin(), project.ports.end(),
+                                       [](const Port& port) { return port.mode == PlaneWave; });
+    const QList<QSet<QPoint>> wallNodes = planeWave ? checks::magneticWallNodes(project) : QList<QSet<QPoint>>();
     for (const Port& port : project.ports) {
         if (port.mode != PlaneWave)
             continue;

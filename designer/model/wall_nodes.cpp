@@ -188,7 +188,6 @@ public:
     // entry holding them), and keeps the end node itself.
     QSet<QPoint> nodes(const std::vector<End>& freeEnds) const
     {
-        QHash<QPoint, int> holders;  // entries outside the clipped edges' own squares
         std::vector<char> clipped(entries_.size(), 0);
         for (const End& e : freeEnds)
             if (e.at.i != e.next.i && e.at.j != e.next.j)

@@ -107,6 +107,22 @@ Band checked(Project p, double f)
     return below ? Band::Below : above ? Band::Above : grid ? Band::GridStep : Band::Carried;
 }
 
+// A channel `length` mm long between magnetic lines across the box at y = 4 and `top` on a 0.5 mm
+// grid, plane-wave ports from..to at both ends, 3 GHz; S over the run's last nanosecond.
+Project planeWaveChannel(double length, double height, double top, double from, double to, double time)
+{
+    Project p = cleanProject();
+    p.box = {0, length, 0, height};
+    p.delta = 0.5;
+    p.freqs = {3};
+    p.time = time, p.sTMin = time - 1, p.sTMax = time;
+    for (Port& port : p.ports)
+        port.mode = PlaneWave, port.from = from, port.to = to;
+    p.shapes.append(polygon(5, "bottom", {{0, 4}, {length, 4}}, MagneticWall, Polyline));
+    p.shapes.append(polygon(6, "top", {{0, top}, {length, top}}, MagneticWall, Polyline));
+    return p;
+}
+
 class CheckRuns : public EnglishTest {
 protected:
     void SetUp() override
@@ -167,18 +183,7 @@ TEST_F(CheckRuns, WaveguidePortBandEdgesAsTheKernelsRefuseThem)
 // what the ports drawn from face to face give; where it warns, the result differs.
 TEST_F(CheckRuns, PlaneWavePortWarningsWhereTheKernelsResultDiffersFromTheMatchedPorts)
 {
-    const auto channel = [](double from, double to) {
-        Project p = cleanProject();
-        p.box = {0, 30, 0, 16};
-        p.delta = 0.5;
-        p.freqs = {3};
-        p.time = 2, p.sTMin = 1, p.sTMax = 2;
-        for (Port& port : p.ports)
-            port.mode = PlaneWave, port.from = from, port.to = to;
-        p.shapes.append(polygon(5, "bottom", {{0, 4}, {30, 4}}, MagneticWall, Polyline));
-        p.shapes.append(polygon(6, "top", {{0, 12}, {30, 12}}, MagneticWall, Polyline));
-        return p;
-    };
+    const auto channel = [](double from, double to) { return planeWaveChannel(30, 16, 12, from, to, 2); };
     const auto compute = [](const Project& p) {
         QTemporaryDir dir;
         runKernel(QStringLiteral("lamvex_h"), p, dir);
@@ -293,15 +298,7 @@ TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
 TEST_F(CheckRuns, WallEndBesideAPortsLine)
 {
     const auto channel = [](double end) {
-        Project p = cleanProject();
-        p.box = {0, 60, 0, 30};
-        p.delta = 0.5;
-        p.freqs = {3};
-        p.time = 3, p.sTMin = 2, p.sTMax = 3;
-        for (Port& port : p.ports)
-            port.mode = PlaneWave, port.from = 4.5, port.to = 26;
-        p.shapes.append(polygon(5, "lower", {{0, 4}, {60, 4}}, MagneticWall, Polyline));
-        p.shapes.append(polygon(6, "upper", {{0, 26}, {60, 26}}, MagneticWall, Polyline));
+        Project p = planeWaveChannel(60, 30, 26, 4.5, 26, 3);
         p.shapes.append(polygon(7, "wall", {{45, 15}, {end, 15}}, MagneticWall, Polyline));
         return p;
     };
