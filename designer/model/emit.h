@@ -100,6 +100,12 @@ struct EmittedBlock {
 };
 
 bool sweepActive(const Project& p);
+// The points a polygon or polyline block is written with: a wall outline closed on its first
+// point, two points padded with their middle.
+QList<QPointF> polygonPoints(const Shape& s);
+// Sector angles brought into the range the kernels take, a sector across the zero direction
+// in two pieces.
+QList<QPair<double, double>> sectorPieces(double a1, double a2);
 // A name as it may stand in a comment line: a line break in it would start a task line.
 QString oneLine(const QString& text);
 

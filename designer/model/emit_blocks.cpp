@@ -98,6 +98,8 @@ void padToThreePoints(QList<QPointF>& pts)
         pts.insert(1, (pts[0] + pts[1]) / 2);
 }
 
+}  // namespace
+
 QList<QPointF> polygonPoints(const Shape& s)
 {
     QList<QPointF> pts = s.points;
@@ -133,6 +135,8 @@ QList<QPair<double, double>> sectorPieces(double a1, double a2)
         return {{s, e}};
     return {{s, kTwoPi}, {0.0, e - kTwoPi}};
 }
+
+namespace {
 
 // Whole turns added to the angles of a rotated sector so that it stays within 0..2 pi, where
 // the kernels take it, at every angle of the sweep; none when no such number exists.

@@ -7,6 +7,7 @@
 #include "geometry.h"
 #include "sigfile.h"
 #include "timing.h"
+#include "wall_nodes.h"
 
 #include <QPointF>
 #include <QSet>
@@ -151,57 +152,18 @@ PortGrid portGrid(const Project& project, const Port& port)
     return g;
 }
 
-// The nodes of a shape's magnetic walls on the port's two lines, as node numbers along the
-// aperture. A whole wall rectangle is the kernel's frame two nodes thick, its top side one step
-// above the drawn one; every other wall marks the two-by-two square of each node it passes,
-// reaching up and right. No wall reaches the outermost node lines of the grid.
-QSet<int> wallsOnPortLines(const Project& project, const Port& port, const PortGrid& g, const Shape& s)
+// The nodes of a shape's magnetic walls (as the kernels place them) on the port's two lines, as
+// node numbers along the aperture.
+QSet<int> wallsOnPortLines(const Port& port, const PortGrid& g, const QSet<QPoint>& wall)
 {
-    QSet<int> walls;
-    if (!s.isContour())
-        return walls;
-    const Box& box = project.box;
+    QSet<int> on;
     const bool alongY = portAlongY(port.side);
-    const double d = g.step;
-    const double x0 = checks::asWritten(box.xMin), y0 = checks::asWritten(box.yMin);
-    const int nx = int(std::floor((checks::asWritten(box.xMax) - x0) / d + 1e-9));
-    const int ny = int(std::floor((checks::asWritten(box.yMax) - y0) / d + 1e-9));
-    const auto put = [&](int i, int j) {
-        const int across = alongY ? i : j;
+    for (const QPoint& n : wall) {
+        const int across = alongY ? n.x() : n.y();
         if (across == g.across || across == g.inner)
-            walls.insert(alongY ? j : i);
-    };
-    if (s.kind == Rect && s.hasUniformEdges()) {
-        if (s.material != MagneticWall)
-            return walls;
-        const int i0 = std::max(1, nodeNumber(std::min(s.x1, s.x2), x0, d));
-        const int i1 = std::min(nx - 1, nodeNumber(std::max(s.x1, s.x2), x0, d));
-        const int j0 = std::max(1, nodeNumber(std::min(s.y1, s.y2), y0, d));
-        const int j1 = std::min(ny - 1, nodeNumber(std::max(s.y1, s.y2), y0, d) + 1);
-        for (int i = i0; i <= i1; ++i)
-            for (int j = j0; j <= j1; ++j)
-                if (i <= i0 + 1 || i >= i1 - 1 || j <= j0 + 1 || j >= j1 - 1)
-                    put(i, j);
-        return walls;
+            on.insert(alongY ? n.y() : n.x());
     }
-    for (const Segment& seg : segmentsOf(s)) {
-        if (seg.material != MagneticWall)
-            continue;
-        const QPointF v = seg.b - seg.a;
-        const int n = sampleCount(std::hypot(v.x(), v.y()), d / 4, 20000);
-        for (int k = 0; k <= n; ++k) {
-            const QPointF p = seg.a + v * (double(k) / n);
-            if (p.x() < box.xMin - d / 2 || p.x() > box.xMax + d / 2 || p.y() < box.yMin - d / 2 ||
-                p.y() > box.yMax + d / 2)
-                continue;
-            const int i = std::clamp(nodeNumber(p.x(), x0, d), 1, nx - 2);
-            const int j = std::clamp(nodeNumber(p.y(), y0, d), 1, ny - 2);
-            for (int di = 0; di <= 1; ++di)
-                for (int dj = 0; dj <= 1; ++dj)
-                    put(i + di, j + dj);
-        }
-    }
-    return walls;
+    return on;
 }
 
 // Grid points over the bounding box that lie in the shape.
@@ -596,6 +558,9 @@ void checkPlacement(const Project& project, Diagnostics* d)
 
     if (project.ports.isEmpty())
         return;
+    const bool planeWave = std::any_of(project.ports.begin(), project.ports.end(),
+                                       [](const Port& port) { return port.mode == PlaneWave; });
+    const QList<QSet<QPoint>> wallNodes = planeWave ? checks::magneticWallNodes(project) : QList<QSet<QPoint>>();
     for (const Port& port : project.ports) {
         if (port.mode != PlaneWave)
             continue;
@@ -604,8 +569,8 @@ void checkPlacement(const Project& project, Diagnostics* d)
         PortGrid g = portGrid(project, port);
         QList<QSet<int>> walls;
         QSet<int> all;
-        for (const Shape& s : project.shapes) {
-            walls.append(wallsOnPortLines(project, port, g, s));
+        for (const QSet<QPoint>& wall : wallNodes) {
+            walls.append(wallsOnPortLines(port, g, wall));
             all.unite(walls.last());
         }
         // The kernel ends the port on a wall's face: it drops each end record whose next record

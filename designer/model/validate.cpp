@@ -3,6 +3,7 @@
 
 #include "checks_common.h"
 #include "cp1251.h"
+#include "emit.h"
 #include "geometry.h"
 #include "numberformat.h"
 #include "ramestimate.h"
@@ -43,6 +44,77 @@ bool excited(const Project& p, const Port& port)
     return port.active || p.excitation.contains(port.id);
 }
 
+// The refused frequencies, ascending, with their unit: each one while they are few,
+// else their count and range.
+QString refusedFreqs(QList<double> freqs)
+{
+    std::sort(freqs.begin(), freqs.end());
+    freqs.erase(std::unique(freqs.begin(), freqs.end()), freqs.end());
+    if (freqs.size() > 6)
+        return tr("%1 (%2...%3 ГГц)", "%1 (%2...%3 GHz)")
+            .arg(plural(int(freqs.size()), tr("частоте", "frequency"), tr("частотах", "frequencies"),
+                        tr("частотах", "frequencies")),
+                 formatCompact(freqs.first()), formatCompact(freqs.last()));
+    QStringList shown;
+    for (double f : freqs)
+        shown.append(formatCompact(f));
+    return tr("%1 ГГц", "%1 GHz").arg(shown.join(QStringLiteral(", ")));
+}
+
+QString refusedSteps(int count)
+{
+    return count == 1 ? tr("шаг", "the step") : tr("эти шаги", "these steps");
+}
+
+// The kernels refuse a step whose grid step exceeds a fifth of the wavelength in vacuum, judged on
+// DELTA and FREQ as the step writes them, in metres and hertz.
+constexpr double kLightSpeed = 299792458.0;  // m/s
+
+double writtenHz(double ghz)
+{
+    return formatFreq(ghz).toDouble() * 1e9;
+}
+
+bool deltaRefused(const Project& p, double ghz)
+{
+    const double hz = writtenHz(ghz);
+    return p.delta > 0 && hz > 0 && !(checks::asWritten(p.delta) * 0.001 <= kLightSpeed / (5 * hz));
+}
+
+// The largest grid step (mm) the kernels take at `ghz`, to six digits, rounded down so that the
+// step named passes.
+double largestDelta(double ghz)
+{
+    const double bound = kLightSpeed / (5 * writtenHz(ghz));
+    const double mm = bound / 0.001;
+    double shown = QString::number(mm, 'g', 6).toDouble();
+    if (!(checks::asWritten(shown) * 0.001 <= bound))
+        shown = QString::number(shown - std::pow(10, std::floor(std::log10(mm)) - 5), 'g', 6).toDouble();
+    return shown;
+}
+
+// Every step at a refused frequency is refused: a rotation sweep writes its steps at the first
+// frequency only.
+void checkGridStep(const Project& p, Diagnostics* d)
+{
+    const bool sweep = sweepActive(p);
+    const QList<double> written = sweep ? p.freqs.mid(0, 1) : p.freqs;
+    QList<double> refused;
+    for (double f : written)
+        if (deltaRefused(p, f))
+            refused.append(f);
+    if (refused.isEmpty())
+        return;
+    const int perFreq = sweep ? p.stepCount() : p.stepCount() / std::max(1, int(p.freqs.size()));
+    d->errors.append(tr("шаг сетки %1 мм больше пятой части длины волны в вакууме на %2, и ядро остановит %3 («Delta > "
+                        "WaveLenght/5»). Возьмите шаг сетки не больше %4 мм",
+                        "the grid step %1 mm is more than a fifth of the wavelength in vacuum at %2, and the kernel "
+                        "will stop %3 (\"Delta > WaveLenght/5\"). Take a grid step of at most %4 mm")
+                         .arg(formatCompact(p.delta), refusedFreqs(refused),
+                              refusedSteps(int(refused.size()) * perFreq),
+                              formatCompact(largestDelta(*std::max_element(refused.begin(), refused.end())))));
+}
+
 void checkTask(const Project& p, Diagnostics* d)
 {
     if (p.name.isEmpty())
@@ -60,6 +132,7 @@ void checkTask(const Project& p, Diagnostics* d)
         d->errors.append(tr("время счёта должно быть больше нуля", "the run time must be greater than zero"));
     if (!(p.box.xMax - p.box.xMin > 0) || !(p.box.yMax - p.box.yMin > 0))
         d->errors.append(tr("счётная область пуста", "the computational domain is empty"));
+    checkGridStep(p, d);
     if (p.freqs.size() > kMaxFreqsPerTask && p.chunkCount() == 1)
         d->errors.append(tr("частот %1, а в одно задание пакет берёт не больше %2. Увеличьте шаг по частоте или включите "
                             "«Разложить по нескольким заданиям» — сетка разойдётся по файлам, у каждого будет свой .s",
@@ -209,28 +282,6 @@ struct PortLine {
     }
 };
 
-// The refused frequencies of a port, ascending, with their unit: each one while they are few,
-// else their count and range.
-QString refusedFreqs(QList<double> freqs)
-{
-    std::sort(freqs.begin(), freqs.end());
-    freqs.erase(std::unique(freqs.begin(), freqs.end()), freqs.end());
-    if (freqs.size() > 6)
-        return tr("%1 (%2...%3 ГГц)", "%1 (%2...%3 GHz)")
-            .arg(plural(int(freqs.size()), tr("частоте", "frequency"), tr("частотах", "frequencies"),
-                        tr("частотах", "frequencies")),
-                 formatCompact(freqs.first()), formatCompact(freqs.last()));
-    QStringList shown;
-    for (double f : freqs)
-        shown.append(formatCompact(f));
-    return tr("%1 ГГц", "%1 GHz").arg(shown.join(QStringLiteral(", ")));
-}
-
-QString refusedSteps(int count)
-{
-    return count == 1 ? tr("шаг", "the step") : tr("эти шаги", "these steps");
-}
-
 // Every port of every step gets that load, the passive ones too.
 void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
 {
@@ -246,6 +297,7 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
     if (variants.isEmpty())
         variants.append(nullptr);
     const double width = nodes.last - nodes.first;
+    const double drawn = port.to - port.from;
     QStringList reported;
     const auto report = [&](const QString& text) {
         if (!reported.contains(text))
@@ -258,6 +310,8 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
         const PortLine line{p.delta, eps, port.mode == PlaneWave ? 1 : std::cos(PortLine::kKernelPi / cells)};
         QList<double> below, above;
         for (double f : p.freqs) {
+            if (deltaRefused(p, f))
+                continue;  // the kernels stop that step on the grid step first
             const PortBand band = line.band(f);
             if (band == PortBand::BelowCutoff)
                 below.append(f);
@@ -266,24 +320,27 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
         }
         if (!below.isEmpty()) {
             const double fc10 = 299.792458 / (2 * width * std::sqrt(eps));
-            report(tr("порт «%1» на %2 ниже отсечки своего канала: апертура %3 мм пропускает одну моду в диапазоне "
-                      "%4...%5 ГГц, и ядро остановит %6 («below cutoff of port»). Поднимите частоту или расширьте "
-                      "апертуру",
-                      "port '%1' at %2 is below the cutoff of its channel: the %3 mm aperture carries a single mode in "
-                      "the band %4...%5 GHz, and the kernel will stop %6 (\"below cutoff of port\"). Raise the "
-                      "frequency or widen the aperture")
-                       .arg(port.name, refusedFreqs(below), formatNumber(width), QString::number(fc10, 'f', 3),
-                            QString::number(2 * fc10, 'f', 3), refusedSteps(int(below.size()))));
+            report(tr("порт «%1» на %2 ниже отсечки своего канала. Апертура, как её ставит сетка: %3 мм (нарисована: "
+                      "%4 мм); она пропускает одну моду в диапазоне %5...%6 ГГц, и ядро остановит %7 («below cutoff of "
+                      "port»). Поднимите частоту или расширьте апертуру",
+                      "port '%1' at %2 is below the cutoff of its channel. The aperture as the grid places it: %3 mm "
+                      "(drawn: %4 mm); it carries a single mode in the band %5...%6 GHz, and the kernel will stop %7 "
+                      "(\"below cutoff of port\"). Raise the frequency or widen the aperture")
+                       .arg(port.name, refusedFreqs(below), formatNumber(width), formatNumber(drawn),
+                            QString::number(fc10, 'f', 3), QString::number(2 * fc10, 'f', 3),
+                            refusedSteps(int(below.size()))));
         }
         if (!above.isEmpty())
             report(tr("порт «%1» на %2 выше полосы, которую несёт сетка: при шаге %3 мм и проницаемости входа %4 волна "
-                      "сетки в апертуре %5 мм обрывается на %6 ГГц, и ядро остановит %7 («above the band the grid "
-                      "carries»). Понизьте частоту или уменьшите шаг сетки",
+                      "сетки обрывается на %5 ГГц в апертуре, как её ставит сетка: %6 мм (нарисована: %7 мм), и ядро "
+                      "остановит %8 («above the band the grid carries»). Понизьте частоту или уменьшите шаг сетки",
                       "port '%1' at %2 is above the band the grid carries: with a %3 mm step and the port permittivity "
-                      "%4 the grid's wave in the %5 mm aperture stops at %6 GHz, and the kernel will stop %7 (\"above "
-                      "the band the grid carries\"). Lower the frequency or refine the grid step")
+                      "%4 the grid's wave stops at %5 GHz in the aperture as the grid places it: %6 mm (drawn: %7 mm), "
+                      "and the kernel will stop %8 (\"above the band the grid carries\"). Lower the frequency or refine "
+                      "the grid step")
                        .arg(port.name, refusedFreqs(above), formatCompact(p.delta), formatCompact(eps),
-                            formatNumber(width), QString::number(line.top(), 'f', 3), refusedSteps(int(above.size()))));
+                            QString::number(line.top(), 'f', 3), formatNumber(width), formatNumber(drawn),
+                            refusedSteps(int(above.size()))));
     }
 }
 

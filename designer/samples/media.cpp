@@ -169,9 +169,11 @@ Build buildSlab(const Values& v)
 {
     const double eps = val(v, "eps"), t = val(v, "t"), flo = val(v, "flo"), fhi = val(v, "fhi");
     Builder b(QStringLiteral("slab"));
-    const double d = kit::chooseDelta(lambda(fhi) / std::sqrt(eps), t, 20, 6);
+    // With "from" not below "to" the band is the single frequency flo: the grid serves it.
+    const double top = std::max(flo, fhi);
+    const double d = kit::chooseDelta(lambda(top) / std::sqrt(eps), t, 20, 6);
     b.project.delta = d;
-    const double a = snap(lambda(fhi) / 2, d);
+    const double a = snap(lambda(top) / 2, d);
     const double lf = snap(lambda(flo), d);
     const double ts = snap(t, d);
     const double x = 2 * lf + ts;

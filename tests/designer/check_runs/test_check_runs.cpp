@@ -21,11 +21,15 @@ using namespace quzcheck;
 
 namespace {
 
-enum class Band { Carried, Below, Above };
+// What becomes of a step: computed, or refused for its port's band or for its grid step.
+enum class Band { Carried, Below, Above, GridStep };
 
 const char* name(Band b)
 {
-    return b == Band::Carried ? "carried" : b == Band::Below ? "below the cutoff" : "above the grid's band";
+    return b == Band::Carried ? "carried"
+           : b == Band::Below ? "below the cutoff"
+           : b == Band::Above ? "above the grid's band"
+                              : "refused for its grid step";
 }
 
 // Writes the task into `dir` and runs the kernel on it; its console output.
@@ -48,8 +52,9 @@ QString runKernel(const QString& kernel, const Project& p, const QTemporaryDir& 
     return QString::fromLocal8Bit(run.readAllStandardOutput()).remove(QLatin1Char('\r'));
 }
 
-// What the kernel did with each step of the task: step number (from 1) to its outcome.
-std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
+// What the kernel did with each step of the task it reached, `reached` of them: step number (from
+// 1) to its outcome.
+std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int reached = -1)
 {
     std::map<int, Band> steps;
     QTemporaryDir dir;
@@ -58,7 +63,7 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
     static const QRegularExpression done(QStringLiteral("\\] Step (\\d+) of \\d+: done$"),
                                          QRegularExpression::MultilineOption);
     static const QRegularExpression refused(
-        QStringLiteral("\\] ERROR in calculation \\(step (\\d+) of [^)]*\\): (.*)$"), QRegularExpression::MultilineOption);
+        QStringLiteral("\\] ERROR in (?:calculation|\\.quz) \\(step (\\d+) of [^)]*\\): (.*)$"), QRegularExpression::MultilineOption);
     for (auto m = done.globalMatch(out); m.hasNext();)
         steps[m.next().captured(1).toInt()] = Band::Carried;
     for (auto m = refused.globalMatch(out); m.hasNext();) {
@@ -68,10 +73,12 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p)
             steps[match.captured(1).toInt()] = Band::Below;
         else if (why.contains(QLatin1String("above the band the grid carries")))
             steps[match.captured(1).toInt()] = Band::Above;
+        else if (why.contains(QLatin1String("> WaveLenght(")))
+            steps[match.captured(1).toInt()] = Band::GridStep;
         else
             ADD_FAILURE() << why.toStdString();
     }
-    if (steps.size() != size_t(p.freqs.size()))
+    if (steps.size() != size_t(reached < 0 ? p.freqs.size() : reached))
         ADD_FAILURE() << out.toStdString();
     return steps;
 }
@@ -95,8 +102,25 @@ Band checked(Project p, double f)
     const Diagnostics d = validate(p);
     const bool below = !d.errors.filter("is below the cutoff of its channel").isEmpty();
     const bool above = !d.errors.filter("is above the band the grid carries").isEmpty();
-    EXPECT_FALSE(below && above) << dump(d);
-    return below ? Band::Below : above ? Band::Above : Band::Carried;
+    const bool grid = !d.errors.filter("is more than a fifth of the wavelength").isEmpty();
+    EXPECT_LE(int(below) + int(above) + int(grid), 1) << dump(d);
+    return below ? Band::Below : above ? Band::Above : grid ? Band::GridStep : Band::Carried;
+}
+
+// A channel `length` mm long between magnetic lines across the box at y = 4 and `top` on a 0.5 mm
+// grid, plane-wave ports from..to at both ends, 3 GHz; S over the run's last nanosecond.
+Project planeWaveChannel(double length, double height, double top, double from, double to, double time)
+{
+    Project p = cleanProject();
+    p.box = {0, length, 0, height};
+    p.delta = 0.5;
+    p.freqs = {3};
+    p.time = time, p.sTMin = time - 1, p.sTMax = time;
+    for (Port& port : p.ports)
+        port.mode = PlaneWave, port.from = from, port.to = to;
+    p.shapes.append(polygon(5, "bottom", {{0, 4}, {length, 4}}, MagneticWall, Polyline));
+    p.shapes.append(polygon(6, "top", {{0, top}, {length, top}}, MagneticWall, Polyline));
+    return p;
 }
 
 class CheckRuns : public EnglishTest {
@@ -159,18 +183,7 @@ TEST_F(CheckRuns, WaveguidePortBandEdgesAsTheKernelsRefuseThem)
 // what the ports drawn from face to face give; where it warns, the result differs.
 TEST_F(CheckRuns, PlaneWavePortWarningsWhereTheKernelsResultDiffersFromTheMatchedPorts)
 {
-    const auto channel = [](double from, double to) {
-        Project p = cleanProject();
-        p.box = {0, 30, 0, 16};
-        p.delta = 0.5;
-        p.freqs = {3};
-        p.time = 2, p.sTMin = 1, p.sTMax = 2;
-        for (Port& port : p.ports)
-            port.mode = PlaneWave, port.from = from, port.to = to;
-        p.shapes.append(polygon(5, "bottom", {{0, 4}, {30, 4}}, MagneticWall, Polyline));
-        p.shapes.append(polygon(6, "top", {{0, 12}, {30, 12}}, MagneticWall, Polyline));
-        return p;
-    };
+    const auto channel = [](double from, double to) { return planeWaveChannel(30, 16, 12, from, to, 2); };
     const auto compute = [](const Project& p) {
         QTemporaryDir dir;
         runKernel(QStringLiteral("lamvex_h"), p, dir);
@@ -205,5 +218,115 @@ TEST_F(CheckRuns, PlaneWavePortWarningsWhereTheKernelsResultDiffersFromTheMatche
             EXPECT_TRUE(d.warnings.isEmpty()) << dump(d);
             EXPECT_LT(moved, 1e-9);
         }
+    }
+}
+
+// The kernels refuse every step whose grid step exceeds a fifth of the wavelength in vacuum, at
+// DELTA and FREQ as written: the check refuses exactly those steps, one at a time and in a sweep,
+// and the largest step it names is taken (the kernel's own "less than" figure is rounded up).
+TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
+{
+    const Band ok = Band::Carried, no = Band::GridStep;
+    const struct {
+        double delta, eps;
+        QList<std::pair<double, Band>> freqs;
+        const char* error;  // the check's error for the whole task, or nothing
+    } tasks[] = {
+        {1, 1, {{59.9584916, ok}}, nullptr},  // exactly a fifth
+        {1, 1, {{59.95849161, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at "
+                                     "59.95849161 GHz, and the kernel will stop the step (\"Delta > WaveLenght/5\"). "
+                                     "Take a grid step of at most 0.999999 mm"},
+        {1, 2.2, {{67.22, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 67.22 GHz, "
+                                "and the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a grid step of at "
+                                "most 0.891973 mm"},
+        {0.891973, 2.2, {{67.22, ok}}, nullptr},
+        {0.891974, 2.2, {{67.22, no}}, "the grid step 0.891974 mm is more than a fifth of the wavelength in vacuum at "
+                                       "67.22 GHz, and the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a "
+                                       "grid step of at most 0.891973 mm"},
+        {0.5, 1, {{119.9, ok}, {119.92, no}}, "the grid step 0.5 mm is more than a fifth of the wavelength in vacuum "
+                                              "at 119.92 GHz, and the kernel will stop the step (\"Delta > "
+                                              "WaveLenght/5\"). Take a grid step of at most 0.499987 mm"},
+        {1, 2.2, {{59.9, ok}, {59.95, ok}, {59.96, no}, {60, no}, {66, no}}, "the grid step 1 mm is more than a "
+         "fifth of the wavelength in vacuum at 59.96, 60, 66 GHz, and the kernel will stop these steps (\"Delta > "
+         "WaveLenght/5\"). Take a grid step of at most 0.908461 mm"},
+    };
+    for (const auto& t : tasks) {
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 24};
+        p.delta = t.delta;
+        p.time = 0.02;
+        p.sMatrix = false;
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 22, port.epsAuto = false, port.eps = t.eps;
+        p.freqs.clear();
+        for (const auto& f : t.freqs)
+            p.freqs.append(f.first);
+        const Diagnostics d = validate(p);
+        SCOPED_TRACE("DELTA " + std::to_string(t.delta) + ", " + std::to_string(p.freqs.size()) + " steps");
+        if (t.error)
+            EXPECT_EQ(d.errors, QStringList(t.error)) << dump(d);
+        else
+            EXPECT_TRUE(d.errors.isEmpty()) << dump(d);
+        // The kernel stops the run on the first step it refuses while reading the task; the steps
+        // after it are run one at a time.
+        int reached = 0;
+        while (reached < t.freqs.size() && t.freqs[reached++].second == ok) {
+        }
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            std::map<int, Band> steps = kernelSteps(kernel, p, reached);
+            ASSERT_EQ(steps.size(), size_t(reached)) << kernel.toStdString();
+            for (int k = reached; k < t.freqs.size(); ++k) {
+                Project single = p;
+                single.freqs = {t.freqs[k].first};
+                const std::map<int, Band> one = kernelSteps(kernel, single);
+                steps[k + 1] = one.count(1) ? one.at(1) : Band::Carried;
+            }
+            for (int k = 0; k < t.freqs.size(); ++k) {
+                SCOPED_TRACE(kernel.toStdString() + ", " + QString::number(t.freqs[k].first, 'g', 12).toStdString() +
+                             " GHz");
+                EXPECT_STREQ(name(steps.at(k + 1)), name(t.freqs[k].second));
+                EXPECT_STREQ(name(checked(p, t.freqs[k].first)), name(steps.at(k + 1)));
+            }
+        }
+    }
+}
+
+// A wall in a channel whose free end stops one node before the far port's inner line is an
+// ordinary obstacle: the check is silent and the kernels conserve power, the end's S continuing
+// the ends before it. A wall ending on that line covers part of the port: the check warns.
+TEST_F(CheckRuns, WallEndBesideAPortsLine)
+{
+    const auto channel = [](double end) {
+        Project p = planeWaveChannel(60, 30, 26, 4.5, 26, 3);
+        p.shapes.append(polygon(7, "wall", {{45, 15}, {end, 15}}, MagneticWall, Polyline));
+        return p;
+    };
+    const QString covers = "magnetic wall 'wall' extends onto the aperture of plane-wave port 'out'";
+    for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+        SCOPED_TRACE(kernel.toStdString());
+        std::vector<std::complex<double>> s11;
+        for (const double end : {58.0, 58.5, 59.0, 59.5}) {
+            SCOPED_TRACE("the wall ends at " + std::to_string(end));
+            Project p = channel(end);
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            Diagnostics d;
+            checkPlacement(p, &d);
+            QTemporaryDir dir;
+            runKernel(kernel, p, dir);
+            const auto s = firstColumn(dir.filePath(writer::sMatrixNames(p).value(0) + QStringLiteral(".s")));
+            const double power = std::norm(s.first) + std::norm(s.second);
+            if (end < 59.25) {
+                EXPECT_TRUE(d.warnings.isEmpty()) << dump(d);
+                EXPECT_NEAR(power, 1, 1e-4);
+                s11.push_back(s.first);
+            } else {
+                EXPECT_EQ(countStarting(d.warnings, covers), 1) << dump(d);
+                EXPECT_GT(std::fabs(power - 1), 1e-2);
+            }
+        }
+        // A node longer moves S11 as the node before did.
+        ASSERT_EQ(s11.size(), 3u);
+        EXPECT_LT(std::abs(s11[2] - 2.0 * s11[1] + s11[0]), 0.25 * std::abs(s11[1] - s11[0]));
     }
 }

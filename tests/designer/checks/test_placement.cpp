@@ -371,6 +371,62 @@ TEST_F(Placement, MagneticWallOnAPlaneWaveAperture)
     });
 }
 
+// A wall's free end stops on the node it was drawn to, nothing past it, in every direction: a wall
+// ending one node before a port's inner line leaves the port alone, one ending on that line
+// covers it. Channels 60 mm long between magnetic lines 4 and 26 mm, plane-wave ports at both
+// ends, a 0.5 mm grid; the same drawings transposed for ports at the bottom and the top.
+TEST_F(Placement, FreeWallEndBesideAPortsLine)
+{
+    const auto channel = [](bool transposed, QList<QPointF> wall) {
+        const auto at = [transposed](double along, double across) {
+            return transposed ? QPointF(across, along) : QPointF(along, across);
+        };
+        Project p = cleanProject();
+        p.delta = 0.5;
+        p.box = transposed ? Box{0, 30, 0, 60} : Box{0, 60, 0, 30};
+        p.ports[0].side = transposed ? Bottom : Left;
+        p.ports[1].side = transposed ? Top : Right;
+        for (Port& port : p.ports)
+            port.mode = PlaneWave, port.from = 4.5, port.to = 26;
+        p.shapes.append(polygon(5, "lower", {at(0, 4), at(60, 4)}, MagneticWall, Polyline));
+        p.shapes.append(polygon(6, "upper", {at(0, 26), at(60, 26)}, MagneticWall, Polyline));
+        for (QPointF& v : wall)
+            v = at(v.x(), v.y());
+        p.shapes.append(polygon(7, "wall", wall, MagneticWall, Polyline));
+        return p;
+    };
+    const struct {
+        const char* what;
+        QList<QPointF> wall;  // along the channel, across it
+        const char* port;     // the port covered, or none
+    } cases[] = {
+        {"free end a node before the far port's inner line", {{45, 15}, {59, 15}}, nullptr},
+        {"drawn towards the middle", {{59, 15}, {45, 15}}, nullptr},
+        {"on the inner line", {{45, 15}, {59.5, 15}}, "out"},
+        {"on the port's line", {{45, 15}, {60, 15}}, "out"},
+        {"free end a node before the near port's inner line", {{1, 15}, {15, 15}}, nullptr},
+        {"on its inner line", {{0.5, 15}, {15, 15}}, "in"},
+        {"rising onto the far port, stopping a node before", {{45, 10}, {59, 15}}, nullptr},
+        {"steeply", {{58, 6}, {59, 15}}, nullptr},
+        {"falling onto it", {{45, 20}, {59, 15}}, nullptr},
+        {"rising onto its inner line", {{45, 10}, {59.5, 15}}, "out"},
+        {"falling onto the near port, stopping a node before", {{15, 20}, {1, 15}}, nullptr},
+        {"rising away from the near port's inner line", {{0.5, 15}, {15, 20}}, "in"},
+    };
+    for (const bool transposed : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (transposed ? ", transposed" : ""));
+            Diagnostics d;
+            checkPlacement(channel(transposed, c.wall), &d);
+            for (const char* port : {"in", "out"})
+                EXPECT_EQ(countStarting(d.warnings, QString("magnetic wall 'wall' extends onto the aperture of plane-wave "
+                                                            "port '%1'")
+                                                        .arg(port)),
+                          c.port && QLatin1String(c.port) == QLatin1String(port) ? 1 : 0)
+                    << dump(d);
+        }
+}
+
 TEST_F(Placement, RussianTexts)
 {
     setEnglish(false);

@@ -155,16 +155,18 @@ TEST_F(Validate, PortStage)
 // The kernels refuse a waveguide port whose grid wave has no real propagation constant over
 // the cells between its end nodes. For 20 cells of 1 mm in vacuum that is below 7.49095 GHz,
 // a little under the continuous H10 cutoff of 7.49481 GHz that the port panel shows, and above
-// 106.408 GHz, where the grid's wave stops.
+// 106.408 GHz, where the grid's wave stops; but from 59.9585 GHz on a 1 mm step is more than a
+// fifth of the wavelength, which the kernels refuse first. The texts name the aperture the grid
+// places, beside the one drawn.
 TEST_F(Validate, WaveguidePortOutsideTheBandItsGridCarries)
 {
-    const QString below = "port '%1' at %2 GHz is below the cutoff of its channel: the %3 mm aperture carries a single "
-                          "mode in the band %4...%5 GHz, and the kernel will stop the step (\"below cutoff of port\"). "
-                          "Raise the frequency or widen the aperture";
+    const QString below = "port '%1' at %2 GHz is below the cutoff of its channel. The aperture as the grid places it: "
+                          "%3 mm (drawn: %4 mm); it carries a single mode in the band %5...%6 GHz, and the kernel will "
+                          "stop the step (\"below cutoff of port\"). Raise the frequency or widen the aperture";
     const QString above = "port '%1' at %2 GHz is above the band the grid carries: with a %3 mm step and the port "
-                          "permittivity %4 the grid's wave in the %5 mm aperture stops at %6 GHz, and the kernel will "
-                          "stop the step (\"above the band the grid carries\"). Lower the frequency or refine the grid "
-                          "step";
+                          "permittivity %4 the grid's wave stops at %5 GHz in the aperture as the grid places it: %6 mm "
+                          "(drawn: %7 mm), and the kernel will stop the step (\"above the band the grid carries\"). "
+                          "Lower the frequency or refine the grid step";
     const auto guide = [](double from, double to, QList<double> freqs) {
         return [=](Project& p) { p.ports[0].from = from, p.ports[0].to = to, p.freqs = freqs; };
     };
@@ -173,29 +175,32 @@ TEST_F(Validate, WaveguidePortOutsideTheBandItsGridCarries)
     };
     runValidateCases({
         {"a new task's 20 mm guide at 4 GHz", guide(30, 50, {4}), List::Error,
-         below.arg("in", "4", "20.0", "7.495", "14.990")},
+         below.arg("in", "4", "20.0", "20.0", "7.495", "14.990")},
         {"just under the grid's cutoff", guide(30, 50, {7.49}), List::Error,
-         below.arg("in", "7.49", "20.0", "7.495", "14.990")},
+         below.arg("in", "7.49", "20.0", "20.0", "7.495", "14.990")},
         {"between the grid's cutoff and the continuous one", guide(30, 50, {7.492}), List::None, "port 'in' at"},
         {"the passive port too",
          [](Project& p) { p.ports[1].from = 30, p.ports[1].to = 50, p.freqs = {4}; }, List::Error,
-         below.arg("out", "4", "20.0", "7.495", "14.990")},
+         below.arg("out", "4", "20.0", "20.0", "7.495", "14.990")},
         {"aperture kept two steps inside the domain", guide(0, 20, {8}), List::Error,
-         below.arg("in", "8", "18.0", "8.328", "16.655")},
+         below.arg("in", "8", "18.0", "20.0", "8.328", "16.655")},
         {"ends rounded to the nearest node: 2...22", guide(1.6, 21.6, {7.6}), List::None, "port 'in' at"},
         {"a plane-wave port has no cutoff", [guide](Project& p) { guide(30, 50, {4})(p), p.ports[0].mode = PlaneWave; },
          List::None, "port 'in' at"},
         {"a filling lowers the cutoff", filled(4, guide(30, 50, {3.8})), List::None, "port 'in' at"},
         {"filled, still below", filled(4, guide(30, 50, {3.7})), List::Error,
-         below.arg("in", "3.7", "20.0", "3.747", "7.495")},
+         below.arg("in", "3.7", "20.0", "20.0", "3.747", "7.495")},
         {"just under the top of the grid's band", guide(30, 50, {106.4}), List::None, "port 'in' at"},
-        {"just over it", guide(30, 50, {106.42}), List::Error, above.arg("in", "106.42", "1", "1", "20.0", "106.408")},
+        {"just over it: the grid step is refused first", guide(30, 50, {106.42}), List::Error,
+         "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 106.42 GHz, and the kernel will stop "
+         "the step (\"Delta > WaveLenght/5\"). Take a grid step of at most 0.563413 mm"},
+        {"and not for the port", guide(30, 50, {106.42}), List::None, "port 'in' at"},
         {"a filling lowers the top: 20 mm, eps 10", filled(10, guide(30, 50, {30.56})), List::Error,
-         above.arg("in", "30.56", "1", "10", "20.0", "30.529")},
+         above.arg("in", "30.56", "1", "10", "30.529", "20.0", "20.0")},
         {"filled, just under the top", filled(10, guide(30, 50, {30.52})), List::None, "port 'in' at"},
         {"a plane wave stops a little lower",
          [filled, guide](Project& p) { filled(10, guide(30, 50, {30.5}))(p), p.ports[0].mode = PlaneWave; },
-         List::Error, above.arg("in", "30.5", "1", "10", "20.0", "30.434")},
+         List::Error, above.arg("in", "30.5", "1", "10", "30.434", "20.0", "20.0")},
         {"a plane wave just under its top",
          [filled, guide](Project& p) { filled(10, guide(30, 50, {30.4}))(p), p.ports[0].mode = PlaneWave; },
          List::None, "port 'in' at"},
@@ -206,9 +211,9 @@ TEST_F(Validate, WaveguidePortOutsideTheBandItsGridCarries)
 // a long list gives its count and range.
 TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
 {
-    const QString below = "port 'in' at %1 is below the cutoff of its channel: the 60.0 mm aperture carries a single "
-                          "mode in the band 2.498...4.997 GHz, and the kernel will stop %2 (\"below cutoff of port\"). "
-                          "Raise the frequency or widen the aperture";
+    const QString below = "port 'in' at %1 is below the cutoff of its channel. The aperture as the grid places it: 60.0 "
+                          "mm (drawn: 60.0 mm); it carries a single mode in the band 2.498...4.997 GHz, and the kernel "
+                          "will stop %2 (\"below cutoff of port\"). Raise the frequency or widen the aperture";
     Project p = cleanProject();
     p.freqs = {3, 2, 2.2};
     Diagnostics d = validate(p);
@@ -219,11 +224,11 @@ TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
     p.freqs.append({3, 110});
     d = validate(p);
     EXPECT_TRUE(d.errors.contains(below.arg("99 frequencies (1...1.98 GHz)", "these steps"))) << dump(d);
-    EXPECT_EQ(countStarting(d.errors, "port 'in' at"), 2) << dump(d);  // and 110 GHz above the grid's band
-    EXPECT_TRUE(d.errors.contains("port 'in' at 110 GHz is above the band the grid carries: with a 1 mm step and the "
-                                  "port permittivity 1 the grid's wave in the 60.0 mm aperture stops at 106.039 GHz, "
-                                  "and the kernel will stop the step (\"above the band the grid carries\"). Lower the "
-                                  "frequency or refine the grid step"))
+    // 110 GHz is refused for the grid step before the port's band.
+    EXPECT_EQ(countStarting(d.errors, "port 'in' at"), 1) << dump(d);
+    EXPECT_TRUE(d.errors.contains("the grid step 1 mm is more than a fifth of the wavelength in vacuum at 110 GHz, and "
+                                  "the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a grid step of at "
+                                  "most 0.545077 mm"))
         << dump(d);
 
     setEnglish(false);
@@ -231,15 +236,65 @@ TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
     p.freqs.append(110);
     d = validate(p);
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
-        "порт «in» на 21 частоте (1...1.2 ГГц) ниже отсечки своего канала: апертура 60.0 мм пропускает одну моду в "
-        "диапазоне 2.498...4.997 ГГц, и ядро остановит эти шаги («below cutoff of port»). Поднимите частоту или "
-        "расширьте апертуру")))
+        "порт «in» на 21 частоте (1...1.2 ГГц) ниже отсечки своего канала. Апертура, как её ставит сетка: 60.0 мм "
+        "(нарисована: 60.0 мм); она пропускает одну моду в диапазоне 2.498...4.997 ГГц, и ядро остановит эти шаги "
+        "(«below cutoff of port»). Поднимите частоту или расширьте апертуру")))
         << dump(d);
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
-        "порт «in» на 110 ГГц выше полосы, которую несёт сетка: при шаге 1 мм и проницаемости входа 1 волна сетки в "
-        "апертуре 60.0 мм обрывается на 106.039 ГГц, и ядро остановит шаг («above the band the grid carries»). "
-        "Понизьте частоту или уменьшите шаг сетки")))
+        "шаг сетки 1 мм больше пятой части длины волны в вакууме на 110 ГГц, и ядро остановит шаг («Delta > "
+        "WaveLenght/5»). Возьмите шаг сетки не больше 0.545077 мм")))
         << dump(d);
+    p.ports[0].epsAuto = false, p.ports[0].eps = 10, p.ports[0].from = 30, p.ports[0].to = 50.2;
+    p.freqs = {30.56};
+    d = validate(p);
+    EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
+        "порт «in» на 30.56 ГГц выше полосы, которую несёт сетка: при шаге 1 мм и проницаемости входа 10 волна сетки "
+        "обрывается на 30.529 ГГц в апертуре, как её ставит сетка: 20.0 мм (нарисована: 20.2 мм), и ядро остановит "
+        "шаг («above the band the grid carries»). Понизьте частоту или уменьшите шаг сетки")))
+        << dump(d);
+}
+
+// The kernels refuse a step whose grid step is more than a fifth of the wavelength in vacuum; the
+// error names every such frequency (beyond six their count and range), counts the steps of every
+// variant, and names the largest step taken at the highest of them.
+TEST_F(Validate, GridStepAboveAFifthOfTheWavelength)
+{
+    const QString text = "the grid step %1 mm is more than a fifth of the wavelength in vacuum at %2, and the kernel "
+                         "will stop %3 (\"Delta > WaveLenght/5\"). Take a grid step of at most %4 mm";
+    const auto at = [](double delta, QList<double> freqs) {
+        return [=](Project& p) { p.delta = delta, p.freqs = freqs; };
+    };
+    runValidateCases({
+        {"a fifth exactly", at(1, {59.9584916}), List::None, "the grid step"},
+        {"just over", at(1, {59.95849161}), List::Error, text.arg("1", "59.95849161 GHz", "the step", "0.999999")},
+        {"a finer step", at(0.5, {59.95849161, 119.92}), List::Error,
+         text.arg("0.5", "119.92 GHz", "the step", "0.499987")},
+        {"a sweep", at(1, {59, 61, 60}), List::Error, text.arg("1", "60, 61 GHz", "these steps", "0.982926")},
+        {"a long sweep", at(1, {59.9, 59.96, 60, 61, 62, 63, 64, 67.22}), List::Error,
+         text.arg("1", "7 frequencies (59.96...67.22 GHz)", "these steps", "0.891973")},
+        {"one frequency, two variants",
+         [](Project& p) {
+             p.freqs = {61};
+             p.variants = {Variant{"a", "_a", {}}, Variant{"b", "_b", {5}}};
+             p.shapes.append(rect(5, "post", 100, 110, 30, 40));
+         },
+         List::Error, text.arg("1", "61 GHz", "these steps", "0.982926")},
+        {"a rotation sweep writes only the first frequency",
+         [](Project& p) {
+             p.shapes.append(rect(5, "post", 100, 110, 30, 40));
+             p.sweep = true, p.sweepShapes = {5}, p.sweepAngles = {0, 90};
+             p.freqs = {3, 61};
+         },
+         List::None, "the grid step"},
+    });
+    setEnglish(false);
+    Project p = cleanProject();
+    p.delta = 2;
+    p.freqs = {30, 31, 32, 33, 34, 35, 36};
+    EXPECT_TRUE(validate(p).errors.contains(
+        QString::fromUtf8("шаг сетки 2 мм больше пятой части длины волны в вакууме на 7 частотах (30...36 ГГц), и ядро "
+                          "остановит эти шаги («Delta > WaveLenght/5»). Возьмите шаг сетки не больше 1.66551 мм")))
+        << dump(validate(p));
 }
 
 TEST_F(Validate, SignalFileStage)
@@ -574,9 +629,9 @@ TEST_F(Validate, RussianTextsFollowTheLanguageSwitch)
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8("у порта «in» нулевая апертура"))) << dump(d);
     p.ports[1].to = 30;
     EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
-        "порт «out» на 61 частоте (1...1.6 ГГц) ниже отсечки своего канала: апертура 20.0 мм пропускает одну моду в "
-        "диапазоне 7.495...14.990 ГГц, и ядро остановит эти шаги («below cutoff of port»). Поднимите частоту или "
-        "расширьте апертуру")))
+        "порт «out» на 61 частоте (1...1.6 ГГц) ниже отсечки своего канала. Апертура, как её ставит сетка: 20.0 мм "
+        "(нарисована: 20.0 мм); она пропускает одну моду в диапазоне 7.495...14.990 ГГц, и ядро остановит эти шаги "
+        "(«below cutoff of port»). Поднимите частоту или расширьте апертуру")))
         << dump(validate(p));
     EXPECT_TRUE(d.warnings.contains(
         QString::fromUtf8("шагов расчёта 61 — для сетки 240x80 с шагом 1 мм это примерно 14 мин счёта (14 с на шаг при "

@@ -1,0 +1,398 @@
+#include "wall_nodes.h"
+
+#include "checks_common.h"
+#include "emit.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace quz::checks {
+
+namespace {
+
+// The kernels' grid in metres, one node past the written X_MAX and Y_MAX.
+struct Grid {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0, delta = 0;
+    int nX = 0, nY = 0;
+    // The check's own node numbers, for the rectangle frame: the written domain's last line.
+    int lastX = 0, lastY = 0;
+};
+
+constexpr double kMetre = 0.001;  // the task's lengths are written in mm
+// Walls longer than this many grid steps are left to the kernel (the check would stall).
+constexpr double kMostSteps = 4e6;
+
+std::optional<Grid> kernelGrid(const Project& p)
+{
+    Grid g;
+    g.delta = asWritten(p.delta) * kMetre;
+    g.xmin = asWritten(p.box.xMin) * kMetre;
+    g.ymin = asWritten(p.box.yMin) * kMetre;
+    const double dx = std::trunc((asWritten(p.box.xMax) * kMetre - g.xmin) / g.delta + 1e-7);
+    const double dy = std::trunc((asWritten(p.box.yMax) * kMetre - g.ymin) / g.delta + 1e-7);
+    if (!(g.delta > 0) || !(dx >= 1 && dx < 1e8) || !(dy >= 1 && dy < 1e8))
+        return std::nullopt;
+    g.nX = int(dx) + 2;
+    g.nY = int(dy) + 2;
+    g.xmax = g.xmin + (dx + 1) * g.delta;
+    g.ymax = g.ymin + (dy + 1) * g.delta;
+    const double d = asWritten(p.delta);
+    g.lastX = int(std::floor((asWritten(p.box.xMax) - asWritten(p.box.xMin)) / d + 1e-9));
+    g.lastY = int(std::floor((asWritten(p.box.yMax) - asWritten(p.box.yMin)) / d + 1e-9));
+    return g;
+}
+
+struct WallPoint {
+    double x = 0, y = 0;
+    int i = 0, j = 0;
+};
+
+bool samePoint(const WallPoint& a, const WallPoint& b)
+{
+    return a.i == b.i && a.j == b.j;
+}
+
+// True when p is the end an edge to q is walked from: its left end, its lower end when upright.
+bool nearEnd(const WallPoint& p, const WallPoint& q)
+{
+    return p.i < q.i || (p.i == q.i && p.j <= q.j);
+}
+
+// One wall outline walked as the kernels walk it: the entries are the nodes of the squares in
+// the order the kernel lists them, four a marked point.
+class Raster {
+public:
+    explicit Raster(const Grid& g) : g_(g) {}
+
+    std::optional<WallPoint> point(double x, double y) const
+    {
+        WallPoint p{x, y, 0, 0};
+        const double vi = (x - g_.xmin) / g_.delta + 0.5, vj = (y - g_.ymin) / g_.delta + 0.5;
+        if (!(std::fabs(vi) < 2147483647.0) || !(std::fabs(vj) < 2147483647.0))
+            return std::nullopt;
+        p.i = int(vi);
+        p.j = int(vj);
+        return p;
+    }
+
+    // The node of a point's square: none off the grid, near the borders moved in.
+    std::optional<QPoint> node(double x, double y) const
+    {
+        const double d = g_.delta;
+        if (x < g_.xmin - d / 2 || x > g_.xmax + d / 2 || y < g_.ymin - d / 2 || y > g_.ymax + d / 2)
+            return std::nullopt;
+        if (x >= g_.xmax - 2 * d)
+            x = g_.xmax - 2.01 * d;
+        if (y >= g_.ymax - 2 * d)
+            y = g_.ymax - 2.01 * d;
+        if (x <= g_.xmin + d)
+            x = g_.xmin + 1.01 * d;
+        if (y <= g_.ymin + d)
+            y = g_.ymin + 1.01 * d;
+        x = std::fmin(std::fmax(x, g_.xmin), g_.xmax);
+        y = std::fmin(std::fmax(y, g_.ymin), g_.ymax);
+        const int row = int(std::trunc((y - g_.ymin) / d + 0.5));
+        int column = int(std::trunc((x - g_.xmin) / d + 0.5));
+        if (x >= g_.xmax - d / 2)
+            column = g_.nX - 1;
+        else if (x < g_.xmin + d / 2)
+            column = 0;
+        return QPoint(column, row);
+    }
+
+    void mark(double x, double y)
+    {
+        const std::optional<QPoint> n = node(x, y);
+        if (!n) {
+            entries_.insert(entries_.end(), 4, std::nullopt);
+            return;
+        }
+        for (const QPoint& o : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+            entries_.push_back(*n + o);
+    }
+
+    // The points of the edge between p and q from its near end; the far end is left to the
+    // square of the point before it.
+    void walk(const WallPoint& p, const WallPoint& q)
+    {
+        const WallPoint& a = nearEnd(p, q) ? p : q;
+        const WallPoint& b = nearEnd(p, q) ? q : p;
+        const long long dx = std::llabs((long long)b.i - a.i), dy = std::llabs((long long)b.j - a.j);
+        const int sx = a.i < b.i ? 1 : -1, sy = a.j < b.j ? 1 : -1;
+        long long u = 0, v = 0;
+        for (long long n = 0; n < dx + dy; ++n) {
+            mark(a.x + double(u * sx) * g_.delta, a.y + double(v * sy) * g_.delta);
+            const bool yStep = dy < dx ? u * dy >= (v + 1) * dx : !(v * dx >= (u + 1) * dy);
+            (yStep ? v : u) += 1;
+        }
+    }
+
+    // A free end: the end vertex, the edge it ends and the other vertex of that edge.
+    struct End {
+        WallPoint at;
+        WallPoint next;
+        size_t first, last;  // the edge's entries
+        size_t cornerFirst, cornerLast;  // the other vertex's square, when it is a corner
+    };
+
+    // An outline through the vertices: every edge walked, every corner marked (the first vertex
+    // too when the outline closes), an end that runs into the border's last lines or onto its own
+    // outline marked; the ends still free come back.
+    std::vector<End> outline(const std::vector<WallPoint>& vertices)
+    {
+        std::vector<WallPoint> c;
+        for (const WallPoint& p : vertices)
+            if (c.empty() || !samePoint(p, c.back()))
+                c.push_back(p);
+        std::vector<size_t> from;
+        for (size_t k = 1; k < c.size(); ++k) {
+            from.push_back(entries_.size());
+            walk(c[k - 1], c[k]);
+        }
+        from.push_back(entries_.size());
+        const bool closed = c.size() > 2 && samePoint(c.front(), c.back());
+        for (size_t k = closed ? 0 : 1; k + 1 < c.size(); ++k)
+            mark(c[k].x, c[k].y);
+        std::vector<End> free;
+        if (closed || c.size() < 2)
+            return free;
+        const size_t last = c.size() - 1, corners = from.back();
+        const size_t ends[][3] = {{0, 1, 0}, {last, last - 1, last - 1}};
+        for (const auto& e : ends) {
+            const WallPoint& end = c[e[0]];
+            const WallPoint& next = c[e[1]];
+            const bool corner = e[1] > 0 && e[1] < last;
+            End f{end, next, from[e[2]], from[e[2] + 1], corner ? corners + 4 * (e[1] - 1) : 0,
+                  corner ? corners + 4 * e[1] : 0};
+            const std::optional<QPoint> n = node(end.x, end.y);
+            bool joins = n && ((end.i > next.i && end.i >= g_.nX - 3) || (end.j > next.j && end.j >= g_.nY - 3));
+            for (size_t i = 0; i < entries_.size() && n && !joins; ++i) {
+                const bool own = (i >= f.first && i < f.last) || (i >= f.cornerFirst && i < f.cornerLast);
+                joins = entries_[i] == n && !own;
+            }
+            if (!joins)
+                free.push_back(f);
+            else if (!nearEnd(end, next))  // a near end has its square from its walk
+                mark(end.x, end.y);
+        }
+        return free;
+    }
+
+    // The nodes, where each of the given free ends stops on its node: a slanting edge loses the
+    // nodes of its own squares beyond the end along either axis it runs towards it (no other
+    // entry holding them), and keeps the end node itself.
+    QSet<QPoint> nodes(const std::vector<End>& freeEnds) const
+    {
+        std::vector<char> clipped(entries_.size(), 0);
+        for (const End& e : freeEnds)
+            if (e.at.i != e.next.i && e.at.j != e.next.j)
+                std::fill(clipped.begin() + long(e.first), clipped.begin() + long(e.last), 1);
+        QSet<QPoint> out;
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i] && !clipped[i])
+                out.insert(*entries_[i]);
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (!entries_[i] || !clipped[i])
+                continue;
+            const QPoint n = *entries_[i];
+            bool past = false;
+            for (const End& e : freeEnds) {
+                const std::optional<QPoint> at = node(e.at.x, e.at.y);
+                if (!at || e.at.i == e.next.i || e.at.j == e.next.j || i < e.first || i >= e.last)
+                    continue;
+                const int sx = e.at.i > e.next.i ? 1 : -1, sy = e.at.j > e.next.j ? 1 : -1;
+                past = past || (n.x() - at->x()) * sx > 0 || (n.y() - at->y()) * sy > 0;
+            }
+            if (!past)
+                out.insert(n);
+        }
+        for (const End& e : freeEnds)
+            if (e.at.i != e.next.i && e.at.j != e.next.j)
+                if (const std::optional<QPoint> at = node(e.at.x, e.at.y))
+                    out.insert(*at);
+        return out;
+    }
+
+    // The square an end takes when it joins another wall.
+    QSet<QPoint> square(const WallPoint& p) const
+    {
+        QSet<QPoint> out;
+        if (const std::optional<QPoint> n = node(p.x, p.y))
+            for (const QPoint& o : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+                out.insert(*n + o);
+        return out;
+    }
+
+    static double steps(const std::vector<WallPoint>& v)
+    {
+        double n = double(v.size());
+        for (size_t k = 1; k < v.size(); ++k)
+            n += std::fabs(double(v[k].i) - v[k - 1].i) + std::fabs(double(v[k].j) - v[k - 1].j);
+        return n;
+    }
+
+private:
+    const Grid& g_;
+    std::vector<std::optional<QPoint>> entries_;
+};
+
+// The node of a coordinate (mm) in the check's own numbering, as the rectangle frame is judged.
+int nodeNumber(double c, double lo, double step)
+{
+    return int(std::floor((c - lo) / step + 0.5));
+}
+
+// A whole wall rectangle is the kernels' frame two nodes thick, its top side one step above the
+// drawn one.
+QSet<QPoint> rectFrame(const Project& p, const Grid& g, const Shape& s)
+{
+    QSet<QPoint> out;
+    const double d = asWritten(p.delta);
+    const double x0 = asWritten(p.box.xMin), y0 = asWritten(p.box.yMin);
+    const int i0 = std::max(1, nodeNumber(std::min(s.x1, s.x2), x0, d));
+    const int i1 = std::min(g.lastX - 1, nodeNumber(std::max(s.x1, s.x2), x0, d));
+    const int j0 = std::max(1, nodeNumber(std::min(s.y1, s.y2), y0, d));
+    const int j1 = std::min(g.lastY - 1, nodeNumber(std::max(s.y1, s.y2), y0, d) + 1);
+    if (double(i1 - i0) * (j1 - j0) > kMostSteps)
+        return out;
+    for (int i = i0; i <= i1; ++i)
+        for (int j = j0; j <= j1; ++j)
+            if (i <= i0 + 1 || i >= i1 - 1 || j <= j0 + 1 || j >= j1 - 1)
+                out.insert(QPoint(i, j));
+    return out;
+}
+
+// One written wall block and what became of it.
+struct Block {
+    int shape = 0;
+    Raster raster;
+    std::vector<Raster::End> ends;  // free ends, of open lines only
+    QSet<QPoint> nodes;
+};
+
+// The vertex lists the writer writes for a shape's magnetic walls, one a block, as the kernels
+// read them (m); `ok` false when a wall cannot be followed.
+std::vector<std::vector<WallPoint>> wallOutlines(const Shape& s, const Raster& r, const Grid& g, bool* ok)
+{
+    std::vector<std::vector<WallPoint>> out;
+    *ok = true;
+    const auto put = [&](std::vector<WallPoint>& line, double x, double y) {
+        const std::optional<WallPoint> p = r.point(x, y);
+        *ok = *ok && p;
+        if (p)
+            line.push_back(*p);
+    };
+    const auto putMm = [&](std::vector<WallPoint>& line, const QPointF& mm) {
+        put(line, asWritten(mm.x()) * kMetre, asWritten(mm.y()) * kMetre);
+    };
+    if (s.kind == Rect) {
+        // A rectangle with sides of their own is written side by side.
+        for (int side = 0; side < 4; ++side) {
+            if (!s.edges[side].present || s.edgeMaterial(side) != MagneticWall)
+                continue;
+            const QPointF a = s.edgeFrom(side), z = s.edgeTo(side);
+            out.emplace_back();
+            for (const QPointF& mm : {a, (a + z) / 2, z})
+                putMm(out.back(), mm);
+        }
+    } else if ((s.kind == Polygon || s.kind == Polyline) && s.material == MagneticWall && s.points.size() >= 2) {
+        out.emplace_back();
+        for (const QPointF& mm : writer::polygonPoints(s))
+            putMm(out.back(), mm);
+    } else if (s.kind == Circle && s.material == MagneticWall) {
+        // One closed outline a sector piece: out along the start angle, round the outer arc with
+        // ten points a grid step, back round the inner arc, each arc ending on the end angle.
+        const double x0 = asWritten(s.center.x()) * kMetre, y0 = asWritten(s.center.y()) * kMetre;
+        const double rmin = asWritten(s.r1) * kMetre, rmax = asWritten(s.r2) * kMetre;
+        for (const auto& piece : writer::sectorPieces(s.a1, s.a2)) {
+            const double fmin = asWritten(piece.first), fmax = asWritten(piece.second);
+            const double a1 = (fmax - fmin) * rmin / g.delta + 1, a2 = (fmax - fmin) * rmax / g.delta + 1;
+            if (!(a1 < kMostSteps) || !(a2 < kMostSteps)) {
+                *ok = false;
+                return out;
+            }
+            std::vector<WallPoint> line;
+            const auto arc = [&](double radius, long long n, bool outwards) {
+                for (long long i = 0; i < n; ++i) {
+                    const long long k = outwards ? i : n - 1 - i;
+                    const double f = k == n - 1 ? fmax : fmin + double(k) * (fmax - fmin) / double(n - 1);
+                    put(line, x0 + radius * std::cos(f), y0 + radius * std::sin(f));
+                }
+            };
+            put(line, x0 + rmin * std::cos(fmin), y0 + rmin * std::sin(fmin));
+            arc(rmax, 10 * (long long)(int)a2, true);
+            arc(rmin, 10 * (long long)(int)a1, false);
+            put(line, x0 + rmin * std::cos(fmin), y0 + rmin * std::sin(fmin));
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QList<QSet<QPoint>> magneticWallNodes(const Project& project)
+{
+    QList<QSet<QPoint>> walls;
+    for (int k = 0; k < project.shapes.size(); ++k)
+        walls.append(QSet<QPoint>());
+    const std::optional<Grid> grid = kernelGrid(project);
+    if (!grid)
+        return walls;
+    std::vector<Block> blocks;
+    for (int k = 0; k < project.shapes.size(); ++k) {
+        const Shape& s = project.shapes[k];
+        if (!s.isContour())
+            continue;
+        if (s.kind == Rect && s.hasUniformEdges()) {
+            if (s.material == MagneticWall)
+                blocks.push_back({k, Raster(*grid), {}, rectFrame(project, *grid, s)});
+            continue;
+        }
+        bool ok = true;
+        const std::vector<std::vector<WallPoint>> outlines = wallOutlines(s, Raster(*grid), *grid, &ok);
+        for (const std::vector<WallPoint>& v : outlines) {
+            if (!ok || Raster::steps(v) > kMostSteps)
+                break;
+            Block b{k, Raster(*grid), {}, {}};
+            b.ends = b.raster.outline(v);
+            b.nodes = b.raster.nodes(b.ends);
+            blocks.push_back(std::move(b));
+        }
+    }
+    // In block order, a free end on a node another wall holds joins it and takes its square.
+    QHash<QPoint, int> holders;
+    for (const Block& b : blocks)
+        for (const QPoint& n : b.nodes)
+            ++holders[n];
+    for (Block& b : blocks) {
+        std::vector<Raster::End> still;
+        QSet<QPoint> squares;
+        for (const Raster::End& e : b.ends) {
+            const std::optional<QPoint> at = b.raster.node(e.at.x, e.at.y);
+            if (at && holders.value(*at) - (b.nodes.contains(*at) ? 1 : 0) >= 1)
+                squares.unite(b.raster.square(e.at));
+            else
+                still.push_back(e);
+        }
+        if (still.size() == b.ends.size())
+            continue;
+        QSet<QPoint> grown = b.raster.nodes(still);
+        grown.unite(squares);
+        for (const QPoint& n : grown)
+            if (!b.nodes.contains(n))
+                ++holders[n];
+        b.nodes = grown;
+        b.ends = still;
+    }
+    for (const Block& b : blocks)
+        walls[b.shape].unite(b.nodes);
+    return walls;
+}
+
+}  // namespace quz::checks
