@@ -234,7 +234,7 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
   auto arc = [&](double r, int64_t n, bool outwards) {
     for (int64_t i = 0; i < n; ++i) {
       const int64_t k = outwards ? i : n - 1 - i;
-      const double f = k == n - 1 ? fimax : fimin + (double)k * (fimax - fimin) / (double)(n - 1);
+      const double f = QorArcAngle(k, n, fimin, fimax);
       v.emplace_back();
       if (!w.Point(x0 + r * std::cos(f), y0 + r * std::sin(f), v.back())) return false;
     }
