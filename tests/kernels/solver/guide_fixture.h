@@ -429,18 +429,19 @@ inline std::string MidChannelTask(const std::vector<std::string>& walls, bool up
                  topo, links, "FILE w;\nSMATRIX w; 3; 1; 2;\n");
 }
 
-// A magnetic ring sector from fi0 to fi1 degrees, radii in mm, as the designer writes it.
-inline std::string SectorWall(double rmin, double rmax, double fi0, double fi1) {
+// A ring sector (magnetic, or of the given kind) from fi0 to fi1 degrees, radii in mm, as the
+// designer writes it.
+inline std::string SectorWall(double rmin, double rmax, double fi0, double fi1, const char* kind = "MAGNETIC") {
   char text[160];
-  std::snprintf(text, sizeof text, "CIRCLE_STAT MAGNETIC; %g; %g; %.9f; %.9f;\n", rmin, rmax, fi0 * M_PI / 180,
+  std::snprintf(text, sizeof text, "CIRCLE_STAT %s; %g; %g; %.9f; %.9f;\n", kind, rmin, rmax, fi0 * M_PI / 180,
                 fi1 * M_PI / 180);
   return text;
 }
 
 // The outline of that sector as one closed polygon: out along fi0, round the outer arc, in
 // along fi1 and back round the inner arc, a vertex every 5 degrees.
-inline std::string SectorOutlineWall(double rmin, double rmax, double fi0, double fi1) {
-  std::string text = "POLYGON_STAT MAGNETIC;\n";
+inline std::string SectorOutlineWall(double rmin, double rmax, double fi0, double fi1, const char* kind = "MAGNETIC") {
+  std::string text = std::string("POLYGON_STAT ") + kind + ";\n";
   const int steps = std::max(1, (int)std::lround((fi1 - fi0) / 5));
   auto vertex = [&](double r, double fi) {
     char line[96];
@@ -490,6 +491,26 @@ inline void ExpectRingSectorsScatterAsTheirOutline() {
       EXPECT_NEAR(std::abs(s.at(2, 1)), std::abs(outline.at(2, 1)), 0.03);
       EXPECT_NEAR(std::norm(s.at(1, 1)) + std::norm(s.at(2, 1)), 1.0, 2e-3);
     }
+  }
+}
+
+// Metal and absorber ring sectors in the middle of the channel scatter as their outlines drawn
+// as polygons of the same kind, within what the grid allows.
+inline void ExpectMetalAndAbsorberSectorsScatterAsTheirOutline() {
+  const struct {
+    const char* kind;
+    double rmin, rmax, fi0, fi1;  // mm, degrees
+  } sectors[] = {{"METAL", 3, 6, 0, 90},        {"METAL", 1.3, 7.4, 17, 143},    {"METAL", 4, 8, 200, 250},
+                 {"ABSORBER", 3, 6, 0, 90},     {"ABSORBER", 1.3, 7.4, 17, 143}, {"ABSORBER", 3, 6, 30, 60}};
+  for (const auto& c : sectors) {
+    SCOPED_TRACE(std::string(c.kind) + " from " + std::to_string((int)c.fi0) + " to " + std::to_string((int)c.fi1) +
+                 " degrees");
+    const SResult outline = RunForS("w", MidChannelTask({SectorOutlineWall(c.rmin, c.rmax, c.fi0, c.fi1, c.kind)}));
+    const SResult s = RunForS("w", MidChannelTask({SectorWall(c.rmin, c.rmax, c.fi0, c.fi1, c.kind)}));
+    ASSERT_EQ(outline.n, 2);
+    ASSERT_EQ(s.n, 2);
+    EXPECT_NEAR(std::abs(s.at(1, 1)), std::abs(outline.at(1, 1)), 0.01);
+    EXPECT_NEAR(std::abs(s.at(2, 1)), std::abs(outline.at(2, 1)), 0.01);
   }
 }
 
