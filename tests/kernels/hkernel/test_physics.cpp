@@ -72,7 +72,10 @@ TEST(HPhysics, PortsReachingIntoWallsActAsTheMatchedPorts) { ExpectPortsReaching
 // A magnetic ring drawn as sectors, in one block or in pieces, scatters as its outline.
 TEST(HPhysics, RingSectorsScatterAsTheirOutline) { ExpectRingSectorsScatterAsTheirOutline(); }
 
-// Walls end where they were drawn: mirror images of a free end scatter alike.
-TEST(HPhysics, MirroredFreeEndsScatterAlike) { ExpectMirroredFreeEndsScatterAlike(); }
+// Metal and absorber ring sectors scatter as their outlines.
+TEST(HPhysics, MetalAndAbsorberSectorsScatterAsTheirOutline) { ExpectMetalAndAbsorberSectorsScatterAsTheirOutline(); }
+
+// Free ends in all eight directions stop on the node they were drawn to.
+TEST(HPhysics, FreeEndsStopWhereTheyWereDrawn) { ExpectFreeEndsStopWhereDrawn(); }
 
 }  // namespace

@@ -3,18 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "block_list.h"
 #include "indan_param.h"
 #include "lib_error.h"
+#include "node_diel.h"
 
 // A grid in millimetres: box [0, xmax] x [0, ymax], step delta.
 inline void MakeGrid(CQorKVH_IndanParam& p, double xmax, double ymax, double delta, const char* extra = nullptr) {
@@ -62,4 +66,37 @@ class ScopedEnv {
  private:
   std::string m_name;
   std::unique_ptr<std::string> m_old;
+};
+
+// A step's blocks: the list as the reader leaves it, placed one after the other into an input array.
+struct Step {
+  CQorKVH_IndanParam param;
+  CQorKVH_BlockList list;
+  std::vector<double> input;
+  std::string folder;
+  std::atomic<int> run{1};
+
+  Step(double xmax, double ymax, double delta, const std::string& taskFolder = "") : folder(taskFolder) {
+    MakeGrid(param, xmax, ymax, delta);
+  }
+  void Add(int n, const std::string& body, double x0, double y0) {
+    CQorLibError e;
+    CString text = ("BLOCK " + std::to_string(n) + ";\n" + body).c_str();
+    list.Add(text, e, &param);
+    list.SetLink(n, x0, y0, e);
+    ASSERT_EQ(e.IsError(), 0) << e.GetErrorMessage();
+  }
+  // Places every block; the first error text, or "Error:no". `memory` gets each block's figure.
+  std::string Place(std::vector<int>* memory = nullptr) {
+    CString f = folder.c_str();
+    list.AddPathForFile(f);
+    input.assign((size_t)param.CalcnX() * param.CalcnY() * 6, 0.0);
+    for (CQorKVH_BlockList* b = &list; b && b->GetnBlock() != 0; b = b->GetNext()) {
+      CQorKVHNodeDiel model;
+      CQorLibError& e = model.SetBlock(b, param, nullptr, input.data(), &run, folder.c_str());
+      if (e.IsError()) return e.GetErrorMessage();
+      if (memory) memory->push_back(b->GetnMemory());
+    }
+    return "Error:no";
+  }
 };

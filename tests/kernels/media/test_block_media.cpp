@@ -12,39 +12,6 @@
 
 namespace {
 
-// A step's blocks: the list as the reader leaves it, placed one after the other into an input array.
-struct Step {
-  CQorKVH_IndanParam param;
-  CQorKVH_BlockList list;
-  std::vector<double> input;
-  std::string folder;
-  std::atomic<int> run{1};
-
-  Step(double xmax, double ymax, double delta, const std::string& taskFolder = "") : folder(taskFolder) {
-    MakeGrid(param, xmax, ymax, delta);
-  }
-  void Add(int n, const std::string& body, double x0, double y0) {
-    CQorLibError e;
-    CString text = ("BLOCK " + std::to_string(n) + ";\n" + body).c_str();
-    list.Add(text, e, &param);
-    list.SetLink(n, x0, y0, e);
-    ASSERT_EQ(e.IsError(), 0) << e.GetErrorMessage();
-  }
-  // Places every block; the first error text, or "Error:no". `memory` gets each block's figure.
-  std::string Place(std::vector<int>* memory = nullptr) {
-    CString f = folder.c_str();
-    list.AddPathForFile(f);
-    input.assign((size_t)param.CalcnX() * param.CalcnY() * 6, 0.0);
-    for (CQorKVH_BlockList* b = &list; b && b->GetnBlock() != 0; b = b->GetNext()) {
-      CQorKVHNodeDiel model;
-      CQorLibError& e = model.SetBlock(b, param, nullptr, input.data(), &run, folder.c_str());
-      if (e.IsError()) return e.GetErrorMessage();
-      if (memory) memory->push_back(b->GetnMemory());
-    }
-    return "Error:no";
-  }
-};
-
 double Variable(const char* name) { return expr_get_per((char*)name, 1); }
 
 const char* const kMixedBlocks[] = {
@@ -180,4 +147,42 @@ TEST(MagneticWalls, APolylineBecomesWallNodesWithSideCodes) {
   EXPECT_EQ((codes[{8, 5}]), 1 + 2);
   EXPECT_EQ((codes[{8, 6}]), 1 + 8);
   EXPECT_EQ(model.pNode[0].dWeight, 0.0);
+}
+
+// Metal and absorber ring sectors walk their arcs from FImin to FImax: the arcs' last points lie
+// on FImax and take its nodes, none beyond. Thin sectors of radius 6 mm on a 0.5 mm grid ending
+// at 90 or 180 degrees, so that the arcs' ends are the block's leftmost or lowest nodes: a
+// metal point takes its nearest node, an absorber point the square of four that reaches one
+// step right and up from it. (The arcs' last points lay one angular step beyond FImax: half a
+// grid step for metal, which reached the column or row before; a tenth for absorbers, which
+// crossed into it from an end 0.55 steps past a node.)
+TEST(RingSectors, MetalAndAbsorberArcsEndOnFImax) {
+  Step s(60, 30, 0.5);
+  const int nx = s.param.CalcnX();
+  const struct {
+    const char* kind;
+    double x0, y0, fi0, fi1;  // mm, degrees
+    bool lowestRow;           // the end is the lowest row, else the leftmost column
+    int end;                  // the column or row of the end's nodes
+  } sectors[] = {
+      {"METAL", 30, 15, 0, 90, false, 60},         {"METAL", 30, 15, 90, 180, true, 30},
+      {"ABSORBER", 30.275, 15, 0, 90, false, 61},  {"ABSORBER", 30, 15.275, 90, 180, true, 31},
+  };
+  for (const auto& c : sectors) {
+    SCOPED_TRACE(std::string(c.kind) + " to " + std::to_string((int)c.fi1) + " degrees");
+    char body[160];
+    std::snprintf(body, sizeof body, "CIRCLE_STAT %s; 5.999; 6; %.9f; %.9f;\n", c.kind, c.fi0 * M_PI / 180,
+                  c.fi1 * M_PI / 180);
+    s.list.DeleteData();
+    s.Add(1, body, c.x0 * 0.001, c.y0 * 0.001);
+    s.input.assign((size_t)nx * s.param.CalcnY() * 6, 0.0);
+    CQorKVHNodeDiel model;
+    CQorLibError& e = model.SetBlock(s.list.FindBlock(1), s.param, nullptr, s.input.data(), &s.run, "");
+    ASSERT_EQ(e.IsError(), 0) << e.GetErrorMessage();
+    ASSERT_GT(model.nNumNode, 0);
+    int lowest = 1 << 30;
+    for (int64_t i = 0; i < model.nNumNode; ++i)
+      lowest = std::min(lowest, (int)(c.lowestRow ? model.pNode[i].nNode / nx : model.pNode[i].nNode % nx));
+    EXPECT_EQ(lowest, c.end);
+  }
 }

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "magwall_raster.h"
@@ -9,122 +11,200 @@
 
 namespace {
 
-// Wall points (column, row) of a node list: the lower-left node of each square of four entries.
-std::vector<std::pair<int, int>> Points(const std::vector<int64_t>& nodes, int nx) {
-  std::vector<std::pair<int, int>> out;
-  for (size_t i = 0; i + 3 < nodes.size(); i += 4) {
-    int64_t n = nodes[i];
-    EXPECT_EQ(nodes[i + 1], n < 0 ? -1 : n + 1);
-    EXPECT_EQ(nodes[i + 2], n < 0 ? -1 : n + nx);
-    EXPECT_EQ(nodes[i + 3], n < 0 ? -1 : n + nx + 1);
-    out.push_back(n < 0 ? std::make_pair(-1, -1) : std::make_pair((int)(n % nx), (int)(n / nx)));
+// A magnetic block placed as a step places it (link point x0, y0 mm): its wall nodes and side
+// codes as a picture of the columns c0..c1 and rows r0..r1, top row first, a node's code or "."
+// where there is no wall; a wall node outside the window fails.
+std::vector<std::string> WallPicture(Step& s, const std::string& body, double x0, double y0, int c0, int c1, int r0,
+                                     int r1) {
+  s.list.DeleteData();
+  s.Add(1, body, x0 * 0.001, y0 * 0.001);
+  CQorKVHNodeDiel model;
+  CQorLibError& e = model.SetBlock(s.list.FindBlock(1), s.param, nullptr, nullptr, &s.run, "");
+  EXPECT_EQ(e.IsError(), 0) << e.GetErrorMessage();
+  const int nx = s.param.CalcnX();
+  std::map<std::pair<int, int>, int> codes;
+  for (int64_t i = 0; i < model.nNumNode; ++i) {
+    const int c = (int)(model.pNode[i].nNode % nx), r = (int)(model.pNode[i].nNode / nx);
+    EXPECT_TRUE(c >= c0 && c <= c1 && r >= r0 && r <= r1) << "wall node (" << c << ", " << r << ") outside the picture";
+    EXPECT_TRUE(codes.emplace(std::make_pair(c, r), model.pNode[i].nType).second) << "(" << c << ", " << r << ") twice";
   }
-  return out;
+  std::vector<std::string> rows;
+  for (int r = r1; r >= r0; --r) {
+    std::string row;
+    for (int c = c0; c <= c1; ++c) {
+      const auto it = codes.find({c, r});
+      char cell[8];
+      std::snprintf(cell, sizeof cell, "%3s", it == codes.end() ? "." : std::to_string(it->second).c_str());
+      row += cell;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A polygon block of vertices in mm.
+std::string Polygon(const std::vector<double>& x, const std::vector<double>& y) {
+  std::string text = "POLYGON_STAT MAGNETIC;\n";
+  for (size_t i = 0; i < x.size(); ++i) text += "L " + std::to_string(x[i]) + "; " + std::to_string(y[i]) + ";\n";
+  return text;
 }
 
 }  // namespace
 
 // Each edge is walked from its left end (its lower end when upright) as a walk drawn that way
 // places it, so a wall takes the same nodes whichever way its vertices run; a vertex where two
-// edges meet takes its own square, a free end only what the square before it covers.
+// edges meet takes its own square. A free end stops on its node: the squares of its edge that
+// reach past it along the edge's major axis give up those nodes.
 TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndEndsWhereItWasDrawnWhicheverWayItIsDrawn) {
-  CQorKVH_IndanParam p;
-  MakeGrid(p, 20, 20, 1);  // millimetres
-  int nx = p.CalcnX();
+  Step s(20, 20, 1);  // millimetres
   struct Case {
+    const char* name;
     std::vector<double> x, y;
-    std::vector<std::pair<int, int>> points;
+    std::vector<std::string> picture;  // columns 1 to 10, rows 9 down to 2
   } cases[] = {
-      // (2,2) to (7,4): five columns, two rows, seven points; the end (7,4) is covered by the
-      // square of (7,3), and the repeated last vertex adds nothing.
-      {{2, 7, 7}, {2, 4, 4}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {5, 3}, {6, 3}, {7, 3}}},
-      // Drawn down and left: (6,9) to (5,5) is walked up from (5,5), its x step left to the
-      // free end; then (2,5) to (5,5), and the corner (5,5).
-      {{6, 5, 2}, {9, 5, 5}, {{5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}},
+      // (2,2) to (7,4): five columns, two rows, seven points (2,2) (3,2) (4,2) (5,2) (5,3) (6,3)
+      // (7,3), whose squares reach right and up; the free end (7,4) stops in its column, and the
+      // repeated last vertex adds nothing.
+      {"up to the right, x major",
+       {2, 7, 7},
+       {2, 4, 4},
+       {"  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  . 12 13  9  .  .  .",
+        "  . 12 13 13 21 23  3  .  .  .",
+        "  .  6  7  7  7  3  .  .  .  ."}},
+      // Drawn down and left: (6,9) to (5,5) is walked up from (5,5), its x step last, and the free
+      // end stops in its row; then (2,5) to (5,5), and the corner (5,5).
+      {"down to the left and on to the left",
+       {6, 5, 2},
+       {9, 5, 5},
+       {"  .  .  .  . 12  9  .  .  .  .",
+        "  .  .  .  . 14 11  .  .  .  .",
+        "  .  .  .  . 14 11  .  .  .  .",
+        "  . 12 13 13 21 11  .  .  .  .",
+        "  .  6  7  7  7  3  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  ."}},
       // An open triangle: two segments and their corner; the third edge is not walked.
-      {{3, 6, 6}, {3, 3, 6}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {6, 4}, {6, 5}, {6, 3}}},
-      // Down to the right, x major: walked from the left end down to the row above the end.
-      {{2, 9, 9}, {5, 2, 2}, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {5, 4}, {6, 4}, {7, 4}, {7, 3}, {8, 3}, {9, 3}}},
+      {"open triangle",
+       {3, 6, 6},
+       {3, 3, 6},
+       {"  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  . 12  9  .  .  .",
+        "  .  .  .  .  . 14 11  .  .  .",
+        "  .  . 12 13 13 21 11  .  .  .",
+        "  .  .  6  7  7  7  3  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  ."}},
+      // Down to the right, x major: walked from the left end down to the row above the end; the
+      // free end stops in its column.
+      {"down to the right, x major",
+       {2, 9, 9},
+       {5, 2, 2},
+       {"  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  . 12 13 13 13  9  .  .  .  .",
+        "  .  6  7  7 24 22 13  9  .  .",
+        "  .  .  .  .  6  7 24 22  9  .",
+        "  .  .  .  .  .  .  6  7  3  .",
+        "  .  .  .  .  .  .  .  .  .  ."}},
       // A closed square from its top left corner, clockwise: every corner takes its square.
-      {{2, 6, 6, 2, 2},
+      {"closed square",
+       {2, 6, 6, 2, 2},
        {6, 6, 2, 2, 6},
-       {{2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {2, 2},
-        {2, 3}, {2, 4}, {2, 5}, {2, 6}, {6, 6}, {6, 2}, {2, 2}}},
+       {"  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  . 12 13 13 13 13  9  .  .  .",
+        "  . 14 23  7  7 24 11  .  .  .",
+        "  . 14 11  .  . 14 11  .  .  .",
+        "  . 14 11  .  . 14 11  .  .  .",
+        "  . 14 22 13 13 21 11  .  .  .",
+        "  .  6  7  7  7  7  3  .  .  ."}},
       // An open line whose end runs onto its own first edge takes the end's square there.
-      {{2, 8, 8, 5, 5},
+      {"end onto its own first edge",
+       {2, 8, 8, 5, 5},
        {7, 7, 3, 3, 7},
-       {{2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}, {8, 3}, {8, 4}, {8, 5}, {8, 6}, {5, 3}, {6, 3}, {7, 3}, {5, 3},
-        {5, 4}, {5, 5}, {5, 6}, {8, 7}, {8, 3}, {5, 3}, {5, 7}}},
-  };
-  auto walk = [&](std::vector<double> x, std::vector<double> y, bool reversed) {
-    if (reversed) std::reverse(x.begin(), x.end()), std::reverse(y.begin(), y.end());
-    CQorLibError e;
-    std::vector<int64_t> nodes;
-    // Vertices relative to a link point of (1 mm, 1 mm).
-    std::vector<double> vx, vy;
-    for (size_t i = 0; i < x.size(); ++i) vx.push_back((x[i] - 1) * 0.001), vy.push_back((y[i] - 1) * 0.001);
-    EXPECT_TRUE(QorMagneticWallPolyline(0.001, 0.001, vx.data(), vy.data(), (int)vx.size(), p, 5, nodes, e))
-        << e.GetErrorMessage();
-    return nodes;
+       {"  .  .  .  .  .  .  .  .  .  .",
+        "  . 12 13 13 13 13 13 13  9  .",
+        "  .  6  7  7 24 23  7 24 11  .",
+        "  .  .  .  . 14 11  . 14 11  .",
+        "  .  .  .  . 14 11  . 14 11  .",
+        "  .  .  .  . 14 22 13 21 11  .",
+        "  .  .  .  .  6  7  7  7  3  .",
+        "  .  .  .  .  .  .  .  .  .  ."}},
   };
   for (const Case& c : cases) {
-    const std::vector<int64_t> forward = walk(c.x, c.y, false), backward = walk(c.x, c.y, true);
-    EXPECT_EQ(Points(forward, nx), c.points);
-    EXPECT_EQ(std::set<int64_t>(forward.begin(), forward.end()), std::set<int64_t>(backward.begin(), backward.end()));
+    SCOPED_TRACE(c.name);
+    // Vertices relative to a link point of (1 mm, 1 mm), drawn as listed and reversed.
+    std::vector<double> x, y;
+    for (size_t i = 0; i < c.x.size(); ++i) x.push_back(c.x[i] - 1), y.push_back(c.y[i] - 1);
+    const std::vector<std::string> forward = WallPicture(s, Polygon(x, y), 1, 1, 1, 10, 2, 9);
+    std::reverse(x.begin(), x.end());
+    std::reverse(y.begin(), y.end());
+    EXPECT_EQ(WallPicture(s, Polygon(x, y), 1, 1, 1, 10, 2, 9), forward);
+    EXPECT_EQ(forward, c.picture);
   }
 }
 
+// On a grid of 22 x 12 nodes (X_MAX 21, Y_MAX 11 mm: one column and row beyond the written box)
+// walls stop at column and row 1 and at the columns 19 and 20 and rows 9 and 10: points within
+// two steps of X_MAX or Y_MAX move to the column or row nX - 3 or nY - 3, points within one step
+// of X_MIN or Y_MIN to column or row 1, points more than half a step outside are dropped.
 TEST(MagneticWall, PointsNearTheBorderAreClampedAndPointsOffTheGridDropped) {
-  CQorKVH_IndanParam p;
-  MakeGrid(p, 20, 10, 1);
-  int nx = p.CalcnX();
-  CQorLibError e;
-  std::vector<int64_t> nodes;
-  // From one step left of the grid along the bottom row to its right edge, then up.
-  double vx[] = {-0.001, 0.020, 0.020};
-  double vy[] = {-0.0003, -0.0003, 0.003};
-  ASSERT_TRUE(QorMagneticWallPolyline(0, 0, vx, vy, 3, p, 5, nodes, e)) << e.GetErrorMessage();
-  auto pts = Points(nodes, nx);
-  ASSERT_EQ(pts.size(), 20u + 3u + 1u);  // x = -1 mm rounds to column 0; the corner's square
-  EXPECT_EQ(pts[0], std::make_pair(-1, -1));       // one step outside: dropped
-  EXPECT_EQ(pts[1], std::make_pair(1, 1));         // on the border row: moved in to column and row 1
-  EXPECT_EQ(pts[19], std::make_pair(18, 1));
-  // The grid's X_MAX is 21 mm (one column beyond the written box): 20 mm lies within two steps of
-  // it and moves to X_MAX - 2.01 Delta, the column nX - 3. The free end at 3 mm is covered by the
-  // square of the row below it.
-  EXPECT_EQ(pts[20], std::make_pair(nx - 3, 1));
-  EXPECT_EQ(pts[21], std::make_pair(nx - 3, 1));
-  EXPECT_EQ(pts[22], std::make_pair(nx - 3, 2));
-  EXPECT_EQ(pts[23], std::make_pair(nx - 3, 1));
-  // A line drawn to 19 mm, within two steps of X_MAX, runs into the border: its end takes the
-  // clamped square, as a line drawn to the border does, and the wall reaches the column nX - 2.
-  double lx[] = {0.002, 0.019, 0.019}, ly[] = {0.005, 0.005, 0.005};
-  ASSERT_TRUE(QorMagneticWallPolyline(0, 0, lx, ly, 3, p, 5, nodes, e)) << e.GetErrorMessage();
-  pts = Points(nodes, nx);
-  ASSERT_EQ(pts.size(), 17u + 1u);
-  EXPECT_EQ(pts[16], std::make_pair(18, 5));
-  EXPECT_EQ(pts[17], std::make_pair(nx - 3, 5));
-  std::set<int64_t> all(nodes.begin(), nodes.end());
-  for (int64_t n : all) {
-    if (n < 0) continue;
-    int c = (int)(n % nx), r = (int)(n / nx);
-    EXPECT_TRUE(c >= 1 && c <= nx - 2 && r >= 1 && r <= p.CalcnY() - 2) << n;  // never on the outermost nodes
+  Step s(20, 10, 1);
+  ASSERT_EQ(s.param.CalcnX(), 22);
+  ASSERT_EQ(s.param.CalcnY(), 12);
+  const struct {
+    const char* name;
+    std::vector<double> x, y;
+    std::vector<std::string> picture;  // every column, rows 6 down to 0
+  } cases[] = {
+      // From one step left of the grid along the bottom row to its right edge, then up to a free
+      // end at 3 mm: the corners at the borders become straight walls.
+      {"along the bottom border and up the right one", {-1, 20, 20}, {-0.3, -0.3, 3},
+       {"  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  . 12 13  .",
+        "  . 13 13 13 13 13 13 13 13 13 13 13 13 13 13 13 13 13 13 21 11  .",
+        "  . 15  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7 15  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  ."}},
+      // Drawn to 19 mm, within two steps of X_MAX: the end runs into the border and takes the
+      // clamped square, as a line drawn to the border does.
+      {"into the right border", {2, 19, 19}, {5, 5, 5},
+       {"  .  . 12 13 13 13 13 13 13 13 13 13 13 13 13 13 13 13 13 13 13  .",
+        "  .  .  6  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  7  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .",
+        "  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  ."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> picture = WallPicture(s, Polygon(c.x, c.y), 0, 0, 0, 21, 0, 6);
+    EXPECT_EQ(picture, c.picture);
   }
 }
 
+// A ring sector is one closed outline whose arcs end on FImax. Rmin 0: the inner arc's ten
+// points all sit on the centre (15, 15); the outer arc runs from (20, 15) to 0.1 rad at 5 mm,
+// still in row 15 (one angular step further it reached row 16).
 TEST(MagneticWall, RingSectorIsOneClosedOutlineWhoseArcsEndOnFImax) {
-  CQorKVH_IndanParam p;
-  MakeGrid(p, 30, 30, 1);
-  int nx = p.CalcnX();
-  CQorLibError e;
-  std::vector<int64_t> nodes;
-  // Rmin 0: the inner arc's ten points all sit on the centre; the outer arc's on (20, 15).
-  ASSERT_TRUE(QorMagneticWallSector(0.015, 0.015, 0, 0.005, 0, 0.1, p, 2, nodes, e)) << e.GetErrorMessage();
-  // The radial edges at 0 and 0.1 rad, 5 columns each, and the squares of the two corners. The
-  // outer arc ends on 0.1 rad at 5 mm, in row 15 (one angular step further it reached row 16).
-  const std::vector<std::pair<int, int>> points = {{15, 15}, {16, 15}, {17, 15}, {18, 15}, {19, 15}, {15, 15},
-                                                   {16, 15}, {17, 15}, {18, 15}, {19, 15}, {15, 15}, {20, 15}};
-  EXPECT_EQ(Points(nodes, nx), points);
+  Step s(30, 30, 1);
+  const std::vector<std::string> picture =
+      WallPicture(s, "CIRCLE_STAT MAGNETIC; 0; 5; 0; 0.1;\n", 15, 15, 13, 22, 13, 17);
+  EXPECT_EQ(picture, (std::vector<std::string>{"  .  .  .  .  .  .  .  .  .  .",  // row 17
+                                               "  .  . 12 13 13 13 13 13  9  .",
+                                               "  .  .  6  7  7  7  7  7  3  .",  // row 15
+                                               "  .  .  .  .  .  .  .  .  .  .",
+                                               "  .  .  .  .  .  .  .  .  .  ."}));
 }
 
 namespace {

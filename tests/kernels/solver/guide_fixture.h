@@ -429,18 +429,19 @@ inline std::string MidChannelTask(const std::vector<std::string>& walls, bool up
                  topo, links, "FILE w;\nSMATRIX w; 3; 1; 2;\n");
 }
 
-// A magnetic ring sector from fi0 to fi1 degrees, radii in mm, as the designer writes it.
-inline std::string SectorWall(double rmin, double rmax, double fi0, double fi1) {
+// A ring sector (magnetic, or of the given kind) from fi0 to fi1 degrees, radii in mm, as the
+// designer writes it.
+inline std::string SectorWall(double rmin, double rmax, double fi0, double fi1, const char* kind = "MAGNETIC") {
   char text[160];
-  std::snprintf(text, sizeof text, "CIRCLE_STAT MAGNETIC; %g; %g; %.9f; %.9f;\n", rmin, rmax, fi0 * M_PI / 180,
+  std::snprintf(text, sizeof text, "CIRCLE_STAT %s; %g; %g; %.9f; %.9f;\n", kind, rmin, rmax, fi0 * M_PI / 180,
                 fi1 * M_PI / 180);
   return text;
 }
 
 // The outline of that sector as one closed polygon: out along fi0, round the outer arc, in
 // along fi1 and back round the inner arc, a vertex every 5 degrees.
-inline std::string SectorOutlineWall(double rmin, double rmax, double fi0, double fi1) {
-  std::string text = "POLYGON_STAT MAGNETIC;\n";
+inline std::string SectorOutlineWall(double rmin, double rmax, double fi0, double fi1, const char* kind = "MAGNETIC") {
+  std::string text = std::string("POLYGON_STAT ") + kind + ";\n";
   const int steps = std::max(1, (int)std::lround((fi1 - fi0) / 5));
   auto vertex = [&](double r, double fi) {
     char line[96];
@@ -493,12 +494,36 @@ inline void ExpectRingSectorsScatterAsTheirOutline() {
   }
 }
 
-// A septum across the channel with a free end 0.5 mm (one step) short of the other line's face:
+// Metal and absorber ring sectors in the middle of the channel scatter as their outlines drawn
+// as polygons of the same kind, within what the grid allows.
+inline void ExpectMetalAndAbsorberSectorsScatterAsTheirOutline() {
+  const struct {
+    const char* kind;
+    double rmin, rmax, fi0, fi1;  // mm, degrees
+  } sectors[] = {{"METAL", 3, 6, 0, 90},        {"METAL", 1.3, 7.4, 17, 143},    {"METAL", 4, 8, 200, 250},
+                 {"ABSORBER", 3, 6, 0, 90},     {"ABSORBER", 1.3, 7.4, 17, 143}, {"ABSORBER", 3, 6, 30, 60}};
+  for (const auto& c : sectors) {
+    SCOPED_TRACE(std::string(c.kind) + " from " + std::to_string((int)c.fi0) + " to " + std::to_string((int)c.fi1) +
+                 " degrees");
+    const SResult outline = RunForS("w", MidChannelTask({SectorOutlineWall(c.rmin, c.rmax, c.fi0, c.fi1, c.kind)}));
+    const SResult s = RunForS("w", MidChannelTask({SectorWall(c.rmin, c.rmax, c.fi0, c.fi1, c.kind)}));
+    ASSERT_EQ(outline.n, 2);
+    ASSERT_EQ(s.n, 2);
+    EXPECT_NEAR(std::abs(s.at(1, 1)), std::abs(outline.at(1, 1)), 0.01);
+    EXPECT_NEAR(std::abs(s.at(2, 1)), std::abs(outline.at(2, 1)), 0.01);
+  }
+}
+
+// Septa across the channel with a free end 0.5 mm (one step) short of the other line's face:
 // standing on the lower line and hanging from the upper one, or in the upright channel reaching
-// right from the left line and left from the right one, each drawn from the line to its free
-// end and from its end to the line. Every free end ends on the node it was drawn to, so mirror
-// images scatter alike and the step of gap lets a wave through.
-inline void ExpectMirroredFreeEndsScatterAlike() {
+// right from the left line and left from the right one; upright, or leaning by one node or by
+// six either way, so that their free ends point in all eight directions. The upright ones are
+// drawn from the line to the free end and from the end to the line, the leaning ones one way or
+// the other across the table. Every free end stops on the node it was drawn to: the step of gap
+// passes a wave as the upright septum's does (a free end one node longer closes it, one node
+// shorter passes a quarter more), a septum leaning either way scatters alike but for the
+// staircase of its slant, and the upright ones exactly alike.
+inline void ExpectFreeEndsStopWhereDrawn() {
   const struct {
     const char* name;
     bool upright;
@@ -510,24 +535,40 @@ inline void ExpectMirroredFreeEndsScatterAlike() {
       {"reaching left", true, 11, 0, -10, 0},
   };
   SResult first;
-  for (const auto& c : septa)
-    for (bool fromEnd : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (fromEnd ? ", drawn from its free end" : ", drawn from the line"));
-      char wall[160];
-      if (fromEnd)
-        std::snprintf(wall, sizeof wall, "POLYGON_STAT MAGNETIC;\nL %g; %g;\nL %g; %g;\nL %g; %g;\n", c.x1, c.y1, c.x0,
-                      c.y0, c.x0, c.y0);
-      else
-        std::snprintf(wall, sizeof wall, "POLYGON_STAT MAGNETIC;\nL %g; %g;\nL %g; %g;\nL %g; %g;\n", c.x0, c.y0, c.x1,
-                      c.y1, c.x1, c.y1);
-      const SResult s = RunForS("w", MidChannelTask({wall}, c.upright));
-      ASSERT_EQ(s.n, 2);
-      EXPECT_GT(std::abs(s.at(2, 1)), 0.2);  // the gap passes a wave
-      EXPECT_NEAR(std::norm(s.at(1, 1)) + std::norm(s.at(2, 1)), 1.0, 2e-3);
-      if (first.n == 0) first = s;
-      EXPECT_NEAR(std::abs(s.at(1, 1) - first.at(1, 1)), 0.0, 1e-6);
-      EXPECT_NEAR(std::abs(s.at(2, 1) - first.at(2, 1)), 0.0, 1e-6);
+  for (const auto& c : septa) {
+    double straight = 0;  // |S21| of the upright septum of this side
+    for (int lean : {0, 1, 6}) {
+      double leaning[2] = {0, 0};  // |S21| leaning one way and the other
+      for (int side = 0; side < (lean ? 2 : 1); ++side) {
+        // The end on the line moves along it: the free end stays where it was.
+        const double shift = (side ? -0.5 : 0.5) * lean;
+        const double x0 = c.x0 + (c.upright ? 0 : shift), y0 = c.y0 + (c.upright ? shift : 0);
+        for (bool fromEnd : {false, true}) {
+          if (lean && fromEnd != ((side == 1) == (lean == 1))) continue;
+          SCOPED_TRACE(std::string(c.name) + ", leaning " + std::to_string(lean) + (side ? " nodes one way" : " nodes the other") +
+                       (fromEnd ? ", drawn from its free end" : ", drawn from the line"));
+          const double ax = fromEnd ? c.x1 : x0, ay = fromEnd ? c.y1 : y0, bx = fromEnd ? x0 : c.x1, by = fromEnd ? y0 : c.y1;
+          char wall[160];
+          std::snprintf(wall, sizeof wall, "POLYGON_STAT MAGNETIC;\nL %g; %g;\nL %g; %g;\nL %g; %g;\n", ax, ay, bx, by, bx,
+                        by);
+          const SResult s = RunForS("w", MidChannelTask({wall}, c.upright));
+          ASSERT_EQ(s.n, 2);
+          const double s21 = std::abs(s.at(2, 1));
+          EXPECT_GT(s21, 0.2);  // the gap passes a wave
+          EXPECT_NEAR(std::norm(s.at(1, 1)) + std::norm(s21), 1.0, 2e-3);
+          if (lean == 0) {
+            if (first.n == 0) first = s;
+            straight = s21;
+            EXPECT_NEAR(std::abs(s.at(1, 1) - first.at(1, 1)), 0.0, 1e-6);
+            EXPECT_NEAR(std::abs(s.at(2, 1) - first.at(2, 1)), 0.0, 1e-6);
+          }
+          EXPECT_NEAR(s21, straight, 0.01);
+          leaning[side] = s21;
+        }
+      }
+      if (lean) EXPECT_NEAR(leaning[0], leaning[1], 1.5e-3) << c.name << ", leaning " << lean << " nodes either way";
     }
+  }
 }
 
 // Walls inside a channel, port 1 driven: a ring drawn as two sectors that cross 0 and a septum

@@ -98,7 +98,10 @@ TEST(SolverPhysics, PortsReachingIntoWallsActAsTheMatchedPorts) { ExpectPortsRea
 // A magnetic ring drawn as sectors, in one block or in pieces, scatters as its outline.
 TEST(SolverPhysics, RingSectorsScatterAsTheirOutline) { ExpectRingSectorsScatterAsTheirOutline(); }
 
-// Walls end where they were drawn: mirror images of a free end scatter alike.
-TEST(SolverPhysics, MirroredFreeEndsScatterAlike) { ExpectMirroredFreeEndsScatterAlike(); }
+// Metal and absorber ring sectors scatter as their outlines.
+TEST(SolverPhysics, MetalAndAbsorberSectorsScatterAsTheirOutline) { ExpectMetalAndAbsorberSectorsScatterAsTheirOutline(); }
+
+// Free ends in all eight directions stop on the node they were drawn to.
+TEST(SolverPhysics, FreeEndsStopWhereTheyWereDrawn) { ExpectFreeEndsStopWhereDrawn(); }
 
 }  // namespace

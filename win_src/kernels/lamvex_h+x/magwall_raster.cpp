@@ -44,8 +44,7 @@ class CWallBuilder {
 
   // The DX + DY points of the edge between p and q, walked from its left end (its lower end when
   // upright) as a walk drawn that way places them: the far end is left to the square of the
-  // point before it, which covers its node when the walk runs right or up. So an edge takes the
-  // same nodes whichever way it was drawn, and a free end reaches no step beyond its node.
+  // point before it. So an edge takes the same nodes whichever way it was drawn.
   void Walk(const WallPoint& p, const WallPoint& q) {
     const WallPoint& a = Near(p, q) ? p : q;
     const WallPoint& b = Near(p, q) ? q : p;
@@ -64,11 +63,14 @@ class CWallBuilder {
 
   // An outline through the vertices v, repeats of a node counted once: every edge walked, and
   // every vertex where two edges meet marked, so that a corner gets its outer node whichever way
-  // its edges run; the first vertex too when the outline returns to its node. An end that its
-  // walk leaves to the square before it is marked when it runs into the last column or row a
-  // square starts on (the wall goes on through the border, as the border codes take it) or onto
-  // another edge of the outline; the ends still free are returned.
-  std::vector<WallPoint> Outline(const std::vector<WallPoint>& v) {
+  // its edges run; the first vertex too when the outline returns to its node. An end of an open
+  // outline that runs into the last column or row a square starts on (the wall goes on through
+  // the border, as the border codes take it) or onto another edge of the outline joins there:
+  // an end that its walk leaves to the square before it is marked. Every other end is free and
+  // stops on its node: the squares of its edge that reach past it along the edge's major axis
+  // (the row above a rising end, the column right of an end to the right) lose those nodes.
+  // The free ends are returned with the nodes they take should they run onto another wall.
+  std::vector<QorWallEnd> Outline(const std::vector<WallPoint>& v) {
     std::vector<WallPoint> c;
     for (const WallPoint& p : v)
       if (c.empty() || p.i != c.back().i || p.j != c.back().j) c.push_back(p);
@@ -80,30 +82,63 @@ class CWallBuilder {
     from.push_back(m_nodes.size());
     const bool closed = c.size() > 2 && c.front().i == c.back().i && c.front().j == c.back().j;
     for (size_t k = closed ? 0 : 1; k + 1 < c.size(); ++k) Mark(c[k].x, c[k].y);  // vertex k at 4 (k - 1)
-    std::vector<WallPoint> free;
+    std::vector<QorWallEnd> free;
     if (closed || c.size() < 2) return free;
     const size_t last = c.size() - 1, corners = from.back();
-    const struct {
+    struct End {
       size_t end, next, edge;
-    } ends[] = {{0, 1, 0}, {last, last - 1, last - 1}};
-    for (const auto& e : ends) {
-      const WallPoint& end = c[e.end];
-      if (Near(end, c[e.next])) continue;  // its walk starts on it
-      const int64_t n = Node(end.x, end.y);
-      // Not the entries of its own edge, nor the square of that edge's other vertex.
+      int64_t node;
+      std::vector<size_t> past;  // entries of its edge beyond it
+      bool joins;
+    } ends[] = {{0, 1, 0, -1, {}, false}, {last, last - 1, last - 1, -1, {}, false}};
+    for (End& e : ends) {
+      e.node = Node(c[e.end].x, c[e.end].y);
+      e.past = Past(c[e.end], c[e.next], e.node, from[e.edge], from[e.edge + 1]);
+    }
+    for (End& e : ends) {
+      const WallPoint &end = c[e.end], &next = c[e.next];
+      const End& other = &e == &ends[0] ? ends[1] : ends[0];
+      // Not the entries of its own edge, nor the square of that edge's other vertex, nor what
+      // the other end would lose.
       auto own = [&](size_t i) {
         return (i >= from[e.edge] && i < from[e.edge + 1]) ||
-               (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next);
+               (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next) ||
+               std::find(other.past.begin(), other.past.end(), i) != other.past.end();
       };
-      const WallPoint& next = c[e.next];
-      bool joins = n >= 0 && ((end.i > next.i && end.i >= m_nX - 3) || (end.j > next.j && end.j >= m_nY - 3));
-      for (size_t i = 0; i < m_nodes.size() && n >= 0 && !joins; ++i) joins = m_nodes[i] == n && !own(i);
-      if (joins)
-        Mark(end.x, end.y);
-      else
-        free.push_back(end);
+      const int64_t n = e.node;
+      e.joins = n >= 0 && ((end.i > next.i && end.i >= m_nX - 3) || (end.j > next.j && end.j >= m_nY - 3));
+      for (size_t i = 0; i < m_nodes.size() && n >= 0 && !e.joins; ++i) e.joins = m_nodes[i] == n && !own(i);
+    }
+    for (End& e : ends) {
+      const WallPoint& end = c[e.end];
+      const bool walkStarts = Near(end, c[e.next]);
+      if (e.joins) {
+        if (!walkStarts) Mark(end.x, end.y);
+        continue;
+      }
+      QorWallEnd f{e.node, {}};
+      for (size_t i : e.past) {
+        f.joined.push_back(m_nodes[i]);
+        m_nodes[i] = -1;
+      }
+      if (!walkStarts && e.node >= 0)
+        for (int64_t n : {e.node, e.node + 1, e.node + m_nX, e.node + m_nX + 1}) f.joined.push_back(n);
+      free.push_back(std::move(f));
     }
     return free;
+  }
+
+  // The entries lo .. hi - 1 of the edge from next to end whose nodes lie beyond the end's node
+  // along the edge's major axis (y when it is as steep as 45 degrees or steeper). Squares reach
+  // right and up, so only an end to the right or above has any.
+  std::vector<size_t> Past(const WallPoint& end, const WallPoint& next, int64_t node, size_t lo, size_t hi) const {
+    std::vector<size_t> past;
+    const bool alongY = std::abs((int64_t)end.j - next.j) >= std::abs((int64_t)end.i - next.i);
+    if (node < 0 || !(alongY ? end.j > next.j : end.i > next.i)) return past;
+    auto at = [&](int64_t n) { return alongY ? n / m_nX : n % m_nX; };
+    for (size_t i = lo; i < hi; ++i)
+      if (m_nodes[i] >= 0 && at(m_nodes[i]) > at(node)) past.push_back(i);
+    return past;
   }
 
   // The two-by-two square of one wall point, or four dropped entries off the grid.
@@ -199,7 +234,7 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
   auto arc = [&](double r, int64_t n, bool outwards) {
     for (int64_t i = 0; i < n; ++i) {
       const int64_t k = outwards ? i : n - 1 - i;
-      const double f = k == n - 1 ? fimax : fimin + (double)k * (fimax - fimin) / (double)(n - 1);
+      const double f = QorArcAngle(k, n, fimin, fimax);
       v.emplace_back();
       if (!w.Point(x0 + r * std::cos(f), y0 + r * std::sin(f), v.back())) return false;
     }
@@ -217,7 +252,7 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
 
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
                              const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error,
-                             std::vector<int64_t>* freeEnds) {
+                             std::vector<QorWallEnd>* freeEnds) {
   nodes.clear();
   if (freeEnds) freeEnds->clear();
   if (error.IsError()) return false;
@@ -234,13 +269,9 @@ bool QorMagneticWallPolyline(double x0, double y0, const double* px, const doubl
   for (int k = 1; k < count; ++k) points += (double)CWallBuilder::WalkLength(v[(size_t)k - 1], v[(size_t)k]);
   if (points < 1) return w.Fail("nNumNode <= 0 for block %d");  // every vertex on one node
   if (!w.Reserve(w.OutlineLength(v))) return false;
-  const std::vector<WallPoint> ends = w.Outline(v);
+  std::vector<QorWallEnd> ends = w.Outline(v);
   nodes.swap(w.Nodes());
-  if (freeEnds)
-    for (const WallPoint& e : ends) {
-      w.Mark(e.x, e.y);
-      freeEnds->insert(freeEnds->end(), w.Nodes().end() - 4, w.Nodes().end());
-    }
+  if (freeEnds) freeEnds->swap(ends);
   return true;
 }
 
@@ -267,9 +298,9 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
     return d.nType == 107 && d.nNumNode > 0 && d.pNode && !d.cError.IsError() &&
            (std::strncmp(kind, "POLYGON_STAT ", 13) == 0 || std::strncmp(kind, "CIRCLE_STAT ", 12) == 0 || rect(b));
   };
-  // A polygon's walk leaves its right or upper end to the square before it, which covers the
-  // end's node only. Where that end runs onto another wall, two walls meet at a corner that
-  // needs its outer node: the end takes its own square.
+  // A polygon's free end stops on its node. Where it runs onto another wall, two walls meet at
+  // a corner that needs its outer node: the end takes its own square and what its edge gave up
+  // to stop there.
   std::unordered_map<int64_t, int> holders;  // how many walls hold a node
   for (int b = 0; b < count; ++b)
     if (wall(b))
@@ -279,18 +310,19 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
     CQorKVHNodeDiel& d = blocks[b];
     if (!wall(b) || std::strncmp(d.csBlock, "POLYGON_STAT ", 13) != 0) continue;
     CQorLibError error;
-    std::vector<int64_t> nodes, ends;
+    std::vector<int64_t> nodes;
+    std::vector<QorWallEnd> ends;
     if (!QorMagneticWallPolyline(d.dX0, d.dY0, entry->GetpX(), entry->GetpY(), entry->GetnXY(), parm, d.nBlock, nodes,
                                  error, &ends))
       continue;
     std::unordered_set<int64_t> own;
     for (int64_t i = 0; i < d.nNumNode; ++i) own.insert(d.pNode[i].nNode);
     std::vector<int64_t> added;
-    for (size_t k = 0; k + 3 < ends.size(); k += 4) {
-      const auto held = holders.find(ends[k]);
-      if (ends[k] < 0 || held == holders.end() || held->second - (int)own.count(ends[k]) < 1) continue;
-      for (size_t m = k; m < k + 4; ++m)
-        if (own.insert(ends[m]).second) added.push_back(ends[m]);
+    for (const QorWallEnd& e : ends) {
+      const auto held = holders.find(e.node);
+      if (e.node < 0 || held == holders.end() || held->second - (int)own.count(e.node) < 1) continue;
+      for (int64_t n : e.joined)
+        if (own.insert(n).second) added.push_back(n);
     }
     if (added.empty()) continue;
     sDielNode* grown = new sDielNode[(size_t)(d.nNumNode + (int64_t)added.size())];

@@ -58,6 +58,12 @@ static_assert(sizeof(sDielNode) == 88, "node record layout");
 extern const double g_dR2SideX[4];
 extern const double g_dR2SideY[4];
 
+// Angle of point k of n along a ring sector's arc from fmin to fmax: the first on fmin, the last
+// on fmax, so the arc meets the radial edge at fmax and a sector drawn on from there.
+inline double QorArcAngle(int64_t k, int64_t n, double fmin, double fmax) {
+  return n < 2 ? fmin : k == n - 1 ? fmax : fmin + (double)k * (fmax - fmin) / (double)(n - 1);
+}
+
 // Evaluates an expression of the task language under the evaluator's lock, with the variables
 // given as (name, value) pairs set first; 0 or the evaluator's code (text: expr_get_error()).
 int QorEvalExpression(const CString& expr, double& value, std::initializer_list<std::pair<const char*, double>> vars = {});

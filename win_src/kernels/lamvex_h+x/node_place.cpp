@@ -1,5 +1,6 @@
 // Placement of blocks onto grid nodes: expression and metal blocks, absorber frames and bands,
 // magnetic-wall frames and the side codes of absorber and wall records.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,13 @@
 namespace {
 const double kTurn = 6.283185307178;
 const double kPi = 3.141592653589;
+
+// Points on a metal or absorber arc sized for `planned` points a step of (FImax - FImin) /
+// (planned - 2) apart: that step puts point planned - 2 on FImax, so the arc ends there with
+// one point fewer (a lone point and FImax when the arc is shorter than a grid step). The
+// points keep their places, and a full ring, whose point beyond FImax fell on its second, its
+// nodes.
+int64_t ArcPoints(int64_t planned) { return std::max<int64_t>(planned - 1, 2); }
 }  // namespace
 
 template <class F>
@@ -313,10 +321,9 @@ CQorLibError* CQorKVHNodeDiel::SetCircMetal(CQorKVH_BlockList* block, CQorKVH_In
   for (const StairEdge& e : edges) Staircase(e.x0, e.y0, e.dx, e.dy, dDelta, put);
   for (int arc = 0; arc < 2; ++arc) {
     double rr = arc == 0 ? rmin : rmax;
-    int64_t pts = 2 * (arc == 0 ? dIn : dOut);
-    double step = pts <= 2 ? 0 : (fmax - fmin) / (double)(pts - 2);
+    int64_t pts = ArcPoints(2 * (arc == 0 ? dIn : dOut));
     for (int64_t k = 0; k < pts; ++k) {
-      double f = fmin + k * step;
+      double f = QorArcAngle(k, pts, fmin, fmax);
       put(dX0 + rr * std::cos(f), dY0 + rr * std::sin(f));
     }
   }
@@ -494,7 +501,7 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
   double rmin = block->GetXmin(), rmax = block->GetXmax(), fmin = block->GetYmin(), fmax = block->GetYmax();
   std::vector<StairEdge> edges;
-  if (!SectorEdges(block, 0.5, edges)) return &cError;
+  if (!SectorEdges(block, 0, edges)) return &cError;
   int64_t nIn = 10 * (int64_t)((fmax - fmin) * rmin / dDelta + 1), nOut = 10 * (int64_t)((fmax - fmin) * rmax / dDelta + 1);
   int64_t count = 4 * (EdgeCount(edges) + nIn + nOut);
   if (count < 4) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
@@ -503,9 +510,11 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   for (const StairEdge& e : edges) Staircase(e.x0, e.y0, e.dx, e.dy, dDelta, std::ref(w));
   for (int arc = 0; arc < 2; ++arc) {
     double rr = arc == 0 ? rmin : rmax;
-    int64_t pts = arc == 0 ? nIn : nOut;
-    double step = pts <= 2 ? 0 : (fmax - fmin) / (double)(pts - 2);
-    for (int64_t k = 0; k < pts; ++k) w(dX0 + rr * std::cos(fmin + k * step), dY0 + rr * std::sin(fmin + k * step));
+    int64_t pts = ArcPoints(arc == 0 ? nIn : nOut);
+    for (int64_t k = 0; k < pts; ++k) {
+      double f = QorArcAngle(k, pts, fmin, fmax);
+      w(dX0 + rr * std::cos(f), dY0 + rr * std::sin(f));
+    }
   }
   nNumNode = w.r;
   // Repeats go (the first record of a node wins) together with the dropped groups.
