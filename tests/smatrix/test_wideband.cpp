@@ -85,16 +85,12 @@ TEST_F(WidebandTest, PulseThroughDelayAtListedFrequencies) {
 // The kernel's runaway warning reads the largest sum of |Si1|^2 over the frequencies and where it
 // lies: two paths that meet again through port 2 make the sum peak at 10 GHz, between the ends.
 TEST_F(WidebandTest, TheLargestColumnPowerOverTheFrequenciesIsKept) {
-  TFileLayout layout = line();
-  layout.ports[1].uo = [](double t) { return kLoss * pulse(t - kDelay) + 0.3 * pulse(t - 2 * kDelay); };
-  layout.sigFreq = " 9e9 1e10 1.1e10";
-  ASSERT_EQ("No error", run(layout));
+  ASSERT_EQ("No error", run(twoPathLayout()));
   SFileContent c = readSFile(s);
   ASSERT_EQ((std::vector<double>{9e9, 1e10, 1.1e10}), c.freqs);
   std::vector<double> sums;
   for (size_t k = 0; k < c.freqs.size(); ++k)
     sums.push_back(std::norm(at(c.matrices[k], 2, 0, 0)) + std::norm(at(c.matrices[k], 2, 1, 0)));
-  // 0.2^2 + |0.5 + 0.3 exp(-j 2 pi f 100 ps)|^2: 0.68 at 10 GHz, 0.623 at 9 and 11 GHz.
   EXPECT_NEAR(0.68, sums[1], 1e-9);
   EXPECT_NEAR(0.04 + 0.34 + 0.3 * std::cos(0.2 * M_PI), sums[0], 1e-9);
   EXPECT_NEAR(sums[0], sums[2], 1e-9);
