@@ -1,5 +1,6 @@
 #include "s_remt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -24,6 +25,8 @@ using CFilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 // passes that stopped early.
 thread_local long long t_sourceBound = kMaxSMatrixSourceBytes;
 thread_local std::string t_sourceReadError;
+// The (port, mode) of the element's row or column that the suite's own file lacks; 0 when none.
+thread_local std::pair<int, int> t_missingMode{0, 0};
 
 // A pass that stopped at the bound or at a read error looks like the end of the file to the
 // line readers: the cause is kept, so that what was read is not taken for the whole file.
@@ -322,6 +325,7 @@ int ChooseString(char* line, const char* key1, const char* key2, int* a, int* b)
 void read_S_matrix_element_QOR(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
                                double** X, int* count) {
   *count = -1;
+  t_missingMode = {0, 0};
   std::lock_guard<std::recursive_mutex> lock(QorSMatrixMutex());
   S_INDEX* index = nullptr;
   int k = 0;
@@ -353,6 +357,17 @@ void read_S_matrix_element_QOR(int* Input1, int* Mod1, int* Input2, int* Mod2, C
   for (int f = 0; f < nf; ++f)
     if (qualifies(inputs[f])) ++points;
   if (points <= 0) {
+    // A mode that no frequency of the file has for its port is the cause to name.
+    auto modes = [&](int port) {
+      int most = 0;
+      for (int f = 0; f < nf; ++f)
+        if (port >= 1 && port <= inputs[f].nInput) most = std::max(most, int(inputs[f].nMode[port - 1]));
+      return most;
+    };
+    if (nf > 0 && modes(*Input1) > 0 && modes(*Input1) < *Mod1)
+      t_missingMode = {*Input1, *Mod1};
+    else if (nf > 0 && modes(*Input2) > 0 && modes(*Input2) < *Mod2)
+      t_missingMode = {*Input2, *Mod2};
     freeAll();
     return;
   }
@@ -582,3 +597,10 @@ void QorReadSMatrixElement(int* Input1, int* Mod1, int* Input2, int* Mod2, CStri
 }
 
 std::string QorSMatrixSourceReadError() { return t_sourceReadError; }
+
+bool QorSMatrixMissingMode(int* port, int* mode) {
+  if (t_missingMode.first <= 0) return false;
+  *port = t_missingMode.first;
+  *mode = t_missingMode.second;
+  return true;
+}

@@ -29,6 +29,9 @@ void QorReadSMatrixElement(int* Input1, int* Mod1, int* Input2, int* Mod2, CStri
                            double** X, int* count, long long maxBytes);
 // The cause of the last element read on this thread that stopped early; "" when none did.
 std::string QorSMatrixSourceReadError();
+// After a read of the suite's own ".s" file on this thread that found no point because no
+// frequency of the file has the mode asked for a port of the element: that port and mode.
+bool QorSMatrixMissingMode(int* port, int* mode);
 void read_S_matrix_element_QOR(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,
                                double** X, int* count);
 void read_S_matrix_element_HFSS(int* Input1, int* Mod1, int* Input2, int* Mod2, CString path, _complex** values,

@@ -103,6 +103,13 @@ int CQORMARVODoc::ReadCurveData(int n, int* Input1, int* Mod1, int* Input2, int*
     // file read to its bound says so.
     m_sCurveReadError = QorSMatrixSourceReadError();
     if (m_sCurveReadError.empty()) m_sCurveReadError = QorSMatrixLastError();
+    int port = 0, mode = 0;
+    if (m_sCurveReadError.empty() && QorSMatrixMissingMode(&port, &mode)) {
+      char reason[160];
+      std::snprintf(reason, sizeof reason, "element %d %d %d %d is not in this file (port %d has no mode %d)", sel[0],
+                    sel[1], sel[2], sel[3], port, mode);
+      m_sCurveReadError = reason;
+    }
     Free_S_matrix_element(&values, &x);
     return 0;
   }

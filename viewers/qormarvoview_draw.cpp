@@ -129,11 +129,14 @@ CString QorViewDrawnText(const char* text) {
 }
 
 CString QorLegendName(const char* name) {
-  QString shown = qorTextFrom8Bit(name ? name : "");
-  // "Error_when_read_<file>:_<reason>": the file is a name of the document's, the reason the reader's.
+  const QString given = qorTextFrom8Bit(name ? name : "");
+  // "Error_when_read_<file>[:_<reason>]": the file is a name of the document's, the prefix and the
+  // reason the reader's.
   static const QString unread = QStringLiteral("Error_when_read_");
-  const qsizetype at = shown.startsWith(unread) ? shown.indexOf(QLatin1String(":_"), unread.size()) : -1;
-  if (at > 0) shown = shown.left(at + 2) + qori18n::translate(shown.mid(at + 2));
+  if (!given.startsWith(unread)) return CString(qorTextTo8Bit(given).constData());
+  const qsizetype at = given.indexOf(QLatin1String(":_"), unread.size());
+  QString shown = qori18n::tr("Ошибка_чтения_", "Error_when_read_") + given.mid(unread.size(), at < 0 ? -1 : at - unread.size());
+  if (at >= 0) shown += QLatin1String(":_") + qori18n::translate(given.mid(at + 2));
   return CString(qorTextTo8Bit(shown).constData());
 }
 

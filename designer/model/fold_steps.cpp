@@ -172,6 +172,7 @@ void foldSteps(Project* project, const QList<StepModel>& steps, const SweepMarke
         else if (!step.shapes.isEmpty())
             foldedLists.insert(step.shapes.constData(), si);
         const QList<Shape> toFold = folded >= 0 ? QList<Shape>() : step.shapes;
+        countShapes(ShapeStage::Folded, toFold.size());
         int cursor = -1;
         // The kernels add up blocks that repeat within a step (two equal dielectrics double the
         // increment), so each repetition stays a shape of its own.

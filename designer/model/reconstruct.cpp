@@ -417,6 +417,7 @@ StepModel buildStep(const Ctx& ctx, const RawStep& step)
         else
             buildPort(reader, pos, &model);
     }
+    countShapes(ShapeStage::Built, model.shapes.size());
     return model;
 }
 

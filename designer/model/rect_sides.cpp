@@ -136,6 +136,7 @@ void joinRectangleSides(StepModel* step, const QHash<int, SideTag>& tags)
     if (tags.isEmpty())
         return;
     QList<Shape>& shapes = step->shapes;
+    countShapes(ShapeStage::Joined, shapes.size());
     for (qsizetype i = 0; i < shapes.size(); ++i) {
         const SideTag* first = tagOf(shapes.at(i), tags);
         if (!first)

@@ -208,9 +208,15 @@ QString sigFileText(const Project& project, const Port& port)
                 "! Two columns: time in the task's TIME_UNIT (ns) and dimensionless a(t).");
     lines << tr("! Строки с «!» и «#» ядро считает комментариями.",
                 "! The kernel treats lines starting with \"!\" and \"#\" as comments.");
-    if (plan.coarsened)
+    // Coarsened from half the kernel step, the step may still be shorter than the kernel's.
+    if (plan.coarsened && plan.sampleStep >= plan.kernelStep)
         lines << tr("! Шаг записи %1 нс — в %3 раза длиннее шага ядра %2 нс (DELTA/(c*sqrt(2))).",
                     "! Sample step %1 ns -- %3 times the kernel step %2 ns (DELTA/(c*sqrt(2))).")
+                     .arg(QString::asprintf("%.6g", plan.sampleStep), QString::asprintf("%.6g", plan.kernelStep),
+                          QString::asprintf("%.2f", plan.sampleStep / plan.kernelStep));
+    else if (plan.coarsened)
+        lines << tr("! Шаг записи %1 нс — короче шага ядра %2 нс (DELTA/(c*sqrt(2))): %3 от него.",
+                    "! Sample step %1 ns -- shorter than the kernel step %2 ns (DELTA/(c*sqrt(2))): %3 of it.")
                      .arg(QString::asprintf("%.6g", plan.sampleStep), QString::asprintf("%.6g", plan.kernelStep),
                           QString::asprintf("%.2f", plan.sampleStep / plan.kernelStep));
     else

@@ -226,9 +226,14 @@ void parseParm(const Ctx& ctx, const QStringList& lines, int firstLine, RawParam
 
 namespace {
 std::atomic<qint64> blocksReadSoFar{0};
+std::atomic<qint64> shapesSoFar[3] = {0, 0, 0};
 }  // namespace
 
 qint64 blocksRead() { return blocksReadSoFar; }
+
+void countShapes(ShapeStage stage, qsizetype shapes) { shapesSoFar[int(stage)] += shapes; }
+
+qint64 shapesCounted(ShapeStage stage) { return shapesSoFar[int(stage)]; }
 
 RawBlock parseBlock(const Ctx& ctx, int number, int line, const QStringList& body)
 {

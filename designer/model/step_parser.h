@@ -119,6 +119,12 @@ RawBlock parseBlock(const Ctx& ctx, int number, int line, const QStringList& bod
 // Blocks parseBlock has read in this process: a task of many equal steps reads each block once,
 // and tests count that.
 qint64 blocksRead();
+// Shapes handled in this process at each stage of reading a task: built from a step's blocks,
+// looked at for wall sides to join, folded into the project. A task of many equal steps does each
+// stage once for all of them, and tests count that as they count the blocks read.
+enum class ShapeStage { Built, Joined, Folded };
+void countShapes(ShapeStage stage, qsizetype shapes);
+qint64 shapesCounted(ShapeStage stage);
 void parseOutput(const Ctx& ctx, const QStringList& lines, int firstLine, const RawParams& params, RawOutput* output);
 QStringList collectVariantTitles(const QString& text);
 

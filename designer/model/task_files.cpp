@@ -304,6 +304,11 @@ QString runBat(const Project& p, const QList<TaskChunk>& chunks)
     const QString flags = runFlags(p);
     QStringList l;
     l << QStringLiteral("@echo off");
+    // cmd looks for a kernel named without a folder in the current folder first: one found there
+    // or given by a relative path is named by its full path before the folder changes.
+    l << tr("rem Ядро, заданное относительным путём, ищется от папки, из которой запущен этот файл.",
+            "rem A kernel given by a relative path is found from the folder this file is started in.");
+    l << QStringLiteral("if defined KERNEL for %%k in (%KERNEL%) do if exist \"%%~k\" set \"KERNEL=\"%%~fk\"\"");
     l << tr("rem Задания читаются из папки этого файла, откуда бы его ни запустили.",
             "rem The tasks are read from this file's folder, wherever it is started from.");
     l << QStringLiteral("pushd \"%~dp0\"");
@@ -357,7 +362,7 @@ QString runSh(const Project& p, const QList<TaskChunk>& chunks, const QString& k
     l << tr("# Linux: ядро называется %1.", "# Linux: the kernel is called %1.").arg(kernel);
     l << tr("# Ядро в другом месте (в macOS - программа внутри пакета .app): его полный путь в KERNEL --",
             "# A kernel elsewhere (on macOS, the program inside the .app bundle): its full path in KERNEL --");
-    l << QStringLiteral("#   KERNEL=/.../%1 sh %2").arg(kernel, shPath(writer::scriptNames(p)[1]));
+    l << QStringLiteral("#   KERNEL=/.../%1 sh %2").arg(kernel, shQuote(QStringLiteral("/.../") + writer::scriptNames(p)[1]));
     l << QStringLiteral("#");
     l << tr("# Файлы .s удаляются ПЕРЕД прогоном: ядро их дописывает, а не",
             "# The .s files are deleted BEFORE the run: the kernel appends to them rather");
@@ -365,10 +370,13 @@ QString runSh(const Project& p, const QList<TaskChunk>& chunks, const QString& k
             "# than overwriting, and old data would silently spoil the result.");
     l << QString();
     l << QStringLiteral("set -e");
+    l << QStringLiteral("KERNEL=${KERNEL:-%1}").arg(shQuote(kernelPath(p, kernelFolder)));
+    l << tr("# Ядро, заданное относительным путём, ищется от папки, из которой запущен сценарий.",
+            "# A kernel given by a relative path is found from the folder the script is started in.");
+    l << QStringLiteral("case $KERNEL in /*) ;; */*) KERNEL=\"$PWD/$KERNEL\" ;; esac");
     l << tr("# Задания читаются из папки сценария, откуда бы его ни запустили.",
             "# The tasks are read from the script's folder, wherever it is started from.");
     l << QStringLiteral("cd -- \"$(dirname -- \"$0\")\"");
-    l << QStringLiteral("KERNEL=${KERNEL:-%1}").arg(shQuote(kernelPath(p, kernelFolder)));
     l << QStringLiteral("FLAGS=\"%1\"").arg(commandKeys(p));
     l << QString();
     for (const TaskChunk& c : chunks) {

@@ -462,15 +462,19 @@ void PortDialog::refresh()
         taskFileLabel->setText(quz::tr("В файл задания: Amp = [%1];  окно %2...%3 нс",
                                        "To task file: Amp = [%1];  window %2...%3 ns")
                                    .arg(name, QString::number(win.begin, 'g', 5), QString::number(win.end, 'g', 5)));
-        // A coarsened step is longer than the kernel's: the note says by how much.
-        const QString step = plan.coarsened
-                                 ? quz::tr("шаг %1 нс (укрупнён: в %2 раза длиннее шага ядра %3 нс)",
-                                           "step %1 ns (coarsened: %2 times the kernel step %3 ns)")
-                                       .arg(QString::number(plan.sampleStep, 'g', 4),
-                                            QString::number(plan.sampleStep / plan.kernelStep, 'f', 2),
-                                            QString::number(plan.kernelStep, 'g', 4))
-                                 : quz::tr("шаг %1 нс (вдвое мельче шага ядра %2 нс)", "step %1 ns (half the kernel step %2 ns)")
-                                       .arg(QString::number(plan.sampleStep, 'g', 4), QString::number(plan.kernelStep, 'g', 4));
+        // A coarsened step is longer than half the kernel's, and may still be shorter than the
+        // kernel's own: the note says which and by how much.
+        const bool longer = plan.sampleStep >= plan.kernelStep;
+        const QString step =
+            !plan.coarsened ? quz::tr("шаг %1 нс (вдвое мельче шага ядра %2 нс)", "step %1 ns (half the kernel step %2 ns)")
+                                  .arg(QString::number(plan.sampleStep, 'g', 4), QString::number(plan.kernelStep, 'g', 4))
+                            : (longer ? quz::tr("шаг %1 нс (укрупнён: в %2 раза длиннее шага ядра %3 нс)",
+                                                "step %1 ns (coarsened: %2 times the kernel step %3 ns)")
+                                      : quz::tr("шаг %1 нс (укрупнён, но короче шага ядра %3 нс: %2 от него)",
+                                                "step %1 ns (coarsened, yet shorter than the kernel step %3 ns: %2 of it)"))
+                                  .arg(QString::number(plan.sampleStep, 'g', 4),
+                                       QString::number(plan.sampleStep / plan.kernelStep, 'f', 2),
+                                       QString::number(plan.kernelStep, 'g', 4));
         sigNote->setText(quz::tr("Рядом с заданием ляжет %1.sig: %2, %3. Пик сигнала %4.",
                                  "%1.sig will be placed next to the task: %2, %3. Signal peak %4.")
                              .arg(name, pointsText(plan.count), step, QString::number(quz::wavePeak(p.wave), 'g', 4)));

@@ -1,5 +1,5 @@
 // The generated tasks computed by the kernels, as a student runs them ("-Arb"), with the physics of
-// the result checked. The kernels are separate programs: each test skips where its kernel is not built.
+// the result checked. The kernels are separate programs: a test whose kernel is not built fails.
 #include "labgen_fixtures.h"
 
 #include "generator.h"
@@ -85,7 +85,7 @@ void expectFirstColumnAt4GHz(const SResult& s, double* s11, double* s21)
 TEST(Kernels, XKernelPassesTheEmptyGuideOfTheFirstLabTask)
 {
     if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_x")).isExecutable())
-        GTEST_SKIP() << "lamvex_x is not built";
+        GTEST_FAIL() << "lamvex_x is not built";
     double s11 = 0, s21 = 0;
     expectFirstColumnAt4GHz(compute("lamvex_x", "wg_p1", "wg"), &s11, &s21);
     EXPECT_LT(s11, 0.2);
@@ -99,7 +99,7 @@ TEST(Kernels, XKernelPassesTheEmptyGuideOfTheFirstLabTask)
 TEST(Kernels, XKernelComputesThePlasmaLabTaskWithoutGainingPower)
 {
     if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_x")).isExecutable())
-        GTEST_SKIP() << "lamvex_x is not built";
+        GTEST_FAIL() << "lamvex_x is not built";
     double s11 = 0, s21 = 0;
     expectFirstColumnAt4GHz(compute("lamvex_x", "pl_p1", "pl"), &s11, &s21);
     EXPECT_NEAR(s11 * s11 + s21 * s21, 1.0, 0.005);
@@ -110,7 +110,7 @@ TEST(Kernels, XKernelComputesThePlasmaLabTaskWithoutGainingPower)
 TEST(Kernels, HKernelComputesTheIrisTaskPassively)
 {
     if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable())
-        GTEST_SKIP() << "lamvex_h is not built";
+        GTEST_FAIL() << "lamvex_h is not built";
     double s11 = 0, s21 = 0;
     expectFirstColumnAt4GHz(compute("lamvex_h", "edges", "edg"), &s11, &s21);
     EXPECT_LE(s11 * s11 + s21 * s21, 1.05);

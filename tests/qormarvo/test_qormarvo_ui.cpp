@@ -362,7 +362,7 @@ TEST(MarvoWindow, FilesItCannotReadAreRefusedAndAOneFrequencyFileShowsItsPoint) 
 // A kernel run that excited port 1 only leaves column 2 of its matrices unwritten, holding the
 // writer's marker: such an element draws no point and its curve says why, while the computed
 // elements draw as before. An element computed at some frequencies draws those, and its legend
-// counts the others.
+// counts the others. A mode the file does not have is named as the cause in the same way.
 TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
   qorTestApp();
   qorShotTheme("qormarvo");
@@ -376,7 +376,8 @@ TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
   }
   ASSERT_EQ(save_S_matrix_element(2, path("tee.s").c_str(), port2, 1e9, 2), 0);  // port 2 at 1 GHz only
   writeBytes(path("tee.soc"), "#QORMARVO\n!Graphics data\none.s S11 1 1 1 1 1\none.s S21 1 2 1 1 1\n"
-                              "one.s S12 1 1 1 2 1\none.s S22 1 2 1 2 1\ntee.s T12 1 1 1 2 1\n");
+                              "one.s S12 1 1 1 2 1\none.s S22 1 2 1 2 1\ntee.s T12 1 1 1 2 1\n"
+                              "one.s M 1 1 2 1 1\n");  // a mode the file does not have
 
   QorViewerMainWindow window(QorMarvoIdentity());
   window.resize(900, 600);
@@ -385,7 +386,7 @@ TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
   ASSERT_EQ(window.documents().size(), 1);
   auto* doc = static_cast<CQORMARVODoc*>(window.documents()[0]->doc);
   auto* view = static_cast<CQorMarvoView*>(window.documents()[0]->view);
-  ASSERT_EQ(doc->m_nGraph, 5);
+  ASSERT_EQ(doc->m_nGraph, 6);
   const QOR_GR_DOC1* g = doc->m_pGraph;
   ASSERT_EQ(g[0].nPoint, 2);
   EXPECT_EQ(g[0].pS[1].x, 0.2);
@@ -401,38 +402,45 @@ TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
   ASSERT_EQ(g[4].nPoint, 1);
   EXPECT_EQ(g[4].pX[0], 1e9);
   EXPECT_EQ(g[4].pS[0].x, 0.6);
+  EXPECT_EQ(g[5].nPoint, 0);
+  EXPECT_STREQ(g[5].GraphicsName, "Error_when_read_one.s:_element 1 2 1 1 is not in this file (port 1 has no mode 2)");
 
   window.dispatch(32773);  // Redraw data
-  ASSERT_EQ(view->m_nGraphDrawn, 5);
-  const int kept[5] = {2, 2, 0, 0, 1};
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(view->m_pGraphDrawn[k].nKept, kept[k]) << k;
+  ASSERT_EQ(view->m_nGraphDrawn, 6);
+  const int kept[6] = {2, 2, 0, 0, 1, 0};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(view->m_pGraphDrawn[k].nKept, kept[k]) << k;
   qorWaitUntil([] { return false; }, 100);
   qorShot(&window, "qormarvo_not_computed");
   // The legend as the view writes it.
   CDC dc;
   view->OnPrepareDC(&dc, nullptr);
-  for (int k = 0; k < 5; ++k) view->OnDrawGraph3(&dc, k);
-  ASSERT_EQ(dc.deferredTexts().size(), 5u);
+  for (int k = 0; k < 6; ++k) view->OnDrawGraph3(&dc, k);
+  ASSERT_EQ(dc.deferredTexts().size(), 6u);
   EXPECT_EQ(dc.deferredTexts()[0].text, "- S11 - 1 1 1 1");
   EXPECT_EQ(dc.deferredTexts()[2].text.find("- Error_when_read_one.s:_element 1 1 2 1 was not computed"), 0u);
   EXPECT_EQ(dc.deferredTexts()[4].text, "- T12 - 1 1 2 1 (not computed in this file at 1 of 2 frequencies)");
-  // In the Russian interface the legend gives the reason and the note in Russian, the names as they are.
+  EXPECT_EQ(dc.deferredTexts()[5].text,
+            "- Error_when_read_one.s:_element 1 2 1 1 is not in this file (port 1 has no mode 2) - 1 2 1 1");
+  // In the Russian interface the legend gives the prefix, the reason and the note in Russian, the names as
+  // they are.
   qori18n::install();
   qori18n::setSetting(qori18n::Lang(1));
   CDC ru;
   view->OnPrepareDC(&ru, nullptr);
-  for (int k = 0; k < 5; ++k) view->OnDrawGraph3(&ru, k);
+  for (int k = 0; k < 6; ++k) view->OnDrawGraph3(&ru, k);
   if (qorShooting()) {
     window.documents()[0]->widget->viewport()->repaint();
     qorShot(&window, "qormarvo_not_computed_ru");
   }
   qori18n::setSetting(qori18n::Lang(2));
-  ASSERT_EQ(ru.deferredTexts().size(), 5u);
+  ASSERT_EQ(ru.deferredTexts().size(), 6u);
   const auto shown = [&](int k) { return qorFromCp1251(ru.deferredTexts()[k].text.c_str(), -1); };
   EXPECT_EQ(shown(0), "- S11 - 1 1 1 1");
-  EXPECT_EQ(shown(2), QString::fromUtf8("- Error_when_read_one.s:_элемент 1 1 2 1 в этом файле не рассчитан (ни один шаг "
+  EXPECT_EQ(shown(2), QString::fromUtf8("- Ошибка_чтения_one.s:_элемент 1 1 2 1 в этом файле не рассчитан (ни один шаг "
                                         "не возбуждал вход 2, моду 1) - 1 1 2 1"));
   EXPECT_EQ(shown(4), QString::fromUtf8("- T12 - 1 1 2 1 (в этом файле не рассчитан на 1 из 2 частот)"));
+  EXPECT_EQ(shown(5), QString::fromUtf8("- Ошибка_чтения_one.s:_элемента 1 2 1 1 в этом файле нет (у входа 1 нет моды 2) - 1 "
+                                        "2 1 1"));
 }
 
 // The colour levels and the curve style dialog on this viewer's forms: template 132 is the

@@ -99,7 +99,7 @@ class TtoSDialog : public ::testing::Test {
 
 TEST_F(TtoSDialog, ToSMatrixOfTheViewConvertsAKernelRun) {
   const QString kernel = QStringLiteral(QOR_BIN_DIR "/lamvex_x");
-  if (!QFileInfo(kernel).isExecutable()) GTEST_SKIP() << "lamvex_x is not built";
+  if (!QFileInfo(kernel).isExecutable()) GTEST_FAIL() << "lamvex_x is not built";
   writeText(path("t.quz"), kTask);
   QProcess run;
   run.setWorkingDirectory(dir.path());

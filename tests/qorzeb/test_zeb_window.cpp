@@ -240,7 +240,7 @@ TEST(ZebWindow, ALegendTooLongForTheWindowEndsInAnEllipsisWithTheWholeTextAsTip)
   EXPECT_EQ(QToolTip::text(), whole);
   QToolTip::hideText();
 
-  // In the Russian interface the reason and the wave are Russian, the file's name as it is.
+  // In the Russian interface the prefix, the reason and the wave are Russian, the file's name as it is.
   qori18n::install();
   qori18n::setSetting(qori18n::Lang(1));
   widget->viewport()->repaint();
@@ -248,7 +248,7 @@ TEST(ZebWindow, ALegendTooLongForTheWindowEndsInAnEllipsisWithTheWholeTextAsTip)
   qori18n::setSetting(qori18n::Lang(2));
   ASSERT_EQ(widget->shortenedTexts().size(), 1);
   EXPECT_EQ(widget->shortenedTexts()[0].text,
-            QString::fromUtf8("- Error_when_read_/dev/zero:_не обычный файл, а устройство, канал или папка - 1 рассеянная"));
+            QString::fromUtf8("- Ошибка_чтения_/dev/zero:_не обычный файл, а устройство, канал или папка - 1 рассеянная"));
 }
 
 // File > Open through the window's command lists the file among the recent ones; "New Window"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -64,6 +65,28 @@ inline void writeTFile(const std::string& path, const TFileLayout& layout) {
   }
   o << "\r\n";
   std::ofstream(path, std::ios::binary) << o.str();
+}
+
+// A wideband run of two ports at 9, 10 and 11 GHz: a Gaussian pulse on a 10 GHz carrier leaves
+// port 1, comes back 0.2 of it, and reaches port 2 by two paths (0.5 after 100 ps, 0.3 after
+// 200 ps). The power of column 1, 0.2^2 + |0.5 + 0.3 exp(-j 2 pi f 100 ps)|^2, is largest at
+// 10 GHz (0.68) and 0.38 + 0.3 cos(0.2 pi) at either end.
+inline TFileLayout twoPathLayout() {
+  const auto pulse = [](double t) {
+    const double x = (t - 0.6e-9) / 0.1e-9;
+    return std::exp(-x * x) * std::sin(2 * M_PI * 10e9 * (t - 0.6e-9));
+  };
+  TFileLayout layout;
+  layout.wideband = 1;
+  layout.dt = 1e-12;
+  layout.rows = 2000;
+  layout.sigFreq = " 9e9 1e10 1.1e10";
+  layout.ports.resize(2);
+  layout.ports[0].up = pulse;
+  layout.ports[0].uo = [pulse](double t) { return 0.2 * pulse(t - 30e-12); };
+  layout.ports[1].up = [](double) { return 0.0; };
+  layout.ports[1].uo = [pulse](double t) { return 0.5 * pulse(t - 100e-12) + 0.3 * pulse(t - 200e-12); };
+  return layout;
 }
 
 inline std::string readBytes(const std::string& path) {

@@ -82,6 +82,23 @@ TEST_F(WidebandTest, PulseThroughDelayAtListedFrequencies) {
   EXPECT_NEAR(kLoss * kLoss + 0.2 * 0.2, wb.dMaxPower, 1e-9);
 }
 
+// The kernel's runaway warning reads the largest sum of |Si1|^2 over the frequencies and where it
+// lies: two paths that meet again through port 2 make the sum peak at 10 GHz, between the ends.
+TEST_F(WidebandTest, TheLargestColumnPowerOverTheFrequenciesIsKept) {
+  ASSERT_EQ("No error", run(twoPathLayout()));
+  SFileContent c = readSFile(s);
+  ASSERT_EQ((std::vector<double>{9e9, 1e10, 1.1e10}), c.freqs);
+  std::vector<double> sums;
+  for (size_t k = 0; k < c.freqs.size(); ++k)
+    sums.push_back(std::norm(at(c.matrices[k], 2, 0, 0)) + std::norm(at(c.matrices[k], 2, 1, 0)));
+  EXPECT_NEAR(0.68, sums[1], 1e-9);
+  EXPECT_NEAR(0.04 + 0.34 + 0.3 * std::cos(0.2 * M_PI), sums[0], 1e-9);
+  EXPECT_NEAR(sums[0], sums[2], 1e-9);
+  EXPECT_EQ(1, wb.nMaxPowerColumn);
+  EXPECT_NEAR(sums[1], wb.dMaxPower, 1e-12);
+  EXPECT_EQ(1e10, wb.dMaxPowerFreq);
+}
+
 TEST_F(WidebandTest, PulseBandFoundInTheSpectrum) {
   ASSERT_EQ("No error", run(line()));
   SFileContent c = readSFile(s);

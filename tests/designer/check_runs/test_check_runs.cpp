@@ -130,7 +130,7 @@ protected:
         EnglishTest::SetUp();
         for (const char* k : {"lamvex_h", "lamvex_x"})
             if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/") + k).isExecutable())
-                GTEST_SKIP() << k << " is not built";
+                GTEST_FAIL() << k << " is not built";
     }
 };
 

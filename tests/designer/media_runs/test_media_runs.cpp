@@ -1,6 +1,6 @@
 // Media samples as a user saves them from the library, computed by the kernels ("-Arb"), with the
-// kernel's S-parameters held against the analytic rows of the sample. Each test is skipped
-// where its kernel is not built.
+// kernel's S-parameters held against the analytic rows of the sample. A test whose kernel is
+// not built fails.
 #include "catalogue.h"
 #include "kit.h"
 #include "rf.h"
@@ -133,7 +133,7 @@ std::pair<double, double> gridSlab(double eps, double t, double d, double fGHz)
 TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
 {
     if (!built("lamvex_h"))
-        GTEST_SKIP() << "lamvex_h is not built";
+        GTEST_FAIL() << "lamvex_h is not built";
     const Language en(true);
     Build b = sample("med_slab");
     const double transparent = rowValue(b, "Layer is transparent at").section(' ', 0, 0).toDouble();
@@ -178,7 +178,7 @@ TEST(MediaRuns, DielectricSlabFollowsTheFresnelRows)
 TEST(MediaRuns, PlasmaLayerFollowsItsCutoffAndTheoryRows)
 {
     if (!built("lamvex_x"))
-        GTEST_SKIP() << "lamvex_x is not built";
+        GTEST_FAIL() << "lamvex_x is not built";
     const Language en(true);
     Build b = sample("pl_slab");
     const double cutoff = rowValue(b, "Cutoff of the waveguide with plasma").section(' ', -2, -2).toDouble();
@@ -203,7 +203,7 @@ TEST(MediaRuns, PlasmaLayerFollowsItsCutoffAndTheoryRows)
 TEST(MediaRuns, CylinderBackscatterMatchesTheMieSeries)
 {
     if (!built("lamvex_h"))
-        GTEST_SKIP() << "lamvex_h is not built";
+        GTEST_FAIL() << "lamvex_h is not built";
     const Language en(true);
     const double f = 4;
     const Build b = sample("rcs_cylinder", {{"flo", f}, {"fhi", f}});
@@ -229,7 +229,7 @@ TEST(MediaRuns, CylinderBackscatterMatchesTheMieSeries)
 TEST(MediaRuns, PermittivityFilesAreReadAndWrittenAsTheTextsSay)
 {
     if (!built("lamvex_h"))
-        GTEST_SKIP() << "lamvex_h is not built";
+        GTEST_FAIL() << "lamvex_h is not built";
     const Language en(true);
     Build file = sample("med_eps_file");
     QStringList left;

@@ -197,6 +197,37 @@ TEST(QuzSigFile, SmoothSpectrumCoarseningAndToneCut)
     setEnglish(false);
 }
 
+// A coarsened step is longer than half the kernel step; from 200000 to 400000 kernel steps of
+// signal it is still shorter than the kernel step itself, and the header says so in both languages.
+TEST(QuzSigFile, TheStepLineSaysHowACoarsenedStepStandsToTheKernels)
+{
+    Project p;
+    p.time = 2000;
+    const struct {
+        double duration;
+        bool english;
+        const char* line;
+    } cases[] = {
+        {1000, true, "! Sample step 0.00250001 ns -- 1.06 times the kernel step 0.00235865 ns (DELTA/(c*sqrt(2)))."},
+        {1000, false, "! Шаг записи 0.00250001 нс — в 1.06 раза длиннее шага ядра 0.00235865 нс (DELTA/(c*sqrt(2)))."},
+        {500, true, "! Sample step 0.00125 ns -- shorter than the kernel step 0.00235865 ns (DELTA/(c*sqrt(2))): 0.53 of it."},
+        {500, false, "! Шаг записи 0.00125 нс — короче шага ядра 0.00235865 нс (DELTA/(c*sqrt(2))): 0.53 от него."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        setEnglish(c.english);
+        Port port = filePort(1);
+        port.wave.kind = Chirp;
+        port.wave.dur = c.duration;
+        const SigPlan plan = sigPlan(p, port);
+        ASSERT_TRUE(plan.coarsened);
+        EXPECT_EQ(plan.sampleStep < plan.kernelStep, c.duration == 500);
+        const QStringList lines = textLines(sigFileText(p, port));
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.line))) << lines.mid(0, 20).join('\n').toStdString();
+    }
+    setEnglish(false);
+}
+
 TEST(QuzSigFile, CompanionsAreCp1251WithCrLf)
 {
     Project p;

@@ -4,6 +4,7 @@
 #include "project.h"
 
 #include <QFile>
+#include <QPointF>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -59,6 +60,22 @@ inline QString leftPort(int n, const QString& amp = QStringLiteral("1.0"), const
         .arg(n)
         .arg(amp)
         .arg(w.isEmpty() ? QString() : QStringLiteral(" %1;").arg(w));
+}
+
+// One side of a wall rectangle as the writer puts it: a polygon block from a to b, commented with
+// the rectangle's label, the side and its material ("frame -- bottom, metal").
+inline QString wallSide(int n, const char* comment, const char* material, QPointF a, QPointF b)
+{
+    const QPointF m = (a + b) / 2;
+    return QStringLiteral(" BLOCK %1;   ! %2\n  POLYGON_STAT %3;\n   L %4; %5;\n   L %6; %7;\n   L %8; %9;\n END_B\n")
+        .arg(n)
+        .arg(QString::fromUtf8(comment), QString::fromUtf8(material))
+        .arg(a.x())
+        .arg(a.y())
+        .arg(m.x())
+        .arg(m.y())
+        .arg(b.x())
+        .arg(b.y());
 }
 
 inline QString link(int n, double x = 0, double y = 0)

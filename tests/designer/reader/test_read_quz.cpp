@@ -215,23 +215,11 @@ TEST_F(ReadQuz, DescriptionBanner)
 TEST_F(ReadQuz, SideBlocksOfAWallRectangleJoinAgain)
 {
     // The writer's blocks of a rectangle without its top side and with an absorbing right side.
-    const auto side = [](int n, const char* comment, const char* material, QPointF a, QPointF b) {
-        const QPointF m = (a + b) / 2;
-        return QStringLiteral(" BLOCK %1;   ! %2\n  POLYGON_STAT %3;\n   L %4; %5;\n   L %6; %7;\n   L %8; %9;\n END_B\n")
-            .arg(n)
-            .arg(QString::fromUtf8(comment), QString::fromUtf8(material))
-            .arg(a.x())
-            .arg(a.y())
-            .arg(m.x())
-            .arg(m.y())
-            .arg(b.x())
-            .arg(b.y());
-    };
-    const QString blocks = side(4, "frame -- bottom, metal", "METAL", {10, 20}, {30, 20})
-                           + side(7, "frame -- right, absorber", "ABSORBER", {30, 20}, {30, 50})
-                           + side(8, "frame — лево, металл", "METAL", {10, 50}, {10, 20})
+    const QString blocks = wallSide(4, "frame -- bottom, metal", "METAL", {10, 20}, {30, 20})
+                           + wallSide(7, "frame -- right, absorber", "ABSORBER", {30, 20}, {30, 50})
+                           + wallSide(8, "frame — лево, металл", "METAL", {10, 50}, {10, 20})
                            // A lone side does not tell where the rectangle ends.
-                           + side(9, "post -- left, metal", "METAL", {60, 50}, {60, 20});
+                           + wallSide(9, "post -- left, metal", "METAL", {60, 50}, {60, 20});
     const ReadResult r = readQuzText(task(step(3, blocks, link(4) + link(7) + link(8) + link(9), out("t"))), QString());
     EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
     ASSERT_EQ(r.project.shapes.size(), 2);
@@ -376,29 +364,41 @@ TEST_F(ReadQuz, LongSweepWithOneSignalFileOpensQuickly)
 }
 
 // A step macro called once per frequency repeats its blocks in every step (3,003 in the second
-// laboratory work, 31 times): they are read once and every step has them. A step that warns is
-// still told at its own line, in every step.
+// laboratory work, 31 times): they are read once, their shapes built, their wall sides joined and
+// folded once, and every step has them. A step that warns is still told at its own line, in
+// every step, and so is built on its own.
 TEST_F(ReadQuz, RepeatedStepsReadTheirBlocksOnce)
 {
+    using reader::ShapeStage;
     const struct Case {
         const char* name;
         QString links;
         int warnings;
-    } cases[] = {{"quiet", link(1) + link(2) + link(3), 0},
-                 {"block 3 not linked", link(1) + link(2), 5}};
+        qint64 built, joined, folded;  // shapes: two rectangles and two sides of a frame, joined into one
+    } cases[] = {{"quiet", link(1) + link(2) + link(3) + link(4) + link(7), 0, 4, 4, 3},
+                 {"block 3 not linked", link(1) + link(2) + link(4) + link(7), 5, 20, 20, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString steps;
         for (int i = 0; i < 5; ++i)
             steps += step(3 + i * 0.5, leftPort(1) + rect(2, QStringLiteral("METAL"), 0, 240, 0, 5)
-                                           + rect(3, QStringLiteral("METAL"), 0, 240, 75, 80),
+                                           + rect(3, QStringLiteral("METAL"), 0, 240, 75, 80)
+                                           + wallSide(4, "frame -- bottom, metal", "METAL", {10, 20}, {30, 20})
+                                           + wallSide(7, "frame -- right, metal", "METAL", {30, 20}, {30, 50}),
                           c.links, out(QStringLiteral("t")));
         const qint64 before = reader::blocksRead();
+        const qint64 built = reader::shapesCounted(ShapeStage::Built);
+        const qint64 joined = reader::shapesCounted(ShapeStage::Joined);
+        const qint64 folded = reader::shapesCounted(ShapeStage::Folded);
         const ReadResult r = readQuzText(task(steps), QString());
-        EXPECT_EQ(reader::blocksRead() - before, 3);
+        EXPECT_EQ(reader::blocksRead() - before, 5);
+        EXPECT_EQ(reader::shapesCounted(ShapeStage::Built) - built, c.built);
+        EXPECT_EQ(reader::shapesCounted(ShapeStage::Joined) - joined, c.joined);
+        EXPECT_EQ(reader::shapesCounted(ShapeStage::Folded) - folded, c.folded);
         EXPECT_TRUE(r.errors.isEmpty());
         EXPECT_EQ(r.project.freqs, (QList<double>{3, 3.5, 4, 4.5, 5}));
-        EXPECT_EQ(ids(r.project.shapes), (QList<int>{2, 3}));
+        EXPECT_EQ(ids(r.project.shapes), (QList<int>{2, 3, 4}));
+        EXPECT_EQ(r.project.shapes.last().kind, Rect);
         EXPECT_EQ(r.project.ports.size(), 1);
         EXPECT_EQ(r.project.stepCount(), 5);
         EXPECT_EQ(r.warnings.size(), c.warnings) << r.warnings.join('\n').toStdString();

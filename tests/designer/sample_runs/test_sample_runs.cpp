@@ -125,7 +125,7 @@ protected:
     void SetUp() override
     {
         if (!QFileInfo(kKernel).isExecutable())
-            GTEST_SKIP() << "lamvex_h is not built";
+            GTEST_FAIL() << "lamvex_h is not built";
     }
     const Language en{true};
 };

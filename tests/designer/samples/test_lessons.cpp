@@ -193,7 +193,7 @@ TEST(Lessons, KernelComputesTheSavedDemo)
 {
     const QString kernel = QStringLiteral(QOR_BIN_DIR "/lamvex_h");
     if (!QFileInfo(kernel).isExecutable())
-        GTEST_SKIP() << "lamvex_h is not built";
+        GTEST_FAIL() << "lamvex_h is not built";
     const Language en(true);
     const Build b = lesson("les_demo_h");
     QTemporaryDir dir;

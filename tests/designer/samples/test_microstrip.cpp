@@ -579,7 +579,7 @@ QList<Compared> againstTheory(const QString& id, const QString& label, const QLi
 TEST(MicrostripKernel, UniformLineIsMatched)
 {
     if (!kernelBuilt())
-        GTEST_SKIP() << "the kernel is not built";
+        GTEST_FAIL() << "the kernel is not built";
     Build b = buildOf("ms_line");
     ASSERT_GE(b.project.freqs.size(), 2);
     b.project.freqs = {b.project.freqs.first(), b.project.freqs.last()};
@@ -598,7 +598,7 @@ TEST(MicrostripKernel, UniformLineIsMatched)
 TEST(MicrostripKernel, OpenEndReflectsAtItsRowPhase)
 {
     if (!kernelBuilt())
-        GTEST_SKIP() << "the kernel is not built";
+        GTEST_FAIL() << "the kernel is not built";
     const Language en(true);
     Build b = buildOf("ms_openend");
     const double f0 = 3;
@@ -617,7 +617,7 @@ TEST(MicrostripKernel, OpenEndReflectsAtItsRowPhase)
 TEST(MicrostripKernel, BranchLineSplitsEvenlyAtItsFrequency)
 {
     if (!kernelBuilt())
-        GTEST_SKIP() << "the kernel is not built";
+        GTEST_FAIL() << "the kernel is not built";
     const Language en(true);
     Build b = buildOf("ms_branchline");
     b.project.freqs = {3};
@@ -640,7 +640,7 @@ TEST(MicrostripKernel, BranchLineSplitsEvenlyAtItsFrequency)
 TEST(MicrostripKernel, ClosedPatchCavityReflectsEverything)
 {
     if (!kernelBuilt())
-        GTEST_SKIP() << "the kernel is not built";
+        GTEST_FAIL() << "the kernel is not built";
     Build b = buildOf("ms_patch");
     b.project.freqs = {2.325, 3.0};
     const QList<QList<double>> r = computedLevels(b);
@@ -657,7 +657,7 @@ TEST(MicrostripKernel, ClosedPatchCavityReflectsEverything)
 TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
 {
     if (!kernelBuilt())
-        GTEST_SKIP() << "the kernel is not built";
+        GTEST_FAIL() << "the kernel is not built";
     const QList<Compared> c = againstTheory("ms_qwt", "Transmission-line theory, %1 GHz", {1.5, 3.0, 4.5});
     ASSERT_EQ(c.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -676,7 +676,7 @@ TEST(MicrostripKernel, QuarterWaveTransformerMatchesItsTheoryRows)
 TEST(MicrostripKernel, SteppedTaperMatchesItsTheoryRows)
 {
     if (!kernelBuilt())
-        GTEST_SKIP() << "the kernel is not built";
+        GTEST_FAIL() << "the kernel is not built";
     const QList<Compared> c = againstTheory("ms_taper", "Taper theory, %1 GHz", {1.5, 3.0, 6.0});
     ASSERT_EQ(c.size(), 3);
     for (const Compared& r : c) {
@@ -693,7 +693,7 @@ TEST(MicrostripKernel, SteppedTaperMatchesItsTheoryRows)
 TEST(MicrostripKernel, MeanderBringsThePulseToPortTwoAfterItsDelay)
 {
     if (!kernelBuilt())
-        GTEST_SKIP() << "the kernel is not built";
+        GTEST_FAIL() << "the kernel is not built";
     const Language en(true);
     // The share of the delay the bends may cut: more of it with many short runs.
     for (const auto& [v, cut] : {std::pair{Values{}, 0.03}, std::pair{Values{{"runs", 8}, {"run", 0.5}}, 0.1}}) {
@@ -735,7 +735,7 @@ TEST(MicrostripKernel, MeanderBringsThePulseToPortTwoAfterItsDelay)
 TEST(MicrostripKernel, PulseReflectometryShowsTheStepWhereItsRowsSay)
 {
     if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable())
-        GTEST_SKIP() << "the kernel is not built";
+        GTEST_FAIL() << "the kernel is not built";
     const Language en(true);
     const Build b = buildOf("ms_tdr");
     const double gamma = numberAfter(rowValue(b, "Reflection from the step"), "Gamma = ");

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,9 +192,11 @@ TEST_F(Files, ASaveOntoALinkOrAReadOnlyFileIsRefusedWithTheFileNamed)
 }
 
 // A task split into parts: the box names every file the parts read beside them and gives the
-// run lines by the scripts' paths, which run from any folder; the check page says the same.
+// run lines by the scripts' paths, which run from any folder; the check page says the same. With
+// QOR_RENDER_DIR set, the box and the page are saved there as pictures to look at.
 TEST_F(Files, ASplitTaskNamesItsIncludesAndRunsByItsScriptsPath)
 {
+    const QString pictures = uitest::renderFolder();
     settings::Values v;
     v.confirmOverwrite = false;
     settings::setValues(v);
@@ -217,7 +220,10 @@ TEST_F(Files, ASplitTaskNamesItsIncludesAndRunsByItsScriptsPath)
         const QString bat = QStringLiteral("\"%1/wide_run.bat\"").arg(folder);
         EXPECT_EQ(quz::batchRunLine(p, folder, false), sh);
         EXPECT_EQ(quz::batchRunLine(p, folder, true), bat);
+        const QString lang = english ? "en" : "ru";
         uitest::Script s;
+        if (!pictures.isEmpty())
+            s.onDialog = [&](QDialog* d) { d->grab().save(pictures + "/" + lang + "_dialog_task_created.png"); };
         s.path(folder).click(english ? "Stay in the task" : "Остаться в задании");
         w.onGenerate();
         ASSERT_EQ(s.seen.size(), 1);
@@ -233,7 +239,15 @@ TEST_F(Files, ASplitTaskNamesItsIncludesAndRunsByItsScriptsPath)
                 .arg(bat, sh)))
             << text.toStdString();
         w.onSectionChanged(4);  // the check page is written when it is shown
-        const QString summary = w.findChild<QPlainTextEdit*>("summaryText")->toPlainText();
+        auto* page = w.findChild<QPlainTextEdit*>("summaryText");
+        const QString summary = page->toPlainText();
+        if (!pictures.isEmpty()) {
+            w.resize(1366, 715);
+            w.show();
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            w.grab().save(pictures + "/" + lang + "_check_split_launch.png");
+        }
         EXPECT_TRUE(summary.contains(english ? "  sh \"<task folder>/wide_run.sh\"      (Linux and macOS)"
                                              : "  sh \"<папка задания>/wide_run.sh\"      (Linux и macOS)"))
             << summary.toStdString();
@@ -551,7 +565,7 @@ TEST_F(Files, EndToEndTheGeneratedTaskComputesTheSameSMatrix)
 {
     // The iris task of the H kernel: the smallest lab task that a kernel computes in seconds.
     if (!QFileInfo(QStringLiteral(QOR_BIN_DIR "/lamvex_h")).isExecutable())
-        GTEST_SKIP() << "lamvex_h is not built";
+        GTEST_FAIL() << "lamvex_h is not built";
     Pages pages;
     std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
     auto* stack = static_cast<QStackedWidget*>(window->centralWidget());

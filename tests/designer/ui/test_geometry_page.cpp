@@ -7,6 +7,7 @@
 #include "ui_fixtures.h"
 
 #include <QLabel>
+#include <QPaintEngine>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,11 +15,86 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 #include <QTest>
 #include <QToolButton>
 
 namespace {
+
+// A paint device that keeps each text painted on it with the box it takes on the device: what a
+// widget paints, without comparing pixels.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Painted {
+        QString text;
+        QRectF box;
+    };
+    explicit TextRecorder(const QSize& size) : area(size), engine(this) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    QList<Painted> texts;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return area.width();
+        case PdmHeight: return area.height();
+        case PdmWidthMM: return area.width() * 254 / 960;
+        case PdmHeightMM: return area.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        default: return int(devicePixelRatioFScale());
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* to) : QPaintEngine(QPaintEngine::AllFeatures), to(to) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                transform = state.transform();
+        }
+        // Only the texts are kept.
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawRects(const QRect*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawLines(const QLine*, int) override {}
+        void drawEllipse(const QRectF&) override {}
+        void drawEllipse(const QRect&) override {}
+        void drawPoints(const QPointF*, int) override {}
+        void drawPoints(const QPoint*, int) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            to->texts.append({item.text(), transform.mapRect(box)});
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        TextRecorder* to;
+        QTransform transform;
+    };
+    QSize area;
+    mutable Engine engine;
+};
 
 // A property panel of the test that records what the page tells it.
 class FakePanel : public quz::seams::PropertyPanelBase {
@@ -266,9 +342,12 @@ TEST(GeometryPageFit, LaptopSizesInBothLanguages)
 
 // On a laptop's screen, at every zoom, each ruler label stands whole inside its ruler, clear of the
 // corner and of its neighbours, or is left out: a label cut at the canvas's edge would read as
-// another number ("100" for "-100"). Most ticks keep their labels.
+// another number ("100" for "-100"). Most ticks keep their labels. The canvas paints exactly the
+// whole labels, each in its box. With QOR_RENDER_DIR set, the rulers of the domain about the
+// origin are saved there as a picture to look at.
 TEST(GeometryPageFit, RulerLabelsAreWholeOrLeftOut)
 {
+    const QString pictures = uitest::renderFolder();
     uitest::app();
     quz::editors::registerEditors();
     const uitest::HooksReset unhook;
@@ -288,10 +367,32 @@ TEST(GeometryPageFit, RulerLabelsAreWholeOrLeftOut)
             w.setProject(p);
             QCoreApplication::processEvents();
             view->zoomToFit();
+            if (!pictures.isEmpty() && box.xMin == -150 && size.width() == 1366)
+                w.grab().save(pictures + "/geometry_rulers.png");
             for (int zoom = 0; zoom < 12; ++zoom) {
                 const QSize port = view->viewport()->size();
                 const double before[2] = {0, 0};
                 double last[2] = {before[0], before[1]};
+                TextRecorder painted(port);
+                view->viewport()->render(&painted);
+                QList<TextRecorder::Painted> onRulers;
+                for (const TextRecorder::Painted& t : painted.texts)
+                    if ((t.box.top() < 22 || t.box.left() < 22) && !QRectF(0, 0, 22, 22).contains(t.box))
+                        onRulers << t;
+                int whole = 0;
+                for (const GeometryView::RulerMark& m : view->rulerMarks()) {
+                    if (!m.labelled)
+                        continue;
+                    ++whole;
+                    // Painted once, centred in its box and no longer than it along the ruler.
+                    const auto in = std::count_if(onRulers.cbegin(), onRulers.cend(), [&m](const TextRecorder::Painted& t) {
+                        const QPointF off = t.box.center() - m.box.center();
+                        const double along = m.vertical ? t.box.height() - m.box.height() : t.box.width() - m.box.width();
+                        return t.text == m.text && std::abs(off.x()) <= 1.5 && std::abs(off.y()) <= 1.5 && along <= 1;
+                    });
+                    EXPECT_EQ(in, 1) << m.text.toStdString() << " at " << m.at;
+                }
+                EXPECT_EQ(onRulers.size(), whole) << "labels painted that are not whole";
                 for (const GeometryView::RulerMark& m : view->rulerMarks()) {
                     const std::string where = QStringLiteral("%1 x %2, domain y %3...%4, zoom %5: %6 \"%7\" at %8")
                                                   .arg(size.width())

@@ -10,8 +10,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -124,7 +126,9 @@ TEST_F(PortDialogTest, PassivePortAndKernelFormulaTexts)
 }
 
 // The signal file's note gives the step the file is written with and how it stands to the
-// kernel's: half of it, or, for a signal too long for the file's rows, the coarser step.
+// kernel's: half of it, or, for a signal too long for the file's rows, the coarser step, longer or
+// shorter than the kernel's. With QOR_RENDER_DIR set, the coarsened notes are saved there as
+// pictures to look at.
 TEST_F(PortDialogTest, TheSignalFileNoteSaysHowItsStepStandsToTheKernels)
 {
     quz::Project project;
@@ -138,13 +142,32 @@ TEST_F(PortDialogTest, TheSignalFileNoteSaysHowItsStepStandsToTheKernels)
         {20, false, ": 16959 точек, шаг 0.001179 нс (вдвое мельче шага ядра 0.002359 нс). Пик сигнала "},
         {1000, true, ": 400000 points, step 0.0025 ns (coarsened: 1.06 times the kernel step 0.002359 ns). Signal peak "},
         {1000, false, ": 400000 точек, шаг 0.0025 нс (укрупнён: в 1.06 раза длиннее шага ядра 0.002359 нс). Пик сигнала "},
+        // Coarsened from half the kernel step, yet shorter than the kernel step itself.
+        {500, true, ": 400000 points, step 0.00125 ns (coarsened, yet shorter than the kernel step 0.002359 ns: 0.53 of "
+                    "it). Signal peak "},
+        {500, false, ": 400000 точек, шаг 0.00125 нс (укрупнён, но короче шага ядра 0.002359 нс: 0.53 от него). Пик "
+                     "сигнала "},
     };
+    const QString pictures = uitest::renderFolder();
     for (const auto& c : cases) {
         quz::setEnglish(c.english);
         quz::Port port = filePort(0, 22.86, 3, 4.8);
         port.wave.dur = c.duration;
         PortDialog d(port, project, nullptr);
         EXPECT_TRUE(text(&d, "sigNote").contains(QString::fromUtf8(c.step))) << text(&d, "sigNote").toStdString();
+        if (!pictures.isEmpty() && c.duration > 20) {
+            d.show();
+            auto* note = d.findChild<QLabel*>("sigNote");
+            for (QWidget* w = note; w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(note);
+                    break;
+                }
+            QCoreApplication::processEvents();
+            d.grab().save(QStringLiteral("%1/%2_port_dialog_coarsened_%3.png")
+                              .arg(pictures, c.english ? "en" : "ru")
+                              .arg(c.duration));
+        }
     }
     quz::setEnglish(true);
 }

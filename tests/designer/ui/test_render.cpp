@@ -6,16 +6,11 @@
 #include "file_maker.h"
 #include "geometry_view.h"
 #include "issue_dialog.h"
-#include "port_dialog.h"
 #include "start_window.h"
 #include "theme.h"
 #include "ui_fixtures.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTabWidget>
@@ -157,63 +152,6 @@ TEST(Render, EveryPageAtTheScreensSize)
             pages.wizard->canvas()->setSelection({1, 2, -1});
             QCoreApplication::processEvents();
             window->grab().save(name + "geometry_drawn.png");
-            if (size.width() == area.width()) {
-                // The rulers of a domain about the origin, whose lowest label is negative.
-                quz::Project centred = uitest::drawnProject();
-                centred.box = {-150, 150, -100, 100};
-                pages.wizard->setProject(centred);
-                pages.wizard->onSectionChanged(1);
-                QCoreApplication::processEvents();
-                window->grab().save(name + "geometry_rulers.png");
-                // A task split into parts: its check page and the box that tells where it was written.
-                {
-                    uitest::Script s;
-                    s.click("");
-                    pages.wizard->loadFromFile(lab.filePath("wide.quz"));
-                }
-                quz::Project split = pages.wizard->currentProject();
-                split.split = true;
-                split.freqsPerTask = 20;
-                pages.wizard->setProject(split);
-                pages.wizard->onSectionChanged(4);
-                QCoreApplication::processEvents();
-                window->grab().save(name + "check_split.png");
-                auto* summary = pages.wizard->findChild<QPlainTextEdit*>("summaryText");
-                summary->verticalScrollBar()->setValue(summary->verticalScrollBar()->maximum());
-                QCoreApplication::processEvents();
-                window->grab().save(name + "check_split_launch.png");
-                {
-                    QTemporaryDir out;
-                    uitest::Script s;
-                    s.onDialog = [&](QDialog* d) { d->grab().save(name + "dialog_task_created.png"); };
-                    s.path(out.filePath("my tasks")).click(english ? "Stay in the task" : "Остаться в задании");
-                    pages.wizard->onGenerate();
-                }
-                // A signal long enough for its file's step to be coarsened.
-                quz::Project run;
-                run.time = 2000;
-                quz::Port port;
-                port.name = "feed";
-                port.from = 0;
-                port.to = 22.86;
-                port.active = true;
-                port.signal.source = 1;
-                port.wave.kind = quz::ToneComb;
-                port.wave.f1 = 3;
-                port.wave.f2 = 4.8;
-                port.wave.dur = 1000;
-                PortDialog dialog(port, run, window.get());
-                dialog.show();
-                QCoreApplication::processEvents();
-                auto* note = dialog.findChild<QLabel*>("sigNote");
-                for (QWidget* w = note; w; w = w->parentWidget())
-                    if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                        area->ensureWidgetVisible(note);
-                        break;
-                    }
-                QCoreApplication::processEvents();
-                dialog.grab().save(name + "port_dialog_coarsened.png");
-            }
             if (size.width() == area.width()) {
                 FileMakerDialog maker(pages.wizard->currentProject(), window.get());
                 maker.show();

@@ -52,7 +52,7 @@ void runAll(const QString& kernelName, const QList<quz::Project>& projects)
 {
     const QString kernel = QStringLiteral(QOR_BIN_DIR "/") + kernelName;
     if (!QFileInfo(kernel).isExecutable())
-        GTEST_SKIP() << kernelName.toStdString() << " is not built";
+        GTEST_FAIL() << kernelName.toStdString() << " is not built";
     for (const quz::Project& p : projects) {
         QTemporaryDir tmp;
         const quz::WriteResult r = quz::writeTask(tmp.path(), p, {});

@@ -91,15 +91,19 @@ TEST_F(TaskFiles, RunScripts)
     EXPECT_TRUE(bat.contains(QStringLiteral("  set KERNEL=lamvex_x.exe\n  where /q lamvex_x.exe || set KERNEL=qor_kvx.exe\n")));
     EXPECT_TRUE(bat.contains(QStringLiteral("echo === wg_2 (4...4.5 GHz) ===\nif exist \"sm_2.s\" del \"sm_2.s\"\n"
                                             "%KERNEL% \"wg_2.quz\" /Arb\necho === wg_3")));
-    EXPECT_TRUE(bat.contains(QStringLiteral("@echo off\nrem The tasks are read from this file's folder, wherever it is "
-                                            "started from.\npushd \"%~dp0\"\n")));
+    EXPECT_TRUE(bat.contains(QStringLiteral("@echo off\nrem A kernel given by a relative path is found from the folder this "
+                                            "file is started in.\nif defined KERNEL for %%k in (%KERNEL%) do if exist "
+                                            "\"%%~k\" set \"KERNEL=\"%%~fk\"\"\nrem The tasks are read from this file's "
+                                            "folder, wherever it is started from.\npushd \"%~dp0\"\n")));
     EXPECT_TRUE(bat.endsWith(QStringLiteral("\n\npopd\necho Done.\n")));
     const QString sh = quz::runSh(p, chunks, QStringLiteral("/opt/qor suite"));
     EXPECT_TRUE(sh.startsWith(QStringLiteral("#!/bin/sh\n")));
-    EXPECT_TRUE(sh.contains(QStringLiteral("#   KERNEL=/.../lamvex_x sh \"wg_run.sh\"\n")));
-    EXPECT_TRUE(sh.contains(QStringLiteral("set -e\n# The tasks are read from the script's folder, wherever it is started "
-                                           "from.\ncd -- \"$(dirname -- \"$0\")\"\n"
-                                           "KERNEL=${KERNEL:-\"/opt/qor suite/lamvex_x\"}\nFLAGS=\"-Arb\"\n\n"
+    EXPECT_TRUE(sh.contains(QStringLiteral("#   KERNEL=/.../lamvex_x sh \"/.../wg_run.sh\"\n")));
+    EXPECT_TRUE(sh.contains(QStringLiteral("set -e\nKERNEL=${KERNEL:-\"/opt/qor suite/lamvex_x\"}\n"
+                                           "# A kernel given by a relative path is found from the folder the script is "
+                                           "started in.\ncase $KERNEL in /*) ;; */*) KERNEL=\"$PWD/$KERNEL\" ;; esac\n"
+                                           "# The tasks are read from the script's folder, wherever it is started "
+                                           "from.\ncd -- \"$(dirname -- \"$0\")\"\nFLAGS=\"-Arb\"\n\n"
                                            "echo \"=== wg_1 (3...3.5 GHz) ===\"\nrm -f \"sm_1.s\"\n"
                                            "\"$KERNEL\" \"wg_1.quz\" $FLAGS\n")));
 
@@ -114,7 +118,13 @@ TEST_F(TaskFiles, RunScripts)
     quz::setEnglish(false);
     EXPECT_TRUE(quz::runBat(p, plain).contains(QStringLiteral("echo === wg_1 (3...3.5 ГГц) ===")));
     EXPECT_TRUE(quz::runBat(p, plain).contains(QStringLiteral("set KERNEL=lamvex_h.exe")));
+    EXPECT_TRUE(quz::runBat(p, plain).contains(
+        QStringLiteral("rem Ядро, заданное относительным путём, ищется от папки, из которой запущен этот файл.\n")));
     EXPECT_TRUE(quz::runSh(p, plain).contains(QStringLiteral("echo \"=== wg_1 (3...3.5 GHz) ===\"")));
+    EXPECT_TRUE(quz::runSh(p, plain).contains(
+        QStringLiteral("#   KERNEL=/.../lamvex_h sh \"/.../wg_run.sh\"\n#\n# Файлы .s удаляются")));
+    EXPECT_TRUE(quz::runSh(p, plain).contains(
+        QStringLiteral("# Ядро, заданное относительным путём, ищется от папки, из которой запущен сценарий.\ncase ")));
 }
 
 // A stand-in kernel: logs the folder it runs in and the arguments it receives to calls.log there.
@@ -224,6 +234,22 @@ TEST_F(TaskFiles, TheLaunchLineAndTheRunScriptRunAsTold)
     EXPECT_FALSE(QFileInfo::exists(tasks + QStringLiteral("/sm_2.s")));
     EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/sm_2.s")));
     EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/calls.log")));
+
+    // As the script's comment says, from another folder, with KERNEL given by its path: a relative
+    // path is taken from the folder the script is started in, not the task's.
+    const QString comment = QStringLiteral("#   KERNEL=/.../lamvex_h sh \"/.../horn_run.sh\"");
+    QFile script(tasks + QStringLiteral("/horn_run.sh"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(QString::fromUtf8(script.readAll()).split(QLatin1Char('\n')).contains(comment));
+    for (const QString& kernel : {QStringLiteral("'%1'/lamvex_h").arg(bin), QStringLiteral("'suite bin/lamvex_h'"),
+                                  QStringLiteral("'./suite bin/lamvex_h'")}) {
+        SCOPED_TRACE(kernel.toStdString());
+        ASSERT_TRUE(QFile::remove(tasks + QStringLiteral("/calls.log")));
+        QString told = comment.mid(4);
+        told.replace(QStringLiteral("KERNEL=/.../lamvex_h"), QStringLiteral("KERNEL=") + kernel);
+        told.replace(QStringLiteral("\"/.../"), QLatin1Char('"') + QString(tasks).replace(QLatin1Char('$'), QStringLiteral("\\$")) + QLatin1Char('/'));
+        EXPECT_EQ(runLogged(sh, {QStringLiteral("-c"), told}, tmp.path(), tasks, env), expected);
+    }
 }
 
 // The S-matrix files a task appends to are the ones its steps write: one per geometry variant.

@@ -14,6 +14,7 @@
 
 #include "expr_eval.h"
 #include "indan.h"
+#include "smatrix_fixture.h"
 #include "task_files.h"
 #include "task_status.h"
 
@@ -621,6 +622,16 @@ TEST(TaskReader, SmatrixAfterTheRun) {
   EXPECT_DOUBLE_EQ(o->dSTmax, 1e-9);  // the window becomes the step's TIME
   EXPECT_EQ(o->PutSmatrixZero(reader.GetTopology()->GetBlockList()), 0);
   EXPECT_FALSE(TaskFolder::Exists(dir.Path("w.s")));
+
+  // A wideband column: the step's runaway warning gets its largest power over the frequencies
+  // and where it lies, not the first or the last (0.62 there; the step's 1 ns window takes a
+  // little off the pulse's tail).
+  writeTFile(std::string(o->csFileT), twoPathLayout());
+  o->PutSmatrix();
+  EXPECT_EQ(std::string(o->csSError), "");
+  EXPECT_EQ(o->nSPowerColumn, 1);
+  EXPECT_NEAR(o->dSPower, 0.68, 0.002);
+  EXPECT_EQ(o->dSPowerFreq, 1e10);
 }
 
 TEST(TaskReader, TwoDocumentsReadAtTheSameTime) {

@@ -1,4 +1,6 @@
 @echo off
+rem A kernel given by a relative path is found from the folder this file is started in.
+if defined KERNEL for %%k in (%KERNEL%) do if exist "%%~k" set "KERNEL="%%~fk""
 rem The tasks are read from this file's folder, wherever it is started from.
 pushd "%~dp0"
 rem Runs the pipeline tasks one after another.

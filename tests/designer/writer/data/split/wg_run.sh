@@ -4,15 +4,17 @@
 #
 # Linux: the kernel is called lamvex_x.
 # A kernel elsewhere (on macOS, the program inside the .app bundle): its full path in KERNEL --
-#   KERNEL=/.../lamvex_x sh "wg_run.sh"
+#   KERNEL=/.../lamvex_x sh "/.../wg_run.sh"
 #
 # The .s files are deleted BEFORE the run: the kernel appends to them rather
 # than overwriting, and old data would silently spoil the result.
 
 set -e
+KERNEL=${KERNEL:-"/opt/qor/bin/lamvex_x"}
+# A kernel given by a relative path is found from the folder the script is started in.
+case $KERNEL in /*) ;; */*) KERNEL="$PWD/$KERNEL" ;; esac
 # The tasks are read from the script's folder, wherever it is started from.
 cd -- "$(dirname -- "$0")"
-KERNEL=${KERNEL:-"/opt/qor/bin/lamvex_x"}
 FLAGS="-Arb"
 
 echo "=== wg_1 (3...3.5 GHz) ==="
