@@ -80,18 +80,16 @@ QString seriesEndText(const FieldDocument& doc) {
           .arg(shown)
           .arg(FieldSeries::kMaxLayouts);
     case Stop::CutShort:
-      return QStringLiteral("серия: кончается после такта %1: следующий кадр (байт %2) заявляет %3 байт значений, а в "
-                            "файле за его заголовком лишь %4")
-          .arg(shown)
-          .arg(stop.offset)
-          .arg(stop.stated)
-          .arg(stop.held);
     case Stop::NoFrame:
-      return QStringLiteral("серия: кончается после такта %1: его заголовок заявляет %2 байт значений, а там, где они "
-                            "кончаются (байт %3), кадр не начинается; остальные %4 байт файла не показаны")
+      return (stop.kind == Stop::CutShort
+                  ? QStringLiteral("серия: кончается после такта %1: следующий кадр (байт %2) заявляет %3 байт "
+                                   "значений, а в файле за его заголовком лишь %4")
+                  : QStringLiteral("серия: кончается после такта %1: его заголовок заявляет %3 байт значений, а там, "
+                                   "где они кончаются (байт %2), кадр не начинается; остальные %4 байт файла не "
+                                   "показаны"))
           .arg(shown)
-          .arg(stop.stated)
           .arg(stop.offset)
+          .arg(stop.stated)
           .arg(stop.held);
     case Stop::BadHeader:
       return QStringLiteral("серия: кончается после такта %1: заголовок следующего кадра (байт %2) не читается: %3")
