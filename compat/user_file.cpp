@@ -31,12 +31,15 @@ bool refuse(QorFileRefusal why, const std::string& text, std::string* reason, Qo
   return false;
 }
 
+std::atomic<long long> g_opensInAll{0};
+
 // Opens without waiting (a pipe without a writer would hold the open) and keeps the descriptor
 // only for a regular file within the reported size; then back to blocking mode, which is what
 // readers of a regular file expect.
 int openRegular(const char* path, long long maxBytes, std::string* reason, QorFileRefusal* refusal) {
   if (refusal) *refusal = kQorFileOpened;
   if (!path || !path[0]) return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), -1;
+  g_opensInAll.fetch_add(1, std::memory_order_relaxed);
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal), -1;
   struct stat st;
@@ -553,6 +556,8 @@ bool QorUserFileLinkTarget(const char* path, std::string* target) {
 }
 
 long long QorUserFileBytesReadInAll() { return g_bytesReadInAll.load(std::memory_order_relaxed); }
+
+long long QorUserFileOpensInAll() { return g_opensInAll.load(std::memory_order_relaxed); }
 
 FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std::string* reason,
                              QorFileRefusal* refusal) {

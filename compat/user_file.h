@@ -162,6 +162,9 @@ bool QorUserFileLinkTarget(const char* path, std::string* target = nullptr);
 // Bytes read through every stream, device and whole-file read of this module since the program
 // started: tests bound the work of a reader that opens its files itself by it.
 long long QorUserFileBytesReadInAll();
+// Opens for reading through this module since the program started: tests bound how often a reader
+// goes back to its file by it.
+long long QorUserFileOpensInAll();
 
 // A file written in place across a long run (rows appended step after step), where a
 // replacement cannot serve: opens path for writing (created when missing) only when it is a

@@ -479,11 +479,13 @@ void FieldDocument::startIndexing() {
     FieldStats total;
     bool any = false;
     FieldFrame buffer;
+    // One open file read ahead in order: a long series of small frames costs a read per 64 KiB.
+    FieldSeriesReader reader(copy);
     for (int i = 0; i < count; ++i) {
       if (cancel->load()) return;
       // A frame that cannot be read counts with zero statistics.
       FieldStats s;
-      if (copy.readFrame(i, &buffer, nullptr)) s = FieldStats{buffer.min, buffer.max, buffer.maxAbs, buffer.bad};
+      if (reader.read(i, &buffer, nullptr)) s = FieldStats{buffer.min, buffer.max, buffer.maxAbs, buffer.bad};
       if (!any) {
         total = s;
         any = true;
@@ -527,9 +529,9 @@ void FieldDocument::startSeriesWorker(qint64 size) {
     QElapsedTimer clock;
     clock.start();
     while (!cancel->load()) {
-      const qint64 room = FieldSeries::kMaxFrames - taken - (qint64)work.entries.size();
+      const qint64 room = FieldSeries::maxFrames() - taken - (qint64)work.entries.size();
       if (room <= 0)
-        work.ended = work.full = true;
+        work.endAtCap();
       else if (!work.ended)
         work.scan(&file, size, qMin<qint64>(room, 4096));
       // Batches at most ten times a second: each makes the panes look at the frames again.
@@ -538,12 +540,12 @@ void FieldDocument::startSeriesWorker(qint64 size) {
       std::vector<FieldSeries::Entry> batch;
       batch.swap(work.entries);
       taken += (qint64)batch.size();
+      // Without its entries (just handed over) the worker's index is where it stands.
       QMetaObject::invokeMethod(
           guard.data(),
-          [guard, cancel, batch = std::move(batch), layouts = work.layouts, scanned = work.scanned, ended = work.ended,
-           full = work.full]() {
+          [guard, cancel, batch = std::move(batch), state = work]() {
             if (!guard || cancel->load()) return;
-            guard->takeSeriesBatch(batch, layouts, scanned, ended, full);
+            guard->takeSeriesBatch(batch, state);
           },
           Qt::QueuedConnection);
       if (work.ended) return;
@@ -553,15 +555,14 @@ void FieldDocument::startSeriesWorker(qint64 size) {
   Q_EMIT indexChanged();
 }
 
-void FieldDocument::takeSeriesBatch(const std::vector<FieldSeries::Entry>& batch,
-                                    const std::vector<FieldHeader>& layouts, qint64 scanned, bool ended, bool full) {
+void FieldDocument::takeSeriesBatch(const std::vector<FieldSeries::Entry>& batch, const FieldSeries& state) {
   // The worker's layouts began as a copy of these and only grew.
-  series.layouts = layouts;
-  series.entries.insert(series.entries.end(), batch.begin(), batch.end());
-  series.scanned = scanned;
-  series.ended = ended;
-  series.full = full;
-  indexedBytes = scanned;
+  std::vector<FieldSeries::Entry> entries = std::move(series.entries);
+  entries.insert(entries.end(), batch.begin(), batch.end());
+  series = state;
+  series.entries = std::move(entries);
+  const bool ended = state.ended;
+  indexedBytes = state.scanned;
   if (ended) {
     indexWorker->wait();
     delete indexWorker;

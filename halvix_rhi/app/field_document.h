@@ -142,8 +142,7 @@ class FieldDocument : public QObject {
   void startSeriesWorker(qint64 size);
   void endSeriesWorker();
   void addStats(const FieldStats& s);
-  void takeSeriesBatch(const std::vector<FieldSeries::Entry>& batch, const std::vector<FieldHeader>& layouts,
-                       qint64 scanned, bool ended, bool full);
+  void takeSeriesBatch(const std::vector<FieldSeries::Entry>& batch, const FieldSeries& state);
 };
 
 }  // namespace halvix

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -266,7 +267,7 @@ int FieldSeries::layoutOf(const FieldHeader& h) {
   if (lastLayout >= 0 && sameLayout(layouts[(size_t)lastLayout], h)) return lastLayout;
   for (size_t k = 0; k < layouts.size(); ++k)
     if (sameLayout(layouts[k], h)) return lastLayout = (int)k;
-  if (layouts.size() >= 256) return -1;
+  if (layouts.size() >= (size_t)kMaxLayouts) return -1;
   layouts.push_back(h);
   return lastLayout = (int)layouts.size() - 1;
 }
@@ -279,45 +280,48 @@ FieldHeader FieldSeries::header(int i) const {
   return h;
 }
 
-namespace {
-// The file seen through one buffer: while frames are small it reads 64 KiB at a time, so a series
-// of small frames costs one read per few hundred frames instead of one per frame.
-class ScanBuffer {
- public:
-  ScanBuffer(QIODevice* file, qint64 size) : file_(file), size_(size) {}
-  // The bytes from pos on, min(want, size - pos) of them (*have; fewer when the file fails); a
-  // read takes `ahead` bytes when that is more.
-  const char* at(qint64 pos, qint64 want, qint64 ahead, qint64* have) {
-    const qint64 need = qMin(want, size_ - pos);
-    if (start_ < 0 || pos < start_ || pos + need > start_ + data_.size()) {
-      start_ = pos;
-      data_.clear();
-      if (file_->seek(pos)) data_ = file_->read(qMin<qint64>(size_ - pos, qMax(need, ahead)));
-    }
-    *have = qBound<qint64>(0, start_ + data_.size() - pos, need);
-    return data_.constData() + (pos - start_);
+const char* ScanBuffer::at(qint64 pos, qint64 want, qint64 ahead, qint64* have) {
+  const qint64 need = qMin(want, size_ - pos);
+  if (need <= 0) {
+    // At or past the end of the file (one that shrank after it was indexed).
+    *have = 0;
+    return data_.constData();
   }
+  if (start_ < 0 || pos < start_ || pos + need > start_ + data_.size()) {
+    start_ = pos;
+    data_.clear();
+    if (file_->seek(pos)) data_ = file_->read(qMin<qint64>(size_ - pos, qMax(need, ahead)));
+  }
+  *have = qBound<qint64>(0, start_ + data_.size() - pos, need);
+  return data_.constData() + (pos - start_);
+}
 
- private:
-  QIODevice* file_;
-  qint64 size_;
-  QByteArray data_;
-  qint64 start_ = -1;
-};
+namespace {
+std::atomic<qint64> g_maxFrames{FieldSeries::kMaxFrames};
 }  // namespace
+
+qint64 FieldSeries::maxFrames() { return g_maxFrames.load(std::memory_order_relaxed); }
+
+void FieldSeries::setMaxFramesForTest(qint64 frames) { g_maxFrames.store(frames > 0 ? frames : kMaxFrames); }
+
+void FieldSeries::endAtCap() {
+  ended = full = true;
+  stop = Stop{Stop::FrameCap, scanned, 0, 0, QString()};
+}
 
 void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason) {
   ScanBuffer buffer(f, size);
   qint64 ahead = 4096;  // 64 KiB once frames are seen to be small
   QString why;
+  stop = Stop();
   for (qint64 visited = 0; visited < frames; ++visited) {
     const qint64 i = scanned;
     if (i >= size) {
       ended = true;
       break;
     }
-    if ((qint64)entries.size() >= kMaxFrames) {
-      ended = full = true;
+    if ((qint64)entries.size() >= maxFrames()) {
+      endAtCap();
       break;
     }
     // The header must lie within the 4096 bytes from the frame's start.
@@ -325,18 +329,22 @@ void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason
     const char* window = buffer.at(i, 4096, ahead, &have);
     if (have < kIdLength || std::memcmp(window, kId, kIdLength) != 0) {
       why = QStringLiteral("bad data file");
+      // Where the frame before says its values end (line ends skipped) no frame begins.
+      stop = Stop{Stop::NoFrame, lastEnd, lastBytes, size - lastEnd, QString()};
       ended = true;
       break;
     }
     FieldHeader h;
     const qint64 headerLength = parseFieldHeader(window, have, &h, &why);
     if (headerLength < 0) {
+      stop = Stop{Stop::BadHeader, i, 0, 0, why};
       ended = true;
       break;
     }
     const qint64 bytes = fieldDataBytes(h);
     if (bytes > size - i - headerLength) {
       why = QStringLiteral("when read data file");
+      stop = Stop{Stop::CutShort, i, bytes, size - i - headerLength, QString()};
       ended = true;
       break;
     }
@@ -345,12 +353,15 @@ void FieldSeries::scan(QIODevice* f, qint64 size, qint64 frames, QString* reason
       if (layout < 0) {
         // More kinds of header than an entry can name: the index keeps what it has.
         ended = full = true;
+        stop = Stop{Stop::HeaderKinds, i, 0, 0, QString()};
         break;
       }
       entries.push_back(Entry{i, h.time, h.nT, (quint16)headerLength, (quint16)layout});
     }
     // The series writer puts nothing between frames; up to one line end is tolerated.
     qint64 next = i + headerLength + bytes;
+    lastEnd = next;
+    lastBytes = bytes;
     ahead = next - i < 16384 ? 65536 : 4096;
     // The two bytes and the next frame's window in one.
     const char* gap = next < size ? buffer.at(next, 4096 + 2, ahead, &have) : nullptr;
@@ -397,12 +408,32 @@ bool FieldSeries::readFrame(int i, FieldFrame* frame, QString* error, std::vecto
   return decodeFieldValues(block.constData(), block.size(), h, frame, error, exact);
 }
 
+FieldSeriesReader::FieldSeriesReader(const FieldSeries& series)
+    : series_(series), opened_(file_.Open(series.path, -1)), buffer_(&file_, opened_ ? file_.size() : 0) {}
+
+bool FieldSeriesReader::read(int i, FieldFrame* frame, QString* error) {
+  if (i < 0 || i >= (int)series_.entries.size()) {
+    setError(error, QStringLiteral("no frame %1").arg(i));
+    return false;
+  }
+  if (!opened_) {
+    setError(error, QStringLiteral("can't open data file {%1}").arg(series_.path));
+    return false;
+  }
+  const FieldHeader h = series_.header(i);
+  qint64 have = 0;
+  const char* block = buffer_.at(series_.dataOffset(i), fieldDataBytes(h), 65536, &have);
+  return decodeFieldValues(block, have, h, frame, error, nullptr);
+}
+
 void FieldSeries::close() {
   path.clear();
   entries.clear();
   layouts.clear();
   scanned = 0;
   ended = full = false;
+  stop = Stop();
+  lastEnd = lastBytes = 0;
   lastLayout = -1;
 }
 

@@ -92,19 +92,48 @@ struct FieldSeries {
   // The frames an index holds at most: more than the frame controls let anyone step through, at a
   // few dozen megabytes of index.
   static constexpr qint64 kMaxFrames = 2000000;
+  // The kinds of header (layouts) an entry can name.
+  static constexpr int kMaxLayouts = 256;
+  // The frame bound in force: kMaxFrames, or what a test set (any thread may read it).
+  static qint64 maxFrames();
+  // Tests only: a small bound holds the cap with a small series; 0 puts kMaxFrames back.
+  static void setMaxFramesForTest(qint64 frames);
+
+  // Why the index ends before the end of the file, for the user: what was met where.
+  struct Stop {
+    enum Kind : quint8 {
+      None,         // the end of the file (or not ended yet)
+      FrameCap,     // maxFrames() frames are indexed
+      HeaderKinds,  // a frame of a kind beyond kMaxLayouts
+      CutShort,     // a frame states more bytes of values than the file holds after its header
+      NoFrame,      // no frame begins where the frame before says its values end
+      BadHeader,    // a frame's header cannot be read (text)
+    };
+    Kind kind = None;
+    qint64 offset = 0;  // where the frame that is not indexed begins (NoFrame: where the values end)
+    qint64 stated = 0;  // bytes of values its header states (NoFrame: the frame before's)
+    qint64 held = 0;    // CutShort: bytes after its header; NoFrame: bytes from offset to the end
+    QString text;       // BadHeader: the header parser's text
+  };
 
   QString path;
   std::vector<Entry> entries;
   std::vector<FieldHeader> layouts;  // nT and time of each are those of the first frame that had it
   qint64 scanned = 0;  // where the next frame would begin
   bool ended = false;  // the scan met the end of the file, damage, or the bound
-  bool full = false;   // it stopped at kMaxFrames (or at as many layouts as an entry can name)
+  bool full = false;   // it stopped at maxFrames() (or at as many layouts as an entry can name)
+  Stop stop;
+  // The frame scanned last (an entry or a frame of another grid): where its values end, how many.
+  qint64 lastEnd = 0;
+  qint64 lastBytes = 0;
 
   bool open(const QString& path, QString* error);
   // Indexes on from `scanned` over at most `frames` more frames (frames of another grid count);
   // stops early, with `ended` set, at the end of the file or at damage (*reason then says what it
   // met when not null).
   void scan(QIODevice* file, qint64 size, qint64 frames, QString* reason = nullptr);
+  // Ends the index at the frame bound (the worker counts the frames it has handed over).
+  void endAtCap();
   FieldHeader header(int i) const;
   qint64 dataOffset(int i) const { return entries[(size_t)i].headerOffset + entries[(size_t)i].headerLength; }
   bool readFrame(int i, FieldFrame* frame, QString* error, std::vector<double>* exact = nullptr) const;
@@ -113,6 +142,37 @@ struct FieldSeries {
  private:
   int layoutOf(const FieldHeader& h);
   int lastLayout = -1;
+};
+
+// A file seen through one buffer: while frames are small it reads 64 KiB at a time, so a series
+// of small frames costs one read per few hundred frames instead of one per frame.
+class ScanBuffer {
+ public:
+  ScanBuffer(QIODevice* file, qint64 size) : file_(file), size_(size) {}
+  // The bytes from pos on, min(want, size - pos) of them (*have; fewer when the file fails); a
+  // read takes `ahead` bytes when that is more.
+  const char* at(qint64 pos, qint64 want, qint64 ahead, qint64* have);
+
+ private:
+  QIODevice* file_;
+  qint64 size_;
+  QByteArray data_;
+  qint64 start_ = -1;
+};
+
+// The frames of a series read one after the other through one open file and its buffer: a pass
+// over a long series of small frames costs one system read per 64 KiB, not an open, a seek and a
+// read per frame. Texts as FieldSeries::readFrame gives them. For one thread at a time.
+class FieldSeriesReader {
+ public:
+  explicit FieldSeriesReader(const FieldSeries& series);
+  bool read(int i, FieldFrame* frame, QString* error);
+
+ private:
+  const FieldSeries& series_;
+  QorUserFileDevice file_;
+  bool opened_;
+  ScanBuffer buffer_;
 };
 
 // A whole single-frame file: its first frame.

@@ -65,6 +65,41 @@ bool headerOf(const PaneModel& m, FieldHeader* h) {
 
 }  // namespace
 
+QString seriesEndText(const FieldDocument& doc) {
+  using Stop = FieldSeries::Stop;
+  const Stop& stop = doc.series.stop;
+  const int shown = doc.frameCount();
+  switch (stop.kind) {
+    case Stop::None:
+      break;
+    case Stop::FrameCap:
+      return QStringLiteral("серия: показаны первые %1 тактов, дальше файл не индексируется").arg(shown);
+    case Stop::HeaderKinds:
+      return QStringLiteral("серия: показаны первые %1 тактов: в файле больше %2 видов заголовка кадра (шаг и начало "
+                            "сетки, единицы, точность), дальше такты не индексируются")
+          .arg(shown)
+          .arg(FieldSeries::kMaxLayouts);
+    case Stop::CutShort:
+    case Stop::NoFrame:
+      return (stop.kind == Stop::CutShort
+                  ? QStringLiteral("серия: кончается после такта %1: следующий кадр (байт %2) заявляет %3 байт "
+                                   "значений, а в файле за его заголовком лишь %4")
+                  : QStringLiteral("серия: кончается после такта %1: его заголовок заявляет %3 байт значений, а там, "
+                                   "где они кончаются (байт %2), кадр не начинается; остальные %4 байт файла не "
+                                   "показаны"))
+          .arg(shown)
+          .arg(stop.offset)
+          .arg(stop.stated)
+          .arg(stop.held);
+    case Stop::BadHeader:
+      return QStringLiteral("серия: кончается после такта %1: заголовок следующего кадра (байт %2) не читается: %3")
+          .arg(shown)
+          .arg(stop.offset)
+          .arg(qori18n::translate(stop.text));
+  }
+  return QString();
+}
+
 // The texts are built in Russian; what the dictionary knows is shown in the interface language,
 // line by line, since the dictionary holds single lines.
 QString hudText(const QString& text) {
@@ -97,8 +132,8 @@ HudInfo hudInfo(const PaneModel& m) {
     info.lines << QStringLiteral("серия: индексируется, прочитано %1 из %2 МБ")
                       .arg(doc.indexedBytes / 1048576)
                       .arg(doc.indexTotal / 1048576);
-  else if (doc.series.full)
-    info.lines << QStringLiteral("серия: показаны первые %1 тактов, дальше файл не индексируется").arg(doc.frameCount());
+  else if (doc.series.stop.kind != FieldSeries::Stop::None)
+    info.lines << seriesEndText(doc);
   else if (doc.indexCancelled)
     info.lines << QStringLiteral("серия: индексирование прервано, показаны найденные такты");
   if (!doc.topologyLoaded) {

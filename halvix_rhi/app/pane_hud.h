@@ -54,6 +54,9 @@ QString hudText(const QString& text);
 // The ε type that the layers really show: 0 unless the loaded topology holds the plasma grids.
 int effectiveEpsType(const PaneModel& m);
 HudInfo hudInfo(const PaneModel& m);
+// Why a series is shown only up to its last indexed frame (its information line); empty when the
+// index reached the end of the file.
+QString seriesEndText(const FieldDocument& doc);
 QColor hudLineColor(int index, const QString& line);
 HudCard hudCard(const PaneModel& m);
 // Status bar texts: the window, probe or error line, and the step and time line.

@@ -22,7 +22,9 @@
 #include "field_frames.h"
 #include "file_attributes.h"
 #include "halvix_files.h"
+#include "pane_hud.h"
 #include "qori18n.h"
+#include "user_file.h"
 
 using namespace halvix;
 
@@ -62,6 +64,30 @@ std::vector<double> Ramp(int n, double base) {
 std::string FrameAt(int nX, int nY, int nT, const std::string& time, double base, int accuracy = 8) {
   return With(Frame(Ramp(nX * nY, base), nX, nY, accuracy, nT), "Time 1.5e-09", "Time " + time);
 }
+
+// The interface language for one test, its setting kept in a folder of the test's own.
+struct InterfaceLanguage {
+  InterfaceLanguage() : hadAppData(qEnvironmentVariableIsSet("APPDATA")), appData(qgetenv("APPDATA")) {
+    qputenv("APPDATA", settingsDir.path().toUtf8());
+    qori18n::install();
+  }
+  ~InterfaceLanguage() {
+    qori18n::setSetting(qori18n::LangSystem);
+    if (hadAppData)
+      qputenv("APPDATA", appData);
+    else
+      qunsetenv("APPDATA");
+  }
+  QTemporaryDir settingsDir;
+  const bool hadAppData;
+  const QByteArray appData;
+};
+
+// A small frame bound for one test.
+struct FrameBound {
+  explicit FrameBound(qint64 frames) { FieldSeries::setMaxFramesForTest(frames); }
+  ~FrameBound() { FieldSeries::setMaxFramesForTest(0); }
+};
 
 class Document : public ::testing::Test {
  protected:
@@ -327,6 +353,57 @@ TEST_F(Document, ALongSeriesIsIndexedInTheBackgroundAtAFewWordsAFrame) {
   ASSERT_TRUE(doc.frame(FieldDocument::kFramesIndexedAtOnce - 1));
 }
 
+// Once a series is indexed and its statistics gathered, a window on it that nothing changes costs
+// the same whatever the series' length. The statistics pass reads the file once in order, not with
+// an open per frame (which kept a core busy for minutes after a million frames were indexed); a
+// poll that finds the file as it was opens and reads nothing and tells the panes nothing, so
+// nothing is drawn again.
+TEST_F(Document, AnIdleSeriesCostsTheSameWhateverItsLength) {
+  struct Cost {
+    long long settleOpens = 0;  // from the open until the index and the statistics are complete
+    long long idleOpens = 0, idleBytes = 0;
+    int idleSignals = 0;
+  };
+  auto measure = [&](const char* name, int frames) {
+    std::string all;
+    for (int k = 0; k < frames; ++k) all += FrameAt(2, 2, k, std::to_string(k) + "e-12", k, 4);
+    const QString p = Put(name, all);
+    Cost cost;
+    FieldDocument doc;
+    QSignalSpy stats(&doc, &FieldDocument::statsChanged);
+    const long long opens = QorUserFileOpensInAll();
+    EXPECT_TRUE(doc.open(p));
+    EXPECT_TRUE(waitFor([&] { return !doc.seriesIndexing() && stats.count() == 1; })) << name;
+    EXPECT_EQ(doc.frameCount(), frames);
+    cost.settleOpens = QorUserFileOpensInAll() - opens;
+
+    int told = 0;
+    for (auto signal : {&FieldDocument::framesChanged, &FieldDocument::topologyChanged, &FieldDocument::errorChanged,
+                        &FieldDocument::syncChanged, &FieldDocument::statsChanged, &FieldDocument::indexChanged})
+      QObject::connect(&doc, signal, [&] { ++told; });
+    QObject::connect(&doc, &FieldDocument::frameArrived, [&] { ++told; });
+    const long long idleOpens = QorUserFileOpensInAll(), idleBytes = QorUserFileBytesReadInAll();
+    for (int k = 0; k < 100; ++k) {
+      doc.poll();
+      QCoreApplication::processEvents();
+    }
+    cost.idleOpens = QorUserFileOpensInAll() - idleOpens;
+    cost.idleBytes = QorUserFileBytesReadInAll() - idleBytes;
+    cost.idleSignals = told;
+    return cost;
+  };
+  const Cost shortOne = measure("short.frames", 100);
+  const Cost longOne = measure("long.frames", 20000);
+  // The long series' index is built by a worker too: one open more.
+  EXPECT_LE(shortOne.settleOpens, 2);
+  EXPECT_LE(longOne.settleOpens, 3);
+  for (const Cost& c : {shortOne, longOne}) {
+    EXPECT_EQ(c.idleOpens, 0);
+    EXPECT_EQ(c.idleBytes, 0);
+    EXPECT_EQ(c.idleSignals, 0);
+  }
+}
+
 TEST_F(Document, TopologyOfTheFieldAndWhetherItMatches) {
   Put("noext", Frame(Ramp(6, 0), 3, 2));
   FieldDocument doc;
@@ -376,11 +453,7 @@ bool HasCyrillic(const QString& s) {
 // The document's texts reach the user as they stand, so they come in the interface language:
 // a missing field file, a missing, foreign or damaged topology and a damaged field.
 TEST_F(Document, ErrorTextsInTheInterfaceLanguage) {
-  QTemporaryDir settingsDir;  // the language setting goes here, not to the user's settings
-  const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
-  const QByteArray appData = qgetenv("APPDATA");
-  qputenv("APPDATA", settingsDir.path().toUtf8());
-  qori18n::install();
+  InterfaceLanguage language;
   const std::string topology = "#QOR_TopologyOutputFile FormVer2.0 2000\r\n#BlockListBegin\n#BlockListEnd\r\n"
                                "#QORGROFLD_nT 0\r\n#QORGROFLD_Time 0\r\n#QORGROFLD_Delta 0.002\r\n"
                                "#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_nX 3\r\n"
@@ -418,11 +491,111 @@ TEST_F(Document, ErrorTextsInTheInterfaceLanguage) {
       }
     }
   }
-  qori18n::setSetting(qori18n::LangSystem);
-  if (hadAppData)
-    qputenv("APPDATA", appData);
-  else
-    qunsetenv("APPDATA");
+}
+
+// A series shown only in part says where and why its index ends, in the interface language: at
+// the bound of header kinds, at a frame whose header states more values than the file holds, where
+// a frame's stated size puts the next frame and none begins, and at a header that cannot be read.
+TEST_F(Document, ASeriesSaysWhereAndWhyItsIndexEnds) {
+  InterfaceLanguage language;
+  const std::string f0 = FrameAt(3, 2, 0, "0", 0), f1 = FrameAt(3, 2, 1, "1e-12", 10);
+  const std::string f2 = FrameAt(3, 2, 2, "2e-12", 20), f3 = FrameAt(3, 2, 3, "3e-12", 30);
+  const qint64 at2 = (qint64)(f0 + f1).size();
+  // A frame of floats whose header says doubles: 50 bytes of values stated, 26 there.
+  const std::string floats = FrameAt(3, 2, 2, "2e-12", 20, 4);
+  // A frame of doubles whose header says floats: 26 stated, so the next frame is looked for within
+  // its values.
+  const std::string doubles = With(f2, "Accuracy 8", "Accuracy 4");
+  const qint64 doublesEnd = at2 + (qint64)f2.size() - 50 + 26;
+  std::string kinds;
+  for (int k = 0; k < 260; ++k) kinds += With(FrameAt(3, 2, k, "0", k), "Xmin -0.002", "Xmin " + std::to_string(k));
+  const struct {
+    std::string bytes;
+    const char* ru;
+    const char* en;
+  } cases[] = {
+      {kinds,
+       "серия: показаны первые 256 тактов: в файле больше 256 видов заголовка кадра (шаг и начало сетки, единицы, "
+       "точность), дальше такты не индексируются",
+       "series: the first 256 frames are shown: the file has more than 256 kinds of frame header (grid step and "
+       "origin, units, accuracy), the frames after them are not indexed"},
+      {f0 + f1 + With(floats, "Accuracy 4", "Accuracy 8"),
+       "серия: кончается после такта 2: следующий кадр (байт %1) заявляет 50 байт значений, а в файле за его "
+       "заголовком лишь 26",
+       "series: ends after frame 2: the next frame (byte %1) states 50 bytes of values, the file holds only 26 after "
+       "its header"},
+      {f0 + f1 + f2.substr(0, f2.size() - 1),
+       "серия: кончается после такта 2: следующий кадр (байт %1) заявляет 50 байт значений, а в файле за его "
+       "заголовком лишь 49",
+       "series: ends after frame 2: the next frame (byte %1) states 50 bytes of values, the file holds only 49 after "
+       "its header"},
+      {f0 + f1 + doubles + f3,
+       "серия: кончается после такта 3: его заголовок заявляет 26 байт значений, а там, где они кончаются (байт %2), "
+       "кадр не начинается; остальные %3 байт файла не показаны",
+       "series: ends after frame 3: its header states 26 bytes of values, and where they end (byte %2) no frame "
+       "begins; the remaining %3 bytes of the file are not shown"},
+      {f0 + With(f1, "Accuracy 8", "Accuracy 5"),
+       "серия: кончается после такта 1: заголовок следующего кадра (байт %4) не читается: недопустимая точность [5], "
+       "должна быть 4 или 8",
+       "series: ends after frame 1: the header of the next frame (byte %4) cannot be read: abnormal accuracy [5], but "
+       "must be 4 or 8"},
+      {f0 + f1 + f2, "", ""},
+  };
+  for (const bool russian : {false, true}) {
+    qori18n::setSetting(russian ? qori18n::LangRussian : qori18n::LangEnglish);
+    for (const auto& c : cases) {
+      const QString p = Put("end.frames", c.bytes);
+      FieldDocument doc;
+      ASSERT_TRUE(doc.open(p));
+      const qint64 remaining = (qint64)c.bytes.size() - doublesEnd;
+      const QString expected = QString::fromUtf8(russian ? c.ru : c.en)
+                                   .replace("%1", QString::number(at2))
+                                   .replace("%2", QString::number(doublesEnd))
+                                   .replace("%3", QString::number(remaining))
+                                   .replace("%4", QString::number(f0.size()));
+      EXPECT_EQ(hudText(seriesEndText(doc)), expected) << c.ru;
+    }
+  }
+}
+
+// The frame bound, set small: a series that grows past it stops there and says so, and so does a
+// long series whose frames beyond the first ones the worker indexes.
+TEST_F(Document, TheFrameBoundHoldsForGrowingAndLongSeries) {
+  FrameBound bound(5);
+  std::string frames[10];
+  for (int k = 0; k < 10; ++k) frames[k] = FrameAt(3, 2, k, std::to_string(k) + "e-12", k);
+  auto first = [&](int n) {
+    std::string all;
+    for (int k = 0; k < n; ++k) all += frames[k];
+    return all;
+  };
+  const QString p = Put("grow.frames", first(3));
+  FieldDocument doc;
+  ASSERT_TRUE(doc.open(p));
+  EXPECT_EQ(doc.frameCount(), 3);
+  EXPECT_EQ(seriesEndText(doc), "");
+  QSignalSpy arrived(&doc, &FieldDocument::frameArrived);
+  Put("grow.frames", first(8));
+  doc.poll();
+  EXPECT_EQ(doc.frameCount(), 5);
+  ASSERT_EQ(arrived.count(), 1);
+  EXPECT_EQ(arrived[0][0].toInt(), 4);
+  EXPECT_EQ(seriesEndText(doc), "серия: показаны первые 5 тактов, дальше файл не индексируется");
+  Put("grow.frames", first(10));
+  doc.poll();
+  EXPECT_EQ(doc.frameCount(), 5);
+  EXPECT_EQ(arrived.count(), 1);
+
+  const qint64 cap = FieldDocument::kFramesIndexedAtOnce + 200;
+  FieldSeries::setMaxFramesForTest(cap);
+  std::string all;
+  for (qint64 k = 0; k < cap + 300; ++k) all += FrameAt(2, 2, (int)k, "0", (double)k, 4);
+  ASSERT_TRUE(doc.open(Put("long.frames", all)));
+  ASSERT_TRUE(doc.seriesIndexing());
+  ASSERT_TRUE(waitFor([&] { return !doc.seriesIndexing(); }));
+  EXPECT_EQ(doc.frameCount(), cap);
+  EXPECT_TRUE(doc.series.full);
+  EXPECT_EQ(seriesEndText(doc), QString("серия: показаны первые %1 тактов, дальше файл не индексируется").arg(cap));
 }
 
 // Files received from someone else: a pipe is never waited on, a device never read, and what

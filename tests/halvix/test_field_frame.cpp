@@ -358,7 +358,11 @@ TEST_F(FieldSeriesTest, JointsDamageAndEmptyFiles) {
 // entry can name, and there the index ends with the frames found so far.
 TEST_F(FieldSeriesTest, HeadersOfEveryKindEndTheIndexAtItsBound) {
   std::string all;
-  for (int k = 0; k < 300; ++k) all += With(F(k), "Xmin -0.002", "Xmin " + std::to_string(k));
+  size_t beyond = 0;  // where the 257th frame begins
+  for (int k = 0; k < 300; ++k) {
+    if (k == 256) beyond = all.size();
+    all += With(F(k), "Xmin -0.002", "Xmin " + std::to_string(k));
+  }
   FieldSeries s;
   QString error;
   ASSERT_TRUE(s.open(Write(all), &error)) << error.toStdString();
@@ -367,6 +371,34 @@ TEST_F(FieldSeriesTest, HeadersOfEveryKindEndTheIndexAtItsBound) {
   EXPECT_TRUE(s.full);
   EXPECT_EQ(s.header(255).Xmin, 255);
   EXPECT_EQ(s.header(255).nT, 255);
+  EXPECT_EQ(s.stop.kind, FieldSeries::Stop::HeaderKinds);
+  EXPECT_EQ(s.stop.offset, (qint64)beyond);
+}
+
+// The frame bound, set small: a longer series is indexed up to it and says so; one within it is
+// not marked.
+TEST_F(FieldSeriesTest, TheFrameBoundEndsTheIndex) {
+  struct Bound {
+    ~Bound() { FieldSeries::setMaxFramesForTest(0); }
+  } restore;
+  FieldSeries::setMaxFramesForTest(5);
+  std::string all;
+  for (int k = 0; k < 8; ++k) all += F(k);
+  const struct {
+    int frames;
+    size_t indexed;
+    bool full;
+  } cases[] = {{8, 5, true}, {5, 5, false}, {4, 4, false}};
+  for (const auto& c : cases) {
+    FieldSeries s;
+    QString error;
+    ASSERT_TRUE(s.open(Write(all.substr(0, all.size() / 8 * c.frames)), &error)) << error.toStdString();
+    EXPECT_EQ(s.entries.size(), c.indexed) << c.frames;
+    EXPECT_EQ(s.full, c.full) << c.frames;
+    EXPECT_EQ(s.stop.kind, c.full ? FieldSeries::Stop::FrameCap : FieldSeries::Stop::None) << c.frames;
+  }
+  FieldSeries::setMaxFramesForTest(0);
+  EXPECT_EQ(FieldSeries::maxFrames(), FieldSeries::kMaxFrames);
 }
 
 TEST_F(FieldSeriesTest, SingleFrameFile) {
