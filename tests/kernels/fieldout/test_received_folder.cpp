@@ -110,6 +110,17 @@ TEST(ReceivedFolder, LinksThatStayInsideTheTaskFolderAreFollowed) {
     EXPECT_EQ(access(dir.Path(std::string("task/real/") + name).c_str(), F_OK), 0) << name;
 }
 
+// The task named on the command line may itself be a link out of the folder: it is the user's
+// own choice, and what it names is still judged against the folder the link stands in.
+TEST(ReceivedFolder, ATaskThatIsALinkOutOfItsFolderIsRun) {
+  Received dir;
+  dir.Write("elsewhere/real.quz", OneStep(Parm(), Topology(), kLinks, "FILE res;\n"));
+  ASSERT_EQ(symlink("../elsewhere/real.quz", dir.Path("task/t.quz").c_str()), 0);
+  CQorKVHRectNode kernel;
+  EXPECT_EQ(RunTask(kernel, dir.Path("task/t.quz")), "Error:no");
+  EXPECT_EQ(access(dir.Path("task/res.t").c_str(), F_OK), 0);
+}
+
 // Every output name the run replaces refuses a link, a pipe and a folder as the ".t" name does;
 // the file a link leads to stays as it was.
 TEST(ReceivedFolder, AnOutputNameThatIsNoFileStopsTheStepWithItsCause) {

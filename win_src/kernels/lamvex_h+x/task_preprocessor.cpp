@@ -581,7 +581,10 @@ int Preprocessor::main_preproc(const char* out, const char* in, QorScratchFile* 
   {
     std::string why;
     QorFileRefusal refusal = kQorFileOpened;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(in, kQorTaskMaxBytes, &why, &refusal), std::fclose);
+    // The task is the user's own choice, a link to it wherever it is included: it is opened by
+    // its real place, not beneath its folder as the names it holds are.
+    std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(FullPath(in).c_str(), kQorTaskMaxBytes, &why, &refusal),
+                                            std::fclose);
     if (!f) return Fail(Fmt(100000, "file %s isn't open%s", in, QorRefusalCause(refusal, why).c_str()), -7);
     if (m_buf.NoMemory()) return Fail(kNoMemoryBuffer, -11);
     m_task = FullPath(in);
@@ -681,8 +684,6 @@ int MainPrepr1(const char* out, const char* task, const char* folder, std::strin
     rc = -1;
     message = "Memory allocation";
   }
-  std::string work = std::string(folder) + "/" + QorPreprWorkFileName();
-  if (work.size() < 512) std::remove(work.c_str());
   if (rc != 0 && message.empty()) {
     message = rc <= -1 && rc >= -11 ? Fmt(100000, "preprocessor error %d (%s)", rc, def_err_get(rc))
                                     : Fmt(100000, "preprocessor error %d", rc);
