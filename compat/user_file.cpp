@@ -2,9 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -14,9 +18,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -32,6 +39,7 @@ bool refuse(QorFileRefusal why, const std::string& text, std::string* reason, Qo
 }
 
 std::atomic<long long> g_opensInAll{0};
+int openUserPath(const char* path, int flags, mode_t mode, std::string* outside);
 
 // Opens without waiting (a pipe without a writer would hold the open) and keeps the descriptor
 // only for a regular file within the reported size; then back to blocking mode, which is what
@@ -40,7 +48,9 @@ int openRegular(const char* path, long long maxBytes, std::string* reason, QorFi
   if (refusal) *refusal = kQorFileOpened;
   if (!path || !path[0]) return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), -1;
   g_opensInAll.fetch_add(1, std::memory_order_relaxed);
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  std::string outside;
+  const int fd = openUserPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, &outside);
+  if (fd < 0 && !outside.empty()) return refuse(kQorFileOutside, outside, reason, refusal), -1;
   if (fd < 0) return refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal), -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -70,6 +80,7 @@ size_t boundedRequest(size_t want, long long left) {
 // against the size the system reports.
 struct Counted {
   int fd = -1;
+  bool positional = false;  // reads at its own offset (pread): the descriptor is shared
   long long bound = -1;
   long long pos = 0;   // where the next read starts: the bound is on the furthest byte reached
   long long read = 0;  // bytes read in all
@@ -101,7 +112,7 @@ ssize_t countedRead(void* cookie, char* buf, size_t size) {
     size = boundedRequest(size, left);
   }
   ssize_t n;
-  do n = ::read(c->fd, buf, size);
+  do n = c->positional ? ::pread(c->fd, buf, size, c->pos) : ::read(c->fd, buf, size);
   while (n < 0 && errno == EINTR);
   if (n < 0) {
     c->error = errno;
@@ -120,6 +131,17 @@ ssize_t countedRead(void* cookie, char* buf, size_t size) {
 
 int countedSeek(void* cookie, off64_t* pos, int whence) {
   auto* c = static_cast<Counted*>(cookie);
+  if (c->positional) {
+    struct stat st;
+    off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? c->pos : -1;
+    if (whence == SEEK_END) base = ::fstat(c->fd, &st) == 0 ? st.st_size : -1;
+    if (base < 0 || base + *pos < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    c->pos = *pos = base + *pos;
+    return 0;
+  }
   const off64_t at = ::lseek64(c->fd, *pos, whence);
   if (at < 0) return -1;
   *pos = at;
@@ -148,12 +170,6 @@ std::string dirOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The folder part with its slash (empty for a bare name) and the name itself.
-std::string folderPart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-std::string namePart(const std::string& path) { return path.substr(folderPart(path).size()); }
 
 std::atomic<unsigned long> g_nextTemp{0};
 void (*g_stepHook)() = nullptr;
@@ -180,6 +196,27 @@ std::string fitStem(const std::string& name, size_t suffixLength) {
   return name.substr(0, n);
 }
 
+// The process id and the effective user, asked of the system once: a file rewritten many times a
+// second pays for no call it can spare. A forked child asks again.
+std::atomic<pid_t> g_ownPid{0};
+pid_t ownPid() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::pthread_atfork(nullptr, nullptr, [] { g_ownPid.store(0); }); });
+  pid_t pid = g_ownPid.load(std::memory_order_relaxed);
+  if (pid == 0) g_ownPid.store(pid = ::getpid(), std::memory_order_relaxed);
+  return pid;
+}
+bool runsAsAdministrator() {
+  static const bool root = ::geteuid() == 0;
+  return root;
+}
+
+// A fresh temporary name for a target name.
+std::string tempName(const std::string& name) {
+  const std::string suffix = tempSuffix((unsigned long)ownPid(), g_nextTemp.fetch_add(1));
+  return fitStem(name, suffix.size()) + suffix;
+}
+
 // The process id of `entry` when it is a temporary name that a writer of `name` makes; 0 when not.
 unsigned long tempOwner(const std::string& entry, const std::string& name) {
   if (entry.size() < 5 || entry.back() != '~') return 0;
@@ -198,12 +235,317 @@ unsigned long tempOwner(const std::string& entry, const std::string& name) {
   return entry.compare(0, dot1, fitStem(name, suffix.size())) == 0 ? pid : 0;
 }
 
-// The write permission of an existing file: the owner's bit is what the user sets to protect a
-// file and what the administrator is held to as well; other users ask the system.
-bool readOnlyFor(const char* path, const struct stat& st) {
+// The write permission of an existing file (name in folder dir): the owner's bit is what the
+// user sets to protect a file and what the administrator is held to as well; other users ask
+// the system.
+bool readOnlyAt(int dir, const char* name, const struct stat& st) {
   if (!(st.st_mode & S_IWUSR)) return true;
-  if (::geteuid() == 0) return false;
-  return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 && errno == EACCES;
+  if (runsAsAdministrator()) return false;
+  return ::faccessat(dir, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno == EACCES;
+}
+
+// ---- Names beneath an anchored folder ----
+
+struct AnchorFolder {
+  std::string text;  // the folder as the program names it, without a trailing slash
+  std::string real;  // where it really is, for absolute links that lead back into it
+  int fd = -1;
+  int uses = 0;
+  ~AnchorFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::mutex g_anchorMutex;
+std::vector<std::shared_ptr<AnchorFolder>> g_anchors;
+std::atomic<int> g_anchorCount{0};
+std::atomic<bool> g_openat2Refused{false};
+void (*g_openHook)(const char*) = nullptr;
+
+std::string trimmedFolder(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string absoluteText(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+// The anchored folder whose text path lies in (the deepest one), and the rest of path below it.
+std::shared_ptr<AnchorFolder> anchorOf(const std::string& path, std::string* rest) {
+  if (g_anchorCount.load(std::memory_order_acquire) == 0 || path.empty()) return nullptr;
+  const std::string full = absoluteText(path);
+  std::lock_guard<std::mutex> lock(g_anchorMutex);
+  std::shared_ptr<AnchorFolder> best;
+  for (const auto& a : g_anchors) {
+    const size_t n = a->text.size();
+    if (n > 1 && full.size() > n + 1 && full.compare(0, n, a->text) == 0 && full[n] == '/' &&
+        (!best || n > best->text.size()))
+      best = a;
+  }
+  if (best && rest) *rest = full.substr(best->text.size() + 1);
+  return best;
+}
+
+std::deque<std::string> components(const std::string& path) {
+  std::deque<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Where a walk left the anchored folder: the link (below the folder) and what it says.
+struct LeftBy {
+  std::string link, target;
+};
+
+// The walk beneath the anchor one name at a time, no name followed by the system: a link is read
+// and its text walked in its place, ".." goes back one folder of the walk, and anything that
+// climbs above the anchor or names an absolute place outside it ends the walk (EXDEV). Serves
+// where the system has no openat2, for absolute links that lead back into the folder (which
+// openat2 refuses), and to say which link leads out.
+int walkBeneath(const AnchorFolder& a, const std::string& rest, int flags, mode_t mode, LeftBy* left) {
+  std::deque<std::string> todo = components(rest);
+  std::vector<int> fds;
+  std::vector<std::string> names;
+  auto closeAll = [&] {
+    for (int fd : fds) ::close(fd);
+    fds.clear();
+  };
+  auto fail = [&](int error) {
+    closeAll();
+    errno = error;
+    return -1;
+  };
+  const int top = ::openat(a.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) return -1;
+  fds.push_back(top);
+  LeftBy via;  // the last link walked: a ".." of its text that climbs out is its doing
+  auto joined = [&](const std::string& last) {
+    std::string text;
+    for (const std::string& n : names) text += n + "/";
+    return text + last;
+  };
+  auto leave = [&](const std::string& link, const std::string& target) {
+    if (left) *left = LeftBy{link, target};
+    return fail(EXDEV);
+  };
+  int links = 0;
+  while (!todo.empty()) {
+    const std::string c = todo.front();
+    todo.pop_front();
+    const bool last = todo.empty();
+    if (c == ".") {
+      if (last) break;
+      continue;
+    }
+    if (c == "..") {
+      if (fds.size() == 1) return leave(via.link, via.target);
+      ::close(fds.back());
+      fds.pop_back();
+      names.pop_back();
+      if (last) break;
+      continue;
+    }
+    int fd = last ? ::openat(fds.back(), c.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                  : ::openat(fds.back(), c.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    bool isLink = false;
+    if (fd < 0) {
+      const int error = errno;
+      if ((error != ELOOP && error != ENOTDIR) || ::fstatat(fds.back(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISLNK(st.st_mode))
+        return fail(error);
+      isLink = true;
+    } else if (!last || (flags & O_PATH)) {
+      if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(error);
+      }
+      isLink = S_ISLNK(st.st_mode);
+      if (isLink) ::close(fd);
+    }
+    if (isLink) {
+      if (++links > 40) return fail(ELOOP);
+      char target[PATH_MAX];
+      const ssize_t n = ::readlinkat(fds.back(), c.c_str(), target, sizeof target - 1);
+      if (n <= 0) return fail(n == 0 ? ENOENT : errno);
+      const std::string text(target, (size_t)n);
+      via = LeftBy{joined(c), text};
+      std::string within = text;
+      if (text[0] == '/') {
+        const std::string root = a.real == "/" ? std::string() : a.real;
+        if (text.compare(0, root.size(), root) != 0 || (text.size() > root.size() && text[root.size()] != '/'))
+          return leave(via.link, text);
+        within = text.substr(root.size());
+        while (fds.size() > 1) {
+          ::close(fds.back());
+          fds.pop_back();
+          names.pop_back();
+        }
+      }
+      std::deque<std::string> more = components(within);
+      if (more.empty()) more.push_back(".");
+      todo.insert(todo.begin(), more.begin(), more.end());
+      continue;
+    }
+    if (last) {
+      closeAll();
+      return fd;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return fail(ENOTDIR);
+    }
+    fds.push_back(fd);
+    names.push_back(c);
+  }
+  const int fd = ::openat(fds.back(), ".", flags | O_CLOEXEC, mode);
+  const int error = errno;
+  closeAll();
+  errno = error;
+  return fd;
+}
+
+// Opens rest beneath the anchor: openat2 keeps every step of the lookup beneath it; where the
+// system lacks openat2, or an absolute link might lead back inside, the walk above decides.
+int openBeneath(const AnchorFolder& a, const std::string& rest, int flags, mode_t mode, LeftBy* left) {
+  if (!g_openat2Refused.load(std::memory_order_relaxed)) {
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = (unsigned long long)(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, a.fd, rest.empty() ? "." : rest.c_str(), &how, sizeof how);
+    if (fd >= 0) return (int)fd;
+    if (errno == ENOSYS) g_openat2Refused.store(true, std::memory_order_relaxed);
+    else if (errno != EXDEV && errno != EAGAIN) return -1;
+  }
+  return walkBeneath(a, rest, flags, mode, left);
+}
+
+// The text of a refusal for a name that leads out of the anchored folder.
+std::string outsideText(const AnchorFolder& a, const LeftBy& left) {
+  if (left.link.empty()) return "the name leads out of the folder " + a.text;
+  return "{" + left.link + "} is a link to {" + left.target + "}, which leads out of the folder " + a.text;
+}
+
+// Opens path (read or write flags, never following a link of the final name unless the flags
+// allow): beneath its anchored folder when it lies in one, as the system resolves it otherwise.
+// A name that leads out of the anchored folder fails with EXDEV and *outside (when given) says how.
+int openUserPath(const char* path, int flags, mode_t mode, std::string* outside) {
+  if (g_openHook) g_openHook(path);
+  std::string rest;
+  if (auto a = anchorOf(path, &rest)) {
+    LeftBy left;
+    const int fd = openBeneath(*a, rest, flags, mode, &left);
+    if (fd < 0 && errno == EXDEV && outside) *outside = outsideText(*a, left);
+    return fd;
+  }
+  return ::open(path, flags | O_CLOEXEC, mode);
+}
+
+// The folder that holds path's last name, opened to reach that name through it (O_PATH), and the
+// name itself. -1 with errno (EXDEV and *outside for a folder out of the anchored folder).
+int openFolderOf(const std::string& path, std::string* name, std::string* outside) {
+  const size_t slash = path.rfind('/');
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (g_openHook) g_openHook(path.c_str());
+  std::string rest;
+  // The name itself decides which anchor: the folder of a name directly in the anchored folder
+  // is the anchor's own.
+  if (auto a = anchorOf(path, &rest)) {
+    const size_t cut = rest.rfind('/');
+    LeftBy left;
+    const int fd = openBeneath(*a, cut == std::string::npos ? std::string() : rest.substr(0, cut),
+                               O_PATH | O_DIRECTORY, 0, &left);
+    if (fd < 0 && errno == EXDEV && outside) *outside = outsideText(*a, left);
+    return fd;
+  }
+  return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+constexpr const char kTempMark[] = "user.qor.temporary";
+
+// True when the entry of folder dir is a regular file (not a link) that carries the mark this
+// module puts on its named temporary files.
+bool carriesTempMark(int dir, const std::string& entry) {
+  struct stat st;
+  if (::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  char path[64 + NAME_MAX];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dir, entry.c_str());
+  char value[8];
+  ssize_t n = ::lgetxattr(path, kTempMark, value, sizeof value);
+  if (n < 0 && errno == ENOENT) {  // no /proc: ask the file itself
+    const int fd = ::openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    n = ::fgetxattr(fd, kTempMark, value, sizeof value);
+    ::close(fd);
+  }
+  return n >= 0;
+}
+
+int removeDeadTemporariesAt(int dir, const std::string& name) {
+  const int listFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  DIR* d = ::fdopendir(listFd);
+  if (!d) {
+    ::close(listFd);
+    return 0;
+  }
+  const unsigned long self = (unsigned long)ownPid();
+  std::vector<std::string> dead;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    const unsigned long pid = tempOwner(entry, name);
+    if (pid == 0 || pid == self || !QorProcessGone((long)pid)) continue;
+    dead.push_back(entry);
+  }
+  ::closedir(d);
+  int removed = 0;
+  for (const std::string& entry : dead)
+    if (carriesTempMark(dir, entry) && ::unlinkat(dir, entry.c_str(), 0) == 0) ++removed;
+  return removed;
+}
+
+// Targets this process has put in place by exchanging names: the old file a later exchange
+// leaves under the temporary name is then one of this module's, marked as its temporaries are.
+std::mutex g_exchangedMutex;
+std::unordered_set<std::string>& exchangedTargets() {
+  static std::unordered_set<std::string> set;
+  return set;
+}
+
+// The checks of a write target name in folder dir (see QorUserFileWritable); *st receives its
+// status when it exists.
+bool writableAt(int dir, const std::string& name, struct stat* st, bool* exists, std::string* reason,
+                QorFileRefusal* refusal) {
+  struct stat own;
+  struct stat& s = st ? *st : own;
+  if (exists) *exists = false;
+  if (::fstatat(dir, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  if (exists) *exists = true;
+  if (S_ISLNK(s.st_mode)) {
+    char where[PATH_MAX];
+    const ssize_t n = ::readlinkat(dir, name.c_str(), where, sizeof where - 1);
+    return refuse(kQorFileIsLink,
+                  "a symbolic link to " + (n > 0 ? std::string(where, (size_t)n) : std::string("?")) +
+                      ": a file is never written through a link",
+                  reason, refusal);
+  }
+  if (!S_ISREG(s.st_mode)) return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
+  if (readOnlyAt(dir, name.c_str(), s)) return refuse(kQorFileReadOnly, kReadOnly, reason, refusal);
+  return true;
 }
 
 }  // namespace
@@ -213,12 +555,12 @@ std::string QorFileBoundText(long long maxBytes) {
   return "the file is larger than " + std::to_string(mb) + " MB";
 }
 
-FILE* QorOpenRegularStream(const char* path, long long maxBytes, std::string* reason, QorFileRefusal* refusal) {
-  const int fd = openRegular(path, maxBytes, reason, refusal);
-  if (fd < 0) return nullptr;
+namespace {
+FILE* countedStream(int fd, long long maxBytes, bool positional, std::string* reason, QorFileRefusal* refusal) {
   auto* c = new Counted;
   c->fd = fd;
   c->bound = maxBytes;
+  c->positional = positional;
   const cookie_io_functions_t io = {countedRead, nullptr, countedSeek, countedClose};
   FILE* f = ::fopencookie(c, "rb", io);
   if (!f) {
@@ -231,6 +573,13 @@ FILE* QorOpenRegularStream(const char* path, long long maxBytes, std::string* re
   std::lock_guard<std::mutex> lock(g_streamsMutex);
   streams()[f] = c;
   return f;
+}
+}  // namespace
+
+FILE* QorOpenRegularStream(const char* path, long long maxBytes, std::string* reason, QorFileRefusal* refusal) {
+  const int fd = openRegular(path, maxBytes, reason, refusal);
+  if (fd < 0) return nullptr;
+  return countedStream(fd, maxBytes, false, reason, refusal);
 }
 
 bool QorUserFileOverBound(FILE* stream) {
@@ -356,15 +705,13 @@ qint64 QorUserFileDevice::readData(char* data, qint64 maxSize) {
 
 bool QorUserFileWritable(const char* path, std::string* reason, QorFileRefusal* refusal) {
   if (refusal) *refusal = kQorFileOpened;
-  std::string where;
-  if (QorUserFileLinkTarget(path, &where))
-    return refuse(kQorFileIsLink, "a symbolic link to " + where + ": a file is never written through a link", reason,
-                  refusal);
-  struct stat st;
-  if (!path || ::stat(path, &st) != 0) return true;
-  if (!S_ISREG(st.st_mode)) return refuse(kQorFileNotRegular, kNotRegular, reason, refusal);
-  if (readOnlyFor(path, st)) return refuse(kQorFileReadOnly, kReadOnly, reason, refusal);
-  return true;
+  if (!path || !path[0]) return true;
+  std::string name, outside;
+  const int dir = openFolderOf(path, &name, &outside);
+  if (dir < 0) return outside.empty() ? true : refuse(kQorFileOutside, outside, reason, refusal);
+  const bool ok = writableAt(dir, name, nullptr, nullptr, reason, refusal);
+  ::close(dir);
+  return ok;
 }
 
 bool QorProcessGone(long pid) {
@@ -375,23 +722,105 @@ bool QorProcessGone(long pid) {
 
 int QorRemoveDeadTemporaries(const char* path) {
   if (!path || !path[0]) return 0;
-  const std::string target = path, folder = folderPart(target), name = namePart(target);
-  if (name.empty()) return 0;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return 0;
-  const unsigned long self = (unsigned long)::getpid();
-  int removed = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string entry = e->d_name;
-    const unsigned long pid = tempOwner(entry, name);
-    if (pid == 0 || pid == self || !QorProcessGone((long)pid)) continue;
-    const std::string full = folder + entry;
-    struct stat st;
-    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0) ++removed;
-  }
-  ::closedir(dir);
+  std::string name;
+  const int dir = openFolderOf(path, &name, nullptr);
+  if (dir < 0) return 0;
+  const int removed = name.empty() ? 0 : removeDeadTemporariesAt(dir, name);
+  ::close(dir);
   return removed;
 }
+
+bool QorRemoveMarkedLeftover(const char* path) {
+  if (!path || !path[0]) return false;
+  std::string name;
+  const int dir = openFolderOf(path, &name, nullptr);
+  if (dir < 0) return false;
+  const bool removed = !name.empty() && carriesTempMark(dir, name) && ::unlinkat(dir, name.c_str(), 0) == 0;
+  ::close(dir);
+  return removed;
+}
+
+bool QorAnchorUserFolder(const char* folder, std::string* reason) {
+  const std::string text = trimmedFolder(absoluteText(folder ? folder : ""));
+  std::lock_guard<std::mutex> lock(g_anchorMutex);
+  for (const auto& a : g_anchors)
+    if (a->text == text) {
+      ++a->uses;
+      return true;
+    }
+  auto a = std::make_shared<AnchorFolder>();
+  a->text = text;
+  a->fd = ::open(text.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (a->fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    return false;
+  }
+  char real[PATH_MAX];
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", a->fd);
+  const ssize_t n = ::readlink(self, real, sizeof real - 1);
+  if (n > 0 && real[0] == '/') a->real.assign(real, (size_t)n);
+  else if (::realpath(text.c_str(), real)) a->real = real;
+  else a->real = text;
+  a->uses = 1;
+  g_anchors.push_back(a);
+  g_anchorCount.fetch_add(1, std::memory_order_release);
+  return true;
+}
+
+void QorReleaseUserFolder(const char* folder) {
+  const std::string text = trimmedFolder(absoluteText(folder ? folder : ""));
+  std::lock_guard<std::mutex> lock(g_anchorMutex);
+  for (auto it = g_anchors.begin(); it != g_anchors.end(); ++it)
+    if ((*it)->text == text) {
+      if (--(*it)->uses == 0) {
+        g_anchors.erase(it);
+        g_anchorCount.fetch_sub(1, std::memory_order_release);
+      }
+      return;
+    }
+}
+
+bool QorUserPathLeavesFolder(const char* folder, const char* path, bool written, std::string* link,
+                             std::string* target) {
+  AnchorFolder a;
+  a.text = trimmedFolder(absoluteText(folder ? folder : ""));
+  a.fd = ::open(a.text.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (a.fd < 0) return false;  // without its folder nothing of it can be opened either
+  char real[PATH_MAX];
+  a.real = ::realpath(a.text.c_str(), real) ? real : a.text;
+  std::string full = absoluteText(path ? path : "");
+  if (full.size() <= a.text.size() + 1 || full.compare(0, a.text.size(), a.text) != 0 || full[a.text.size()] != '/')
+    return false;
+  std::string rest = full.substr(a.text.size() + 1);
+  if (written) {
+    const size_t cut = rest.rfind('/');
+    rest = cut == std::string::npos ? std::string() : rest.substr(0, cut);
+  }
+  // A name that does not exist yet is judged by the part of it that does.
+  std::deque<std::string> parts = components(rest);
+  for (;;) {
+    std::string at;
+    for (const std::string& p : parts) at += (at.empty() ? "" : "/") + p;
+    LeftBy left;
+    const int fd = walkBeneath(a, at, O_PATH, 0, &left);
+    if (fd >= 0) {
+      ::close(fd);
+      return false;
+    }
+    if (errno == EXDEV) {
+      if (link) *link = left.link;
+      if (target) *target = left.target;
+      return true;
+    }
+    if (parts.empty()) return false;
+    parts.pop_back();
+  }
+}
+
+void QorSetUserFileOpenHookForTest(void (*hook)(const char* path)) { g_openHook = hook; }
+
+void QorUseOpenat2ForTest(bool on) { g_openat2Refused.store(!on); }
 
 void QorSetUserFileStepHookForTest(void (*hook)()) { g_stepHook = hook; }
 
@@ -404,33 +833,56 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
   m_error = 0;
   if (refusal) *refusal = kQorFileOpened;
   if (m_target.empty()) return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal);
-  if (!QorUserFileWritable(m_target.c_str(), reason, refusal)) return false;
+  std::string outside;
+  m_dir = openFolderOf(m_target, &m_name, &outside);
+  if (m_dir < 0) {
+    m_error = errno;
+    if (!outside.empty()) return refuse(kQorFileOutside, outside, reason, refusal);
+    return refuse(kQorFileNotWritten, std::strerror(m_error) + std::string(" (") + dirOf(m_target) + ")", reason,
+                  refusal);
+  }
   struct stat old;
-  const bool existed = ::stat(m_target.c_str(), &old) == 0;
+  bool existed = false;
+  if (!writableAt(m_dir, m_name, &old, &existed, reason, refusal)) {
+    Abandon();
+    return false;
+  }
   bool clean = true;
   if (m_cleanOnce) {
     std::lock_guard<std::mutex> lock(g_cleanedMutex);
     clean = cleanedTargets().insert(m_target).second;
   }
-  if (clean) QorRemoveDeadTemporaries(m_target.c_str());
-  const std::string folder = folderPart(m_target), name = namePart(m_target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string suffix = tempSuffix((unsigned long)::getpid(), g_nextTemp.fetch_add(1));
-    const std::string temp = folder + fitStem(name, suffix.size()) + suffix;
-    // O_EXCL: the temporary name is never a link or a file of someone else's.
-    // Readable too, for formats whose tables are filled in after the data (see Stream).
-    m_fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (m_fd >= 0) {
-      m_temp = temp;
-      // A replaced file keeps its permissions; a new one has those of a plain new file.
-      if (existed) ::fchmod(m_fd, old.st_mode & 07777);
-      return true;
+  if (clean) removeDeadTemporariesAt(m_dir, m_name);
+  // No name until the file is whole: a writer killed before that leaves nothing behind.
+  // Readable too, for formats whose tables are filled in after the data (see Stream).
+  m_fd = ::openat(m_dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (m_fd < 0 && errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOENT) {
+    m_error = errno;
+  } else if (m_fd < 0) {
+    // A file system without unnamed files: a named one from the start.
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+      const std::string temp = tempName(m_name);
+      // O_EXCL: the temporary name is never a link or a file of someone else's.
+      m_fd = ::openat(m_dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (m_fd >= 0) m_temp = temp;
+      else if (errno != EEXIST) break;
     }
-    if (errno != EEXIST) break;
+    if (m_fd < 0) m_error = errno;
   }
-  m_error = errno;
-  return refuse(kQorFileNotWritten, std::strerror(m_error) + std::string(" (") + dirOf(m_target) + ")", reason,
-                refusal);
+  if (m_fd < 0) {
+    const int error = m_error;
+    Abandon();
+    m_error = error;
+    errno = error;
+    return refuse(kQorFileNotWritten, std::strerror(m_error) + std::string(" (") + dirOf(m_target) + ")", reason,
+                  refusal);
+  }
+  // The mark tells a temporary file of this module from a user's file of the same name form:
+  // only a marked one is ever removed as a dead writer's.
+  ::fsetxattr(m_fd, kTempMark, "1", 1, 0);
+  // A replaced file keeps its permissions; a new one has those of a plain new file.
+  if (existed) ::fchmod(m_fd, old.st_mode & 07777);
+  return true;
 }
 
 FILE* QorUserFileWriter::Stream() {
@@ -472,6 +924,26 @@ bool QorUserFileWriter::Finish(std::string* reason) {
   if (m_stream) {
     ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream) && ok;
     if (!ok && !m_error) m_error = errno;
+  }
+  // The whole file gets its temporary name only now.
+  if (ok && m_temp.empty()) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string temp = tempName(m_name);
+      if (::linkat(AT_FDCWD, self, m_dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          (errno == ENOENT && ::linkat(m_fd, "", m_dir, temp.c_str(), AT_EMPTY_PATH) == 0)) {
+        m_temp = temp;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+    if (m_temp.empty()) {
+      ok = false;
+      if (!m_error) m_error = errno;
+    }
+  }
+  if (m_stream) {
     ok = std::fclose(m_stream) == 0 && ok;
     m_stream = nullptr;
   } else {
@@ -493,20 +965,37 @@ bool QorUserFileWriter::Finish(std::string* reason) {
 bool QorUserFileWriter::Commit(std::string* reason) {
   if (!Finish(reason)) return false;
   // The checks again just before the rename: the name may have become a link meanwhile.
-  if (!QorUserFileWritable(m_target.c_str(), reason)) {
+  if (!writableAt(m_dir, m_name, nullptr, nullptr, reason, nullptr)) {
     Abandon();
     return false;
   }
+  // Names are exchanged only over a file this process put there: the old file then left under
+  // the temporary name until it is deleted carries the mark of a temporary file.
+  bool exchange = false;
+  if (m_exchange) {
+    std::lock_guard<std::mutex> lock(g_exchangedMutex);
+    exchange = exchangedTargets().count(m_target) != 0;
+  }
   bool ok = false;
-  if (m_exchange && ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(m_temp.c_str());
+  if (exchange && ::renameat2(m_dir, m_temp.c_str(), m_dir, m_name.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlinkat(m_dir, m_temp.c_str(), 0);
     ok = true;
   } else {
-    ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    ok = ::renameat(m_dir, m_temp.c_str(), m_dir, m_name.c_str()) == 0;
+    if (ok && m_exchange) {
+      std::lock_guard<std::mutex> lock(g_exchangedMutex);
+      exchangedTargets().insert(m_target);
+    } else if (ok) {
+      // The user's file keeps no mark of a temporary one.
+      char placed[64 + NAME_MAX];
+      std::snprintf(placed, sizeof placed, "/proc/self/fd/%d/%s", m_dir, m_name.c_str());
+      ::lremovexattr(placed, kTempMark);
+    }
   }
   if (ok) {
     m_temp.clear();
     m_finished = false;
+    Abandon();
     if (g_stepHook) g_stepHook();
     return true;
   }
@@ -522,8 +1011,10 @@ void QorUserFileWriter::Abandon() {
   else if (m_fd >= 0) ::close(m_fd);
   m_stream = nullptr;
   m_fd = -1;
-  if (!m_temp.empty()) ::unlink(m_temp.c_str());
+  if (!m_temp.empty() && m_dir >= 0) ::unlinkat(m_dir, m_temp.c_str(), 0);
   m_temp.clear();
+  if (m_dir >= 0) ::close(m_dir);
+  m_dir = -1;
   m_finished = false;
 }
 
@@ -566,12 +1057,22 @@ FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std:
     errno = ENOENT;
     return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), nullptr;
   }
+  std::string name, outside;
+  const int dir = openFolderOf(path, &name, &outside);
+  if (dir < 0) {
+    const int error = errno;
+    if (!outside.empty()) return refuse(kQorFileOutside, outside, reason, refusal), nullptr;
+    return refuse(kQorFileNotOpened, std::strerror(error), reason, refusal), nullptr;
+  }
   // O_NOFOLLOW and O_NONBLOCK: a link is never opened and a pipe without a reader never waited on.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     const int error = errno;
+    struct stat st;
     std::string why;
-    if (error == ELOOP && !QorUserFileWritable(path, &why)) {
+    const bool refused = !writableAt(dir, name, &st, nullptr, &why, nullptr);
+    ::close(dir);
+    if (error == ELOOP && refused) {
       errno = error;
       return refuse(kQorFileIsLink, why, reason, refusal), nullptr;
     }
@@ -579,14 +1080,18 @@ FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std:
       errno = error;
       return refuse(kQorFileNotRegular, kNotRegular, reason, refusal), nullptr;
     }
-    struct stat st;
-    if (error == EACCES && ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && readOnlyFor(path, st)) {
+    if (error == EACCES && refused && S_ISREG(st.st_mode)) {
       errno = error;
       return refuse(kQorFileReadOnly, kReadOnly, reason, refusal), nullptr;
     }
     errno = error;
     return refuse(kQorFileNotOpened, std::strerror(error), reason, refusal), nullptr;
   }
+  const bool readOnly = [&] {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readOnlyAt(dir, name.c_str(), st);
+  }();
+  ::close(dir);
   auto fail = [&](QorFileRefusal why, int error, const std::string& text) -> FILE* {
     ::close(fd);
     errno = error;
@@ -600,7 +1105,7 @@ FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std:
     return fail(kQorFileIsLink, EMLINK,
                 "a hard link (one of " + std::to_string((unsigned long long)st.st_nlink) +
                     " names of the file): a file is never written through a link");
-  if (readOnlyFor(path, st)) return fail(kQorFileReadOnly, EACCES, kReadOnly);
+  if (readOnly) return fail(kQorFileReadOnly, EACCES, kReadOnly);
   if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(kQorFileNotOpened, EBUSY, std::strerror(EBUSY));
   if (!append && ::ftruncate(fd, 0) != 0) return fail(kQorFileNotOpened, errno, std::strerror(errno));
   if (append) ::lseek(fd, 0, SEEK_END);
@@ -609,4 +1114,76 @@ FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std:
   FILE* f = ::fdopen(fd, append ? "a" : "w");
   if (!f) return fail(kQorFileNotOpened, errno, std::strerror(errno));
   return f;
+}
+
+QorScratchFile::~QorScratchFile() { Remove(); }
+
+bool QorScratchFile::Create(const char* path, std::string* reason) {
+  Remove();
+  std::string outside;
+  m_dir = openFolderOf(path ? path : "", &m_name, &outside);
+  if (m_dir < 0) {
+    if (reason) *reason = outside.empty() ? std::strerror(errno) : outside;
+    return false;
+  }
+  m_fd = ::openat(m_dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (m_fd >= 0) {
+    m_name.clear();
+    return true;
+  }
+  // A file system without unnamed files: the name, or a temporary one beside it when a file of
+  // that name is there already (it is not ours to replace), marked as this module's own.
+  for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+    const std::string name = attempt == 0 ? m_name : tempName(m_name);
+    m_fd = ::openat(m_dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd >= 0) m_name = name;
+    else if (errno != EEXIST) break;
+  }
+  if (m_fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    m_name.clear();
+    Remove();
+    return false;
+  }
+  ::fsetxattr(m_fd, kTempMark, "1", 1, 0);
+  return true;
+}
+
+bool QorScratchFile::Write(const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t size = bytes.size();
+  while (size > 0 && m_fd >= 0) {
+    const ssize_t n = ::write(m_fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= (size_t)n;
+  }
+  return m_fd >= 0;
+}
+
+FILE* QorScratchFile::Reopen(std::string* reason) {
+  if (m_fd < 0) {
+    if (reason) *reason = std::strerror(EBADF);
+    return nullptr;
+  }
+  const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    return nullptr;
+  }
+  return countedStream(fd, -1, true, reason, nullptr);
+}
+
+void QorScratchFile::Truncate() {
+  if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0) ::lseek(m_fd, 0, SEEK_SET);
+}
+
+void QorScratchFile::Remove() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (m_dir >= 0 && !m_name.empty()) ::unlinkat(m_dir, m_name.c_str(), 0);
+  m_name.clear();
+  if (m_dir >= 0) ::close(m_dir);
+  m_dir = -1;
 }

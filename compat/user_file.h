@@ -9,8 +9,13 @@
 // - writing goes to a temporary file beside the target that is renamed over it, so an
 //   interrupted or failed write leaves the old file whole; a target name that is a symbolic
 //   link, a device, a pipe or a folder is refused rather than written through, and so is a file
-//   the user protected (read-only). What a writer killed before its commit left beside the
-//   target is removed by the next writer of that target.
+//   the user protected (read-only). The temporary file has no name while it is written (where
+//   the file system allows) and carries a mark of its own once it has one: what a writer killed
+//   before its commit left beside the target is removed by the next writer of that target, and
+//   a user's file of the same name form never is;
+// - a program that works in one folder (a kernel in its task folder) anchors it: every name
+//   under it is then resolved beneath the folder's own descriptor, so that a link swapped
+//   after any check carries no read or write out of it.
 // Reasons are English texts of the interface dictionary (translated by the caller's window).
 #pragma once
 
@@ -30,6 +35,7 @@ enum QorFileRefusal {
   kQorFileIsLink = 4,      // a write target that is a symbolic link
   kQorFileNotWritten = 5,  // the temporary file could not be made, written or put in place
   kQorFileReadOnly = 6,    // an existing write target the user may not write
+  kQorFileOutside = 7,     // a name beneath an anchored folder that leads out of it (reason names the link)
 };
 
 // ---- Reading ----
@@ -87,11 +93,12 @@ std::string QorFileBoundText(long long maxBytes);
 
 // ---- Writing ----
 
-// Writes a user file by replacing it: Open makes a temporary file beside the target (refused
-// as QorUserFileWritable refuses), Write/Stream fill it, Commit renames it over the target.
-// Anything short of a successful Commit leaves the target as it was and removes the temporary
-// file. Open also removes the temporary files of the target that writers no longer running
-// left (the process id is part of a temporary name).
+// Writes a user file by replacing it: Open makes a temporary file in the target's folder
+// (refused as QorUserFileWritable refuses), Write/Stream fill it, Finish gives it a temporary
+// name beside the target, Commit renames it over the target. Anything short of a successful
+// Commit leaves the target as it was and removes the temporary file. Open also removes the
+// temporary files of the target that writers no longer running left: a name of the form this
+// module gives (the process id is part of it), a regular file, and marked as its own.
 class QorUserFileWriter {
  public:
   QorUserFileWriter() = default;
@@ -105,8 +112,8 @@ class QorUserFileWriter {
   FILE* Stream();
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
-  // Flushes and closes the temporary file without putting it in place: a save of several files
-  // finishes them all before it commits any. False (and the temporary file gone) when any write
+  // Flushes, names and closes the temporary file without putting it in place: a save of several
+  // files finishes them all before it commits any. False (and the temporary file gone) when any write
   // or the close failed.
   bool Finish(std::string* reason = nullptr);
   // Finishes when not yet finished and puts the file in place of the target; false (target
@@ -119,7 +126,9 @@ class QorUserFileWriter {
   int SystemError() const { return m_error; }
   // Commit exchanges the two names and deletes the old file under the temporary name instead
   // of renaming over it: a rename over an existing file makes the file system push the new
-  // data to the disk at once, which a file rewritten many times a second cannot afford.
+  // data to the disk at once, which a file rewritten many times a second cannot afford. Only a
+  // target this process has put in place before is exchanged (the first write renames), and
+  // such a target keeps the mark of the temporary file it was.
   void ExchangeOnCommit(bool on) { m_exchange = on; }
   // Before Open: the temporary files that dead writers left are looked for only at the first
   // write of this target in this process, for a file rewritten many times a second.
@@ -128,7 +137,8 @@ class QorUserFileWriter {
   int Fd() const { return m_fd; }
 
  private:
-  std::string m_target, m_temp;
+  std::string m_target, m_temp, m_name;
+  int m_dir = -1;  // the target's folder: checks, names and the rename all go through it
   int m_fd = -1;
   FILE* m_stream = nullptr;
   bool m_failed = false;
@@ -149,11 +159,14 @@ bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reas
 // system denies this user writing it). True when the name may be written (a missing name may).
 bool QorUserFileWritable(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
 // Removes the temporary files of path's writers whose processes are gone (the names this
-// module makes, with a process id that no process of this machine has); the number removed.
+// module makes, with a process id that no process of this machine has, regular files that carry
+// this module's mark); the number removed.
 int QorRemoveDeadTemporaries(const char* path);
+// Removes path only when it is a temporary file of this module (a regular file with its mark).
+bool QorRemoveMarkedLeftover(const char* path);
 // True when no process of this machine has the id (one owned by another user still counts).
 bool QorProcessGone(long pid);
-// Test hook: called after each temporary file is finished and after each one is put in place,
+// Test hook: called after each temporary file is finished (named) and after each one is put in place,
 // so a test can end the process at a counted point of a save. nullptr: none.
 void QorSetUserFileStepHookForTest(void (*hook)());
 // True when path names a symbolic link; *target then holds where it leads, as the link says.
@@ -175,3 +188,52 @@ long long QorUserFileOpensInAll();
 // *reason say why, and errno holds the system's code.
 FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std::string* reason = nullptr,
                              QorFileRefusal* refusal = nullptr);
+
+// ---- Anchored folders ----
+
+// Opens folder once and, until it is released as often as it was anchored, resolves every name
+// whose text lies under it (relative names against the current folder) beneath that descriptor,
+// for every read, write, rename and removal of this module: links that stay inside are followed,
+// a name that leads out fails with kQorFileOutside. False (reason: the system's text) when the
+// folder cannot be opened.
+bool QorAnchorUserFolder(const char* folder, std::string* reason = nullptr);
+void QorReleaseUserFolder(const char* folder);
+// True when path, below folder, leads out of it through a link (written: its folder part only;
+// a part that does not exist yet is judged by the part above it that does): *link is that link
+// as a name below folder and *target what it says. A link whose text climbs out or names an
+// absolute place outside leads out even when nothing is there.
+bool QorUserPathLeavesFolder(const char* folder, const char* path, bool written, std::string* link = nullptr,
+                             std::string* target = nullptr);
+
+// Test hooks: called with the path before each open of a name (between any check of it and the
+// open); and openat2 off, so that the walk the system without it takes is tested.
+void QorSetUserFileOpenHookForTest(void (*hook)(const char* path));
+void QorUseOpenat2ForTest(bool on);
+
+// A file of the program's own in a folder of the user's (a kernel's preprocessed copy of a
+// task): where the file system allows it has no name at all, so that nothing of it can meet a
+// user's file or outlive the process; elsewhere it takes the name given (or a temporary name
+// beside it when that name is taken) and the mark of this module's temporary files.
+class QorScratchFile {
+ public:
+  QorScratchFile() = default;
+  ~QorScratchFile();
+  QorScratchFile(const QorScratchFile&) = delete;
+  QorScratchFile& operator=(const QorScratchFile&) = delete;
+
+  // path: the name it would have; its folder is the folder it lies in.
+  bool Create(const char* path, std::string* reason = nullptr);
+  bool IsOpen() const { return m_fd >= 0; }
+  bool Write(const std::string& bytes);
+  // Empties it, for a new content.
+  void Truncate();
+  // A new stream reading it from its start (a stream of QorOpenRegularStream's kind, no bound).
+  FILE* Reopen(std::string* reason = nullptr);
+  void Remove();
+  // Its name when it has one (a file system without unnamed files), else "".
+  const std::string& Name() const { return m_name; }
+
+ private:
+  int m_fd = -1, m_dir = -1;
+  std::string m_name;
+};

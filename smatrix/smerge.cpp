@@ -1,6 +1,7 @@
 // Filing one S-matrix column into a ".s" file: create, replace at a stored frequency or
-// merge a new frequency in ascending order. Every rewrite goes to a file beside the target
-// that is renamed over it only when complete, so an interrupted write loses nothing.
+// merge a new frequency in ascending order. Every rewrite goes to a temporary file of the file
+// module that is renamed over the target only when complete, so an interrupted write loses
+// nothing.
 #include "sfile.h"
 
 #include <cmath>
@@ -69,9 +70,11 @@ int rewriteFile(const char* path, int c, const double* freqs, const INPUT_DATA* 
   return save_S_matrix_file(path, c, freqs, inputs, mats, index, k);
 }
 
+// The frequency is carried through the unit of the list (GHz) and back to Hz.
+double storedFrequency(double x) { return (x * 1e-9) * 1e9; }
+
 int writeNewColumnFile(const char* path, const NewColumnFile& content, double x) {
-  // The frequency is carried through the unit of the list (GHz) and back to Hz.
-  double stored = (x * 1e-9) * 1e9;
+  double stored = storedFrequency(x);
   _complex* mat = const_cast<_complex*>(content.matrix.data());
   return rewriteFile(path, 1, &stored, &content.input, &mat, &content.index, 0);
 }
@@ -220,9 +223,21 @@ int save_S_matrix_element(int j, const char* path, const _complex* column, doubl
   if (refused) return -1;
   if (replaced) return rewriteFile(path, file.frq.nf, file.frq.frq_list, file.input, file.mat, file.index, file.k);
 
-  std::string temp = std::string(path) + "$";
-  if (writeNewColumnFile(temp.c_str(), NewColumnFile(path, j, column, n), x)) return -1;
-  int r = S_add(path, temp.c_str());
-  ::unlink(temp.c_str());
+  // A new frequency is united with the stored ones in memory: no file but the rewrite's own
+  // temporary one is made beside the target, and no name is taken from the user.
+  NewColumnFile added(path, j, column, n);
+  if (Compare_S_ind(file.index, file.k, &added.index, 0)) return -1;
+  double stored = storedFrequency(x);
+  INPUT_DATA input = added.input;
+  _complex* mat = added.matrix.data();
+  FREQUENCY u{};
+  INPUT_DATA* uInput = nullptr;
+  _complex** uMat = nullptr;
+  if (Unite_two_S(file.frq.nf, file.frq.frq_list, file.input, file.mat, 1, &stored, &input, &mat, &u, &uInput, &uMat))
+    return -1;
+  int r = rewriteFile(path, u.nf, u.frq_list, uInput, uMat, file.index, file.k);
+  free_mem(u.frq_list);
+  free_mem(uInput);
+  free_mem(uMat);
   return r;
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "user_file.h"
 
@@ -307,46 +309,180 @@ TEST(UserFile, AReplacingWriteRefusesWhatIsNoWritableFileAndWritesNothing) {
   EXPECT_EQ(contents(cases[2].path), "new");
 }
 
-// A writer killed before its commit leaves its temporary file; the next writer of the target
-// removes it, and only it: what a running process or another target's writer made stays. The
+bool g_killWhenNamed = false;
+void killAtFirstStep() {
+  if (g_killWhenNamed) ::raise(SIGKILL);
+}
+
+// A writer killed while it writes leaves nothing at all: its file has no name yet. One killed
+// between naming its whole temporary file and the rename leaves that file, marked as the
+// module's own: the next writer of the target removes it, and only it. A user's file or link of
+// the very same name form, a running process's temporary file and another target's stay. The
 // temporary name of a long target name stays within what the file system allows.
-TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeft) {
+TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingOfTheUsers) {
   for (size_t length : {8u, 250u, 255u}) {
     SCOPED_TRACE(length);
     QTemporaryDir dir;
     const std::string name = std::string(length - 4, 'w') + ".sig";
     const std::string target = dir.filePath(QString::fromStdString(name)).toStdString();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      QorUserFileWriter w;
-      if (w.Open(target.c_str())) {
-        w.Write(std::string("cut"));
-        ::raise(SIGKILL);
+    auto killedWriter = [&](bool whenNamed) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        g_killWhenNamed = whenNamed;
+        QorSetUserFileStepHookForTest(killAtFirstStep);
+        QorUserFileWriter w;
+        if (w.Open(target.c_str())) {
+          w.Write(std::string("cut"));
+          if (!whenNamed) ::raise(SIGKILL);
+          w.Commit();
+        }
+        ::_exit(1);
       }
-      ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+      int status = 0;
+      EXPECT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status));
+      return child;
+    };
+    killedWriter(false);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 0)
+        << "a writer killed while it writes leaves no file";
+    const pid_t child = killedWriter(true);
     const QStringList litter = QDir(dir.path()).entryList(QDir::Files);
     ASSERT_EQ(litter.size(), 1);
     EXPECT_LE(litter[0].toUtf8().size(), 255);
-    // Left alone: the temporary name of a running process (init's) and another target's.
-    const std::string running =
-        dir.filePath(QString::fromStdString(name.substr(0, std::min<size_t>(name.size(), 250)) + ".1.0~")).toStdString();
-    char other[64];
-    std::snprintf(other, sizeof other, "/other.sig.%lx.0~", (unsigned long)child);
-    for (const std::string& keep : {running, dir.path().toStdString() + other}) std::ofstream(keep) << "keep";
+    // A temporary name: the target's name, cut to leave room for the suffix.
+    auto temp = [&](const std::string& suffix) { return name.substr(0, std::min(name.size(), 255 - suffix.size())) + suffix; };
+    // Left alone: the temporary name of a running process (init's), another target's, and the
+    // user's own files and link of the killed writer's name form (another count, a pid that no
+    // process has).
+    char other[64], dead[64], deadLink[64];
+    std::snprintf(other, sizeof other, "other.sig.%lx.0~", (unsigned long)child);
+    std::snprintf(dead, sizeof dead, ".%lx.7~", (unsigned long)child);
+    std::snprintf(deadLink, sizeof deadLink, ".%lx.8~", (unsigned long)child);
+    const std::vector<std::string> kept = {temp(".1.0~"), other, temp(dead), temp(".7ffffff0.0~")};
+    for (const std::string& keep : kept) std::ofstream(dir.filePath(QString::fromStdString(keep)).toStdString()) << "keep";
+    const std::string link = temp(deadLink);
+    ASSERT_EQ(::symlink("elsewhere", dir.filePath(QString::fromStdString(link)).toStdString().c_str()), 0);
 
     ASSERT_TRUE(QorWriteUserFile(target.c_str(), "whole", 5));
     EXPECT_EQ(contents(target), "whole");
-    QStringList after = QDir(dir.path()).entryList(QDir::Files);
+    QStringList after = QDir(dir.path()).entryList(QDir::Files | QDir::System);
     after.sort();
-    QStringList expected = {QString::fromStdString(name), QFileInfo(QString::fromStdString(running)).fileName(),
-                            QString::fromLatin1(other + 1)};
+    QStringList expected = {QString::fromStdString(name), QString::fromStdString(link)};
+    for (const std::string& keep : kept) expected << QString::fromStdString(keep);
     expected.sort();
     EXPECT_EQ(after, expected);
+    for (const std::string& keep : kept) EXPECT_EQ(contents(dir.filePath(QString::fromStdString(keep)).toStdString()), "keep");
+    // The file put in place keeps no mark of a temporary one.
+    char value[8];
+    EXPECT_LT(::lgetxattr(target.c_str(), "user.qor.temporary", value, sizeof value), 0);
   }
+}
+
+// The kernel's preprocessed copy of a task: no name in the folder, read from its start by every
+// stream, gone with the object.
+TEST(UserFile, AScratchFileHasNoNameAndIsReadFromItsStartByEveryStream) {
+  QTemporaryDir dir;
+  const std::string name = dir.filePath("t.quz~copy").toStdString();
+  std::ofstream(name) << "the user's";
+  {
+    QorScratchFile scratch;
+    ASSERT_TRUE(scratch.Create(name.c_str()));
+    EXPECT_TRUE(scratch.Name().empty());
+    ASSERT_TRUE(scratch.Write("line 1\nline 2\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.quz~copy"});
+    FILE* a = scratch.Reopen();
+    FILE* b = scratch.Reopen();
+    ASSERT_TRUE(a && b);
+    char line[32];
+    ASSERT_TRUE(std::fgets(line, sizeof line, a));
+    ASSERT_TRUE(std::fgets(line, sizeof line, a));
+    EXPECT_STREQ(line, "line 2\n");
+    ASSERT_TRUE(std::fgets(line, sizeof line, b));
+    EXPECT_STREQ(line, "line 1\n");
+    std::rewind(a);
+    ASSERT_TRUE(std::fgets(line, sizeof line, a));
+    EXPECT_STREQ(line, "line 1\n");
+    std::fclose(a);
+    std::fclose(b);
+  }
+  EXPECT_EQ(contents(name), "the user's");
+}
+
+// A folder the program works in, anchored: a link that stays inside is followed (relative or
+// absolute, by openat2 and by the walk of a system without it); one swapped for a link out of
+// the folder between any check and the open carries no read or write out of it, and a link that
+// leads out to nothing fails as well.
+std::string g_swapLink, g_swapTo;
+void swapAtOpen(const char* path) {
+  if (g_swapLink.empty() || !std::strstr(path, "/sub/")) return;
+  const std::string fresh = g_swapLink + ".new";
+  if (::symlink(g_swapTo.c_str(), fresh.c_str()) == 0) ::rename(fresh.c_str(), g_swapLink.c_str());
+  g_swapLink.clear();
+}
+
+TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
+  for (bool openat2 : {true, false}) {
+    SCOPED_TRACE(openat2 ? "openat2" : "walk");
+    QorUseOpenat2ForTest(openat2);
+    QTemporaryDir dir;
+    const std::string task = dir.filePath("task").toStdString(), out = dir.filePath("out").toStdString();
+    ASSERT_EQ(::mkdir(task.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((task + "/real").c_str(), 0755), 0);
+    std::ofstream(task + "/real/in.sig") << "inside";
+    std::ofstream(out + "/in.sig") << "outside";
+    ASSERT_EQ(::symlink("real", (task + "/sub").c_str()), 0);
+    ASSERT_EQ(::symlink((task + "/real").c_str(), (task + "/abs").c_str()), 0);
+    ASSERT_EQ(::symlink("../out", (task + "/away").c_str()), 0);
+    ASSERT_EQ(::symlink("/nonexistent/x", (task + "/gone").c_str()), 0);
+    ASSERT_TRUE(QorAnchorUserFolder(task.c_str()));
+    std::string bytes, reason;
+    QorFileRefusal refusal = kQorFileOpened;
+    for (const char* inside : {"/sub/in.sig", "/abs/in.sig", "/real/../sub/in.sig"}) {
+      EXPECT_TRUE(QorReadUserFile((task + inside).c_str(), -1, &bytes, &reason)) << inside << reason;
+      EXPECT_EQ(bytes, "inside");
+    }
+    EXPECT_TRUE(QorWriteUserFile((task + "/abs/w.t").c_str(), "w", 1, &reason)) << reason;
+    EXPECT_FALSE(QorReadUserFile((task + "/away/in.sig").c_str(), -1, &bytes, &reason, &refusal));
+    EXPECT_EQ(refusal, kQorFileOutside);
+    EXPECT_EQ(reason, "{away} is a link to {../out}, which leads out of the folder " + task);
+    EXPECT_FALSE(QorWriteUserFile((task + "/gone/w.t").c_str(), "w", 1, &reason, &refusal));
+    EXPECT_EQ(refusal, kQorFileOutside);
+    EXPECT_EQ(reason, "{gone} is a link to {/nonexistent/x}, which leads out of the folder " + task);
+    std::string link, target;
+    EXPECT_TRUE(QorUserPathLeavesFolder(task.c_str(), (task + "/gone/w.t").c_str(), true, &link, &target));
+    EXPECT_EQ(link + " " + target, "gone /nonexistent/x");
+    EXPECT_FALSE(QorUserPathLeavesFolder(task.c_str(), (task + "/abs/new/w.t").c_str(), true));
+
+    // "sub" is swapped for a link out of the folder just before each kind of open.
+    QorSetUserFileOpenHookForTest(swapAtOpen);
+    g_swapTo = "../out";
+    auto swapped = [&] {
+      ::unlink((task + "/sub").c_str());
+      EXPECT_EQ(::symlink("real", (task + "/sub").c_str()), 0);
+      g_swapLink = task + "/sub";
+    };
+    swapped();
+    EXPECT_FALSE(QorReadUserFile((task + "/sub/in.sig").c_str(), -1, &bytes, &reason, &refusal));
+    EXPECT_EQ(refusal, kQorFileOutside);
+    swapped();
+    EXPECT_FALSE(QorWriteUserFile((task + "/sub/in.sig").c_str(), "x", 1, &reason, &refusal));
+    EXPECT_EQ(refusal, kQorFileOutside);
+    swapped();
+    EXPECT_EQ(QorOpenUserFileInPlace((task + "/sub/rows.t").c_str(), false, false, &reason, &refusal), nullptr);
+    EXPECT_EQ(refusal, kQorFileOutside);
+    swapped();
+    EXPECT_FALSE(QorCheckUserFile((task + "/sub/in.sig").c_str(), -1, &reason, &refusal));
+    QorSetUserFileOpenHookForTest(nullptr);
+    QDir outDir(QString::fromStdString(out));
+    EXPECT_EQ(outDir.entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"in.sig"});
+    EXPECT_EQ(contents(out + "/in.sig"), "outside");
+    QorReleaseUserFolder(task.c_str());
+    // Released: names are opened as the system resolves them.
+    EXPECT_TRUE(QorReadUserFile((task + "/away/in.sig").c_str(), -1, &bytes, &reason)) << reason;
+  }
+  QorUseOpenat2ForTest(true);
 }
 
 // A file rewritten many times a second is put in place by exchanging the names: the target

@@ -50,6 +50,29 @@ TEST(Program, WithoutArgumentWritesEverythingIntoTheCurrentFolder)
     EXPECT_EQ(filesIn(dir.path()), allFiles());
 }
 
+// A user's files that merely look like the temporary files of labgen's writes (a process id that
+// no process has) are not labgen's to remove.
+TEST(Program, ALookAlikeOfATemporaryFileSurvivesARun)
+{
+    QTemporaryDir dir;
+    const QStringList looks = {"wg_p1.quz.7ffffff0.0~", "sweep_step.h.7ffffff0.1~", "pulse.quz.2024.1~"};
+    for (const QString& name : looks) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's");
+    }
+    const LabgenRun r = runLabgen({}, dir.path());
+    EXPECT_EQ(r.exitCode, labgen::Done);
+    QStringList expected = allFiles() + looks;
+    expected.sort();
+    EXPECT_EQ(filesIn(dir.path()), expected);
+    for (const QString& name : looks) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("the user's"));
+    }
+}
+
 TEST(Program, CreatesANestedRelativeFolderAndIgnoresFurtherArguments)
 {
     QTemporaryDir dir;

@@ -65,8 +65,6 @@ TEST_F(SMatrixTest, FirstColumnCreatesTheFileByteForByte) {
   header += i16(14) + i16(0) + std::string(12, '\0') + crlf;       // spare table
   std::string block = f64(1e9) + i16(1) + i16(1) + i16(1) + crlf + f64(0.5) + f64(-0.25) + crlf;
   EXPECT_EQ(header + block, readBytes(s));
-  EXPECT_FALSE(fileExists(s + "$"));
-  EXPECT_FALSE(fileExists(s + "$$"));
 }
 
 TEST_F(SMatrixTest, ThreeIndexEntriesAndTwoFrequencies) {
@@ -197,6 +195,23 @@ TEST_F(SMatrixTest, NewFrequenciesMergeInAscendingOrder) {
   EXPECT_FALSE(fileExists(s + "$$"));
 }
 
+// A merge makes no file beside the target but the file module's own temporary one: a user's file
+// named as the target with "$" stays as it was, and a target name of 255 bytes is merged.
+TEST_F(SMatrixTest, AMergeTakesNoNameOfTheUsersAndFitsTheLongestName) {
+  auto c = column({1, 0, 0, 1});
+  for (const std::string& name : {std::string("smatrix.s"), std::string(253, 'n') + ".s"}) {
+    SCOPED_TRACE(name.size());
+    const std::string s = path(name);
+    if (name.size() < 255) std::ofstream(s + "$") << "the user's";
+    for (double f : {2e9, 1e9, 3e9}) ASSERT_EQ(0, save_S_matrix_element(1, s.c_str(), c.data(), f, 2)) << QorSMatrixLastError();
+    EXPECT_EQ((std::vector<double>{1e9, 2e9, 3e9}), readSFile(s).freqs);
+    if (name.size() < 255) {
+      std::ifstream in(s + "$");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's");
+    }
+  }
+}
+
 TEST_F(SMatrixTest, AtMost99FrequenciesAfterAMerge) {
   const std::string s = path("full.s");
   auto c = column({1, 0});
@@ -242,12 +257,13 @@ TEST_F(SMatrixTest, AFailedOrRefusedRewriteKeepsTheOldFile) {
   const std::string s = path("keep.s");
   auto c = column({1, 2});
   ASSERT_EQ(0, save_S_matrix_element(1, s.c_str(), c.data(), 1e9, 1));
-  const std::string before = readBytes(s);
-  // A new frequency is first written as a one-column file beside the target; when that cannot
-  // be made, nothing of the target may be lost.
+  // A new frequency is merged without a file of its own beside the target: what the user has
+  // under the name with "$" is neither needed nor touched.
   ASSERT_EQ(0, ::mkdir((s + "$").c_str(), 0700));
-  EXPECT_NE(0, save_S_matrix_element(1, s.c_str(), c.data(), 2e9, 1));
-  EXPECT_EQ(before, readBytes(s));
+  EXPECT_EQ(0, save_S_matrix_element(1, s.c_str(), c.data(), 2e9, 1));
+  struct stat st;
+  EXPECT_TRUE(::stat((s + "$").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  const std::string before = readBytes(s);
   // A target name that is a symbolic link is never written through: not for a replaced column,
   // a merged frequency or a new file (a link leading nowhere).
   const std::string link = path("link.s"), nowhere = path("nowhere.s"), dangling = path("dangling.s");

@@ -485,6 +485,26 @@ TEST_F(TaskFiles, ASaveNeverHalfHappens)
     EXPECT_FALSE(QFileInfo(tmp.filePath(sig)).isSymLink());
 }
 
+// A user's files that merely look like the temporary files of a save (every file of the task, a
+// process id that no process has) stay as they are.
+TEST_F(TaskFiles, ALookAlikeOfATemporaryFileSurvivesASave)
+{
+    const quz::Project p = split3();
+    QMap<QString, QByteArray> side;
+    side.insert(QStringLiteral("grid.eps"), QByteArray("grid"));
+    QStringList looks;
+    for (const QString& name : quz::taskFileNames(p, side))
+        looks << name + QStringLiteral(".7ffffff0.0~") << name + QStringLiteral(".2024.1~");
+    for (const QString& name : looks) {
+        QFile f(tmp.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's");
+    }
+    ASSERT_TRUE(quz::writeTask(tmp.path(), p, side).ok);
+    for (const QString& name : looks)
+        EXPECT_EQ(read(name), QByteArray("the user's")) << name.toStdString();
+}
+
 namespace {
 
 int g_steps = 0, g_killAt = 0;  // set in the child process only

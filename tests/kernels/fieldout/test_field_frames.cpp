@@ -22,6 +22,7 @@
 #include "file_attributes.h"
 #include "fieldout_files.h"
 #include "replace_file.h"
+#include "user_file.h"
 
 extern char** environ;
 
@@ -94,8 +95,8 @@ TEST(FieldFrame, BinaryAndTextLayout) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// A run killed while it wrote a frame leaves the frame's temporary file: the next run's first
-// frame removes it. A frame name as long as the file system allows is written all the same, and
+// A run killed between naming a frame's temporary file and its rename leaves that file: the
+// next run's first frame removes it. A frame name as long as the file system allows is written all the same, and
 // a read-only frame file is refused with its cause.
 TEST(FieldFrame, AKilledWriteLeavesNothingForTheNextRunAndLongOrProtectedNamesAreMet) {
   for (size_t length : {6u, 255u}) {
@@ -103,16 +104,22 @@ TEST(FieldFrame, AKilledWriteLeavesNothingForTheNextRunAndLongOrProtectedNamesAr
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/" + std::string(length - 3, 'r') + ".tt";
     std::vector<double> state = NodeState(4, 0, 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      CQorReplaceFile file;
-      if (file.Open(path.c_str(), 1) && file.Write(std::string(1 << 20, 'x'))) ::raise(SIGKILL);
-      ::_exit(1);
+    // Killed while it writes, the frame has no name yet and leaves nothing; killed once its
+    // temporary file is named, before the rename, it leaves that file.
+    for (bool named : {false, true}) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        if (named) QorSetUserFileStepHookForTest([] { ::raise(SIGKILL); });
+        CQorReplaceFile file;
+        if (file.Open(path.c_str(), 1) && file.Write(std::string(1 << 20, 'x')) && !named) ::raise(SIGKILL);
+        file.Commit();
+        ::_exit(1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), named ? 1 : 0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(1, 2, 2), state.data(), 6, ""));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromStdString(path).section('/', -1)});
 

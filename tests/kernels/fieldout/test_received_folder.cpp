@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <dirent.h>
 
+#include <cstring>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "../solver/solver_fixture.h"
+#include "user_file.h"
 
 namespace {
 
@@ -56,7 +61,10 @@ struct Received : SolverFolder {
 };
 
 TEST(ReceivedFolder, ASubfolderLinkedOutOfTheTaskFolderCarriesNoNameOutOfIt) {
-  const std::string rule = "must be in the task folder or in its subfolder ('..'";
+  // The refusal names the link and where it leads: the task names no "..", no absolute name.
+  const std::string rule =
+      "must be in the task folder or in its subfolder ({sub} is a link to {../elsewhere}, which leads out of the task "
+      "folder)";
   const struct {
     std::string include, amplitude, block4, output, expected;
   } cases[] = {
@@ -79,9 +87,7 @@ TEST(ReceivedFolder, ASubfolderLinkedOutOfTheTaskFolderCarriesNoNameOutOfIt) {
     CQorKVHRectNode kernel;
     const std::string message = RunTask(kernel, task);
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-    EXPECT_NE(message.find(c.expected.rfind("#include", 0) == 0 ? "must be in the task folder" : rule),
-              std::string::npos)
-        << message;
+    EXPECT_NE(message.find(rule), std::string::npos) << message;
     EXPECT_EQ(Names(dir.Path("elsewhere")), (std::set<std::string>{"e.eps", "pulse.sig", "st.h"}));
   }
 }
@@ -102,6 +108,17 @@ TEST(ReceivedFolder, LinksThatStayInsideTheTaskFolderAreFollowed) {
   EXPECT_EQ(RunTask(kernel, task), "Error:no");
   for (const char* name : {"res.t", "s.s", "d.AMP", "d.DAT"})
     EXPECT_EQ(access(dir.Path(std::string("task/real/") + name).c_str(), F_OK), 0) << name;
+}
+
+// The task named on the command line may itself be a link out of the folder: it is the user's
+// own choice, and what it names is still judged against the folder the link stands in.
+TEST(ReceivedFolder, ATaskThatIsALinkOutOfItsFolderIsRun) {
+  Received dir;
+  dir.Write("elsewhere/real.quz", OneStep(Parm(), Topology(), kLinks, "FILE res;\n"));
+  ASSERT_EQ(symlink("../elsewhere/real.quz", dir.Path("task/t.quz").c_str()), 0);
+  CQorKVHRectNode kernel;
+  EXPECT_EQ(RunTask(kernel, dir.Path("task/t.quz")), "Error:no");
+  EXPECT_EQ(access(dir.Path("task/res.t").c_str(), F_OK), 0);
 }
 
 // Every output name the run replaces refuses a link, a pipe and a folder as the ".t" name does;
@@ -146,6 +163,87 @@ TEST(ReceivedFolder, AnOutputNameThatIsNoFileStopsTheStepWithItsCause) {
                                                                    : S_ISDIR(st.st_mode)))
         << "the name was removed or replaced";
     EXPECT_EQ(SolverFolder::Read(kept), "kept");
+  }
+}
+
+// The files of a user that merely look like the kernel's temporary files survive a whole run,
+// also a link named as the run's own preprocessed copy; what a killed run left, marked as the
+// file module's own, is cleared.
+TEST(ReceivedFolder, ALookAlikeOfAKernelTemporaryFileSurvivesARun) {
+  Received dir;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  char deadTemp[64];
+  std::snprintf(deadTemp, sizeof deadTemp, "smatrix.s.%lx.0~", (unsigned long)gone);
+  const std::string deadCopy = "t.quz~$Prepr$~" + std::to_string(gone);
+  const std::vector<std::string> looks = {"smatrix.s.7ffffff0.0~", "signal.ex.7ffffff0.0~", "signal.tt.2024.1~",
+                                          "t.quz~$Prepr$~2147483647", "t.quz~$Prepr$~99999",
+                                          "signal.t.7ffffff0.0~"};
+  for (const std::string& name : looks) dir.Write("task/" + name, "the user's");
+  const std::string ownCopy = "t.quz~$Prepr$~" + std::to_string(::getpid());
+  ASSERT_EQ(symlink("elsewhere-copy", dir.Path("task/" + ownCopy).c_str()), 0);
+  for (const std::string& name : {std::string(deadTemp), deadCopy}) {
+    dir.Write("task/" + name, "left by a killed run");
+    ASSERT_EQ(setxattr(dir.Path("task/" + name).c_str(), "user.qor.temporary", "1", 1, 0), 0);
+  }
+  const std::string task = dir.Write(
+      "task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE signal;\nFIELDS;\nTOPOLOGY;\nSMATRIX smatrix; 10; 0.1; 0.2;\n"));
+  {
+    CQorKVHRectNode kernel;
+    EXPECT_EQ(RunTask(kernel, task), "Error:no");
+  }
+  for (const std::string& name : looks) EXPECT_EQ(SolverFolder::Read(dir.Path("task/" + name)), "the user's") << name;
+  struct stat st;
+  EXPECT_TRUE(lstat(dir.Path("task/" + ownCopy).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  for (const std::string& name : {std::string(deadTemp), deadCopy})
+    EXPECT_NE(lstat(dir.Path("task/" + name).c_str(), &st), 0) << name;
+  for (const char* out : {"signal.t", "signal.ex", "signal.tt", "smatrix.s"})
+    EXPECT_EQ(access(dir.Path(std::string("task/") + out).c_str(), F_OK), 0) << out;
+}
+
+// "sub" is a link inside the task folder while the task is read and is swapped for a link out of
+// it just before the kernel opens a name through it: nothing is read or written out there.
+std::string g_sub;
+void SwapSubAtItsFirstOpen(const char* path) {
+  if (g_sub.empty() || !std::strstr(path, "/task/sub/")) return;
+  const std::string fresh = g_sub + ".new";
+  if (symlink("../elsewhere", fresh.c_str()) == 0) rename(fresh.c_str(), g_sub.c_str());
+  g_sub.clear();
+}
+
+TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfTheFolder) {
+  const struct {
+    std::string include, amplitude, block4, output;
+  } cases[] = {
+      {"#include sub/st.h\n", "1", "", "FILE res;\n"},
+      {"", "[sub/pulse]", "", "FILE res;\n"},
+      {"", "1", "RECT_STAT [sub/e]1.5; 0; 6; 0; 4;\n", "FILE res;\n"},
+      {"", "1", "", "FILE sub/res;\n"},
+      {"", "1", "", "FILE res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"},
+      {"", "1", "", "FILE res;\nSMATRIX sub/s; 10; 0.1; 0.2;\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.include + c.amplitude + c.block4 + c.output);
+    Received dir;
+    ASSERT_EQ(unlink(dir.Path("task/sub").c_str()), 0);
+    mkdir(dir.Path("task/real").c_str(), 0755);
+    ASSERT_EQ(symlink("real", dir.Path("task/sub").c_str()), 0);
+    dir.Write("task/real/pulse.sig", kPulse);
+    dir.Write("task/real/st.h", "! a note\n");
+    const std::set<std::string> outside = Names(dir.Path("elsewhere"));
+    const std::string block4 = c.block4.empty() ? "RECT_STAT 1.5; 0; 6; 0; 4;\n" : c.block4;
+    const std::string task =
+        dir.Write("task/t.quz", c.include + OneStep(Parm(), Topology(c.amplitude, block4), kLinks, c.output));
+    g_sub = dir.Path("task/sub");
+    QorSetUserFileOpenHookForTest(SwapSubAtItsFirstOpen);
+    CQorKVHRectNode kernel;
+    const std::string message = RunTask(kernel, task);
+    QorSetUserFileOpenHookForTest(nullptr);
+    EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+    EXPECT_NE(message.find("{sub} is a link to {../elsewhere}, which leads out of the folder "), std::string::npos)
+        << message;
+    EXPECT_EQ(Names(dir.Path("elsewhere")), outside);
   }
 }
 

@@ -246,9 +246,10 @@ TEST(Preprocessor, EntryMessagesAndWorkFile) {
                "The path of the task is too long for the preprocessor (more than 511 characters): move the task to a shorter folder");
 
   EXPECT_EQ(std::string(QorPreprWorkFileName()), "$$vr$$s" + std::to_string(getpid()) + ".prc");
-  dir.Write(QorPreprWorkFileName(), "stale");
+  // No work file is ever made: a user's file of its name is the user's.
+  dir.Write(QorPreprWorkFileName(), "the user's");
   EXPECT_EQ(Prepr(dir, "X\n").text, "X\n");
-  EXPECT_FALSE(TaskFolder::Exists(dir.Path(QorPreprWorkFileName()))) << "the work file is removed after a run";
+  EXPECT_EQ(TaskFolder::Read(dir.Path(QorPreprWorkFileName())), "the user's");
   EXPECT_STREQ(def_err_get(-7), "error when open include file ");
 
   std::string folder = "/" + std::string(499, 'f');

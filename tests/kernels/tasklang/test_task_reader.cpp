@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -546,7 +547,9 @@ TEST(TaskReader, TemporaryFileAndNames) {
     CQorKVH_Indan reader;
     EXPECT_EQ(reader.GetNStepMax(path.c_str()), 1);
     EXPECT_EQ(std::string(reader.GetPreprFileName()), prepr);
-    EXPECT_TRUE(TaskFolder::Exists(prepr));
+    // The copy has no name in the folder: nothing of it can meet a user's file or outlive the run.
+    EXPECT_FALSE(TaskFolder::Exists(prepr));
+    EXPECT_EQ(reader.GetNStepMax(), 1);
     EXPECT_EQ(std::string(reader.GetCurrentPath()), dir.Dir());
     reader.DeleteData();
     EXPECT_FALSE(TaskFolder::Exists(prepr));
@@ -577,8 +580,10 @@ TEST(TaskReader, TemporaryFileAndNames) {
                 " characters, at most 259 are supported; move the task to a shorter folder");
 }
 
-// A killed run leaves its preprocessed copy of the task (and perhaps that copy's temporary file):
-// the next run of the task removes what runs no longer running left, and nothing else.
+// A run killed where the file system has no unnamed files leaves its preprocessed copy of the
+// task (and perhaps that copy's temporary file), marked as the file module's own: the next run of
+// the task removes what runs no longer running left, and nothing else, not even a user's file or
+// link of the same name form.
 TEST(TaskReader, TheNextRunRemovesWhatAKilledRunLeft) {
   TaskFolder dir;
   std::string path = dir.Write("t.quz", Sections(kParm, kBlock, kLink, kOutput));
@@ -590,13 +595,26 @@ TEST(TaskReader, TheNextRunRemovesWhatAKilledRunLeft) {
   std::snprintf(temp, sizeof temp, ".%lx.0~", (unsigned long)child);
   const std::vector<std::string> gone = {"t.quz~$Prepr$~" + dead, "t.quz~$Prepr$~" + dead + temp};
   // A live run's copy (init's id), another task's, and a name of the user's.
-  const std::vector<std::string> kept = {"t.quz~$Prepr$~1", "u.quz~$Prepr$~" + dead, "t.quz~$Prepr$~" + dead + ".txt"};
-  for (const std::string& name : gone) dir.Write(name, "#PARM\n");
+  const std::vector<std::string> kept = {"t.quz~$Prepr$~1", "u.quz~$Prepr$~" + dead, "t.quz~$Prepr$~" + dead + ".txt",
+                                         "t.quz~$Prepr$~2147483647", "t.quz~$Prepr$~99999"};
+  for (const std::string& name : gone) {
+    dir.Write(name, "#PARM\n");
+    ASSERT_EQ(setxattr(dir.Path(name).c_str(), "user.qor.temporary", "1", 1, 0), 0);
+  }
   for (const std::string& name : kept) dir.Write(name, "#PARM\n");
+  // Unmarked: the user's, whatever the name says.
+  std::string deadLink = "t.quz~$Prepr$~" + dead + temp;
+  deadLink.replace(deadLink.size() - 2, 1, "1");
+  const std::string own = "t.quz~$Prepr$~" + std::to_string(getpid());
+  for (const std::string& link : {own, deadLink}) ASSERT_EQ(symlink("t.quz", dir.Path(link).c_str()), 0);
   CQorKVH_Indan reader;
   EXPECT_EQ(reader.GetNStepMax(path.c_str()), 1);
   for (const std::string& name : gone) EXPECT_FALSE(TaskFolder::Exists(dir.Path(name))) << name;
   for (const std::string& name : kept) EXPECT_TRUE(TaskFolder::Exists(dir.Path(name))) << name;
+  reader.DeleteData();
+  struct stat st;
+  for (const std::string& link : {own, deadLink})
+    EXPECT_TRUE(lstat(dir.Path(link).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << link;
 }
 
 TEST(TaskReader, SmatrixAfterTheRun) {

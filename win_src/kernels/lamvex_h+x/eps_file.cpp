@@ -315,20 +315,19 @@ CQorLibError* CQorKVHNodeDiel::SetRectFile(CQorKVH_BlockList* block, CQorKVH_Ind
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
   const char* name = csEpsExpr;
   PutTrace(QorFormat("Block %d read file %s", nBlock, name));
-  std::string path;
+  std::string path, link;
   auto outside = [&] {
-    cError.PutErrorMessage(QorFormat("diel.data file {%s} for block %d must be in the task folder or in its subfolder "
-                                     "('..', absolute and drive names are not allowed)",
-                                     name, nBlock));
+    cError.PutErrorMessage(QorFormat("diel.data file {%s} for block %d must be in the task folder or in its subfolder %s",
+                                     name, nBlock, QorOutsideRule(link).c_str()));
     return &cError;
   };
-  if (!QorTaskSideFilePath(name, taskFolder, path)) return outside();
+  if (!QorTaskSideFilePath(name, taskFolder, path, false, &link)) return outside();
   std::string why;
   QorFileRefusal refusal = kQorFileOpened;
   FILE* raw = QorOpenRegularStream(path.c_str(), kMaxEpsBytes, &why, &refusal);
   if (!raw && refusal == kQorFileNotOpened && !QorHasExtension(path.c_str())) {
     path += ".eps";
-    if (!QorLiesInTaskFolder(path, taskFolder, false)) return outside();
+    if (!QorLiesInTaskFolder(path, taskFolder, false, &link)) return outside();
     raw = QorOpenRegularStream(path.c_str(), kMaxEpsBytes, &why, &refusal);
   }
   if (!raw)

@@ -48,8 +48,9 @@ std::string Normalise(const char* s) {
 
 constexpr char kPreprMark[] = "~$Prepr$~";
 
-// A killed run leaves its preprocessed copy of the task (named with the run's process id) and
-// perhaps its temporary file: the next run of the task removes those whose process is gone.
+// A run killed on a file system without unnamed files leaves its preprocessed copy of the task
+// (named with the run's process id) and perhaps its temporary file: the next run of the task
+// removes those whose process is gone, when they carry the mark of the file module's own.
 void RemoveDeadPreprFiles(const std::string& task) {
   const size_t slash = task.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : task.substr(0, slash + 1);
@@ -69,8 +70,7 @@ void RemoveDeadPreprFiles(const std::string& task) {
   ::closedir(dir);
   for (const std::string& name : dead) {
     const std::string path = folder + name;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    QorRemoveMarkedLeftover(path.c_str());
     QorRemoveDeadTemporaries(path.c_str());
   }
 }
@@ -111,9 +111,10 @@ void CQorKVH_Indan::DeleteData() {
   m_param.DeleteData();
   m_nStep = 0;
   m_error.Clear();
-  if (!m_csPreprFileName.IsEmpty()) std::remove(m_csPreprFileName);
-  m_csCurrentPath = m_csQuzFileName = m_csPreprFileName = "";
   ClosePreprFile();
+  m_prepr.Remove();
+  if (!m_csAnchor.IsEmpty()) QorReleaseUserFolder(m_csAnchor);
+  m_csAnchor = m_csCurrentPath = m_csQuzFileName = m_csPreprFileName = "";
 }
 
 int CQorKVH_Indan::OpenPreprFile() {
@@ -122,13 +123,10 @@ int CQorKVH_Indan::OpenPreprFile() {
     m_error.PutErrorMessage("You foget set quz file name");
     return -1;
   }
-  std::string why;
   // The kernel's own file, as long as the preprocessor made it: no bound of its own.
-  QorFileRefusal refusal = kQorFileOpened;
-  m_pFile = QorOpenRegularStream(m_csPreprFileName, -1, &why, &refusal);
+  m_pFile = m_prepr.Reopen();
   if (!m_pFile) {
-    m_error.PutErrorMessage(
-        QorFormat("Can't open prepr file %s%s", (const char*)m_csPreprFileName, QorRefusalCause(refusal, why).c_str()));
+    m_error.PutErrorMessage(QorFormat("Can't open prepr file %s", (const char*)m_csPreprFileName));
     return -1;
   }
   QorTaskPutTrace("Load prepr.");
@@ -153,7 +151,10 @@ void CQorKVH_Indan::SetCurrentPath() {
 
 void CQorKVH_Indan::MakePreprFile() {
   QorTaskPutTrace("Load prepr.");
-  MainPrepr(m_csPreprFileName, m_csQuzFileName, m_csCurrentPath, m_error);
+  std::string why;
+  if (!m_prepr.Create(m_csPreprFileName, &why))
+    m_error.PutErrorMessage(QorFormat("Can't open prepr file %s: %s", (const char*)m_csPreprFileName, why.c_str()));
+  MainPrepr(m_csPreprFileName, m_csQuzFileName, m_csCurrentPath, m_error, &m_prepr);
   QorTaskPutTrace("UnLoad prepr.");
 }
 
@@ -173,6 +174,9 @@ void CQorKVH_Indan::SetQuzFileName(CString task) {
   m_csQuzFileName = task;
   SetCurrentPath();
   if (IsError()) return;
+  // From here on every name of the task (includes, signals, grids, outputs) is opened beneath
+  // the folder as it is now, whatever a link in it becomes later.
+  if (!m_csCurrentPath.IsEmpty() && QorAnchorUserFolder(m_csCurrentPath)) m_csAnchor = m_csCurrentPath;
   RemoveDeadPreprFiles(task.GetString());
   // The process id keeps two kernels on one task from sharing or deleting each other's copy.
   CString name = QorFormat("%s%s%lu", (const char*)task, kPreprMark, (unsigned long)getpid());

@@ -1,4 +1,4 @@
-// The task reader of the kernel: preprocesses a task into a temporary file beside it, counts
+// The task reader of the kernel: preprocesses a task into a temporary file in its folder, counts
 // its steps, finds the sections of one step and hands their lines to the section models.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "indan_param.h"
 #include "indan_topology.h"
 #include "lib_error.h"
+#include "user_file.h"
 
 class CQorKVH_Indan {
  public:
@@ -81,6 +82,10 @@ class CQorKVH_Indan {
   CString m_csCurrentPath;
   CString m_csQuzFileName;
   CString m_csPreprFileName;
+  // The preprocessed copy: no name of its own where the file system allows (see QorScratchFile).
+  QorScratchFile m_prepr;
+  // The task folder, anchored while a task is set: every name of the task is opened beneath it.
+  CString m_csAnchor;
 };
 
 // The absolute form of a path, "." and ".." resolved by text (links are not followed).

@@ -108,12 +108,12 @@ bool CQorKVH_IndanOutput::ReadName(CString& line, const char*& text, const char*
   }
   // Every file a task writes is named here; a task from someone else must not write outside
   // its own folder, so output names follow the rule of "#include" and the side files.
+  std::string link;
   if (!QorIsTaskRelativeName(name.c_str()) ||
       (!m_csTaskFolder.IsEmpty() &&
-       !QorLiesInTaskFolder(QorJoinPath(m_csTaskFolder, name.c_str()).GetString(), m_csTaskFolder, true))) {
-    m_error.PutErrorMessage(QorFormat("output file {%s} in {%s} must be in the task folder or in its subfolder "
-                                      "('..', absolute and drive names are not allowed)",
-                                      name.c_str(), (const char*)line));
+       !QorLiesInTaskFolder(QorJoinPath(m_csTaskFolder, name.c_str()).GetString(), m_csTaskFolder, true, &link))) {
+    m_error.PutErrorMessage(QorFormat("output file {%s} in {%s} must be in the task folder or in its subfolder %s",
+                                      name.c_str(), (const char*)line, QorOutsideRule(link).c_str()));
     return false;
   }
   return true;

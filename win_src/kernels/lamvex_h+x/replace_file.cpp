@@ -52,7 +52,7 @@ FILE* QorOpenRetry(const char* path, long long maxBytes, int attempts, int* erro
     g_attempts.fetch_add(1, std::memory_order_relaxed);
     QorFileRefusal refusal = kQorFileOpened;
     if (FILE* f = QorOpenRegularStream(path, maxBytes, reason, &refusal)) return f;
-    code = refusal == kQorFileNotOpened ? errno : EINVAL;
+    code = refusal == kQorFileNotOpened ? errno : EINVAL;  // a device, over its bound, out of the task folder
     if (!QorOpenFailureMayPass(code)) break;
     if (i + 1 < attempts) Pause();
   }
@@ -79,7 +79,8 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
     // A link, a device or a read-only file stays what it is: only a failure of the system can pass.
     m_nError = refusal == kQorFileNotWritten                                       ? m_writer.SystemError()
                : refusal == kQorFileIsLink                                         ? ELOOP
-               : refusal == kQorFileNotRegular || refusal == kQorFileReadOnly ? EINVAL
+               : refusal == kQorFileNotRegular || refusal == kQorFileReadOnly || refusal == kQorFileOutside
+                   ? EINVAL
                                                                                   : ENOENT;
     if (refusal != kQorFileNotWritten || !QorOpenFailureMayPass(m_nError)) break;
     if (i + 1 < attempts) Pause();

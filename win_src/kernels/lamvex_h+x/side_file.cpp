@@ -34,10 +34,17 @@ std::string ParentOf(const std::string& path) {
 }
 }  // namespace
 
-bool QorLiesInTaskFolder(const std::string& path, const char* taskFolder, bool written) {
+bool QorLiesInTaskFolder(const std::string& path, const char* taskFolder, bool written, std::string* link) {
   char root[PATH_MAX], real[PATH_MAX];
   // Without its folder nothing of the task can be opened either.
   if (!::realpath(taskFolder && *taskFolder ? taskFolder : ".", root)) return true;
+  // A link on the way that leads out, even to nothing, is named with where it leads.
+  std::string through, target;
+  if (QorUserPathLeavesFolder(taskFolder && *taskFolder ? taskFolder : root, path.c_str(), written, &through,
+                              &target)) {
+    if (link && !through.empty()) *link = "{" + through + "} is a link to {" + target + "}";
+    return false;
+  }
   std::string at = written ? ParentOf(path) : path;
   while (!::realpath(at.c_str(), real)) {
     const std::string up = ParentOf(at);
@@ -49,7 +56,12 @@ bool QorLiesInTaskFolder(const std::string& path, const char* taskFolder, bool w
   return std::strncmp(real, root, n) == 0 && (real[n] == 0 || real[n] == '/');
 }
 
-bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path, bool written) {
+std::string QorOutsideRule(const std::string& link, const char* plain) {
+  return link.empty() ? plain : "(" + link + ", which leads out of the task folder)";
+}
+
+bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path, bool written,
+                         std::string* link) {
   std::string n = name ? name : "", folder = taskFolder ? taskFolder : "";
   std::replace(n.begin(), n.end(), '\\', '/');
   std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -59,7 +71,7 @@ bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& 
     n.erase(0, folder.size() + 1);
   if (!QorIsTaskRelativeName(n.c_str())) return false;
   path = folder.empty() ? n : (folder == "/" ? "/" + n : folder + "/" + n);
-  return QorLiesInTaskFolder(path, folder.c_str(), written);
+  return QorLiesInTaskFolder(path, folder.c_str(), written, link);
 }
 
 bool QorHasExtension(const char* name) {
@@ -80,12 +92,12 @@ bool QorEpsOutputName(const char* expression, int block, std::string& name, std:
   if (name.empty()) return true;
   // A task writes grids only: whatever the name says, the file gets the ".eps" extension.
   if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".eps") != 0) name += ".eps";
-  std::string path;
-  if (taskFolder ? QorTaskSideFilePath(name.c_str(), taskFolder, path, true) : QorIsTaskRelativeName(name.c_str()))
+  std::string path, link;
+  if (taskFolder ? QorTaskSideFilePath(name.c_str(), taskFolder, path, true, &link)
+                 : QorIsTaskRelativeName(name.c_str()))
     return true;
-  error = QorFormat("eps file {%s} for block %d must be in the task folder or in its subfolder "
-                    "('..', absolute and drive names are not allowed)",
-                    name.c_str(), block)
+  error = QorFormat("eps file {%s} for block %d must be in the task folder or in its subfolder %s", name.c_str(), block,
+                    QorOutsideRule(link).c_str())
               .GetString();
   return false;
 }

@@ -17,13 +17,22 @@ bool QorIsTaskRelativeName(const char* name);
 // folder when none is given) or below it. A file that is read is judged by where it really is;
 // a file that is written by the real folder it goes to (the writers refuse a link at the name
 // itself). A name that does not exist yet is judged by the nearest folder above it that does.
-bool QorLiesInTaskFolder(const std::string& path, const char* taskFolder, bool written);
+// When a link on the way leads out of the folder, *link (when given) names it and where it
+// leads ("{sub} is a link to {../elsewhere}"); a link whose text leads out leads out even to
+// nothing.
+bool QorLiesInTaskFolder(const std::string& path, const char* taskFolder, bool written, std::string* link = nullptr);
 
 // The path of a side file: "\" becomes "/"; a name that already begins with the task folder
 // (the reader puts it in front of FILE names) loses it first; the rest must be task-relative,
 // and is put after the folder. False when the name leaves the task folder, by its text or by
 // its real place (see QorLiesInTaskFolder).
-bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path, bool written = false);
+bool QorTaskSideFilePath(const char* name, const char* taskFolder, std::string& path, bool written = false,
+                         std::string* link = nullptr);
+
+// The end of a refusal of a name outside the task folder: the rule for names (plain) when the
+// name itself leaves, the link it leaves through and where that leads when a link does.
+std::string QorOutsideRule(const std::string& link,
+                           const char* plain = "('..', absolute and drive names are not allowed)");
 
 // What a refused open of a task's file adds to its message: nothing for a file that is missing
 // or not permitted (the message says so already), ": " and the reason for a device, a pipe, a

@@ -25,11 +25,10 @@ int QorSignalFileName(const char* amplitude, const char* taskFolder, int block, 
   }
   std::string name(vx + 1, close);
   if (name.find('.') == std::string::npos) name += ".sig";
-  std::string full;
-  if (!QorTaskSideFilePath(name.c_str(), taskFolder, full)) {
-    error.PutErrorMessage(QorFormat("signal file {%s} for block %d must be in the task folder or in its subfolder "
-                                    "('..', absolute and drive names are not allowed)",
-                                    name.c_str(), block));
+  std::string full, link;
+  if (!QorTaskSideFilePath(name.c_str(), taskFolder, full, false, &link)) {
+    error.PutErrorMessage(QorFormat("signal file {%s} for block %d must be in the task folder or in its subfolder %s",
+                                    name.c_str(), block, QorOutsideRule(link).c_str()));
     return -1;
   }
   path = full.c_str();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -32,7 +33,8 @@ std::atomic<int> g_failAllocation{QOR_PREPR_ALLOC_NONE};
 
 const char kNoMemoryBuffer[] = "preprocessor: not enough memory for the buffer";
 const char kIncludeOutside[] =
-    "#include: the file must be in the task folder or in its subfolder ('..' and drive names are not allowed): %s";
+    "#include: the file must be in the task folder or in its subfolder %s: %s";
+const char kIncludeRule[] = "('..' and drive names are not allowed)";
 
 // A taking of memory at `site`: throws as a failed allocation would when a test asks for it.
 void Take(QorPreprAllocation site) {
@@ -188,7 +190,7 @@ struct MacroDef {
 class Preprocessor {
  public:
   Preprocessor(const std::string& folder, int capacity) : m_folder(folder), m_buf(capacity) {}
-  int main_preproc(const char* out, const char* in);
+  int main_preproc(const char* out, const char* in, QorScratchFile* into);
   const std::string& Message() const { return m_message; }
 
  private:
@@ -280,7 +282,7 @@ int Preprocessor::CheckIncludeName(const std::string& name, size_t depth) {
     start = end + 1;
   }
   if (bad)
-    return Fail(Fmt(639, kIncludeOutside, name.c_str()), -7);
+    return Fail(Fmt(639, kIncludeOutside, kIncludeRule, name.c_str()), -7);
   if (depth >= (size_t)kMaxIncludeDepth)
     return Fail(Fmt(639, "#include: more than %d nested files (does the file include itself?): %s", kMaxIncludeDepth,
                     name.c_str()),
@@ -307,8 +309,9 @@ int Preprocessor::def_include() {
       std::replace(path.begin(), path.end(), '\\', '/');
       path = Join(path);
       // A subfolder or a file of a received task folder may be a link out of it.
-      if (!QorLiesInTaskFolder(path, m_folder.c_str(), false))
-        return Fail(Fmt(639, kIncludeOutside, name.c_str()), -7);
+      std::string link;
+      if (!QorLiesInTaskFolder(path, m_folder.c_str(), false, &link))
+        return Fail(Fmt(639, kIncludeOutside, QorOutsideRule(link, kIncludeRule).c_str(), name.c_str()), -7);
       std::string why;
       QorFileRefusal refusal = kQorFileOpened;
       std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(path.c_str(), kQorTaskMaxBytes, &why, &refusal),
@@ -571,13 +574,17 @@ int Preprocessor::def_main_macro() {
   return 0;
 }
 
-int Preprocessor::main_preproc(const char* out, const char* in) {
+int Preprocessor::main_preproc(const char* out, const char* in, QorScratchFile* into) {
   m_message.clear();
-  std::remove(out);
+  // An output the caller names is its own: a failed run leaves none of an earlier run.
+  if (!into) std::remove(out);
   {
     std::string why;
     QorFileRefusal refusal = kQorFileOpened;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(in, kQorTaskMaxBytes, &why, &refusal), std::fclose);
+    // The task is the user's own choice, a link to it wherever it is included: it is opened by
+    // its real place, not beneath its folder as the names it holds are.
+    std::unique_ptr<FILE, int (*)(FILE*)> f(QorOpenRegularStream(FullPath(in).c_str(), kQorTaskMaxBytes, &why, &refusal),
+                                            std::fclose);
     if (!f) return Fail(Fmt(100000, "file %s isn't open%s", in, QorRefusalCause(refusal, why).c_str()), -7);
     if (m_buf.NoMemory()) return Fail(kNoMemoryBuffer, -11);
     m_task = FullPath(in);
@@ -596,18 +603,22 @@ int Preprocessor::main_preproc(const char* out, const char* in) {
   QorUserFileWriter f;
   std::string why;
   QorFileRefusal refusal = kQorFileOpened;
-  if (!f.Open(out, &why, &refusal))
+  if (into) into->Truncate();
+  else if (!f.Open(out, &why, &refusal))
     return Fail(Fmt(100000, "file %s isn't open%s", out, QorRefusalCause(refusal, why).c_str()), -7);
+  bool written = true;
+  auto put = [&](const std::string& chunk) { written = (into ? into->Write(chunk) : f.Write(chunk)) && written; };
   std::string chunk;
   for (int32_t c = m_buf.Next(0); c >= 0; c = m_buf.Next(c)) {
     if (m_buf.Ch(c) != 0) chunk.push_back(m_buf.Ch(c));
     if (chunk.size() >= 65536) {
-      f.Write(chunk);
+      put(chunk);
       chunk.clear();
     }
   }
-  f.Write(chunk);
-  if (!f.Commit(&why)) return Fail(Fmt(100000, "file %s isn't open: %s", out, why.c_str()), -7);
+  put(chunk);
+  if (into ? !written : !f.Commit(&why))
+    return Fail(Fmt(100000, "file %s isn't open: %s", out, into ? std::strerror(errno) : why.c_str()), -7);
   return 0;
 }
 
@@ -650,7 +661,7 @@ void DeleteComment(std::string& line) {
   line += " \n";
 }
 
-int MainPrepr1(const char* out, const char* task, const char* folder, std::string& message) {
+int MainPrepr1(const char* out, const char* task, const char* folder, std::string& message, QorScratchFile* into) {
   message.clear();
   if (std::strlen(task) > (size_t)kNameMax || std::strlen(out) > (size_t)kNameMax || std::strlen(folder) >= (size_t)kLineMax) {
     message = Fmt(100000, "the task file name is too long (more than %d characters): %.200s...", kNameMax, task);
@@ -662,7 +673,7 @@ int MainPrepr1(const char* out, const char* task, const char* folder, std::strin
     std::string folderCopy(folder);
     try {
       Preprocessor run(folderCopy, g_cellCapacity);
-      rc = run.main_preproc(out, task);
+      rc = run.main_preproc(out, task, into);
       message = run.Message();
     } catch (const std::bad_alloc&) {
       // Any other working memory of the run (lines, macro records, expansions).
@@ -673,8 +684,6 @@ int MainPrepr1(const char* out, const char* task, const char* folder, std::strin
     rc = -1;
     message = "Memory allocation";
   }
-  std::string work = std::string(folder) + "/" + QorPreprWorkFileName();
-  if (work.size() < 512) std::remove(work.c_str());
   if (rc != 0 && message.empty()) {
     message = rc <= -1 && rc >= -11 ? Fmt(100000, "preprocessor error %d (%s)", rc, def_err_get(rc))
                                     : Fmt(100000, "preprocessor error %d", rc);
@@ -682,7 +691,7 @@ int MainPrepr1(const char* out, const char* task, const char* folder, std::strin
   return rc;
 }
 
-void MainPrepr(CString out, CString task, CString folder, CQorLibError& error) {
+void MainPrepr(CString out, CString task, CString folder, CQorLibError& error, QorScratchFile* into) {
   if (error.IsError()) return;
   if (out.GetLength() > kNameMax || task.GetLength() > kNameMax || folder.GetLength() >= kLineMax) {
     error.PutErrorMessage(
@@ -690,6 +699,6 @@ void MainPrepr(CString out, CString task, CString folder, CQorLibError& error) {
     return;
   }
   std::string message;
-  MainPrepr1(out, task, folder, message);
+  MainPrepr1(out, task, folder, message, into);
   if (!message.empty()) error.PutErrorMessage(message.c_str());
 }

@@ -10,12 +10,16 @@
 #include "core_types.h"
 #include "lib_error.h"
 
-// Entry used by the task reader: preprocesses `task` into `out`. Does nothing when `error`
-// already holds an error; a failure puts its message into `error`.
-void MainPrepr(CString out, CString task, CString folder, CQorLibError& error);
+class QorScratchFile;
+
+// Entry used by the task reader: preprocesses `task` into `out` (replaced whole), or into the
+// scratch file `into` when given (`out` then only names it in messages). Does nothing when
+// `error` already holds an error; a failure puts its message into `error`.
+void MainPrepr(CString out, CString task, CString folder, CQorLibError& error, QorScratchFile* into = nullptr);
 
 // One run: returns 0 and an empty message on success, else a negative value and the message.
-int MainPrepr1(const char* out, const char* task, const char* folder, std::string& message);
+int MainPrepr1(const char* out, const char* task, const char* folder, std::string& message,
+               QorScratchFile* into = nullptr);
 
 // Text of a preprocessor error code 0 to -11.
 const char* def_err_get(int code);

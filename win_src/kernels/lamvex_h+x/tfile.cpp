@@ -21,11 +21,12 @@ OutTSlot s_aOutT[16];
 std::mutex s_mxOutT;
 int g_waitLimitMs = 20000;
 
-// The system's code for a refusal of the file module: a link or a device or a read-only file is
-// no file in use, so it is refused at once with the module's reason; others keep `other`.
+// The system's code for a refusal of the file module: a link or a device or a read-only file or a
+// name out of the task folder is no file in use, so it is refused at once with the module's
+// reason; others keep `other`.
 int RefusalCode(QorFileRefusal refusal, int other) {
   if (refusal == kQorFileIsLink) return ELOOP;
-  if (refusal == kQorFileNotRegular || refusal == kQorFileReadOnly) return EINVAL;
+  if (refusal == kQorFileNotRegular || refusal == kQorFileReadOnly || refusal == kQorFileOutside) return EINVAL;
   return other;
 }
 
