@@ -7,11 +7,15 @@
 //   fields_s   wall time of the run with field output
 //   ratio      fields_s / plain_s; aim: at most 3
 //   frame_KB   size of one field frame
+//   frames     frames written (the time-step number of the last frame)
+//   frame_us   processor time (user and system) one frame costs: the difference of the two runs'
+//              processor times over the frames; steadier than wall time on a busy machine
 // Run it with --benchmark_repetitions=5 and read the medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,8 +69,9 @@ IrisTasks& Tasks() {
   return tasks;
 }
 
-// Wall time of one automatic run in seconds; negative when the kernel did not end with 0.
-double RunKernel(const std::string& kernel, const std::string& task) {
+// Wall time of one automatic run in seconds, its processor time in *cpu; negative when the kernel
+// did not end with 0.
+double RunKernel(const std::string& kernel, const std::string& task, double* cpu) {
   const std::string folder = task.substr(0, task.rfind('/'));
   const char* argv[] = {kernel.c_str(), task.c_str(), "-Arb", nullptr};
   posix_spawn_file_actions_t actions;
@@ -76,9 +81,12 @@ double RunKernel(const std::string& kernel, const std::string& task) {
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = -1;
   int status = -1;
+  struct rusage usage {};
   if (posix_spawn(&pid, kernel.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) == 0)
-    waitpid(pid, &status, 0);
+    wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  auto time = [](const timeval& t) { return (double)t.tv_sec + t.tv_usec * 1e-6; };
+  *cpu = time(usage.ru_utime) + time(usage.ru_stime);
   posix_spawn_file_actions_destroy(&actions);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
@@ -89,10 +97,10 @@ void BM_FieldOutputCost(benchmark::State& state) {
     state.SkipWithError(tasks.error.c_str());
     return;
   }
-  double plain = 0, fields = 0;
+  double plain = 0, fields = 0, plainCpu = 0, fieldsCpu = 0;
   for (auto _ : state) {
-    plain = RunKernel(tasks.kernel, tasks.plain);
-    fields = RunKernel(tasks.kernel, tasks.fields);
+    plain = RunKernel(tasks.kernel, tasks.plain, &plainCpu);
+    fields = RunKernel(tasks.kernel, tasks.fields, &fieldsCpu);
     if (plain <= 0 || fields <= 0) {
       state.SkipWithError("the kernel run failed");
       return;
@@ -104,6 +112,16 @@ void BM_FieldOutputCost(benchmark::State& state) {
   state.counters["fields_s"] = fields;
   state.counters["ratio"] = fields / plain;
   state.counters["frame_KB"] = QFileInfo(frame).size() / 1024.0;
+  // The last frame's header names its time step: every step wrote one.
+  QFile last(frame);
+  int frames = 0;
+  if (last.open(QIODevice::ReadOnly)) {
+    const QByteArray head = last.read(256);
+    const int at = head.indexOf("#QORGROFLD_nT ");
+    if (at >= 0) frames = head.mid(at + 14, head.indexOf('\r', at) - at - 14).toInt();
+  }
+  state.counters["frames"] = frames;
+  if (frames > 0) state.counters["frame_us"] = (fieldsCpu - plainCpu) / frames * 1e6;
 }
 BENCHMARK(BM_FieldOutputCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

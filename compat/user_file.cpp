@@ -235,6 +235,33 @@ unsigned long tempOwner(const std::string& entry, const std::string& name) {
   return entry.compare(0, dot1, fitStem(name, suffix.size())) == 0 ? pid : 0;
 }
 
+// A name the file system cannot hold, told before the system's plainer "File name too long":
+// the longest component (a file or folder name) or the whole path.
+bool nameTooLong(const char* path, std::string* text) {
+  size_t longest = 0, length = 0;
+  for (const char* p = path; *p; ++p) {
+    length = *p == '/' ? 0 : length + 1;
+    if (length > longest) longest = length;
+  }
+  const size_t whole = std::strlen(path);
+  if (longest > NAME_MAX)
+    *text = "the name is too long: a file or folder name of " + std::to_string(longest) + " bytes, at most " +
+            std::to_string(NAME_MAX) + " are allowed";
+  else if (whole >= PATH_MAX)
+    *text = "the name is too long: a path of " + std::to_string(whole) + " bytes, at most " +
+            std::to_string(PATH_MAX - 1) + " are allowed";
+  else
+    return false;
+  return true;
+}
+
+// The refusal of a file written in place that has a second name.
+std::string hardLinkText(nlink_t names) {
+  return "a hard link (one of " + std::to_string((unsigned long long)names) +
+         " names of the file): a file written in place would change under its other names too; remove the other "
+         "names, or copy the folder without hard links (cp -r, not cp -al)";
+}
+
 // The write permission of an existing file (name in folder dir): the owner's bit is what the
 // user sets to protect a file and what the administrator is held to as well; other users ask
 // the system.
@@ -707,6 +734,10 @@ bool QorUserFileWritable(const char* path, std::string* reason, QorFileRefusal* 
   if (refusal) *refusal = kQorFileOpened;
   if (!path || !path[0]) return true;
   std::string name, outside;
+  if (nameTooLong(path, &name)) {
+    errno = ENAMETOOLONG;
+    return refuse(kQorFileNotOpened, name, reason, refusal);
+  }
   const int dir = openFolderOf(path, &name, &outside);
   if (dir < 0) return outside.empty() ? true : refuse(kQorFileOutside, outside, reason, refusal);
   const bool ok = writableAt(dir, name, nullptr, nullptr, reason, refusal);
@@ -834,6 +865,10 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
   if (refusal) *refusal = kQorFileOpened;
   if (m_target.empty()) return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal);
   std::string outside;
+  if (nameTooLong(m_target.c_str(), &outside)) {
+    errno = ENAMETOOLONG;
+    return refuse(kQorFileNotOpened, outside, reason, refusal);
+  }
   m_dir = openFolderOf(m_target, &m_name, &outside);
   if (m_dir < 0) {
     m_error = errno;
@@ -843,7 +878,9 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
   }
   struct stat old;
   bool existed = false;
-  if (!writableAt(m_dir, m_name, &old, &existed, reason, refusal)) {
+  if (m_checked) {
+    existed = ::fstatat(m_dir, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  } else if (!writableAt(m_dir, m_name, &old, &existed, reason, refusal)) {
     Abandon();
     return false;
   }
@@ -965,7 +1002,7 @@ bool QorUserFileWriter::Finish(std::string* reason) {
 bool QorUserFileWriter::Commit(std::string* reason) {
   if (!Finish(reason)) return false;
   // The checks again just before the rename: the name may have become a link meanwhile.
-  if (!writableAt(m_dir, m_name, nullptr, nullptr, reason, nullptr)) {
+  if (!m_checked && !writableAt(m_dir, m_name, nullptr, nullptr, reason, nullptr)) {
     Abandon();
     return false;
   }
@@ -1101,10 +1138,7 @@ FILE* QorOpenUserFileInPlace(const char* path, bool append, bool exclusive, std:
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(kQorFileNotRegular, EINVAL, kNotRegular);
   // Written in place, a file with another name would change under that name too, wherever it is.
-  if (st.st_nlink > 1)
-    return fail(kQorFileIsLink, EMLINK,
-                "a hard link (one of " + std::to_string((unsigned long long)st.st_nlink) +
-                    " names of the file): a file is never written through a link");
+  if (st.st_nlink > 1) return fail(kQorFileIsLink, EMLINK, hardLinkText(st.st_nlink));
   if (readOnly) return fail(kQorFileReadOnly, EACCES, kReadOnly);
   if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(kQorFileNotOpened, EBUSY, std::strerror(EBUSY));
   if (!append && ::ftruncate(fd, 0) != 0) return fail(kQorFileNotOpened, errno, std::strerror(errno));

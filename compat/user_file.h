@@ -133,6 +133,9 @@ class QorUserFileWriter {
   // Before Open: the temporary files that dead writers left are looked for only at the first
   // write of this target in this process, for a file rewritten many times a second.
   void CleanOncePerProcess(bool on) { m_cleanOnce = on; }
+  // Before Open: the caller has judged the target as QorUserFileWritable does, once for a run
+  // that rewrites it many times a second, and Open and Commit do not judge it again.
+  void TargetChecked(bool on) { m_checked = on; }
   // The descriptor of the temporary file (-1 when none), for its attributes.
   int Fd() const { return m_fd; }
 
@@ -145,6 +148,7 @@ class QorUserFileWriter {
   int m_error = 0;
   bool m_exchange = false;
   bool m_cleanOnce = false;
+  bool m_checked = false;
   bool m_finished = false;
 };
 
@@ -156,7 +160,8 @@ bool QorWriteUserFile(const QString& path, const QByteArray& data, QString* reas
 // The refusal a write to path would meet before anything is written: a symbolic link (reason
 // names where it leads), a device, a pipe or a folder, or an existing file the user may not
 // write (its owner's write permission is off, which holds for the administrator too, or the
-// system denies this user writing it). True when the name may be written (a missing name may).
+// system denies this user writing it), or a name longer than the file system holds (errno
+// ENAMETOOLONG, kQorFileNotOpened). True when the name may be written (a missing name may).
 bool QorUserFileWritable(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
 // Removes the temporary files of path's writers whose processes are gone (the names this
 // module makes, with a process id that no process of this machine has, regular files that carry

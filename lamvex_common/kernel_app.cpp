@@ -71,6 +71,16 @@ int QorTaskArgumentIndex(const QStringList& arguments) {
   return -1;
 }
 
+QStringList QorUnknownKeyWarnings(const QStringList& arguments) {
+  QStringList lines;
+  for (const QString& a : arguments)
+    if (a.startsWith('-') && !QorIsKernelKey(a))
+      lines << QStringLiteral("WARNING: \"%1\" is neither a key of this program nor a task (an argument that begins "
+                              "with \"-\" is read as a key): a task whose name begins with \"-\" is given as ./%1")
+                   .arg(a);
+  return lines;
+}
+
 QString QorTaskArgument(const QStringList& arguments) {
   const int at = QorTaskArgumentIndex(arguments);
   return at < 0 ? QString() : arguments[at];
@@ -140,6 +150,7 @@ bool QorPrepareDisplay(int argc, char** argv, std::string& message) {
   message = program +
             ": no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); to calculate without "
             "windows start with the task and the key -Arb";
+  for (const QString& line : QorUnknownKeyWarnings(arguments)) message += "\n" + program + ": " + line.toStdString();
   return false;
 }
 
@@ -188,6 +199,13 @@ int QorKernelMain(int argc, char** argv, const QorAppInfo* info, void (*installR
     const int at = QorTaskArgumentIndex(arguments);
     const QByteArray task = at < 0 ? QByteArray() : raw[at];
     bool refused = false;
+    // An argument that looks like a key but is none is said, never dropped in silence.
+    for (const QString& line : QorUnknownKeyWarnings(arguments)) {
+      if (IsAutoRun())
+        ConsolePrint("%s", line.toLocal8Bit().constData());
+      else
+        std::fprintf(stderr, "[%s] %s\n", info->name, line.toLocal8Bit().constData());
+    }
     if (IsAutoRun()) {
       struct stat st;
       if (task.isEmpty()) {

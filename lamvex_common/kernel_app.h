@@ -43,6 +43,9 @@ QString QorTaskArgument(const QStringList& arguments);
 // Its place in the list, -1 when there is none.
 int QorTaskArgumentIndex(const QStringList& arguments);
 bool QorIsKernelKey(const QString& argument);
+// One line for each argument that begins with "-" and is no key: it is neither a key nor the
+// task, and the line says how a task of such a name is given.
+QStringList QorUnknownKeyWarnings(const QStringList& arguments);
 
 // Repairs the program names of the kernel profile section that name no usable program: the four
 // viewers become the suite's programs beside the kernel, the editor the task designer there.

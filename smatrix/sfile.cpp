@@ -268,6 +268,13 @@ void stat_messege(int, const char*) {}
 
 // ---- the open file ----
 
+int S_check_target(const char* path) {
+  std::string why;
+  if (path && QorUserFileWritable(path, &why)) return 0;
+  put_error_messege(S_ERR_REFUSED, path ? path : "", why.c_str());
+  return -1;
+}
+
 int Open_S_file(const char* path, int mode) {
   Close_S_file();
   std::string reason;

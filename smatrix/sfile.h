@@ -124,6 +124,9 @@ void stat_messege(int stage, const char* label);
 
 // Columns and merging.
 int save_S_matrix_element(int j, const char* path, const _complex* column, double frequency, int n);
+// 0 when path may be written as an S-matrix file; -1, with the cause reported as the writers
+// report it, for a name a write would refuse (a link, a folder, a read-only file, too long).
+int S_check_target(const char* path);
 int S_add(const char* target, const char* added);
 int Unite_two_S(int countA, double* frqA, INPUT_DATA* inputA, _complex** matA, int countB, double* frqB,
                 INPUT_DATA* inputB, _complex** matB, FREQUENCY* united, INPUT_DATA** unitedInput,

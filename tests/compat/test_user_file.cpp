@@ -216,7 +216,8 @@ TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
     std::string reason;
   } refused[] = {
       {link, kQorFileIsLink, "a symbolic link to " + elsewhere + ": a file is never written through a link"},
-      {hard, kQorFileIsLink, "a hard link (one of 2 names of the file): a file is never written through a link"},
+      {hard, kQorFileIsLink, "a hard link (one of 2 names of the file): a file written in place would change under its other names "
+       "too; remove the other names, or copy the folder without hard links (cp -r, not cp -al)"},
       {locked, kQorFileReadOnly, "the file is read-only"},
       {fifo, kQorFileNotRegular, "not a regular file but a device, a pipe or a folder"},
       {dir.path().toStdString(), kQorFileNotOpened, std::strerror(EISDIR)},
@@ -302,6 +303,18 @@ TEST(UserFile, AReplacingWriteRefusesWhatIsNoWritableFileAndWritesNothing) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot).size(),
             std::size(cases));
+  // A name longer than the file system holds says so; one of 255 bytes is written.
+  for (const std::string& name : {std::string(256, 'n'), std::string(300, 'n') + "/x.sig"}) {
+    std::string reason;
+    QorFileRefusal refusal = kQorFileOpened;
+    EXPECT_FALSE(QorWriteUserFile(dir.filePath(QString::fromStdString(name)).toStdString().c_str(), "new", 3, &reason,
+                                  &refusal));
+    EXPECT_EQ(refusal, kQorFileNotOpened);
+    EXPECT_EQ(reason, "the name is too long: a file or folder name of " + std::to_string(name.size() > 256 ? 300 : 256) +
+                          " bytes, at most 255 are allowed");
+  }
+  EXPECT_TRUE(QorWriteUserFile(dir.filePath(QString(255, 'n')).toStdString().c_str(), "new", 3));
+  ::unlink(dir.filePath(QString(255, 'n')).toStdString().c_str());
   // A missing name and a file the owner may write are written.
   EXPECT_TRUE(QorUserFileWritable(dir.filePath("new.sig").toStdString().c_str()));
   ::chmod(cases[2].path.c_str(), 0644);

@@ -24,6 +24,13 @@ TEST(AutomaticRun, RefusedStartsPrintTheReasonAndExitWithOne) {
       {{"missing.quz", "/Arb"}, Lines({"ERROR: can't open file missing.quz", "RESULT 1: " + kStart1})},
       // A run key given the Windows way with a backslash is still a key, not a task.
       {{"\\ar"}, Lines({"ERROR: no .quz file in the command line", "RESULT 1: " + kStart1})},
+      // A name that begins with "-" is read as a key; one that is no key is said, with the way
+      // to give such a task.
+      {{"-Arb.quz", "-Arb"},
+       Lines({"WARNING: \"-Arb.quz\" is neither a key of this program nor a task (an argument that begins with \"-\" "
+              "is read as a key): a task whose name begins with \"-\" is given as ./-Arb.quz",
+              "ERROR: no .quz file in the command line", "RESULT 1: " + kStart1})},
+      {{"./-Arb.quz", "-Arb"}, Lines({"ERROR: can't open file ./-Arb.quz", "RESULT 1: " + kStart1})},
   };
   for (const Case& c : cases) {
     ProgramRun r = RunKernel(c.args, dir.dir());

@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -286,6 +289,51 @@ TEST(TaskSafety, FrameAndTopologyNamesThatAreNoFilesEndTheRunWithTheirCause) {
       std::ifstream in(outside, std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
     }
+  }
+}
+
+// Every file of the folder with (a hash of) its bytes and the time it was last written.
+std::map<std::string, std::pair<size_t, long long>> Stamps(const std::string& folder) {
+  std::map<std::string, std::pair<size_t, long long>> all;
+  for (const QString& name : Tree(folder)) {
+    const std::string path = folder + "/" + name.toStdString();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+      all[name.toStdString()] = {std::hash<std::string>()(SolverFolder::Read(path)), st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return all;
+}
+
+// A read-only file of a distribution set refuses the step before it calculates: the folder keeps
+// every byte and time, the S-matrix gets no zero column, and the run names the file and why.
+TEST(TaskSafety, ARefusedStepLeavesTheFolderAsItWas) {
+  for (const char* kernel : BuiltKernels()) {
+    SCOPED_TRACE(kernel);
+    Scratch dir;
+    // A guide wide enough for the pattern's emitters.
+    const std::string text = OneStep(
+        "LONG_UNIT mm;\nX_MIN 0;\nX_MAX 30;\nY_MIN 0;\nY_MAX 30;\nDELTA 1;\nTIME_UNIT ns;\nTIME 0; 0.3;\n"
+        "FREQ_UNIT GHz;\nFREQ 10;\n",
+        "BLOCK 1;\nRECT_STAT METAL; 0; 30; 0; 0.4;\nEND_B\nBLOCK 2;\nRECT_STAT METAL; 0; 30; 0; 0.4;\nEND_B\n"
+        "BLOCK 3;\nINPUT_X ; -100; 100; 0; 1e6; 1; 0; 0;\nEND_B\n",
+        "T 1; 0; 2;\nT 2; 0; 25;\nT 3; 5; 0;\n",
+        "FILE g;\nSMATRIX g; 10; 0.1; 0.2;\nFIELD_DISTRIBUTION dist; 10; 0.1; 0.2;\n");
+    const ProgramRun first = dir.Run(kernel, text);
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const std::string amp = dir.Path("task/dist.AMP");
+    ASSERT_EQ(::chmod(amp.c_str(), 0444), 0);
+    auto before = Stamps(dir.task());
+    before.erase("t.quz");  // written again by each run of the test
+    const ProgramRun r = dir.Run(kernel, text);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("Can't open file " + amp + " of FIELD_DISTRIBUTION: the file is read-only\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("zeros"), std::string::npos) << r.out;
+    auto after = Stamps(dir.task());
+    after.erase("t.quz");
+    EXPECT_EQ(after, before);
   }
 }
 

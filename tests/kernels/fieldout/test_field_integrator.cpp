@@ -21,6 +21,7 @@
 #include "fieldout_files.h"
 #include "integrator_run.h"
 #include "replace_file.h"
+#include "user_file.h"
 
 namespace {
 
@@ -312,6 +313,50 @@ TEST(FrequencyList, ReadFromTheSignalFile) {
   fi.SetNodeStep(0);
   fi.SetNodeStep(-6);
   EXPECT_EQ(fi.nNodeStep, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// After the first file of a save is finished, writes fail as on a full disk.
+int g_finished = 0;
+void FillTheDiskAfterTheFirstFile() {
+  if (++g_finished != 1) return;
+  struct rlimit small;
+  getrlimit(RLIMIT_FSIZE, &small);
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
+}
+
+// A failure part-way through writing the amplitude and phase leaves the pair of the last run:
+// neither file is put in place before both are written.
+TEST(Distribution, APairIsPutInPlaceOnlyWhenBothFilesAreWritten) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/pair";
+  auto run = [&](double amplitude, double phase, bool fillDisk) {
+    IntegratorRun r;
+    r.nX = r.nY = 8;
+    r.Configure(base, true, 0, 1);
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_IGN);
+    g_finished = 0;
+    if (fillDisk) QorSetUserFileStepHookForTest(FillTheDiskAfterTheFirstFile);
+    r.Levels(0, 100, [&](int i, int, double t) { return amplitude * std::cos(2 * 3.141592653589793 * r.freq * t + i + phase); });
+    QorSetUserFileStepHookForTest(nullptr);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    return std::string(r.fi.GetError()->GetErrorMessage());
+  };
+  run(1.0, 0.0, false);
+  const std::string amp = ReadBytes(base + ".AMP"), faz = ReadBytes(base + ".FAZ");
+  ASSERT_FALSE(amp.empty());
+  const std::string message = run(2.0, 0.5, true);
+  EXPECT_NE(message.find("Can't write file " + base + ".AMP of FIELD_DISTRIBUTION"), std::string::npos) << message;
+  EXPECT_EQ(ReadBytes(base + ".FAZ"), faz);
+  EXPECT_EQ(ReadBytes(base + ".AMP"), amp);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // the pair and the pattern, no temporary
 }
 
 }  // namespace

@@ -135,10 +135,9 @@ TEST(ReceivedFolder, AnOutputNameThatIsNoFileStopsTheStepWithItsCause) {
       {"res.tt", "folder", "1", "FILE res;\nTOPOLOGY;\n", "Can't open output file for write data. Can't open file "},
       {"res.tt", "link", "1", "FILE res;\n", "Can't open output file for write data. Can't open file "},
       {"s.s", "folder", "1", "FILE res;\nSMATRIX s; 10; 0.1; 0.2;\n", "Can't write S-matrix file "},
-      {"s.s", "fifo", "[pulse]", "FILE res;\nSMATRIX s; 10;\n",
-       "S-matrix (wideband): Wideband: can not write the S-matrix file "},
-      {"s.s", "link", "[pulse]", "FILE res;\nSMATRIX s; 10;\n",
-       "S-matrix (wideband): Wideband: can not write the S-matrix file "},
+      // Judged before the step calculates, the wideband S-matrix too.
+      {"s.s", "fifo", "[pulse]", "FILE res;\nSMATRIX s; 10;\n", "Can't write S-matrix file "},
+      {"s.s", "link", "[pulse]", "FILE res;\nSMATRIX s; 10;\n", "Can't write S-matrix file "},
       {"dist.DAT", "fifo", "1", distribution, "Error when open output data file for directional pattern "},
       {"dist.DAT", "folder", "1", distribution, "Error when open output data file for directional pattern "},
       {"dist.SIN", "link", "1", "FILE res;\nFIELD_DISTRIBUTION dist; 10; 0.1; 0.2;\n", "Can't open file "},

@@ -135,7 +135,8 @@ TEST(PortSignalFile, OpenTableLimitsAndMessages) {
   const struct {
     std::string path, cause;
   } refused[] = {
-      {hard, "a hard link (one of 2 names of the file): a file is never written through a link"},
+      {hard, "a hard link (one of 2 names of the file): a file written in place would change under its other names "
+       "too; remove the other names, or copy the folder without hard links (cp -r, not cp -al)"},
       {locked, "the file is read-only"},
   };
   for (const auto& c : refused) {

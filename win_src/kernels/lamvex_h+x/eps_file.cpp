@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "block_list.h"
 #include "node_diel.h"
 #include "side_file.h"
 #include "status_panes.h"
@@ -21,6 +22,7 @@ const char* const g_szEpsSignature = "#BorixKVH_planar_DistributionDielectricPer
 namespace {
 
 const char* const kCancelText = "User cancel calculated eps array thread in Block %d";
+const char* const kCreateFailed = "can't create diel.data file {%s} for block %d: %s";
 // 22 million records of 12 bytes: a grid far finer than any block of a planar task, whose
 // records take some 350 MB in memory.
 const long long kMaxEpsBytes = 256LL << 20;
@@ -59,8 +61,7 @@ bool QorWriteEpsFile(const char* path, const CQorEpsHeader& h, const std::functi
   std::string why;
   FILE* stream = file.Open(path, &why) ? file.Stream() : nullptr;
   if (!stream) {
-    error.PutErrorMessage(QorFormat("can't create diel.data file {%s} for block %d: %s", path, block,
-                                    why.empty() ? std::strerror(errno) : why.c_str()));
+    error.PutErrorMessage(QorFormat(kCreateFailed, path, block, why.empty() ? std::strerror(errno) : why.c_str()));
     return false;
   }
   auto fail = [&](CString text) {
@@ -89,11 +90,23 @@ bool QorWriteEpsFile(const char* path, const CQorEpsHeader& h, const std::functi
     }
   if (error.IsError()) return fail(error.GetErrorMessage());
   if (!file.Commit(&why)) {
-    error.PutErrorMessage(QorFormat("can't create diel.data file {%s} for block %d: %s", path, block, why.c_str()));
+    error.PutErrorMessage(QorFormat(kCreateFailed, path, block, why.c_str()));
     return false;
   }
   PutTrace(" ");
   return true;
+}
+
+bool QorCheckEpsTargets(CQorKVH_BlockList* list, const char* taskFolder, CQorLibError& error) {
+  for (CQorKVH_BlockList* b = list; b && b->GetnBlock() != 0 && !error.IsError(); b = b->GetNext()) {
+    std::string name, refused, path, why;
+    if (b->GetnType() != 0 || !QorEpsOutputName(b->GetcsEpsExpr(), b->GetnBlock(), name, refused, taskFolder) ||
+        name.empty() || !QorTaskSideFilePath(name.c_str(), taskFolder, path, true))
+      continue;
+    if (!QorUserFileWritable(path.c_str(), &why))
+      error.PutErrorMessage(QorFormat(kCreateFailed, path.c_str(), b->GetnBlock(), why.c_str()));
+  }
+  return !error.IsError();
 }
 
 namespace {

@@ -36,6 +36,12 @@ struct CQorEpsRecord {
 bool QorWriteEpsFile(const char* path, const CQorEpsHeader& header, const std::function<double(int, int)>& value,
                      const std::function<bool()>& cancel, int block, CQorLibError& error);
 
+// Judges the grid files that the blocks of the list write ("[name]" before a medium expression)
+// before a step calculates; false with the first refusal in the holder. Names outside the task
+// folder are left to the blocks' own set-up, which refuses them.
+class CQorKVH_BlockList;
+bool QorCheckEpsTargets(CQorKVH_BlockList* list, const char* taskFolder, CQorLibError& error);
+
 // Checks of the reading block. `kind` is the reading block's FILE kind ("FILE ", "FILE_N "...).
 struct CQorEpsReadCheck {
   const char* kind = "FILE ";

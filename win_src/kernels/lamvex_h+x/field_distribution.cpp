@@ -14,6 +14,7 @@
 #include "file_attributes.h"
 #include "replace_file.h"
 #include "task_values.h"
+#include "user_file.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const char kBadName[] = "Bad File name for Field Distribution (lenght of file na
 // otherwise the retries ran out on a file that stayed in use.
 CString OpenFailText(const char* name, int code, const std::string& reason) {
   // A link or a device under the name: the refusal says what it is.
-  if ((code == ELOOP || code == EINVAL) && !reason.empty())
+  if ((code == ELOOP || code == EINVAL || code == ENAMETOOLONG) && !reason.empty())
     return QorFormat("Can't open file %s of FIELD_DISTRIBUTION: %s", name, reason.c_str());
   if (code == ENOENT || code == ENOTDIR) return QorFormat("Can't open file %s of FIELD_DISTRIBUTION: no such folder", name);
   if (code != 0 && !QorOpenFailureMayPass(code))
@@ -94,26 +95,57 @@ std::string CFieldIntegrated::DistributionHeader(bool closing) const {
                                                nY, &indanParam));
 }
 
-void CFieldIntegrated::InitFile(CString name) {
+void CFieldIntegrated::InitFile(CString name) { InitFiles({name}); }
+
+void CFieldIntegrated::InitFiles(const std::vector<CString>& names) {
   if (error.IsError() || bInMemory || !bFieldDistr) return;
-  if (name.IsEmpty()) {
-    error.PutErrorMessage(kBadName);
-    return;
-  }
-  CQorReplaceFile file;
-  if (!file.Open(name)) {
-    error.PutErrorMessage(OpenFailText(name, file.Error(), file.Reason()));
-    return;
-  }
-  file.Write(DistributionHeader(false));
+  for (const CString& name : names)
+    if (name.IsEmpty()) {
+      error.PutErrorMessage(kBadName);
+      return;
+    }
+  std::vector<CQorReplaceFile> files(names.size());
   std::string row;
   AppendRow(row, std::vector<double>((size_t)nX, 0.0));
-  for (int j = 0; j < nY && !file.Failed(); ++j) file.Write(row);
-  if (!file.Commit()) {
-    error.PutErrorMessage(WriteFailText(name));
-    return;
+  for (size_t f = 0; f < names.size(); ++f) {
+    CQorReplaceFile& file = files[f];
+    if (!file.Open(names[f])) {
+      error.PutErrorMessage(OpenFailText(names[f], file.Error(), file.Reason()));
+      return;
+    }
+    file.Write(DistributionHeader(false));
+    for (int j = 0; j < nY && !file.Failed(); ++j) file.Write(row);
+    // All of the set are written before any is put in place.
+    if (!file.Finish()) {
+      error.PutErrorMessage(WriteFailText(names[f]));
+      return;
+    }
   }
-  SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
+  for (size_t f = 0; f < names.size(); ++f) {
+    if (!files[f].Commit()) {
+      error.PutErrorMessage(WriteFailText(names[f]));
+      return;
+    }
+    SetFileAttributesA(names[f], FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+int CFieldIntegrated::CheckTargets() {
+  if (error.IsError() || !bFieldDistr) return error.IsError();
+  std::vector<CString> names{csAmpFile, csFazFile};
+  if (!bInMemory) names.insert(names.begin(), {csSinFile, csCosFile});
+  for (const CString& name : names) {
+    std::string why;
+    if (name.IsEmpty()) {
+      error.PutErrorMessage(kBadName);
+      return 1;
+    }
+    if (!QorUserFileWritable(name, &why)) {
+      error.PutErrorMessage(OpenFailText(name, EINVAL, why));
+      return 1;
+    }
+  }
+  return CheckPatternTargets();
 }
 
 void CFieldIntegrated::Integrate(CString name, double* values, double weight) {
@@ -187,6 +219,9 @@ CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::stri
     AppendRow(text, a);
     ampFile.Write(text);
   }
+  // Both are written before either is put in place: a failure leaves the pair of the last run.
+  if (!fazFile.Finish()) return faz;
+  if (!ampFile.Finish()) return amp;
   if (!fazFile.Commit()) return faz;
   if (!ampFile.Commit()) return amp;
   SetFileAttributesA(faz, FILE_ATTRIBUTE_NORMAL);

@@ -107,12 +107,13 @@ void QorAppendFieldRows(std::string& out, const double* first, long long stride,
 }
 
 bool QorWriteFieldFrame(const char* path, const QorFieldFrameHeader& header, const double* first, long long stride,
-                        const char* format) {
+                        const char* format, bool targetChecked) {
   // Kept between the frames of a thread: a frame of every time step allocates nothing.
   static thread_local std::string frame;
   frame = QorFieldFrameHeaderText(header);
   QorAppendFieldRows(frame, first, stride, header.nX, header.nY, format);
   CQorReplaceFile file;
+  file.TargetChecked(targetChecked);
   if (!file.Open(path)) return false;
   file.Write(frame);
   // Cleared before the rename, the frame never shows up as already taken.

@@ -40,9 +40,10 @@ void QorAppendFieldRows(std::string& out, const double* first, long long stride,
 // Writes one frame (header and rows) over path: the whole frame in one write to a temporary
 // file that arrives with its archive attribute already clear (attributes "normal"), which tells
 // the viewer a frame is ready. False when the file could not be written; the frame is then
-// skipped.
+// skipped. targetChecked: the step judged the name before its first frame (a link, a folder, a
+// read-only file), so a frame of every time step does not judge it again.
 bool QorWriteFieldFrame(const char* path, const QorFieldFrameHeader& header, const double* first, long long stride,
-                        const char* format);
+                        const char* format, bool targetChecked = false);
 
 // The file exists and its archive attribute is clear: a frame the viewer has not taken yet.
 bool QorIsFieldFileRead(const char* path);

@@ -166,8 +166,7 @@ int CFieldIntegrated::InitAllFile(int x, int y, double delta, double xmin, doubl
   SetnX(x);
   SetnY(y);
   InitArrayForIntegrate();
-  InitFile(csSinFile);
-  InitFile(csCosFile);
+  InitFiles({csSinFile, csCosFile});
   return error.IsError();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core_types.h"
@@ -58,6 +59,12 @@ class CFieldIntegrated {
   int Integrate(double t, int nT, double* values);
   int ExportToDirectionalPattern(CQorKVH_IndanParam& parm);
   int ExportToDirectionalPattern();
+  // Every file the distribution will write (".SIN", ".COS", ".AMP", ".FAZ", ".DAT"), judged
+  // before the step calculates; the error names the first that would be refused.
+  int CheckTargets();
+  // The ".DAT" names alone: those of a frequency list are known once the ports' signal files
+  // have been read.
+  int CheckPatternTargets();
 
   // Grid size without the driver.
   void SetnX(int n);
@@ -72,6 +79,8 @@ class CFieldIntegrated {
 
   // Field distribution files.
   void InitFile(CString name);
+  // Creates the integral files as one set: all are written before any is put in place.
+  void InitFiles(const std::vector<CString>& names);
   void Integrate(CString name, double* values, double weight);
   void MakeFileAmplitudeAndFaza();
   void MakeFileAmplitudeAndFazaFromMemory();
@@ -121,6 +130,10 @@ class CFieldIntegrated {
   std::string DistributionHeader(bool closing) const;
   // The ".DAT" text built so far is written out whole; false with the cause in *reason.
   bool FlushDirectionalPatternFile(std::string* reason = nullptr);
+  // The ".DAT" name without its extension, and the files of an export with the index of their
+  // frequency in dFreqList (one name, index 0, without a frequency list).
+  std::string DirectionalPatternBase() const;
+  std::vector<std::pair<int, CString>> DirectionalPatternFiles() const;
   int AddSide(int side);
   int ExportOneFile(double freq);
 

@@ -133,7 +133,7 @@ void CLamvex_HDoc::RunStep() {
   PutTrace(Fmt("Start step %d", step));
   rectNode.RunStep();
   if (rectNode.IsError()) {
-    GetOutput()->PutSmatrixZero(GetTopology()->GetBlockList());
+    if (!rectNode.IsStepRefused()) GetOutput()->PutSmatrixZero(GetTopology()->GetBlockList());
     bBusy = 0;
     return;
   }
@@ -219,7 +219,7 @@ int CLamvex_HDoc::RunAll1() {
     return 0;
   }
   ConsolePrint("Steps: %d", n);
-  int failures = 0;
+  int failures = 0, refused = 0;
   std::string failureList, firstFailure;
   auto stopped = [&](const char* consoleFormat, int j) {
     PutTrace(Fmt("User cancel run step %d thread", j));
@@ -255,8 +255,10 @@ int CLamvex_HDoc::RunAll1() {
       ConsolePrint("Step %d of %d: done", j, n);
       continue;
     }
-    // A failed step gets a zero S-matrix column and the loop goes on.
-    int r = GetOutput()->PutSmatrixZero(GetTopology()->GetBlockList());
+    // A failed step gets a zero S-matrix column and the loop goes on; a refused step leaves the
+    // folder as it was.
+    if (rectNode.IsStepRefused()) ++refused;
+    int r = rectNode.IsStepRefused() ? 0 : GetOutput()->PutSmatrixZero(GetTopology()->GetBlockList());
     const char* suffix = r > 0   ? " - the S-matrix of this step is zeros in the .s"
                          : r < 0 ? " - zeros could not be written to the .s"
                                  : "";
@@ -280,8 +282,9 @@ int CLamvex_HDoc::RunAll1() {
     ++failures;
   }
   if (failures) {
-    CString text = Fmt("Calculated with errors at %d step(s): %s%s - the S-matrix there is zeros. First: %s", failures,
-                       failureList.c_str(), failures >= 11 ? ", ..." : "", firstFailure.c_str());
+    CString text = Fmt("Calculated with errors at %d step(s): %s%s%s. First: %s", failures, failureList.c_str(),
+                       failures >= 11 ? ", ..." : "", refused < failures ? " - the S-matrix there is zeros" : "",
+                       firstFailure.c_str());
     ConsolePrint("%s", text.GetString());
     PutTrace(text);
     SetRunExitCode(2);

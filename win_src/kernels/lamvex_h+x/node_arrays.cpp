@@ -388,6 +388,9 @@ void CQorKVHRectNode::SetDielTopology() {
   if (integrator->GetnFreq() > 1 && integrator->bIsFieldDistr() && !integrator->bIsItegratedInMemory())
     cError.PutErrorMessage("Multi-frequency directional pattern needs FIELD_DISTRIBUTION_M (not FIELD_DISTRIBUTION)");
   if (integrator->GetnFreq() > 1 && !cError.IsError()) integrator->InitArrayForIntegrate();
+  // The pattern's file names of a frequency list are known only now.
+  if (integrator->GetnFreq() > 1 && !cError.IsError() && integrator->CheckPatternTargets())
+    cError = *integrator->GetError();
 }
 
 // What the node coefficients need set up in both modes; false with the error where it is not.

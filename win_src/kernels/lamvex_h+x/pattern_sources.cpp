@@ -14,6 +14,7 @@
 #include "field_integrator.h"
 #include "replace_file.h"
 #include "side_file.h"
+#include "user_file.h"
 #include "task_values.h"
 
 namespace {
@@ -25,6 +26,7 @@ const double kHalfPi = 1.5707963267945;
 const double kUnsetLimit = -3.0625411197467597e38;
 const char kCheck[] = "Isn't correct data for make directional pattern data file: ";
 const char kAddFailed[] = "Error when add emitter to output data file for directional pattern";
+const char kOpenFailed[] = "Error when open output data file for directional pattern %s: %s";
 
 enum Side { LOW_X, HIGH_X, LOW_Y, HIGH_Y };
 const double kFiMin[4] = {90.001, -90.001, 180.001, 0.001};
@@ -135,8 +137,7 @@ int CFieldIntegrated::MakeDirectionalPatternFileZagolovok() {
   if (ok) m_sDatText += (const char*)QorFormat("N = %d;\r\n1.\r\n", nx6 + ny6);
   std::string why;
   if (!FlushDirectionalPatternFile(&why)) {
-    error.PutErrorMessage(QorFormat("Error when open output data file for directional pattern %s: %s",
-                                    (const char*)csDirectPatternFile, why.c_str()));
+    error.PutErrorMessage(QorFormat(kOpenFailed, (const char*)csDirectPatternFile, why.c_str()));
     return 0;
   }
   return ok ? 1 : 0;
@@ -430,17 +431,15 @@ int CFieldIntegrated::ExportToDirectionalPattern(CQorKVH_IndanParam& parm) {
   return ExportToDirectionalPattern();
 }
 
-int CFieldIntegrated::ExportToDirectionalPattern() {
-  if (error.IsError()) return 0;
-  if (!bBorderMode) ReadParamFromFile();
-  if (error.IsError()) return 0;
-  SetDirectionalPatternParamDefault();
-  if (nFreq <= 1) return ExportOneFile(dFreq);
-
-  const double saved = dFreq;
+std::string CFieldIntegrated::DirectionalPatternBase() const {
   std::string name = csDirectPatternFile.GetString();
   size_t dot = name.find_last_of('.');
-  const std::string base = (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
+  return (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
+}
+
+std::vector<std::pair<int, CString>> CFieldIntegrated::DirectionalPatternFiles() const {
+  if (nFreq <= 1) return {{0, csDirectPatternFile}};
+  const std::string base = DirectionalPatternBase();
   // The fewest decimals (in MHz) that give every different frequency a name of its own.
   auto distinct = [&](int p) {
     std::set<std::string> texts;
@@ -451,12 +450,40 @@ int CFieldIntegrated::ExportToDirectionalPattern() {
   int p = 0;
   while (p < 6 && !distinct(p)) ++p;
   while (p < 20 && !distinct(p)) ++p;
+  std::vector<std::pair<int, CString>> files;
   for (int k = 0; k < nFreq; ++k) {
     // The same frequency twice gives the same file; it is written once.
     if (std::find(dFreqList, dFreqList + k, dFreqList[k]) != dFreqList + k) continue;
-    nFreqCurrent = k;
-    csDirectPatternFile = QorFormat("%s_%.*lfMHz.DAT", base.c_str(), p, dFreqList[k] / 1e6);
-    if (!ExportOneFile(dFreqList[k])) break;
+    files.emplace_back(k, QorFormat("%s_%.*lfMHz.DAT", base.c_str(), p, dFreqList[k] / 1e6));
+  }
+  return files;
+}
+
+int CFieldIntegrated::CheckPatternTargets() {
+  if (error.IsError() || !bFieldDistr) return error.IsError();
+  for (const auto& file : DirectionalPatternFiles()) {
+    std::string why;
+    if (!QorUserFileWritable(file.second, &why)) {
+      error.PutErrorMessage(QorFormat(kOpenFailed, (const char*)file.second, why.c_str()));
+      break;
+    }
+  }
+  return error.IsError();
+}
+
+int CFieldIntegrated::ExportToDirectionalPattern() {
+  if (error.IsError()) return 0;
+  if (!bBorderMode) ReadParamFromFile();
+  if (error.IsError()) return 0;
+  SetDirectionalPatternParamDefault();
+  if (nFreq <= 1) return ExportOneFile(dFreq);
+
+  const double saved = dFreq;
+  const std::string base = DirectionalPatternBase();
+  for (const auto& file : DirectionalPatternFiles()) {
+    nFreqCurrent = file.first;
+    csDirectPatternFile = file.second;
+    if (!ExportOneFile(dFreqList[file.first])) break;
   }
   dFreq = saved;
   nFreqCurrent = 0;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "eps_file.h"
 #include "run_state.h"
+#include "sfile.h"
 #include "status_panes.h"
 #include "sweep_pool.h"
 #include "task_values.h"
@@ -209,6 +211,7 @@ void CQorKVHRectNode::ReadOutputSection() { ReadSection(&CQorKVH_Indan::ReadOutp
 
 void CQorKVHRectNode::RunStep() {
   if (bRunStep.exchange(1)) return;  // already inside RunStep
+  m_bStepRefused = 0;
   int64_t t0 = QorPerfCounter();
   const bool ownThreads = m_pPool == nullptr;
   if (ownThreads) BeginStepThreads();
@@ -443,6 +446,28 @@ void CQorKVHRectNode::PutSmatrix() {
   }
 }
 
+// A name refused after the calculation (the S-matrix, the distribution when its window closes)
+// would cost the whole calculation and leave the outputs of two runs side by side: the frames,
+// the S-matrix, the grids and the distribution are judged here, the ".t" by its own opening,
+// which comes first of all writes.
+void CQorKVHRectNode::CheckStepTargets() {
+  if (cError.IsError()) return;
+  CQorKVH_IndanOutput* out = GetOutput();
+  CString text;
+  for (const char* frames : {out->csFileEx.GetString(), out->csFileTt.GetString()})
+    if (!QorOldOutputRemovable(frames, text)) {
+      cError.PutErrorMessage(QorFormat("Can't open output file for write data. %s", (const char*)text));
+      return;
+    }
+  if (out->bSmatrix && S_check_target(out->csFileS) != 0) {
+    cError.PutErrorMessage(QorSMatrixLastError().c_str());
+    return;
+  }
+  if (!QorCheckEpsTargets(GetTopology()->GetBlockList(), cIndan.GetCurrentPath(), cError)) return;
+  CFieldIntegrated* integrator = out->GetFieldIntegrated();
+  if (integrator->CheckTargets()) cError = *integrator->GetError();
+}
+
 // The ".t" file: header lines, port lines and the start of each row. Line breaks are CR LF.
 void CQorKVHRectNode::DeleteOutputFile() {
   if (cError.IsError()) return;
@@ -455,15 +480,13 @@ void CQorKVHRectNode::DeleteOutputFile() {
     cError.PutErrorMessage("Output field file name is NULL");
     return;
   }
+  CheckStepTargets();
   CString text;
-  for (const char* frames : {out->csFileEx.GetString(), out->csFileTt.GetString()})
-    if (!QorOldOutputRemovable(frames, text)) {
-      cError.PutErrorMessage(QorFormat("Can't open output file for write data. %s", (const char*)text));
-      return;
-    }
-  FILE* f = QorOutTOpen(out->csFileT, "w", text);
+  FILE* f = cError.IsError() ? nullptr : QorOutTOpen(out->csFileT, "w", text);
   if (!f) {
-    cError.PutErrorMessage(QorFormat("Can't open output file for write data. %s", (const char*)text));
+    if (!cError.IsError())
+      cError.PutErrorMessage(QorFormat("Can't open output file for write data. %s", (const char*)text));
+    m_bStepRefused = 1;
     return;
   }
   std::remove(out->csFileEx);

@@ -45,6 +45,9 @@ class CQorKVHRectNode : public CWnd {
   int IsReadData() const { return bRun; }
   int IsDataInit() const { return nNumNode != 0; }
   int IsError() const { return cError.IsError(); }
+  // The step ended before it changed any file because a file it would write was refused: it
+  // leaves the folder as it was (no zero S-matrix column either).
+  int IsStepRefused() const { return m_bStepRefused; }
   const char* GetErrorMessage() const { return cError.GetErrorMessage(); }
   void ExportToDirectionalPatter();
   void PutSmatrix();
@@ -122,6 +125,8 @@ class CQorKVHRectNode : public CWnd {
   // True when every node value of the grid is finite; otherwise the step's calculation error.
   bool CheckFinite();
 
+  // Every file the step will write, judged before it writes any or calculates.
+  void CheckStepTargets();
   // Port-signal file.
   void DeleteOutputFile();
   void PutPortInfo();
@@ -182,6 +187,7 @@ class CQorKVHRectNode : public CWnd {
   double* m_pdCoefRaw;
   std::mutex m_mxArrays;
   std::atomic<int> m_bTopologyReady{0};
+  std::atomic<int> m_bStepRefused{0};
   // The elapsed-time clock of the time loop, in seconds of calendar time; one per kernel
   // object so that two documents of the process keep their own.
   time_t ltime_start;

@@ -20,7 +20,9 @@ void CQorKVHRectNode::PutField(long long k) {
     QorFieldFrameWait(path, [this, out] { return out->bSinchronization && out->bFieldOutput && bRun; });
   }
   QorFieldFrameHeader h = QorGridHeader(nT, dTcurrent, dDelta, dXmin, dYmin, nX, nY, &cParam);
-  if (QorWriteFieldFrame(path, h, pdNode + k, kQorNodeWords, GetdFieldOutFormat()) && IsDemoRun()) RunOnViewField1();
+  // The step judged the frame's name before it calculated (CheckStepTargets).
+  if (QorWriteFieldFrame(path, h, pdNode + k, kQorNodeWords, GetdFieldOutFormat(), true) && IsDemoRun())
+    RunOnViewField1();
 }
 
 int CQorKVHRectNode::IsFieldFileRead() { return QorIsFieldFileRead(GetOutput()->csFileEx) ? 1 : 0; }

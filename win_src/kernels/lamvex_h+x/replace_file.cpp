@@ -72,15 +72,19 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
     g_attempts.fetch_add(1, std::memory_order_relaxed);
     QorFileRefusal refusal = kQorFileOpened;
     m_writer.CleanOncePerProcess(true);
+    m_writer.TargetChecked(m_bTargetChecked);
     if (m_writer.Open(path, &m_sReason, &refusal)) {
       m_writer.ExchangeOnCommit(true);
       return true;
     }
-    // A link, a device or a read-only file stays what it is: only a failure of the system can pass.
+    const int code = errno;
+    // A link, a device, a read-only file or a name too long stays what it is: only a failure of
+    // the system can pass.
     m_nError = refusal == kQorFileNotWritten                                       ? m_writer.SystemError()
                : refusal == kQorFileIsLink                                         ? ELOOP
                : refusal == kQorFileNotRegular || refusal == kQorFileReadOnly || refusal == kQorFileOutside
                    ? EINVAL
+               : code == ENAMETOOLONG                                              ? ENAMETOOLONG
                                                                                   : ENOENT;
     if (refusal != kQorFileNotWritten || !QorOpenFailureMayPass(m_nError)) break;
     if (i + 1 < attempts) Pause();
@@ -104,11 +108,22 @@ bool CQorReplaceFile::Write(const void* data, size_t size) {
   return m_sBuffer.size() < kCollectBytes || Flush();
 }
 
+bool CQorReplaceFile::Finish() {
+  if (m_bFinished) return true;
+  if (m_writer.Fd() < 0 || !Flush() || !m_writer.Finish(&m_sReason)) {
+    m_bFailed = true;
+    Abandon();
+    return false;
+  }
+  m_bFinished = true;
+  return true;
+}
+
 bool CQorReplaceFile::Commit() {
-  if (m_writer.Fd() < 0) return false;
-  bool ok = Flush();
-  if (!ok) m_writer.Abandon();
-  if (ok && m_writer.Commit(&m_sReason)) return true;
+  if (Finish() && m_writer.Commit(&m_sReason)) {
+    m_bFinished = false;
+    return true;
+  }
   m_bFailed = true;
   Abandon();
   return false;
@@ -116,5 +131,6 @@ bool CQorReplaceFile::Commit() {
 
 void CQorReplaceFile::Abandon() {
   m_writer.Abandon();
+  m_bFinished = false;
   std::string().swap(m_sBuffer);
 }

@@ -21,10 +21,13 @@ class CQorReplaceFile {
 
   // Creates the temporary file beside path, retrying every 10 ms up to the given number of
   // attempts (see QorSetOpenRetryForTest) while the failure can pass; a name that is a symbolic
-  // link, not a regular file or read-only is refused at once. False when it failed; Error() then
-  // holds the errno of the last attempt (ELOOP for a link, EINVAL for the others) and Reason()
-  // the text. What a killed run left beside path is removed at its first write in the process.
+  // link, not a regular file, read-only or too long is refused at once. False when it failed;
+  // Error() then holds the errno of the last attempt (ELOOP for a link, ENAMETOOLONG for a name
+  // too long, EINVAL for the others) and Reason() the text. What a killed run left beside path is removed at its first write in the process.
   bool Open(const char* path, int attempts = 2002);
+  // Before Open: the target was judged once for the run (see QorUserFileWriter::TargetChecked),
+  // for a file rewritten at every time step.
+  void TargetChecked(bool on) { m_bTargetChecked = on; }
   int Error() const { return m_nError; }
   const std::string& Reason() const { return m_sReason; }
   // The descriptor of the temporary file, -1 when none is open.
@@ -34,7 +37,10 @@ class CQorReplaceFile {
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   bool Failed() const { return m_bFailed; }
-  // Writes what is collected, closes and puts the file in place of the target. False (and the
+  // Writes what is collected and closes the file without putting it in place: a set of files
+  // finishes them all before it commits any. False (and the file dropped) when a write failed.
+  bool Finish();
+  // Finishes when not yet finished and puts the file in place of the target. False (and the
   // target untouched) when any write, the close or the renaming failed.
   bool Commit();
   // Drops the temporary file.
@@ -46,6 +52,8 @@ class CQorReplaceFile {
   QorUserFileWriter m_writer;
   std::string m_sBuffer, m_sReason;
   bool m_bFailed = false;
+  bool m_bFinished = false;
+  bool m_bTargetChecked = false;
   int m_nError = 0;
 };
 
