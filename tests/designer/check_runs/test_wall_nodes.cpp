@@ -149,6 +149,11 @@ TEST(WallNodes, JoinsCornersOutlinesAndSectorsAsTheKernelPlacesThem)
     };
     for (const Case& c : cases)
         expectSameNodes(wallTask(c.walls), c.what);
+    // A wall rectangle without its top side is written side by side, each side a line with free
+    // ends that meet its neighbours; a slanting wall runs into its opening onto the bottom side.
+    Shape open = rect(2, "box", 5, 15, 4, 12, MagneticWall);
+    open.edges[2].present = false;
+    expectSameNodes(wallTask({open, line(1, {{8, 17}, {11, 4}})}), "into an open wall rectangle");
     // A slanting wall running onto a straight one and onto a wall rectangle from either side, in
     // every direction, listed before and after what it meets.
     for (const QPointF& from : {QPointF(4, 14), QPointF(16, 14), QPointF(4, 4), QPointF(16, 4), QPointF(8, 16),
