@@ -132,24 +132,24 @@ public:
         }
     }
 
-    // A free end: the end vertex, the edge it ends and the other vertex of that edge.
+    // A free end: its node, and the nodes it takes should it run onto another wall.
     struct End {
-        WallPoint at;
-        WallPoint next;
-        size_t first, last;  // the edge's entries
-        size_t cornerFirst, cornerLast;  // the other vertex's square, when it is a corner
+        std::optional<QPoint> node;
+        std::vector<QPoint> joined;
     };
 
     // An outline through the vertices: every edge walked, every corner marked (the first vertex
-    // too when the outline closes), an end that runs into the border's last lines or onto its own
-    // outline marked; the ends still free come back.
+    // too when the outline closes). An end of an open outline that runs into the border's last
+    // lines or onto its own outline joins there (marked when its walk leaves it to the square
+    // before it); every other end is free and stops on its node: the squares of its edge that
+    // reach past it along the edge's major axis lose those nodes. The free ends come back.
     std::vector<End> outline(const std::vector<WallPoint>& vertices)
     {
         std::vector<WallPoint> c;
         for (const WallPoint& p : vertices)
             if (c.empty() || !samePoint(p, c.back()))
                 c.push_back(p);
-        std::vector<size_t> from;
+        std::vector<size_t> from;  // edge k's walk is the entries from[k] .. from[k + 1] - 1
         for (size_t k = 1; k < c.size(); ++k) {
             from.push_back(entries_.size());
             walk(c[k - 1], c[k]);
@@ -157,74 +157,80 @@ public:
         from.push_back(entries_.size());
         const bool closed = c.size() > 2 && samePoint(c.front(), c.back());
         for (size_t k = closed ? 0 : 1; k + 1 < c.size(); ++k)
-            mark(c[k].x, c[k].y);
+            mark(c[k].x, c[k].y);  // vertex k at 4 (k - 1)
         std::vector<End> free;
         if (closed || c.size() < 2)
             return free;
         const size_t last = c.size() - 1, corners = from.back();
-        const size_t ends[][3] = {{0, 1, 0}, {last, last - 1, last - 1}};
-        for (const auto& e : ends) {
-            const WallPoint& end = c[e[0]];
-            const WallPoint& next = c[e[1]];
-            const bool corner = e[1] > 0 && e[1] < last;
-            End f{end, next, from[e[2]], from[e[2] + 1], corner ? corners + 4 * (e[1] - 1) : 0,
-                  corner ? corners + 4 * e[1] : 0};
-            const std::optional<QPoint> n = node(end.x, end.y);
-            bool joins = n && ((end.i > next.i && end.i >= g_.nX - 3) || (end.j > next.j && end.j >= g_.nY - 3));
-            for (size_t i = 0; i < entries_.size() && n && !joins; ++i) {
-                const bool own = (i >= f.first && i < f.last) || (i >= f.cornerFirst && i < f.cornerLast);
-                joins = entries_[i] == n && !own;
+        struct Side {
+            size_t end, next, edge;
+            std::optional<QPoint> node;
+            std::vector<size_t> past;
+            bool joins = false;
+        } sides[] = {{0, 1, 0, {}, {}, false}, {last, last - 1, last - 1, {}, {}, false}};
+        for (Side& e : sides) {
+            e.node = node(c[e.end].x, c[e.end].y);
+            e.past = past(c[e.end], c[e.next], e.node, from[e.edge], from[e.edge + 1]);
+        }
+        // Both ends are judged before either is marked or gives anything up.
+        for (Side& e : sides) {
+            const WallPoint& end = c[e.end];
+            const WallPoint& next = c[e.next];
+            const Side& other = &e == &sides[0] ? sides[1] : sides[0];
+            // Not its own edge, nor the square of that edge's other vertex, nor what the other
+            // end gives up.
+            const auto own = [&](size_t i) {
+                return (i >= from[e.edge] && i < from[e.edge + 1])
+                    || (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next)
+                    || std::find(other.past.begin(), other.past.end(), i) != other.past.end();
+            };
+            e.joins = e.node && ((end.i > next.i && end.i >= g_.nX - 3) || (end.j > next.j && end.j >= g_.nY - 3));
+            for (size_t i = 0; i < entries_.size() && e.node && !e.joins; ++i)
+                e.joins = entries_[i] == e.node && !own(i);
+        }
+        for (const Side& e : sides) {
+            const WallPoint& end = c[e.end];
+            const bool walkStarts = nearEnd(end, c[e.next]);
+            if (e.joins) {
+                if (!walkStarts)
+                    mark(end.x, end.y);
+                continue;
             }
-            if (!joins)
-                free.push_back(f);
-            else if (!nearEnd(end, next))  // a near end has its square from its walk
-                mark(end.x, end.y);
+            End f{e.node, {}};
+            for (size_t i : e.past) {
+                f.joined.push_back(*entries_[i]);
+                entries_[i].reset();
+            }
+            if (!walkStarts && e.node)
+                for (const QPoint& o : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+                    f.joined.push_back(*e.node + o);
+            free.push_back(std::move(f));
         }
         return free;
     }
 
-    // The nodes, where each of the given free ends stops on its node: a slanting edge loses the
-    // nodes of its own squares beyond the end along either axis it runs towards it (no other
-    // entry holding them), and keeps the end node itself.
-    QSet<QPoint> nodes(const std::vector<End>& freeEnds) const
+    // The entries lo .. hi - 1 of the edge from next to end whose nodes lie beyond the end's node
+    // along the edge's major axis (y when it is as steep as 45 degrees or steeper). Squares reach
+    // right and up, so only an end to the right or above has any.
+    std::vector<size_t> past(const WallPoint& end, const WallPoint& next, const std::optional<QPoint>& at, size_t lo,
+                             size_t hi) const
     {
-        std::vector<char> clipped(entries_.size(), 0);
-        for (const End& e : freeEnds)
-            if (e.at.i != e.next.i && e.at.j != e.next.j)
-                std::fill(clipped.begin() + long(e.first), clipped.begin() + long(e.last), 1);
-        QSet<QPoint> out;
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i] && !clipped[i])
-                out.insert(*entries_[i]);
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            if (!entries_[i] || !clipped[i])
-                continue;
-            const QPoint n = *entries_[i];
-            bool past = false;
-            for (const End& e : freeEnds) {
-                const std::optional<QPoint> at = node(e.at.x, e.at.y);
-                if (!at || e.at.i == e.next.i || e.at.j == e.next.j || i < e.first || i >= e.last)
-                    continue;
-                const int sx = e.at.i > e.next.i ? 1 : -1, sy = e.at.j > e.next.j ? 1 : -1;
-                past = past || (n.x() - at->x()) * sx > 0 || (n.y() - at->y()) * sy > 0;
-            }
-            if (!past)
-                out.insert(n);
-        }
-        for (const End& e : freeEnds)
-            if (e.at.i != e.next.i && e.at.j != e.next.j)
-                if (const std::optional<QPoint> at = node(e.at.x, e.at.y))
-                    out.insert(*at);
+        std::vector<size_t> out;
+        const bool alongY = std::llabs((long long)end.j - next.j) >= std::llabs((long long)end.i - next.i);
+        if (!at || !(alongY ? end.j > next.j : end.i > next.i))
+            return out;
+        for (size_t i = lo; i < hi; ++i)
+            if (entries_[i] && (alongY ? entries_[i]->y() > at->y() : entries_[i]->x() > at->x()))
+                out.push_back(i);
         return out;
     }
 
-    // The square an end takes when it joins another wall.
-    QSet<QPoint> square(const WallPoint& p) const
+    QSet<QPoint> nodes() const
     {
         QSet<QPoint> out;
-        if (const std::optional<QPoint> n = node(p.x, p.y))
-            for (const QPoint& o : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
-                out.insert(*n + o);
+        for (const std::optional<QPoint>& n : entries_)
+            if (n)
+                out.insert(*n);
         return out;
     }
 
@@ -361,34 +367,29 @@ QList<QSet<QPoint>> magneticWallNodes(const Project& project)
                 break;
             Block b{k, Raster(*grid), {}, {}};
             b.ends = b.raster.outline(v);
-            b.nodes = b.raster.nodes(b.ends);
+            b.nodes = b.raster.nodes();
             blocks.push_back(std::move(b));
         }
     }
-    // In block order, a free end on a node another wall holds joins it and takes its square.
+    // In block order, a free end on a node another wall holds joins it: two walls meet at a
+    // corner that needs its outer node, so the end takes its square and what its edge gave up.
     QHash<QPoint, int> holders;
     for (const Block& b : blocks)
         for (const QPoint& n : b.nodes)
             ++holders[n];
     for (Block& b : blocks) {
-        std::vector<Raster::End> still;
-        QSet<QPoint> squares;
+        std::vector<QPoint> added;
         for (const Raster::End& e : b.ends) {
-            const std::optional<QPoint> at = b.raster.node(e.at.x, e.at.y);
-            if (at && holders.value(*at) - (b.nodes.contains(*at) ? 1 : 0) >= 1)
-                squares.unite(b.raster.square(e.at));
-            else
-                still.push_back(e);
+            if (!e.node || holders.value(*e.node) - (b.nodes.contains(*e.node) ? 1 : 0) < 1)
+                continue;
+            for (const QPoint& n : e.joined)
+                if (!b.nodes.contains(n)) {
+                    b.nodes.insert(n);
+                    added.push_back(n);
+                }
         }
-        if (still.size() == b.ends.size())
-            continue;
-        QSet<QPoint> grown = b.raster.nodes(still);
-        grown.unite(squares);
-        for (const QPoint& n : grown)
-            if (!b.nodes.contains(n))
-                ++holders[n];
-        b.nodes = grown;
-        b.ends = still;
+        for (const QPoint& n : added)
+            ++holders[n];
     }
     for (const Block& b : blocks)
         walls[b.shape].unite(b.nodes);
