@@ -235,24 +235,26 @@ unsigned long tempOwner(const std::string& entry, const std::string& name) {
   return entry.compare(0, dot1, fitStem(name, suffix.size())) == 0 ? pid : 0;
 }
 
-// A name the file system cannot hold, told before the system's plainer "File name too long":
-// the longest component (a file or folder name) or the whole path.
-bool nameTooLong(const char* path, std::string* text) {
+// A name the file system cannot hold is refused with its own text, before the system's plainer
+// "File name too long": the longest component (a file or folder name) or the whole path.
+bool nameFits(const char* path, std::string* reason, QorFileRefusal* refusal) {
   size_t longest = 0, length = 0;
   for (const char* p = path; *p; ++p) {
     length = *p == '/' ? 0 : length + 1;
     if (length > longest) longest = length;
   }
   const size_t whole = std::strlen(path);
+  std::string text;
   if (longest > NAME_MAX)
-    *text = "the name is too long: a file or folder name of " + std::to_string(longest) + " bytes, at most " +
-            std::to_string(NAME_MAX) + " are allowed";
+    text = "the name is too long: a file or folder name of " + std::to_string(longest) + " bytes, at most " +
+           std::to_string(NAME_MAX) + " are allowed";
   else if (whole >= PATH_MAX)
-    *text = "the name is too long: a path of " + std::to_string(whole) + " bytes, at most " +
-            std::to_string(PATH_MAX - 1) + " are allowed";
+    text = "the name is too long: a path of " + std::to_string(whole) + " bytes, at most " +
+           std::to_string(PATH_MAX - 1) + " are allowed";
   else
-    return false;
-  return true;
+    return true;
+  errno = ENAMETOOLONG;
+  return refuse(kQorFileNotOpened, text, reason, refusal);
 }
 
 // The refusal of a file written in place that has a second name.
@@ -734,10 +736,7 @@ bool QorUserFileWritable(const char* path, std::string* reason, QorFileRefusal* 
   if (refusal) *refusal = kQorFileOpened;
   if (!path || !path[0]) return true;
   std::string name, outside;
-  if (nameTooLong(path, &name)) {
-    errno = ENAMETOOLONG;
-    return refuse(kQorFileNotOpened, name, reason, refusal);
-  }
+  if (!nameFits(path, reason, refusal)) return false;
   const int dir = openFolderOf(path, &name, &outside);
   if (dir < 0) return outside.empty() ? true : refuse(kQorFileOutside, outside, reason, refusal);
   const bool ok = writableAt(dir, name, nullptr, nullptr, reason, refusal);
@@ -865,10 +864,7 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
   if (refusal) *refusal = kQorFileOpened;
   if (m_target.empty()) return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal);
   std::string outside;
-  if (nameTooLong(m_target.c_str(), &outside)) {
-    errno = ENAMETOOLONG;
-    return refuse(kQorFileNotOpened, outside, reason, refusal);
-  }
+  if (!nameFits(m_target.c_str(), reason, refusal)) return false;
   m_dir = openFolderOf(m_target, &m_name, &outside);
   if (m_dir < 0) {
     m_error = errno;
