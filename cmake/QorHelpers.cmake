@@ -38,6 +38,15 @@ function(qor_add_test)
     PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# qor_add_test_run(NAME entry FOR test_x LABEL subsystem FILTER gtest-filter ENV VAR=value ...)
+# The tests FILTER selects once more, as one ctest entry of their own with the environment given:
+# the same executable under another condition of the system (a file system without a feature).
+function(qor_add_test_run)
+  cmake_parse_arguments(R "" "NAME;FOR;LABEL;FILTER" "ENV" ${ARGN})
+  add_test(NAME ${R_NAME} COMMAND ${R_FOR} --gtest_filter=${R_FILTER})
+  set_tests_properties(${R_NAME} PROPERTIES ENVIRONMENT "${R_ENV}" LABELS "${R_LABEL}" TIMEOUT 240)
+endfunction()
+
 # qor_add_test_program(NAME prog FOR test_x SOURCES a.cpp ... LIBS lib ...)
 # A small program that a test starts as a second process; built beside the tests.
 function(qor_add_test_program)

@@ -1,7 +1,9 @@
 #include "file_attributes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,7 +20,41 @@ std::atomic<bool> g_forceMarker{false};
 bool UseMarkerOnly() {
   if (g_forceMarker.load()) return true;
   const char* env = std::getenv("QOR_TEST_ARCHIVE_MARKER");
-  return env && env[0] == '1';
+  const char* fallbacks = std::getenv("QOR_TEST_FILE_FALLBACKS");
+  return (env && (env[0] == '1' || env[0] == '2')) || (fallbacks && fallbacks[0] == '1');
+}
+
+// Where extended attributes are refused, a cleared archive attribute is kept on the file itself:
+// its modification time with this exact fraction of a second. Any write gives the file a new
+// time, which sets the attribute again, as a write does on Windows. Where the file system keeps
+// coarser times (FAT keeps 2 s) the marker file beside it serves. "QOR_TEST_ARCHIVE_MARKER" set to
+// "2" takes the marker file at once, as on such a file system.
+constexpr long kClearedNs = 990000000;
+
+bool TimeMarkRefused() {
+  const char* env = std::getenv("QOR_TEST_ARCHIVE_MARKER");
+  return env && env[0] == '2';
+}
+
+bool TimeMarkClears(const struct stat& st) { return !TimeMarkRefused() && st.st_mtim.tv_nsec == kClearedNs; }
+
+// The modification time of a file whose attribute is cleared (within the second it has) or set
+// again (a nanosecond earlier).
+struct timespec MarkedTime(const struct timespec& mtime, bool archive) {
+  struct timespec t = mtime;
+  if (archive) t.tv_nsec = kClearedNs - 1;
+  else t.tv_nsec = kClearedNs;
+  return t;
+}
+
+// True when the time now carries the attribute as asked.
+bool SetTimeMark(const char* path, const struct stat& st, bool archive) {
+  if (TimeMarkRefused()) return false;
+  if (archive && st.st_mtim.tv_nsec != kClearedNs) return true;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, MarkedTime(st.st_mtim, archive)};
+  struct stat now;
+  return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW) == 0 && stat(path, &now) == 0 &&
+         (now.st_mtim.tv_nsec == kClearedNs) == !archive;
 }
 
 // The file system gives no user extended attributes on this file.
@@ -66,6 +102,7 @@ bool ArchiveCleared(const char* path, const struct stat& st) {
     if (n >= 0) return n == 1 && value[0] == '0';
     if (!XattrRefused(errno)) return false;
   }
+  if (TimeMarkClears(st)) return true;
   return MarkerClears(path, st);
 }
 
@@ -75,6 +112,8 @@ bool SetArchive(const char* path, const struct stat& st, bool archive) {
     if (rc == 0 || (archive && errno == ENODATA)) return true;
     if (!XattrRefused(errno)) return false;
   }
+  // No file is left beside it where the time can carry the attribute.
+  if (SetTimeMark(path, st, archive)) return archive ? RemoveMarker(path) : true;
   return archive ? RemoveMarker(path) : WriteMarker(path, st);
 }
 
@@ -112,8 +151,18 @@ std::string QorArchiveMarkerPath(const char* path) {
 }
 
 bool QorClearArchiveOfOpenFile(int fd) {
-  if (fd < 0 || UseMarkerOnly()) return false;
-  return fsetxattr(fd, kXattrName, "0", 1, 0) == 0;
+  if (fd < 0) return false;
+  if (!UseMarkerOnly()) {
+    if (fsetxattr(fd, kXattrName, "0", 1, 0) == 0) return true;
+    if (!XattrRefused(errno)) return false;
+  }
+  if (TimeMarkRefused()) return false;
+  // The time it is now, in the fraction that clears the attribute.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, MarkedTime(now, false)};
+  struct stat st;
+  return futimens(fd, times) == 0 && fstat(fd, &st) == 0 && st.st_mtim.tv_nsec == kClearedNs;
 }
 
 void QorArchiveForceMarkerForTest(bool force) { g_forceMarker.store(force); }

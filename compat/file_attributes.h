@@ -5,9 +5,12 @@
 // A file's archive attribute is set unless the file carries the extended attribute
 // "user.qor.archive" with the value "0". Clearing the attribute writes that extended attribute,
 // setting it removes it, so a newly written (renamed-in) file has its archive attribute set.
-// Where the file system refuses user extended attributes, a hidden marker file beside the file
-// (".<name>.qorarc", holding the device and inode of the file it clears) carries the same
-// meaning; a marker of an older inode does not count, so a renamed-in file is again "set".
+// Where the file system refuses user extended attributes, the file's modification time carries
+// the cleared attribute (a fraction of a second no write gives but by chance), so no file is left
+// beside it; any write sets the attribute again. Only where the file system keeps coarser times
+// (FAT) does a hidden marker file beside the file (".<name>.qorarc", holding the device and inode
+// of the file it clears) carry the same meaning; a marker of an older inode does not count, so a
+// renamed-in file is again "set".
 #pragma once
 
 #include <string>
@@ -37,12 +40,14 @@ BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes);
 
 // Clears the archive attribute of an open file through its descriptor. A file written under a
 // temporary name carries the cleared attribute through its rename, so it arrives cleared. False
-// where the extended attribute cannot be written (refused, or the marker way in use): then clear
-// it by path once the file is in place.
+// where neither the extended attribute nor the modification time can carry it (the marker way):
+// then clear it by path once the file is in place.
 bool QorClearArchiveOfOpenFile(int fd);
 
-// Test switch: true forces the marker-file way even where extended attributes work. The
-// environment variable "QOR_TEST_ARCHIVE_MARKER" set to "1" does the same for child processes.
+// Test switch: true acts as if extended attributes were refused even where they work. The
+// environment variable "QOR_TEST_ARCHIVE_MARKER" set to "1" does the same for child processes
+// (so does "QOR_TEST_FILE_FALLBACKS" set to "1"); set to "2", the marker file is taken as where
+// the modification time cannot carry the attribute either.
 void QorArchiveForceMarkerForTest(bool force);
 // The marker file that carries a cleared archive attribute of path where extended attributes
 // are refused.

@@ -506,22 +506,129 @@ int openFolderOf(const std::string& path, std::string* name, std::string* outsid
 
 constexpr const char kTempMark[] = "user.qor.temporary";
 
+// ---- File systems without unnamed files or user attributes ----
+
+// Test switch: the module acts as if the file system refused unnamed files (O_TMPFILE) and user
+// extended attributes. The environment variable "QOR_TEST_FILE_FALLBACKS" set to "1" refuses both
+// for the programs a test starts too.
+std::atomic<int> g_refuseUnnamed{-1}, g_refuseAttributes{-1};
+bool refusedForTest(std::atomic<int>& flag) {
+  int v = flag.load(std::memory_order_relaxed);
+  if (v < 0) {
+    const char* env = std::getenv("QOR_TEST_FILE_FALLBACKS");
+    flag.store(v = env && env[0] == '1' ? 1 : 0, std::memory_order_relaxed);
+  }
+  return v == 1;
+}
+
+// A file without a name in folder dir; -1 where the file system has none.
+int openUnnamed(int dir, mode_t mode) {
+  if (refusedForTest(g_refuseUnnamed)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+bool setTempMark(int fd) {
+  if (refusedForTest(g_refuseAttributes)) {
+    errno = ENOTSUP;
+    return false;
+  }
+  return ::fsetxattr(fd, kTempMark, "1", 1, 0) == 0;
+}
+
+// Sets or removes the mark of the file named name in folder dir: set on a file an exchange is
+// about to put under a temporary name, removed from the file put in place of the target.
+void markNamedFile(int dir, const std::string& name, bool on) {
+  if (refusedForTest(g_refuseAttributes)) return;
+  char path[64 + NAME_MAX];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dir, name.c_str());
+  if (on) ::lsetxattr(path, kTempMark, "1", 1, 0);
+  else ::lremovexattr(path, kTempMark);
+}
+
+// Where a file cannot carry the mark, a record beside it vouches for it: a hidden file that only
+// this module makes, ".<the file's name>" (cut to the longest name allowed), that names the file
+// and the inodes it may hold. It is made before the file gets its name and removed after the name
+// is gone. A user's file of a temporary's name form has no record; a user's copy is another inode
+// and a user's renamed file another name than any record says.
+constexpr const char kRecordHead[] = "QOR Suite temporary file\n";
+
+std::string recordName(const std::string& entry) {
+  const std::string record = "." + entry;
+  return record.size() <= NAME_MAX ? record : record.substr(0, NAME_MAX);
+}
+
+// The record of entry when it is one of this module's (a regular file that begins with its head), else "".
+std::string readRecord(int dir, const std::string& entry) {
+  const int fd = ::openat(dir, recordName(entry).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  struct stat st;
+  char text[1024];
+  ssize_t n = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (off_t)sizeof text) n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  const size_t head = sizeof kRecordHead - 1;
+  if (n < (ssize_t)head || std::memcmp(text, kRecordHead, head) != 0) return std::string();
+  return std::string(text, (size_t)n);
+}
+
+std::string inodeLine(const struct stat& st) {
+  return std::to_string((unsigned long long)st.st_dev) + " " + std::to_string((unsigned long long)st.st_ino) + "\n";
+}
+
+bool recordVouches(const std::string& record, const std::string& entry, const struct stat& st) {
+  const std::string named = kRecordHead + entry + "\n";
+  if (record.empty() || record.compare(0, named.size(), named) != 0) return false;
+  return record.find("\n" + inodeLine(st), named.size() - 1) != std::string::npos;
+}
+
+// Makes the record of entry for the inodes given; a record of the same name that a writer of this
+// module left is replaced (its process id is this process's now, so that writer is gone). False
+// with errno EEXIST when the name is a user's.
+bool writeRecord(int dir, const std::string& entry, const std::vector<struct stat>& inodes) {
+  std::string text = kRecordHead + entry + "\n";
+  for (const struct stat& st : inodes) text += inodeLine(st);
+  const std::string name = recordName(entry);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      const bool ok = ::write(fd, text.data(), text.size()) == (ssize_t)text.size();
+      ::close(fd);
+      if (!ok) ::unlinkat(dir, name.c_str(), 0);
+      return ok;
+    }
+    if (errno != EEXIST || attempt > 0 || readRecord(dir, entry).empty()) break;
+    ::unlinkat(dir, name.c_str(), 0);
+  }
+  return false;
+}
+
+// Removes entry's record when it is one of this module's.
+void dropRecord(int dir, const std::string& entry) {
+  if (!readRecord(dir, entry).empty()) ::unlinkat(dir, recordName(entry).c_str(), 0);
+}
+
 // True when the entry of folder dir is a regular file (not a link) that carries the mark this
-// module puts on its named temporary files.
+// module puts on its named temporary files, or that its record vouches for.
 bool carriesTempMark(int dir, const std::string& entry) {
   struct stat st;
   if (::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-  char path[64 + NAME_MAX];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dir, entry.c_str());
-  char value[8];
-  ssize_t n = ::lgetxattr(path, kTempMark, value, sizeof value);
-  if (n < 0 && errno == ENOENT) {  // no /proc: ask the file itself
-    const int fd = ::openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    n = ::fgetxattr(fd, kTempMark, value, sizeof value);
-    ::close(fd);
+  if (!refusedForTest(g_refuseAttributes)) {
+    char path[64 + NAME_MAX];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dir, entry.c_str());
+    char value[8];
+    ssize_t n = ::lgetxattr(path, kTempMark, value, sizeof value);
+    if (n < 0 && errno == ENOENT) {  // no /proc: ask the file itself
+      const int fd = ::openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return false;
+      n = ::fgetxattr(fd, kTempMark, value, sizeof value);
+      ::close(fd);
+    }
+    if (n >= 0) return true;
   }
-  return n >= 0;
+  return recordVouches(readRecord(dir, entry), entry, st);
 }
 
 int removeDeadTemporariesAt(int dir, const std::string& name) {
@@ -533,17 +640,29 @@ int removeDeadTemporariesAt(int dir, const std::string& name) {
     return 0;
   }
   const unsigned long self = (unsigned long)ownPid();
-  std::vector<std::string> dead;
+  std::vector<std::string> dead, deadRecords;
   while (const dirent* e = ::readdir(d)) {
     const std::string entry = e->d_name;
     const unsigned long pid = tempOwner(entry, name);
-    if (pid == 0 || pid == self || !QorProcessGone((long)pid)) continue;
+    if (pid == 0) {
+      // The record of a temporary file of this target (its name's last byte cut when it is the longest).
+      if (entry.size() < 2 || entry[0] != '.') continue;
+      std::string of = entry.substr(1);
+      unsigned long writer = tempOwner(of, name);
+      if (writer == 0 && entry.size() == NAME_MAX) writer = tempOwner(of += '~', name);
+      if (writer != 0 && writer != self && QorProcessGone((long)writer)) deadRecords.push_back(of);
+      continue;
+    }
+    if (pid == self || !QorProcessGone((long)pid)) continue;
     dead.push_back(entry);
   }
   ::closedir(d);
   int removed = 0;
   for (const std::string& entry : dead)
     if (carriesTempMark(dir, entry) && ::unlinkat(dir, entry.c_str(), 0) == 0) ++removed;
+  // A dead writer's records go too: their files are removed above, or were never named, or are a
+  // user's now.
+  for (const std::string& entry : deadRecords) dropRecord(dir, entry);
   return removed;
 }
 
@@ -766,6 +885,7 @@ bool QorRemoveMarkedLeftover(const char* path) {
   const int dir = openFolderOf(path, &name, nullptr);
   if (dir < 0) return false;
   const bool removed = !name.empty() && carriesTempMark(dir, name) && ::unlinkat(dir, name.c_str(), 0) == 0;
+  if (removed) dropRecord(dir, name);
   ::close(dir);
   return removed;
 }
@@ -852,7 +972,24 @@ void QorSetUserFileOpenHookForTest(void (*hook)(const char* path)) { g_openHook 
 
 void QorUseOpenat2ForTest(bool on) { g_openat2Refused.store(!on); }
 
+void QorUseFileFallbacksForTest(bool noUnnamedFiles, bool noAttributes) {
+  g_refuseUnnamed.store(noUnnamedFiles ? 1 : 0);
+  g_refuseAttributes.store(noAttributes ? 1 : 0);
+}
+
 void QorSetUserFileStepHookForTest(void (*hook)()) { g_stepHook = hook; }
+
+namespace {
+// The permissions a new file of this process gets (asked of the first one made): a replaced file
+// whose permissions are those needs no change.
+std::atomic<int> g_freshMode{-1};
+int freshMode(int fd) {
+  int mode = g_freshMode.load(std::memory_order_relaxed);
+  struct stat st;
+  if (mode < 0 && ::fstat(fd, &st) == 0) g_freshMode.store(mode = (int)(st.st_mode & 07777), std::memory_order_relaxed);
+  return mode;
+}
+}  // namespace
 
 QorUserFileWriter::~QorUserFileWriter() { Abandon(); }
 
@@ -888,7 +1025,7 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
   if (clean) removeDeadTemporariesAt(m_dir, m_name);
   // No name until the file is whole: a writer killed before that leaves nothing behind.
   // Readable too, for formats whose tables are filled in after the data (see Stream).
-  m_fd = ::openat(m_dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  m_fd = openUnnamed(m_dir, 0666);
   if (m_fd < 0 && errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOENT) {
     m_error = errno;
   } else if (m_fd < 0) {
@@ -911,10 +1048,24 @@ bool QorUserFileWriter::Open(const char* path, std::string* reason, QorFileRefus
                   refusal);
   }
   // The mark tells a temporary file of this module from a user's file of the same name form:
-  // only a marked one is ever removed as a dead writer's.
-  ::fsetxattr(m_fd, kTempMark, "1", 1, 0);
+  // only a marked one is ever removed as a dead writer's. A file put in place by a link never
+  // has a temporary name, and needs none.
+  if (existed) m_inodes.assign(1, old);  // the old target, under the temporary name after an exchange
+  m_marked = !(m_link && m_temp.empty()) && setTempMark(m_fd);
+  if (!m_marked && !m_temp.empty()) vouchForTemp(m_temp);
   // A replaced file keeps its permissions; a new one has those of a plain new file.
-  if (existed) ::fchmod(m_fd, old.st_mode & 07777);
+  if (existed && (int)(old.st_mode & 07777) != freshMode(m_fd)) ::fchmod(m_fd, old.st_mode & 07777);
+  return true;
+}
+
+// Where the mark cannot be set, the record of the temporary name: the temporary file and the
+// target it may be exchanged with. False (errno EEXIST) when a user's file has the record's name.
+bool QorUserFileWriter::vouchForTemp(const std::string& temp) {
+  struct stat own;
+  std::vector<struct stat> inodes = m_inodes;
+  if (::fstat(m_fd, &own) == 0) inodes.push_back(own);
+  if (!writeRecord(m_dir, temp, inodes)) return false;
+  m_record = temp;
   return true;
 }
 
@@ -958,17 +1109,30 @@ bool QorUserFileWriter::Finish(std::string* reason) {
     ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream) && ok;
     if (!ok && !m_error) m_error = errno;
   }
+  // Put in place by a link, the whole file gets no name before its commit.
+  if (ok && m_link && m_temp.empty()) {
+    m_finished = true;
+    if (g_stepHook) g_stepHook();
+    return true;
+  }
   // The whole file gets its temporary name only now.
   if (ok && m_temp.empty()) {
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string temp = tempName(m_name);
+      // Unmarked, the file is vouched for by its record before it has the name.
+      if (!m_marked && !vouchForTemp(temp)) {
+        if (errno == EEXIST) continue;
+      }
       if (::linkat(AT_FDCWD, self, m_dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
           (errno == ENOENT && ::linkat(m_fd, "", m_dir, temp.c_str(), AT_EMPTY_PATH) == 0)) {
         m_temp = temp;
         break;
       }
+      const int error = errno;
+      dropOwnRecord();
+      errno = error;
       if (errno != EEXIST) break;
     }
     if (m_temp.empty()) {
@@ -1002,6 +1166,7 @@ bool QorUserFileWriter::Commit(std::string* reason) {
     Abandon();
     return false;
   }
+  if (m_link && m_temp.empty()) return linkInPlace(reason);
   // Names are exchanged only over a file this process put there: the old file then left under
   // the temporary name until it is deleted carries the mark of a temporary file.
   bool exchange = false;
@@ -1010,6 +1175,9 @@ bool QorUserFileWriter::Commit(std::string* reason) {
     exchange = exchangedTargets().count(m_target) != 0;
   }
   bool ok = false;
+  // The old file is marked before the exchange puts it under the temporary name (a record names
+  // both inodes).
+  if (exchange && m_marked) markNamedFile(m_dir, m_name, true);
   if (exchange && ::renameat2(m_dir, m_temp.c_str(), m_dir, m_name.c_str(), RENAME_EXCHANGE) == 0) {
     ::unlinkat(m_dir, m_temp.c_str(), 0);
     ok = true;
@@ -1018,13 +1186,12 @@ bool QorUserFileWriter::Commit(std::string* reason) {
     if (ok && m_exchange) {
       std::lock_guard<std::mutex> lock(g_exchangedMutex);
       exchangedTargets().insert(m_target);
-    } else if (ok) {
-      // The user's file keeps no mark of a temporary one.
-      char placed[64 + NAME_MAX];
-      std::snprintf(placed, sizeof placed, "/proc/self/fd/%d/%s", m_dir, m_name.c_str());
-      ::lremovexattr(placed, kTempMark);
     }
   }
+  // The file put in place keeps no mark of a temporary one: a user's copy or renamed backup of it
+  // is the user's.
+  if (ok && m_marked) markNamedFile(m_dir, m_name, false);
+  if (ok) dropOwnRecord();
   if (ok) {
     m_temp.clear();
     m_finished = false;
@@ -1046,9 +1213,47 @@ void QorUserFileWriter::Abandon() {
   m_fd = -1;
   if (!m_temp.empty() && m_dir >= 0) ::unlinkat(m_dir, m_temp.c_str(), 0);
   m_temp.clear();
+  dropOwnRecord();
   if (m_dir >= 0) ::close(m_dir);
   m_dir = -1;
   m_finished = false;
+  m_marked = false;
+  m_inodes.clear();
+}
+
+void QorUserFileWriter::dropOwnRecord() {
+  if (!m_record.empty() && m_dir >= 0) ::unlinkat(m_dir, recordName(m_record).c_str(), 0);
+  m_record.clear();
+}
+
+// The unnamed whole file takes the target's name: the old file is removed and the new one linked
+// in its place, so that no temporary name ever exists. A reader meanwhile finds the old file
+// whole, no file, or the new one whole.
+bool QorUserFileWriter::linkInPlace(std::string* reason) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+  bool ok = false;
+  for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+    if (::unlinkat(m_dir, m_name.c_str(), 0) != 0 && errno != ENOENT) break;
+    ok = ::linkat(AT_FDCWD, self, m_dir, m_name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         (errno == ENOENT && ::linkat(m_fd, "", m_dir, m_name.c_str(), AT_EMPTY_PATH) == 0);
+    if (!ok && errno != EEXIST) break;  // EEXIST: another name came in between
+  }
+  if (!ok && !m_error) m_error = errno;
+  if (m_stream) ok = std::fclose(m_stream) == 0 && ok;
+  else ok = ::close(m_fd) == 0 && ok;
+  m_stream = nullptr;
+  m_fd = -1;
+  if (!ok) {
+    if (!m_error) m_error = errno;
+    if (reason) *reason = std::strerror(m_error ? m_error : EIO);
+    m_failed = true;
+    Abandon();
+    return false;
+  }
+  Abandon();
+  if (g_stepHook) g_stepHook();
+  return true;
 }
 
 bool QorWriteUserFile(const char* path, const void* data, size_t size, std::string* reason, QorFileRefusal* refusal) {
@@ -1156,7 +1361,7 @@ bool QorScratchFile::Create(const char* path, std::string* reason) {
     if (reason) *reason = outside.empty() ? std::strerror(errno) : outside;
     return false;
   }
-  m_fd = ::openat(m_dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  m_fd = openUnnamed(m_dir, 0600);
   if (m_fd >= 0) {
     m_name.clear();
     return true;
@@ -1175,7 +1380,8 @@ bool QorScratchFile::Create(const char* path, std::string* reason) {
     Remove();
     return false;
   }
-  ::fsetxattr(m_fd, kTempMark, "1", 1, 0);
+  struct stat st;
+  if (!setTempMark(m_fd) && ::fstat(m_fd, &st) == 0 && writeRecord(m_dir, m_name, {st})) m_recorded = true;
   return true;
 }
 
@@ -1213,6 +1419,8 @@ void QorScratchFile::Remove() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   if (m_dir >= 0 && !m_name.empty()) ::unlinkat(m_dir, m_name.c_str(), 0);
+  if (m_dir >= 0 && m_recorded) ::unlinkat(m_dir, recordName(m_name).c_str(), 0);
+  m_recorded = false;
   m_name.clear();
   if (m_dir >= 0) ::close(m_dir);
   m_dir = -1;

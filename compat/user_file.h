@@ -19,9 +19,12 @@
 // Reasons are English texts of the interface dictionary (translated by the caller's window).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QIODevice>
@@ -136,10 +139,19 @@ class QorUserFileWriter {
   // Before Open: the caller has judged the target as QorUserFileWritable does, once for a run
   // that rewrites it many times a second, and Open and Commit do not judge it again.
   void TargetChecked(bool on) { m_checked = on; }
+  // Before Open: Commit removes the old file and links the new one, which never had a name, in
+  // its place (where the file system allows unnamed files): a file rewritten at every time step
+  // then costs the fewest calls and can leave no temporary file at all, at the price of a moment
+  // in which the target is missing. Readers of such a file take a missing file as "nothing new".
+  void LinkOnCommit(bool on) { m_link = on; }
   // The descriptor of the temporary file (-1 when none), for its attributes.
   int Fd() const { return m_fd; }
 
  private:
+  bool vouchForTemp(const std::string& temp);
+  void dropOwnRecord();
+  bool linkInPlace(std::string* reason);
+
   std::string m_target, m_temp, m_name;
   int m_dir = -1;  // the target's folder: checks, names and the rename all go through it
   int m_fd = -1;
@@ -150,6 +162,10 @@ class QorUserFileWriter {
   bool m_cleanOnce = false;
   bool m_checked = false;
   bool m_finished = false;
+  bool m_link = false;
+  bool m_marked = false;         // the temporary file carries the mark
+  std::string m_record;          // the temporary name whose record this writer made, "" when none
+  std::vector<struct stat> m_inodes;  // the target's file, which an exchange puts under the temporary name
 };
 
 // Replaces path with data in one go (see QorUserFileWriter).
@@ -214,6 +230,11 @@ bool QorUserPathLeavesFolder(const char* folder, const char* path, bool written,
 // open); and openat2 off, so that the walk the system without it takes is tested.
 void QorSetUserFileOpenHookForTest(void (*hook)(const char* path));
 void QorUseOpenat2ForTest(bool on);
+// Test switch: the module acts as if the file systems had no unnamed files (O_TMPFILE) and refused
+// user extended attributes, as ramfs, FAT or NFS before 4.2 do; then a record beside a temporary
+// file vouches for it instead of the mark. The environment variable "QOR_TEST_FILE_FALLBACKS" set
+// to "1" switches both on from the start, in the programs a test starts as well.
+void QorUseFileFallbacksForTest(bool noUnnamedFiles, bool noAttributes);
 
 // A file of the program's own in a folder of the user's (a kernel's preprocessed copy of a
 // task): where the file system allows it has no name at all, so that nothing of it can meet a
@@ -241,4 +262,5 @@ class QorScratchFile {
  private:
   int m_fd = -1, m_dir = -1;
   std::string m_name;
+  bool m_recorded = false;  // a record vouches for the named file (no mark could be set)
 };

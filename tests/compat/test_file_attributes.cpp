@@ -42,13 +42,14 @@ void WriteFile(const std::string& path, const char* text) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-// Both ways of keeping the attribute: the extended attribute, and the marker file used where the
-// file system refuses user extended attributes.
-class ArchiveAttribute : public testing::TestWithParam<bool> {
+// The ways of keeping the attribute: the extended attribute (0); the file's modification time
+// where the file system refuses user extended attributes (1); the marker file where its times are
+// too coarse as well (2).
+class ArchiveAttribute : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (GetParam())
-      setenv("QOR_TEST_ARCHIVE_MARKER", "1", 1);
+    if (GetParam() > 0)
+      setenv("QOR_TEST_ARCHIVE_MARKER", GetParam() == 1 ? "1" : "2", 1);
     else
       unsetenv("QOR_TEST_ARCHIVE_MARKER");
     ASSERT_TRUE(dir.isValid());
@@ -69,12 +70,21 @@ TEST_P(ArchiveAttribute, HandshakeBetweenTwoProcesses) {
   ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ProbeGet(file), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(Exists(QorArchiveMarkerPath(file.c_str())), GetParam());
+  EXPECT_EQ(Exists(QorArchiveMarkerPath(file.c_str())), GetParam() == 2);
+  // Kept in the time, within the second the file was written in.
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  if (GetParam() == 1) EXPECT_EQ(st.st_mtim.tv_nsec, 990000000);
 
   // The reader sets it again after reading; the writer sees that.
   EXPECT_EQ(ProbeSet(file, FILE_ATTRIBUTE_ARCHIVE), 0);
   EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_FALSE(Exists(QorArchiveMarkerPath(file.c_str())));
+  // A write sets it again, as on Windows.
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+  WriteFile(file, "frame 1, rewritten");
+  if (GetParam() == 1) EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_ARCHIVE));
 
   // A file renamed over a cleared one is a new file: its attribute is set.
   ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -108,7 +118,7 @@ TEST_P(ArchiveAttribute, MissingFilesReadOnlyAndFolders) {
     EXPECT_TRUE(now & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ((now & FILE_ATTRIBUTE_ARCHIVE) != 0, done ? (wanted & FILE_ATTRIBUTE_ARCHIVE) != 0
                                                         : (old & FILE_ATTRIBUTE_ARCHIVE) != 0);
-    if (GetParam()) EXPECT_TRUE(done);  // the marker lives beside the file, not in it
+    if (GetParam() > 0) EXPECT_TRUE(done);  // the owner sets the time; the marker lives beside the file
   }
   ASSERT_EQ(chmod(file.c_str(), 0644), 0);
   ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
@@ -122,9 +132,11 @@ TEST_P(ArchiveAttribute, MissingFilesReadOnlyAndFolders) {
   EXPECT_EQ(GetFileAttributesA(wideName.c_str()), FILE_ATTRIBUTE_NORMAL);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ArchiveAttribute, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "MarkerFile" : "ExtendedAttribute");
+INSTANTIATE_TEST_SUITE_P(Ways, ArchiveAttribute, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0   ? "ExtendedAttribute"
+                                              : info.param == 1 ? "ModificationTime"
+                                                                : "MarkerFile");
                          });
 
 }  // namespace

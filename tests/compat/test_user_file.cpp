@@ -2,6 +2,7 @@
 // wait on a pipe.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,37 @@ std::string contents(const std::string& path) {
   std::string s;
   EXPECT_TRUE(QorReadUserFile(path.c_str(), -1, &s, nullptr)) << path;
   return s;
+}
+
+// A second run of these tests acts as on a file system without unnamed files and user attributes.
+bool fallbacks() {
+  const char* v = std::getenv("QOR_TEST_FILE_FALLBACKS");
+  return v && v[0] == '1';
+}
+
+QStringList everyFile(const QTemporaryDir& dir) {
+  QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+  files.sort();
+  return files;
+}
+
+// What the file system of a test's folder refuses, or a second run of these tests acts as if it did.
+bool unnamedRefused(const QTemporaryDir& dir) {
+  const int fd = ::open(dir.path().toUtf8().constData(), O_TMPFILE | O_RDWR, 0600);
+  if (fd >= 0) ::close(fd);
+  return fallbacks() || fd < 0;
+}
+bool marksRefused(const QTemporaryDir& dir) {
+  const std::string probe = dir.filePath(".probe").toStdString();
+  std::ofstream(probe) << "";
+  const bool refused = ::setxattr(probe.c_str(), "user.qor.probe", "1", 1, 0) != 0;
+  ::unlink(probe.c_str());
+  return fallbacks() || refused;
+}
+
+bool marked(const std::string& path) {
+  char value[8];
+  return ::lgetxattr(path.c_str(), "user.qor.temporary", value, sizeof value) >= 0;
 }
 
 TEST(UserFile, OnlyRegularFilesWithinTheBoundAreOpened) {
@@ -357,12 +389,16 @@ TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingOfTheUsers) {
       return child;
     };
     killedWriter(false);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 0)
-        << "a writer killed while it writes leaves no file";
+    // Without unnamed files, it leaves its named temporary file (and the record that vouches for it
+    // where there is no mark either), which the next writer clears.
+    const int left = unnamedRefused(dir) ? (marksRefused(dir) ? 2 : 1) : 0;
+    EXPECT_EQ(everyFile(dir).size(), left) << "a writer killed while it writes leaves no file";
+    // The next writer, killed in turn once its file is named, clears that first.
     const pid_t child = killedWriter(true);
     const QStringList litter = QDir(dir.path()).entryList(QDir::Files);
     ASSERT_EQ(litter.size(), 1);
-    EXPECT_LE(litter[0].toUtf8().size(), 255);
+    EXPECT_EQ(everyFile(dir).size(), marksRefused(dir) ? 2 : 1);
+    for (const QString& file : everyFile(dir)) EXPECT_LE(file.toUtf8().size(), 255);
     // A temporary name: the target's name, cut to leave room for the suffix.
     auto temp = [&](const std::string& suffix) { return name.substr(0, std::min(name.size(), 255 - suffix.size())) + suffix; };
     // Left alone: the temporary name of a running process (init's), another target's, and the
@@ -379,8 +415,7 @@ TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingOfTheUsers) {
 
     ASSERT_TRUE(QorWriteUserFile(target.c_str(), "whole", 5));
     EXPECT_EQ(contents(target), "whole");
-    QStringList after = QDir(dir.path()).entryList(QDir::Files | QDir::System);
-    after.sort();
+    const QStringList after = everyFile(dir);
     QStringList expected = {QString::fromStdString(name), QString::fromStdString(link)};
     for (const std::string& keep : kept) expected << QString::fromStdString(keep);
     expected.sort();
@@ -395,15 +430,28 @@ TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingOfTheUsers) {
 // The kernel's preprocessed copy of a task: no name in the folder, read from its start by every
 // stream, gone with the object.
 TEST(UserFile, AScratchFileHasNoNameAndIsReadFromItsStartByEveryStream) {
+  for (bool unnamed : {true, false}) {
+  SCOPED_TRACE(unnamed ? "unnamed" : "named");
+  QorUseFileFallbacksForTest(!unnamed, fallbacks());
   QTemporaryDir dir;
   const std::string name = dir.filePath("t.quz~copy").toStdString();
   std::ofstream(name) << "the user's";
   {
     QorScratchFile scratch;
     ASSERT_TRUE(scratch.Create(name.c_str()));
-    EXPECT_TRUE(scratch.Name().empty());
+    if (unnamed) {
+      EXPECT_TRUE(scratch.Name().empty());
+    } else {
+      // Without unnamed files: a name of its own beside the user's file, vouched for by the mark
+      // or a record.
+      EXPECT_NE(scratch.Name(), "t.quz~copy");
+      EXPECT_NE(marked(dir.filePath(QString::fromStdString(scratch.Name())).toStdString()), marksRefused(dir));
+      EXPECT_EQ(everyFile(dir).size(), marksRefused(dir) ? 3 : 2);
+    }
     ASSERT_TRUE(scratch.Write("line 1\nline 2\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.quz~copy"});
+    if (unnamed) {
+      EXPECT_EQ(everyFile(dir), QStringList{"t.quz~copy"});
+    }
     FILE* a = scratch.Reopen();
     FILE* b = scratch.Reopen();
     ASSERT_TRUE(a && b);
@@ -419,7 +467,10 @@ TEST(UserFile, AScratchFileHasNoNameAndIsReadFromItsStartByEveryStream) {
     std::fclose(a);
     std::fclose(b);
   }
+  EXPECT_EQ(everyFile(dir), QStringList{"t.quz~copy"});
   EXPECT_EQ(contents(name), "the user's");
+  }
+  QorUseFileFallbacksForTest(fallbacks(), fallbacks());
 }
 
 // A folder the program works in, anchored: a link that stays inside is followed (relative or
@@ -512,8 +563,110 @@ TEST(UserFile, AnExchangingCommitReplacesOrCreatesTheTarget) {
     std::string bytes;
     ASSERT_TRUE(QorReadUserFile(frame.c_str(), -1, &bytes, nullptr));
     EXPECT_EQ(bytes, text);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"frame"});
+    EXPECT_EQ(everyFile(dir), QStringList{"frame"});
   }
+}
+
+// A writer clears only what dead writers left: another writer of the same target, still running
+// with its whole temporary file named (and marked or vouched for), puts it in place afterwards.
+TEST(UserFile, ALiveWritersTemporaryFileOutlivesAnotherWriteOfTheTarget) {
+  QTemporaryDir dir;
+  const std::string target = dir.filePath("live.sig").toStdString();
+  int named[2], go[2];
+  ASSERT_EQ(::pipe(named), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    QorUserFileWriter w;
+    const bool ok = w.Open(target.c_str()) && w.Write(std::string("the live writer's")) && w.Finish();
+    char c = ok ? '1' : '0';
+    if (::write(named[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+    ::_exit(ok && w.Commit() ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(named[0], &c, 1), 1);
+  ASSERT_EQ(c, '1');
+  const QStringList temporary = QDir(dir.path()).entryList(QDir::Files);
+  ASSERT_EQ(temporary.size(), 1);
+  EXPECT_NE(marked(dir.filePath(temporary[0]).toStdString()), marksRefused(dir));
+  EXPECT_TRUE(QorWriteUserFile(target.c_str(), "another", 7));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"live.sig", temporary[0]}));
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the live writer's temporary file was removed";
+  EXPECT_EQ(contents(target), "the live writer's");
+  EXPECT_EQ(everyFile(dir), QStringList{"live.sig"});
+  for (int fd : {named[0], named[1], go[0], go[1]}) ::close(fd);
+}
+
+// A file put in place carries no mark of a temporary one, whether it was renamed over the target,
+// exchanged with it or linked in its place: a user's backup of it under a temporary file's name
+// form (mv signal.ex signal.ex.7ffffff0.1~) is the user's, and the next write leaves it.
+TEST(UserFile, AFileInPlaceIsNoTemporaryAndAUsersBackupOfItSurvives) {
+  for (const std::string how : {"rename", "exchange", "link"}) {
+    SCOPED_TRACE(how);
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("signal.ex").toStdString();
+    auto write = [&](const std::string& text) {
+      QorUserFileWriter w;
+      w.LinkOnCommit(how == "link");
+      ASSERT_TRUE(w.Open(target.c_str()));
+      w.ExchangeOnCommit(how == "exchange");
+      w.Write(text);
+      ASSERT_TRUE(w.Commit());
+      EXPECT_FALSE(marked(target));
+    };
+    QStringList expected = {"signal.ex"};
+    for (int n = 0; n < 3; ++n) {
+      // Twice: the second write exchanges the names.
+      write("first " + std::to_string(n));
+      write("frame " + std::to_string(n));
+      EXPECT_EQ(everyFile(dir), expected);
+      const QString backup = QStringLiteral("signal.ex.7ffffff0.%1~").arg(n);
+      ASSERT_EQ(::rename(target.c_str(), dir.filePath(backup).toStdString().c_str()), 0);
+      expected << backup;
+      expected.sort();
+    }
+    write("last");
+    EXPECT_EQ(everyFile(dir), expected);
+    for (int n = 0; n < 3; ++n)
+      EXPECT_EQ(contents(dir.filePath(QStringLiteral("signal.ex.7ffffff0.%1~").arg(n)).toStdString()),
+                "frame " + std::to_string(n));
+  }
+}
+
+// Without unnamed files the temporary file has a name from the start: a name of that form that is
+// there already (a user's file or link) is passed over, never opened, written or put in place.
+TEST(UserFile, WithoutUnnamedFilesATemporaryNameThatIsTakenIsPassedOver) {
+  QorUseFileFallbacksForTest(true, fallbacks());
+  QTemporaryDir dir;
+  const std::string target = dir.filePath("wave.sig").toStdString();
+  // The names this process takes next: those after the one an abandoned write shows.
+  unsigned long pid = 0, count = 0;
+  {
+    QorUserFileWriter w;
+    ASSERT_TRUE(w.Open(target.c_str()));
+    const QStringList named = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(named.size(), 1);
+    ASSERT_EQ(std::sscanf(named[0].toUtf8().constData(), "wave.sig.%lx.%lx~", &pid, &count), 2);
+    EXPECT_EQ(pid, (unsigned long)::getpid());
+  }
+  EXPECT_TRUE(everyFile(dir).isEmpty());
+  auto taken = [&](unsigned long n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "wave.sig.%lx.%lx~", pid, n);
+    return dir.filePath(name).toStdString();
+  };
+  for (unsigned long n = count + 1; n <= count + 3; ++n) std::ofstream(taken(n)) << "the user's";
+  ASSERT_EQ(::symlink("elsewhere", taken(count + 4).c_str()), 0);
+  ASSERT_TRUE(QorWriteUserFile(target.c_str(), "new", 3));
+  EXPECT_EQ(contents(target), "new");
+  for (unsigned long n = count + 1; n <= count + 3; ++n) EXPECT_EQ(contents(taken(n)), "the user's");
+  struct stat st;
+  EXPECT_TRUE(::lstat(taken(count + 4).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_EQ(everyFile(dir).size(), 5);
+  QorUseFileFallbacksForTest(fallbacks(), fallbacks());
 }
 
 }  // namespace

@@ -574,7 +574,8 @@ TEST_F(TaskFiles, ASaveKilledBetweenFilesLeavesWholeFilesAndTheNextSaveClearsUp)
             EXPECT_EQ(replaced, 0);
         }
         ASSERT_TRUE(quz::writeTask(tmp.path(), later.project, later.side).ok);
-        left = QDir(tmp.path()).entryList(QDir::Files);
+        // Hidden files too: a record that vouched for a temporary file goes with it.
+        left = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
         left.sort();
         EXPECT_EQ(left, names);
         for (const QString& n : names)

@@ -168,9 +168,11 @@ class ViewerProcess {
 
 // A synchronised run against a real viewer process: every frame is seen, in order, whole.
 TEST(FieldFrameHandshake, ViewerSeesEveryFrameInOrder) {
-  for (bool marker : {false, true}) {
-    SCOPED_TRACE(marker ? "marker file" : "extended attribute");
-    if (marker) setenv("QOR_TEST_ARCHIVE_MARKER", "1", 1);
+  // The extended attribute; the file's time where there are no extended attributes; the marker
+  // file where the time cannot carry it either (FAT).
+  for (const char* way : {"0", "1", "2"}) {
+    SCOPED_TRACE(way);
+    setenv("QOR_TEST_ARCHIVE_MARKER", way, 1);
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/res.ex";
     const std::string out = dir.path().toStdString() + "/seen";
@@ -200,6 +202,14 @@ TEST(FieldFrameHandshake, ViewerSeesEveryFrameInOrder) {
     char extra[32];
     std::snprintf(extra, sizeof extra, "/frame_%05d", frames);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out + extra)));
+    // A frame the viewer never takes keeps its cleared attribute; nothing is left beside it for
+    // that where its own attribute or time carries it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"res.ex"});
+    std::vector<double> state = NodeState(nX * nY, 0, 0);
+    ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(frames + 1, nX, nY), state.data(), 6, ""));
+    EXPECT_TRUE(QorIsFieldFileRead(path.c_str()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              way[0] == '2' ? QStringList({".res.ex.qorarc", "res.ex"}) : QStringList{"res.ex"});
     unsetenv("QOR_TEST_ARCHIVE_MARKER");
   }
   QorSetFieldWaitForTest(50, 500);

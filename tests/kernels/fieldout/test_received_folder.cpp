@@ -182,6 +182,10 @@ TEST(ReceivedFolder, ALookAlikeOfAKernelTemporaryFileSurvivesARun) {
   for (const std::string& name : looks) dir.Write("task/" + name, "the user's");
   const std::string ownCopy = "t.quz~$Prepr$~" + std::to_string(::getpid());
   ASSERT_EQ(symlink("elsewhere-copy", dir.Path("task/" + ownCopy).c_str()), 0);
+  // Where attributes are refused (a second run of this test acts so) the mark does not count and
+  // an unmarked file is a user's.
+  const char* fallbacks = getenv("QOR_TEST_FILE_FALLBACKS");
+  const bool marks = !(fallbacks && fallbacks[0] == '1');
   for (const std::string& name : {std::string(deadTemp), deadCopy}) {
     dir.Write("task/" + name, "left by a killed run");
     ASSERT_EQ(setxattr(dir.Path("task/" + name).c_str(), "user.qor.temporary", "1", 1, 0), 0);
@@ -196,9 +200,43 @@ TEST(ReceivedFolder, ALookAlikeOfAKernelTemporaryFileSurvivesARun) {
   struct stat st;
   EXPECT_TRUE(lstat(dir.Path("task/" + ownCopy).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
   for (const std::string& name : {std::string(deadTemp), deadCopy})
-    EXPECT_NE(lstat(dir.Path("task/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(lstat(dir.Path("task/" + name).c_str(), &st) != 0, marks) << name;
   for (const char* out : {"signal.t", "signal.ex", "signal.tt", "smatrix.s"})
     EXPECT_EQ(access(dir.Path(std::string("task/") + out).c_str(), F_OK), 0) << out;
+}
+
+// What a run puts in place is the user's from then on: no output (signals, frames, topology,
+// S-matrix, every file of a field distribution) carries the mark of a temporary file, so a user's
+// backup of it under a temporary file's name form, made with mv, survives the next run.
+TEST(ReceivedFolder, AFinishedOutputCarriesNoMarkAndAUsersBackupOfItSurvives) {
+  Received dir;
+  const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks,
+                                                           "FILE signal;\nFIELDS;\nTOPOLOGY;\nSMATRIX smatrix; 10; 0.1; "
+                                                           "0.2;\nFIELD_DISTRIBUTION dist; 10; 0.1; 0.2;\n"));
+  auto run = [&] {
+    CQorKVHRectNode kernel;
+    EXPECT_EQ(RunTask(kernel, task), "Error:no");
+  };
+  run();
+  std::set<std::string> outputs;
+  if (DIR* d = opendir(dir.Path("task").c_str())) {
+    while (const dirent* e = readdir(d))
+      if (e->d_type == DT_REG && std::string(e->d_name) != "t.quz") outputs.insert(e->d_name);
+    closedir(d);
+  }
+  for (const char* out : {"signal.t", "signal.ex", "signal.tt", "smatrix.s", "dist.SIN", "dist.COS", "dist.AMP", "dist.FAZ"})
+    EXPECT_EQ(outputs.count(out), 1u) << out;
+  std::vector<std::pair<std::string, std::string>> backups;
+  for (const std::string& out : outputs) {
+    const std::string path = dir.Path("task/" + out);
+    char value[8];
+    EXPECT_LT(lgetxattr(path.c_str(), "user.qor.temporary", value, sizeof value), 0) << out;
+    const std::string backup = path + ".7ffffff0.9~";
+    backups.emplace_back(backup, SolverFolder::Read(path));
+    ASSERT_EQ(rename(path.c_str(), backup.c_str()), 0);
+  }
+  run();
+  for (const auto& b : backups) EXPECT_EQ(SolverFolder::Read(b.first), b.second) << b.first;
 }
 
 // "sub" is a link inside the task folder while the task is read and is swapped for a link out of

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include "smatrix_fixture.h"
 #include "task_files.h"
 #include "task_status.h"
+#include "user_file.h"
 
 namespace {
 
@@ -581,29 +584,61 @@ TEST(TaskReader, TemporaryFileAndNames) {
 }
 
 // A run killed where the file system has no unnamed files leaves its preprocessed copy of the
-// task (and perhaps that copy's temporary file), marked as the file module's own: the next run of
-// the task removes what runs no longer running left, and nothing else, not even a user's file or
-// link of the same name form.
+// task, or that copy's temporary file where a file of the copy's name was there already, vouched
+// for as the file module's own (its mark, or its record where there are no attributes either):
+// the next run of the task removes what runs no longer running left, and nothing else, not even a
+// user's file or link of the same name form.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
 TEST(TaskReader, TheNextRunRemovesWhatAKilledRunLeft) {
+  const char* env = getenv("QOR_TEST_FILE_FALLBACKS");
+  const bool noAttributes = env && env[0] == '1';
+  QorUseFileFallbacksForTest(true, noAttributes);
   TaskFolder dir;
   std::string path = dir.Write("t.quz", Sections(kParm, kBlock, kLink, kOutput));
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  const std::string dead = std::to_string(child);
+  // Killed after reading the task; the second finds a user's file under its copy's name.
+  auto killedRun = [&](bool nameTaken) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (nameTaken) TaskFolder::Write0(path + "~$Prepr$~" + std::to_string(getpid()), "the user's");
+      CQorKVH_Indan reader;
+      if (reader.GetNStepMax(path.c_str()) == 1) raise(SIGKILL);
+      _exit(1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return std::to_string(child);
+  };
+  // The first leaves its copy, which the second run removes; the second leaves the copy's
+  // temporary file, which the run after it removes.
+  const std::string plain = killedRun(false);
+  const std::string copy = "t.quz~$Prepr$~" + plain;
+  ASSERT_TRUE(TaskFolder::Exists(dir.Path(copy)));
+  const std::string taken = killedRun(true);
+  EXPECT_FALSE(TaskFolder::Exists(dir.Path(copy)));
+  std::vector<std::string> gone;
+  for (const std::string& name : FilesIn(dir.Dir()))
+    if (name.rfind("t.quz~$Prepr$~" + taken + ".", 0) == 0) gone.push_back(name);
+  ASSERT_EQ(gone.size(), 1u) << "the killed run leaves its file";
   char temp[64];
-  std::snprintf(temp, sizeof temp, ".%lx.0~", (unsigned long)child);
-  const std::vector<std::string> gone = {"t.quz~$Prepr$~" + dead, "t.quz~$Prepr$~" + dead + temp};
-  // A live run's copy (init's id), another task's, and a name of the user's.
-  const std::vector<std::string> kept = {"t.quz~$Prepr$~1", "u.quz~$Prepr$~" + dead, "t.quz~$Prepr$~" + dead + ".txt",
-                                         "t.quz~$Prepr$~2147483647", "t.quz~$Prepr$~99999"};
-  for (const std::string& name : gone) {
-    dir.Write(name, "#PARM\n");
-    ASSERT_EQ(setxattr(dir.Path(name).c_str(), "user.qor.temporary", "1", 1, 0), 0);
-  }
-  for (const std::string& name : kept) dir.Write(name, "#PARM\n");
-  // Unmarked: the user's, whatever the name says.
-  std::string deadLink = "t.quz~$Prepr$~" + dead + temp;
+  std::snprintf(temp, sizeof temp, ".%lx.0~", std::stoul(plain));
+  // A live run's copy (init's id), another task's, names of the user's, and the user's file under
+  // the killed run's own copy name.
+  const std::vector<std::string> kept = {"t.quz~$Prepr$~1", "u.quz~$Prepr$~" + plain, "t.quz~$Prepr$~" + plain + ".txt",
+                                         "t.quz~$Prepr$~2147483647", "t.quz~$Prepr$~99999", "t.quz~$Prepr$~" + taken,
+                                         "t.quz~$Prepr$~" + plain + temp};
+  for (const std::string& name : kept)
+    if (!TaskFolder::Exists(dir.Path(name))) dir.Write(name, "#PARM\n");
+  std::string deadLink = "t.quz~$Prepr$~" + plain + temp;
   deadLink.replace(deadLink.size() - 2, 1, "1");
   const std::string own = "t.quz~$Prepr$~" + std::to_string(getpid());
   for (const std::string& link : {own, deadLink}) ASSERT_EQ(symlink("t.quz", dir.Path(link).c_str()), 0);
@@ -615,6 +650,13 @@ TEST(TaskReader, TheNextRunRemovesWhatAKilledRunLeft) {
   struct stat st;
   for (const std::string& link : {own, deadLink})
     EXPECT_TRUE(lstat(dir.Path(link).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << link;
+  // Nothing of the killed runs is left, records included.
+  std::vector<std::string> left = FilesIn(dir.Dir()), expected = kept;
+  expected.insert(expected.end(), {"t.quz", own, deadLink});
+  std::sort(left.begin(), left.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  QorUseFileFallbacksForTest(noAttributes, noAttributes);
 }
 
 TEST(TaskReader, SmatrixAfterTheRun) {

@@ -114,9 +114,13 @@ bool QorWriteFieldFrame(const char* path, const QorFieldFrameHeader& header, con
   QorAppendFieldRows(frame, first, stride, header.nX, header.nY, format);
   CQorReplaceFile file;
   file.TargetChecked(targetChecked);
+  // A frame needs no temporary name: the viewer takes a missing file as "no new frame".
+  file.LinkOnCommit(true);
   if (!file.Open(path)) return false;
   file.Write(frame);
-  // Cleared before the rename, the frame never shows up as already taken.
+  // Cleared before the rename, the frame never shows up as already taken; after the last write,
+  // since where the attribute is kept in the file's time a write would set it again.
+  if (!file.Finish()) return false;
   const bool cleared = QorClearArchiveOfOpenFile(file.Fd());
   if (!file.Commit()) return false;
   if (!cleared) SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);

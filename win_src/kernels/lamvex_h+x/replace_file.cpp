@@ -73,6 +73,7 @@ bool CQorReplaceFile::Open(const char* path, int attempts) {
     QorFileRefusal refusal = kQorFileOpened;
     m_writer.CleanOncePerProcess(true);
     m_writer.TargetChecked(m_bTargetChecked);
+    m_writer.LinkOnCommit(m_bLink);
     if (m_writer.Open(path, &m_sReason, &refusal)) {
       m_writer.ExchangeOnCommit(true);
       return true;

@@ -28,6 +28,9 @@ class CQorReplaceFile {
   // Before Open: the target was judged once for the run (see QorUserFileWriter::TargetChecked),
   // for a file rewritten at every time step.
   void TargetChecked(bool on) { m_bTargetChecked = on; }
+  // Before Open: the new file takes the target's place by a link, without a temporary name (see
+  // QorUserFileWriter::LinkOnCommit), for a field frame written at every time step.
+  void LinkOnCommit(bool on) { m_bLink = on; }
   int Error() const { return m_nError; }
   const std::string& Reason() const { return m_sReason; }
   // The descriptor of the temporary file, -1 when none is open.
@@ -54,6 +57,7 @@ class CQorReplaceFile {
   bool m_bFailed = false;
   bool m_bFinished = false;
   bool m_bTargetChecked = false;
+  bool m_bLink = false;
   int m_nError = 0;
 };
 
