@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -57,6 +58,17 @@ struct Received : SolverFolder {
     Write("elsewhere/pulse.sig", kPulse);
     Write("elsewhere/st.h", "! read from elsewhere\n");
     Write("elsewhere/e.eps", "not a grid\n");
+  }
+};
+
+// The same with "sub" a link to "real" inside the task folder, which holds a signal and an include.
+struct LinkedInside : Received {
+  LinkedInside() {
+    unlink(Path("task/sub").c_str());
+    mkdir(Path("task/real").c_str(), 0755);
+    symlink("real", Path("task/sub").c_str());
+    Write("task/real/pulse.sig", kPulse);
+    Write("task/real/st.h", "! a note\n");
   }
 };
 
@@ -224,12 +236,7 @@ TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.include + c.amplitude + c.block4 + c.output);
-    Received dir;
-    ASSERT_EQ(unlink(dir.Path("task/sub").c_str()), 0);
-    mkdir(dir.Path("task/real").c_str(), 0755);
-    ASSERT_EQ(symlink("real", dir.Path("task/sub").c_str()), 0);
-    dir.Write("task/real/pulse.sig", kPulse);
-    dir.Write("task/real/st.h", "! a note\n");
+    LinkedInside dir;
     const std::set<std::string> outside = Names(dir.Path("elsewhere"));
     const std::string block4 = c.block4.empty() ? "RECT_STAT 1.5; 0; 6; 0; 4;\n" : c.block4;
     const std::string task =
@@ -243,6 +250,56 @@ TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfThe
     EXPECT_NE(message.find("{sub} is a link to {../elsewhere}, which leads out of the folder "), std::string::npos)
         << message;
     EXPECT_EQ(Names(dir.Path("elsewhere")), outside);
+  }
+}
+
+// The old frames of a step are removed beneath the task folder: "sub" swapped for a link out of
+// it at the removal (after the step's ".t" was opened through it) removes nothing out there, and
+// the run says why.
+bool g_tOpened = false;
+void SwapSubAtTheRemovalOfTheOldFrames(const char* path) {
+  if (g_sub.empty()) return;
+  const std::string p = path;
+  if (p.size() > 13 && p.compare(p.size() - 13, 13, "/sub/signal.t") == 0) g_tOpened = true;
+  if (g_tOpened && p.size() > 14 && p.compare(p.size() - 14, 14, "/sub/signal.ex") == 0) SwapSubAtItsFirstOpen(path);
+}
+
+TEST(ReceivedFolder, ALinkSwappedAtTheRemovalOfTheOldFramesRemovesNothingOutside) {
+  LinkedInside dir;
+  dir.Write("task/real/signal.ex", "old frame");
+  for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"}) dir.Write(name, "the user's");
+  const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE sub/signal;\n"));
+  g_sub = dir.Path("task/sub");
+  g_tOpened = false;
+  QorSetUserFileOpenHookForTest(SwapSubAtTheRemovalOfTheOldFrames);
+  CQorKVHRectNode kernel;
+  const std::string message = RunTask(kernel, task);
+  QorSetUserFileOpenHookForTest(nullptr);
+  EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+  EXPECT_NE(message.find("Can't remove the old file " + dir.Path("task/sub/signal.ex") +
+                         ": {sub} is a link to {../elsewhere}, which leads out of the folder "),
+            std::string::npos)
+      << message;
+  for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"})
+    EXPECT_EQ(SolverFolder::Read(dir.Path(name)), "the user's") << name;
+}
+
+// Where a sandbox refuses openat2 (a seccomp filter answers EPERM, an old system ENOSYS), the
+// kernel reads and writes every name beneath the task folder by its own walk.
+TEST(ReceivedFolder, ATaskIsRunWhereTheSystemRefusesOpenat2) {
+  for (int refused : {EPERM, ENOSYS, EINVAL}) {
+    SCOPED_TRACE(refused);
+    LinkedInside dir;
+    const std::string task = dir.Write(
+        "task/t.quz", "#include sub/st.h\n" + OneStep(Parm(), Topology("[sub/pulse]"), kLinks,
+                                                      "FILE sub/res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"));
+    QorRefuseOpenat2ForTest(refused);
+    CQorKVHRectNode kernel;
+    const std::string message = RunTask(kernel, task);
+    QorRefuseOpenat2ForTest(0);
+    EXPECT_EQ(message, "Error:no");
+    for (const char* out : {"res.t", "dist.AMP", "dist.SIN"})
+      EXPECT_EQ(access(dir.Path(std::string("task/real/") + out).c_str(), F_OK), 0) << out;
   }
 }
 
