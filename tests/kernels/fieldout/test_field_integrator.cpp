@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,14 +60,8 @@ TEST_P(DistributionVariant, KnownFieldGivesItsAmplitudeAndPhase) {
   IntegratorRun r;
   r.Configure(base, GetParam(), 2 / r.freq, 3);
   ASSERT_FALSE(r.fi.IsError()) << r.fi.GetError()->GetErrorMessage();
-  if (!GetParam()) {
-    ParsedFrame sinFile;
-    ASSERT_TRUE(ParseFrame(ReadBytes(base + ".SIN"), sinFile));
-    EXPECT_EQ(sinFile.nT, 0);
-    EXPECT_EQ(sinFile.values, std::vector<double>(r.nX * r.nY, 0.0));
-  } else {
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(base + ".SIN")));
-  }
+  // On disk too the running integrals have no name before the window closes.
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(base + ".SIN")));
   EXPECT_EQ(r.Levels(0, 400, [&](int i, int j, double t) { return Field(r, i, j, t); }), -1)
       << r.fi.GetError()->GetErrorMessage();
   int closing = 0;
@@ -178,18 +174,17 @@ TEST(Distribution, FailuresNameTheFile) {
     chmod(locked.path().toLocal8Bit().constData(), 0755);
   }
   {
-    // An integral file cut short between two levels is an error, not a silent result.
+    // A file put under an integral's name during the run is not the run's: it is neither read
+    // nor added to, and the whole set replaces it when the window closes.
     const std::string base = dir.path().toStdString() + "/short";
     IntegratorRun r;
-    r.nX = r.nY = 4;
     r.Configure(base, false, 0, 1);
-    std::string sinFile = ReadBytes(base + ".SIN");
-    WriteBytes(base + ".SIN", sinFile.substr(0, sinFile.size() - 8));
-    EXPECT_EQ(r.Levels(0, 3, [](int, int, double) { return 1.0; }), 0);
-    EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
-                 ("Can't read file " + base + ".SIN of FIELD_DISTRIBUTION: the file is shorter than its grid or damaged")
-                     .c_str());
-    EXPECT_EQ(ReadBytes(base + ".SIN").size(), sinFile.size() - 8);  // the damaged file is not replaced
+    WriteBytes(base + ".SIN", "the user's");
+    EXPECT_EQ(r.Levels(0, 3, [](int, int, double) { return 1.0; }), -1);
+    EXPECT_EQ(ReadBytes(base + ".SIN"), "the user's");
+    EXPECT_EQ(r.Levels(4, 100, [](int, int, double) { return 1.0; }), -1) << r.fi.GetError()->GetErrorMessage();
+    ParsedFrame sinFile;
+    EXPECT_TRUE(ParseFrame(ReadBytes(base + ".SIN"), sinFile));
   }
 }
 
@@ -359,4 +354,75 @@ TEST(Distribution, APairIsPutInPlaceOnlyWhenBothFilesAreWritten) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // the pair and the pattern, no temporary
 }
 
+
+// The set a FIELD_DISTRIBUTION step leaves (".SIN", ".COS", ".AMP", ".FAZ", ".DAT") after a run
+// that failed or was killed before the window closed is the last run's, whole: killed at a level
+// of the window, killed at each file finished for the close, or on a disk that fills up after the
+// first file of the close (the integrals and the pair are put in place together, none alone).
+std::vector<std::string> SetBytes(const std::string& base) {
+  std::vector<std::string> set;
+  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ", ".DAT"}) set.push_back(ReadBytes(base + ext));
+  return set;
+}
+
+int g_stepsToKill = 0;
+void KillAtTheCountedStep() {
+  if (--g_stepsToKill == 0) ::_exit(0);
+}
+
+TEST(Distribution, AFailedOrKilledRunLeavesTheSetOfTheLastRunWhole) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/set";
+  auto run = [&](double amplitude, int lastLevel) {
+    IntegratorRun r;
+    r.Configure(base, false, 0, 1);
+    r.Levels(0, lastLevel, [&](int i, int, double t) { return amplitude * std::cos(2 * kPi * r.freq * t + i + amplitude); });
+    return std::string(r.fi.GetError()->GetErrorMessage());
+  };
+  ASSERT_EQ(run(1.0, 100), "Error:no");
+  const std::vector<std::string> old = SetBytes(base);
+  for (const std::string& bytes : old) ASSERT_FALSE(bytes.empty());
+  const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  auto killed = [&](int lastLevel, int steps) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      g_stepsToKill = steps;
+      if (steps > 0) QorSetUserFileStepHookForTest(KillAtTheCountedStep);
+      run(2.0, lastLevel);
+      ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // Killed inside the window: at its set-up, its first level, its middle and its last level.
+  for (int level : {-1, 0, 1, 32, 63}) {
+    SCOPED_TRACE("killed after level " + std::to_string(level));
+    ASSERT_EQ(killed(level, 0), 3);
+    EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names) << "nothing of the run is left";
+  }
+  // Killed at the close, after each of the four files is finished and before any is put in place.
+  for (int step = 1; step <= 4; ++step) {
+    SCOPED_TRACE("killed at the close, step " + std::to_string(step));
+    ASSERT_EQ(killed(100, step), 0);
+    EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
+  }
+  // A full disk at the close: the failing file is named and nothing is put in place.
+  struct rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_IGN);
+  g_finished = 0;
+  QorSetUserFileStepHookForTest(FillTheDiskAfterTheFirstFile);
+  const std::string message = run(2.0, 100);
+  QorSetUserFileStepHookForTest(nullptr);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_NE(message.find("Can't write file " + base + ".FAZ of FIELD_DISTRIBUTION"), std::string::npos) << message;
+  EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
+  // A whole run replaces every file of the set.
+  ASSERT_EQ(run(2.0, 100), "Error:no");
+  const std::vector<std::string> fresh = SetBytes(base);
+  for (size_t k = 0; k < fresh.size(); ++k) EXPECT_TRUE(fresh[k] != old[k]) << "file " << k << " was not replaced";
+}
 }  // namespace

@@ -1,13 +1,17 @@
 // Field distribution files ".SIN", ".COS" (running integrals of the file variant), ".AMP" and
 // ".FAZ" (amplitude and phase when the window closes), all in the field-frame layout with
 // 8-byte values. Every file is rewritten whole through a temporary file, so the field viewer
-// never sees a half-written one, and its archive attribute is cleared when it is complete.
+// never sees a half-written one, and its archive attribute is cleared when it is complete. The
+// running integrals stay unnamed through the window and the set is put in place when it closes.
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "field_frames.h"
 #include "field_integrator.h"
@@ -42,47 +46,6 @@ CString WriteFailText(const char* name) {
   return QorFormat("Can't write file %s of FIELD_DISTRIBUTION: the disk is full or the file cannot be written", name);
 }
 
-// An open integral file: its header checked, then read row by row.
-class CIntegralReader {
- public:
-  CIntegralReader(const CString& name, const std::string& header, int nX, int nY) : m_name(name), m_nX(nX) {
-    // The kernel's own file: the header and nY rows of nX values, nothing more is ever read.
-    const long long bound = (long long)header.size() + (long long)nY * (2 + 8 * (long long)nX);
-    m_file = QorOpenRetry(name, bound, 2002, &m_nError, &m_sReason);
-    if (!m_file) return;
-    std::string head(header.size(), '\0');
-    m_ok = std::fread(&head[0], 1, head.size(), m_file) == head.size() && head == header;
-  }
-  ~CIntegralReader() {
-    if (m_file) std::fclose(m_file);
-  }
-  bool Opened() const { return m_file != nullptr; }
-  int Error() const { return m_nError; }
-  const std::string& Reason() const { return m_sReason; }
-  bool Ok() const { return m_ok; }
-  // The nX values of the next row; false (and not Ok any more) after a short read.
-  bool Row(std::vector<double>& values) {
-    m_row.resize(2 + 8 * (size_t)m_nX);
-    if (!m_ok || std::fread(&m_row[0], 1, m_row.size(), m_file) != m_row.size() || m_row[0] != '\r' ||
-        m_row[1] != '\n') {
-      m_ok = false;
-      return false;
-    }
-    values.resize((size_t)m_nX);
-    std::memcpy(values.data(), m_row.data() + 2, 8 * (size_t)m_nX);
-    return true;
-  }
-
- private:
-  CString m_name;
-  int m_nX;
-  FILE* m_file = nullptr;
-  int m_nError = 0;
-  std::string m_sReason;
-  bool m_ok = false;
-  std::string m_row;
-};
-
 void AppendRow(std::string& row, const std::vector<double>& values) {
   row.assign("\r\n");
   for (double v : values) QorAppendFieldValue(row, v, "");
@@ -104,30 +67,33 @@ void CFieldIntegrated::InitFiles(const std::vector<CString>& names) {
       error.PutErrorMessage(kBadName);
       return;
     }
-  std::vector<CQorReplaceFile> files(names.size());
   std::string row;
   AppendRow(row, std::vector<double>((size_t)nX, 0.0));
-  for (size_t f = 0; f < names.size(); ++f) {
-    CQorReplaceFile& file = files[f];
-    if (!file.Open(names[f])) {
-      error.PutErrorMessage(OpenFailText(names[f], file.Error(), file.Reason()));
+  m_integrals.clear();
+  for (const CString& name : names) {
+    // Beside its target but without a name: a run that stops before the window closes leaves the
+    // set of the last run whole, not partial sums beside an older amplitude and phase.
+    auto file = std::make_shared<CQorReplaceFile>();
+    if (!file->Open(name)) {
+      error.PutErrorMessage(OpenFailText(name, file->Error(), file->Reason()));
+      m_integrals.clear();
       return;
     }
-    file.Write(DistributionHeader(false));
-    for (int j = 0; j < nY && !file.Failed(); ++j) file.Write(row);
-    // All of the set are written before any is put in place.
-    if (!file.Finish()) {
-      error.PutErrorMessage(WriteFailText(names[f]));
+    file->Write(DistributionHeader(false));
+    for (int j = 0; j < nY && !file->Failed(); ++j) file->Write(row);
+    if (!file->Flush()) {
+      error.PutErrorMessage(WriteFailText(name));
+      m_integrals.clear();
       return;
     }
+    m_integrals.emplace_back(name, file);
   }
-  for (size_t f = 0; f < names.size(); ++f) {
-    if (!files[f].Commit()) {
-      error.PutErrorMessage(WriteFailText(names[f]));
-      return;
-    }
-    SetFileAttributesA(names[f], FILE_ATTRIBUTE_NORMAL);
-  }
+}
+
+CQorReplaceFile* CFieldIntegrated::IntegralFile(const CString& name) const {
+  for (const auto& f : m_integrals)
+    if (f.first == name) return f.second.get();
+  return nullptr;
 }
 
 int CFieldIntegrated::CheckTargets() {
@@ -154,31 +120,31 @@ void CFieldIntegrated::Integrate(CString name, double* values, double weight) {
     error.PutErrorMessage(kBadName);
     return;
   }
-  CIntegralReader old(name, DistributionHeader(false), nX, nY);
-  CQorReplaceFile file;
-  if (!old.Opened() || !file.Open(name)) {
-    error.PutErrorMessage(old.Opened() ? OpenFailText(name, file.Error(), file.Reason())
-                                       : OpenFailText(name, old.Error(), old.Reason()));
+  CQorReplaceFile* file = IntegralFile(name);
+  if (!file) {
+    error.PutErrorMessage(ReadFailText(name));
     return;
   }
-  file.Write(DistributionHeader(false));
-  std::vector<double> stored;
-  std::string row;
+  // The level is added in place, row by row, in the unnamed file.
+  const long long rowBytes = 2 + 8 * (long long)nX;
+  long long at = (long long)DistributionHeader(false).size();
+  std::vector<double> stored((size_t)nX);
+  std::string row((size_t)rowBytes, '\0');
   long long k = 0;
-  for (int j = 0; j < nY; ++j) {
-    if (!old.Row(stored)) {
+  for (int j = 0; j < nY; ++j, at += rowBytes) {
+    if (::pread(file->Fd(), &row[0], (size_t)rowBytes, at) != rowBytes || row[0] != '\r' || row[1] != '\n') {
       error.PutErrorMessage(ReadFailText(name));
       return;
     }
+    std::memcpy(stored.data(), row.data() + 2, 8 * (size_t)nX);
     for (int i = 0; i < nX; ++i, k += nNodeStep) stored[i] = values[k] * weight * dDeltaT + stored[i];
-    AppendRow(row, stored);
-    if (!file.Write(row)) break;
+    std::memcpy(&row[2], stored.data(), 8 * (size_t)nX);
+    if (::pwrite(file->Fd(), row.data(), (size_t)rowBytes, at) != rowBytes) {
+      error.PutErrorMessage(WriteFailText(name));
+      m_integrals.clear();
+      return;
+    }
   }
-  if (!file.Commit()) {
-    error.PutErrorMessage(WriteFailText(name));
-    return;
-  }
-  SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
 }
 
 namespace {
@@ -187,7 +153,8 @@ namespace {
 // an empty text.
 CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::string& header, int nY, double window,
                          double angleFactor, const std::function<bool(int, std::vector<double>&, std::vector<double>&)>& row,
-                         bool& openFailed, int& openError, std::string& openReason) {
+                         bool& openFailed, int& openError, std::string& openReason,
+                         const std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>>& integrals = {}) {
   openFailed = false;
   CQorReplaceFile fazFile, ampFile;
   if (!fazFile.Open(faz)) {
@@ -219,11 +186,17 @@ CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::stri
     AppendRow(text, a);
     ampFile.Write(text);
   }
-  // Both are written before either is put in place: a failure leaves the pair of the last run.
+  // The whole set is written before any of it is put in place: a failure leaves the set of the
+  // last run.
+  for (const auto& f : integrals)
+    if (!f.second->Finish()) return f.first;
   if (!fazFile.Finish()) return faz;
   if (!ampFile.Finish()) return amp;
+  for (const auto& f : integrals)
+    if (!f.second->Commit()) return f.first;
   if (!fazFile.Commit()) return faz;
   if (!ampFile.Commit()) return amp;
+  for (const auto& f : integrals) SetFileAttributesA(f.first, FILE_ATTRIBUTE_NORMAL);
   SetFileAttributesA(faz, FILE_ATTRIBUTE_NORMAL);
   SetFileAttributesA(amp, FILE_ATTRIBUTE_NORMAL);
   return CString();
@@ -237,34 +210,39 @@ void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
     error.PutErrorMessage(kBadName);
     return;
   }
-  const std::string integralHeader = DistributionHeader(false);
-  CIntegralReader sinFile(csSinFile, integralHeader, nX, nY);
-  if (!sinFile.Opened()) {
-    error.PutErrorMessage(OpenFailText(csSinFile, sinFile.Error(), sinFile.Reason()));
+  CQorReplaceFile* sinFile = IntegralFile(csSinFile);
+  CQorReplaceFile* cosFile = IntegralFile(csCosFile);
+  if (!sinFile || !cosFile) {
+    error.PutErrorMessage(ReadFailText(sinFile ? csCosFile : csSinFile));
     return;
   }
-  CIntegralReader cosFile(csCosFile, integralHeader, nX, nY);
-  if (!cosFile.Opened()) {
-    error.PutErrorMessage(OpenFailText(csCosFile, cosFile.Error(), cosFile.Reason()));
-    return;
-  }
+  const long long rowBytes = 2 + 8 * (long long)nX;
+  const long long first = (long long)DistributionHeader(false).size();
+  std::string bytes((size_t)rowBytes, '\0');
   CString readFailed;
-  auto row = [&](int, std::vector<double>& is, std::vector<double>& ic) {
-    if (!sinFile.Row(is)) readFailed = csSinFile;
-    else if (!cosFile.Row(ic)) readFailed = csCosFile;
-    return readFailed.IsEmpty();
+  auto read = [&](CQorReplaceFile* file, const CString& name, int j, std::vector<double>& values) {
+    if (::pread(file->Fd(), &bytes[0], (size_t)rowBytes, first + j * rowBytes) != rowBytes || bytes[0] != '\r' ||
+        bytes[1] != '\n') {
+      readFailed = name;
+      return false;
+    }
+    values.resize((size_t)nX);
+    std::memcpy(values.data(), bytes.data() + 2, 8 * (size_t)nX);
+    return true;
+  };
+  auto row = [&](int j, std::vector<double>& is, std::vector<double>& ic) {
+    return read(sinFile, csSinFile, j, is) && read(cosFile, csCosFile, j, ic);
   };
   bool openFailed = false;
   int openError = 0;
   std::string openReason;
   CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed, openError, openReason);
+                                    indanParam.rGetAngleUnit(), row, openFailed, openError, openReason, m_integrals);
+  m_integrals.clear();
   if (!readFailed.IsEmpty())
     error.PutErrorMessage(ReadFailText(readFailed));
   else if (!failed.IsEmpty())
     error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
-  SetFileAttributesA(csSinFile, FILE_ATTRIBUTE_NORMAL);
-  SetFileAttributesA(csCosFile, FILE_ATTRIBUTE_NORMAL);
 }
 
 void CFieldIntegrated::MakeFileAmplitudeAndFazaFromMemory() {

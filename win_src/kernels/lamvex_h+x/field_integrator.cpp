@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "replace_file.h"
 #include "task_values.h"
 
 namespace {
@@ -92,6 +93,7 @@ void CFieldIntegrated::DeleteData() {
   dFreq = dTmin = dTmax = 0;
   dDirPatXmin = dDirPatXmax = dDirPatYmin = dDirPatYmax = kUnset;
   csDirectPatternFile = csSinFile = csCosFile = csFazFile = csAmpFile = "";
+  m_integrals.clear();
   m_sDatText.clear();
   error.Clear();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "core_types.h"
 #include "indan_param.h"
 #include "lib_error.h"
+
+class CQorReplaceFile;
 
 class CFieldIntegrated {
  public:
@@ -79,7 +82,9 @@ class CFieldIntegrated {
 
   // Field distribution files.
   void InitFile(CString name);
-  // Creates the integral files as one set: all are written before any is put in place.
+  // Starts the integral files: zero-filled and without a name until the window closes, when
+  // they are put in place together with ".AMP" and ".FAZ". A run that fails or is killed before
+  // leaves the set of the last run as it was.
   void InitFiles(const std::vector<CString>& names);
   void Integrate(CString name, double* values, double weight);
   void MakeFileAmplitudeAndFaza();
@@ -169,6 +174,9 @@ class CFieldIntegrated {
 
  private:
   std::string m_sDatText;  // the ".DAT" file being built
+  // The running integrals of the file variant by their names, unnamed until the window closes.
+  std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>> m_integrals;
+  CQorReplaceFile* IntegralFile(const CString& name) const;
   bool m_bDatBatch = false;
 };
 
