@@ -3,6 +3,7 @@
 // 8-byte values. Every file is rewritten whole through a temporary file, so the field viewer
 // never sees a half-written one, and its archive attribute is cleared when it is complete. The
 // running integrals stay unnamed through the window and the set is put in place when it closes.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -125,25 +126,39 @@ void CFieldIntegrated::Integrate(CString name, double* values, double weight) {
     error.PutErrorMessage(ReadFailText(name));
     return;
   }
-  // The level is added in place, row by row, in the unnamed file.
+  // The level is added in place in the unnamed file, a block of rows (about a megabyte) a read
+  // and a write.
   const long long rowBytes = 2 + 8 * (long long)nX;
+  const int blockRows = (int)std::max(1LL, std::min((long long)nY, (1LL << 20) / rowBytes));
   long long at = (long long)DistributionHeader(false).size();
-  std::vector<double> stored((size_t)nX);
-  std::string row((size_t)rowBytes, '\0');
+  std::string block((size_t)(rowBytes * blockRows), '\0');
+  double stored;
   long long k = 0;
-  for (int j = 0; j < nY; ++j, at += rowBytes) {
-    if (::pread(file->Fd(), &row[0], (size_t)rowBytes, at) != rowBytes || row[0] != '\r' || row[1] != '\n') {
+  for (int j0 = 0; j0 < nY; j0 += blockRows) {
+    const int rows = std::min(blockRows, nY - j0);
+    const size_t bytes = (size_t)(rowBytes * rows);
+    if (::pread(file->Fd(), &block[0], bytes, at) != (ssize_t)bytes) {
       error.PutErrorMessage(ReadFailText(name));
       return;
     }
-    std::memcpy(stored.data(), row.data() + 2, 8 * (size_t)nX);
-    for (int i = 0; i < nX; ++i, k += nNodeStep) stored[i] = values[k] * weight * dDeltaT + stored[i];
-    std::memcpy(&row[2], stored.data(), 8 * (size_t)nX);
-    if (::pwrite(file->Fd(), row.data(), (size_t)rowBytes, at) != rowBytes) {
+    for (int r = 0; r < rows; ++r) {
+      char* row = &block[(size_t)(r * rowBytes)];
+      if (row[0] != '\r' || row[1] != '\n') {
+        error.PutErrorMessage(ReadFailText(name));
+        return;
+      }
+      for (int i = 0; i < nX; ++i, k += nNodeStep) {
+        std::memcpy(&stored, row + 2 + 8 * i, 8);
+        stored = values[k] * weight * dDeltaT + stored;
+        std::memcpy(row + 2 + 8 * i, &stored, 8);
+      }
+    }
+    if (::pwrite(file->Fd(), block.data(), bytes, at) != (ssize_t)bytes) {
       error.PutErrorMessage(WriteFailText(name));
       m_integrals.clear();
       return;
     }
+    at += (long long)bytes;
   }
 }
 
