@@ -303,4 +303,46 @@ TEST(ReceivedFolder, ATaskIsRunWhereTheSystemRefusesOpenat2) {
   }
 }
 
+// The field distribution's set is marked complete beneath the task folder: "sub" swapped for a
+// link out of it at the first mark (after the set was opened and put in place through it) marks
+// nothing out there, and the run says why (at the next name through it).
+int g_ampSeen = 0;
+void SwapSubAtTheFirstMarkOfTheSet(const char* path) {
+  if (g_sub.empty()) return;
+  const std::string p = path;
+  auto ends = [&](const char* tail) {
+    const size_t n = std::strlen(tail);
+    return p.size() > n && p.compare(p.size() - n, n, tail) == 0;
+  };
+  // ".AMP" is judged before the run and opened at the close; the next ".SIN" is its mark.
+  if (ends("/sub/dist.AMP")) ++g_ampSeen;
+  if (g_ampSeen >= 2 && ends("/sub/dist.SIN")) SwapSubAtItsFirstOpen(path);
+}
+
+TEST(ReceivedFolder, ALinkSwappedAtTheMarkOfADistributionMarksNothingOutside) {
+  LinkedInside dir;
+  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) dir.Write(std::string("elsewhere/dist") + ext, "the user's");
+  const std::string task =
+      dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"));
+  g_sub = dir.Path("task/sub");
+  g_ampSeen = 0;
+  QorSetUserFileOpenHookForTest(SwapSubAtTheFirstMarkOfTheSet);
+  CQorKVHRectNode kernel;
+  const std::string message = RunTask(kernel, task);
+  QorSetUserFileOpenHookForTest(nullptr);
+  EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+  EXPECT_NE(message.find("{sub} is a link to {../elsewhere}, which leads out of the folder "), std::string::npos)
+      << message;
+  std::set<std::string> expected;
+  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) {
+    const std::string name = dir.Path(std::string("elsewhere/dist") + ext);
+    EXPECT_EQ(SolverFolder::Read(name), "the user's");
+    char value[8];
+    EXPECT_LT(getxattr(name.c_str(), "user.qor.archive", value, sizeof value), 0) << ext;
+    expected.insert(std::string("dist") + ext);
+  }
+  expected.insert({"pulse.sig", "st.h", "e.eps"});
+  EXPECT_EQ(Names(dir.Path("elsewhere")), expected) << "no marker file out there";
+}
+
 }  // namespace
