@@ -223,6 +223,22 @@ void SwapSubAtItsFirstOpen(const char* path) {
   g_sub.clear();
 }
 
+// Runs task with `swap` called before each name is opened; the link must have been swapped.
+std::string RunSwapped(SolverFolder& dir, const std::string& task, void (*swap)(const char*)) {
+  g_sub = dir.Path("task/sub");
+  QorSetUserFileOpenHookForTest(swap);
+  CQorKVHRectNode kernel;
+  const std::string message = RunTask(kernel, task);
+  QorSetUserFileOpenHookForTest(nullptr);
+  EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+  return message;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return text.size() > n && text.compare(text.size() - n, n, tail) == 0;
+}
+
 TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfTheFolder) {
   const struct {
     std::string include, amplitude, block4, output;
@@ -241,12 +257,7 @@ TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfThe
     const std::string block4 = c.block4.empty() ? "RECT_STAT 1.5; 0; 6; 0; 4;\n" : c.block4;
     const std::string task =
         dir.Write("task/t.quz", c.include + OneStep(Parm(), Topology(c.amplitude, block4), kLinks, c.output));
-    g_sub = dir.Path("task/sub");
-    QorSetUserFileOpenHookForTest(SwapSubAtItsFirstOpen);
-    CQorKVHRectNode kernel;
-    const std::string message = RunTask(kernel, task);
-    QorSetUserFileOpenHookForTest(nullptr);
-    EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+    const std::string message = RunSwapped(dir, task, SwapSubAtItsFirstOpen);
     EXPECT_NE(message.find("{sub} is a link to {../elsewhere}, which leads out of the folder "), std::string::npos)
         << message;
     EXPECT_EQ(Names(dir.Path("elsewhere")), outside);
@@ -259,9 +270,8 @@ TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfThe
 bool g_tOpened = false;
 void SwapSubAtTheRemovalOfTheOldFrames(const char* path) {
   if (g_sub.empty()) return;
-  const std::string p = path;
-  if (p.size() > 13 && p.compare(p.size() - 13, 13, "/sub/signal.t") == 0) g_tOpened = true;
-  if (g_tOpened && p.size() > 14 && p.compare(p.size() - 14, 14, "/sub/signal.ex") == 0) SwapSubAtItsFirstOpen(path);
+  if (EndsWith(path, "/sub/signal.t")) g_tOpened = true;
+  if (g_tOpened && EndsWith(path, "/sub/signal.ex")) SwapSubAtItsFirstOpen(path);
 }
 
 TEST(ReceivedFolder, ALinkSwappedAtTheRemovalOfTheOldFramesRemovesNothingOutside) {
@@ -269,13 +279,8 @@ TEST(ReceivedFolder, ALinkSwappedAtTheRemovalOfTheOldFramesRemovesNothingOutside
   dir.Write("task/real/signal.ex", "old frame");
   for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"}) dir.Write(name, "the user's");
   const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE sub/signal;\n"));
-  g_sub = dir.Path("task/sub");
   g_tOpened = false;
-  QorSetUserFileOpenHookForTest(SwapSubAtTheRemovalOfTheOldFrames);
-  CQorKVHRectNode kernel;
-  const std::string message = RunTask(kernel, task);
-  QorSetUserFileOpenHookForTest(nullptr);
-  EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+  const std::string message = RunSwapped(dir, task, SwapSubAtTheRemovalOfTheOldFrames);
   EXPECT_NE(message.find("Can't remove the old file " + dir.Path("task/sub/signal.ex") +
                          ": {sub} is a link to {../elsewhere}, which leads out of the folder "),
             std::string::npos)
@@ -309,14 +314,9 @@ TEST(ReceivedFolder, ATaskIsRunWhereTheSystemRefusesOpenat2) {
 int g_ampSeen = 0;
 void SwapSubAtTheFirstMarkOfTheSet(const char* path) {
   if (g_sub.empty()) return;
-  const std::string p = path;
-  auto ends = [&](const char* tail) {
-    const size_t n = std::strlen(tail);
-    return p.size() > n && p.compare(p.size() - n, n, tail) == 0;
-  };
   // ".AMP" is judged before the run and opened at the close; the next ".SIN" is its mark.
-  if (ends("/sub/dist.AMP")) ++g_ampSeen;
-  if (g_ampSeen >= 2 && ends("/sub/dist.SIN")) SwapSubAtItsFirstOpen(path);
+  if (EndsWith(path, "/sub/dist.AMP")) ++g_ampSeen;
+  if (g_ampSeen >= 2 && EndsWith(path, "/sub/dist.SIN")) SwapSubAtItsFirstOpen(path);
 }
 
 TEST(ReceivedFolder, ALinkSwappedAtTheMarkOfADistributionMarksNothingOutside) {
@@ -324,13 +324,8 @@ TEST(ReceivedFolder, ALinkSwappedAtTheMarkOfADistributionMarksNothingOutside) {
   for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) dir.Write(std::string("elsewhere/dist") + ext, "the user's");
   const std::string task =
       dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"));
-  g_sub = dir.Path("task/sub");
   g_ampSeen = 0;
-  QorSetUserFileOpenHookForTest(SwapSubAtTheFirstMarkOfTheSet);
-  CQorKVHRectNode kernel;
-  const std::string message = RunTask(kernel, task);
-  QorSetUserFileOpenHookForTest(nullptr);
-  EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+  const std::string message = RunSwapped(dir, task, SwapSubAtTheFirstMarkOfTheSet);
   EXPECT_NE(message.find("{sub} is a link to {../elsewhere}, which leads out of the folder "), std::string::npos)
       << message;
   std::set<std::string> expected;
