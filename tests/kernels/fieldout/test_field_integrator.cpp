@@ -357,8 +357,9 @@ TEST(Distribution, APairIsPutInPlaceOnlyWhenBothFilesAreWritten) {
 
 // The set a FIELD_DISTRIBUTION step leaves (".SIN", ".COS", ".AMP", ".FAZ", ".DAT") after a run
 // that failed or was killed before the window closed is the last run's, whole: killed at a level
-// of the window, killed at each file finished for the close, or on a disk that fills up after the
-// first file of the close (the integrals and the pair are put in place together, none alone).
+// of the window, killed at each file finished for the close, on a disk that fills up after each
+// file of the close or with the old ".DAT" made read-only meanwhile (the integrals, the pair and
+// the pattern sources are put in place together, none alone).
 std::vector<std::string> SetBytes(const std::string& base) {
   std::vector<std::string> set;
   for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ", ".DAT"}) set.push_back(ReadBytes(base + ext));
@@ -368,6 +369,21 @@ std::vector<std::string> SetBytes(const std::string& base) {
 int g_stepsToKill = 0;
 void KillAtTheCountedStep() {
   if (--g_stepsToKill == 0) ::_exit(0);
+}
+
+// At the counted file finished, the disk fills up, or the named file is made read-only.
+int g_stepsToRefuse = 0;
+std::string g_makeReadOnly;
+void RefuseAtTheCountedStep() {
+  if (--g_stepsToRefuse != 0) return;
+  if (!g_makeReadOnly.empty()) {
+    chmod(g_makeReadOnly.c_str(), 0444);
+    return;
+  }
+  struct rlimit small;
+  getrlimit(RLIMIT_FSIZE, &small);
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
 }
 
 TEST(Distribution, AFailedOrKilledRunLeavesTheSetOfTheLastRunWhole) {
@@ -402,27 +418,69 @@ TEST(Distribution, AFailedOrKilledRunLeavesTheSetOfTheLastRunWhole) {
     EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names) << "nothing of the run is left";
   }
-  // Killed at the close, after each of the four files is finished and before any is put in place.
-  for (int step = 1; step <= 4; ++step) {
+  // A write refused at the close, after each file finished (".SIN", ".COS", ".FAZ", ".AMP"): the
+  // failing file is named and nothing is put in place.
+  const std::string dat = base + ".DAT";
+  const struct {
+    int step;
+    bool readOnly;
+    std::string message;
+  } refusals[] = {
+      {1, false, "Can't write file " + base + ".FAZ of FIELD_DISTRIBUTION"},
+      {2, false, "Can't write file " + base + ".FAZ of FIELD_DISTRIBUTION"},
+      {3, false, "Can't write file " + base + ".AMP of FIELD_DISTRIBUTION"},
+      {4, false, "Error when open output data file for directional pattern " + dat + ": File too large"},
+      {4, true, "Error when open output data file for directional pattern " + dat + ": "},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE("refused after step " + std::to_string(c.step) + (c.readOnly ? ", read-only" : ", disk full"));
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+    g_stepsToRefuse = c.step;
+    g_makeReadOnly = c.readOnly ? dat : std::string();
+    QorSetUserFileStepHookForTest(RefuseAtTheCountedStep);
+    const std::string message = run(2.0, 100);
+    QorSetUserFileStepHookForTest(nullptr);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+    chmod(dat.c_str(), 0644);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names) << "nothing of the run is left";
+  }
+  // Killed at the close, after each of the five files is finished and before any is put in place.
+  for (int step = 1; step <= 5; ++step) {
     SCOPED_TRACE("killed at the close, step " + std::to_string(step));
     ASSERT_EQ(killed(100, step), 0);
     EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
   }
-  // A full disk at the close: the failing file is named and nothing is put in place.
-  struct rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, SIG_IGN);
-  g_finished = 0;
-  QorSetUserFileStepHookForTest(FillTheDiskAfterTheFirstFile);
-  const std::string message = run(2.0, 100);
-  QorSetUserFileStepHookForTest(nullptr);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, SIG_DFL);
-  EXPECT_NE(message.find("Can't write file " + base + ".FAZ of FIELD_DISTRIBUTION"), std::string::npos) << message;
-  EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
   // A whole run replaces every file of the set.
   ASSERT_EQ(run(2.0, 100), "Error:no");
   const std::vector<std::string> fresh = SetBytes(base);
   for (size_t k = 0; k < fresh.size(); ++k) EXPECT_TRUE(fresh[k] != old[k]) << "file " << k << " was not replaced";
 }
+
+// The pattern sources made at the close, from the amplitude and phase before they are put in
+// place, are those an export reads back from the files, byte for byte: with the grid's spacing
+// and origin as the headers round them, in both variants.
+TEST(Distribution, PatternSourcesOfTheCloseAreThoseReadBackFromTheSet) {
+  QTemporaryDir dir;
+  for (bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "in memory" : "in files");
+    const std::string base = dir.path().toStdString() + (memory ? "/m" : "/f");
+    IntegratorRun r;
+    r.delta = 0.00123456789;
+    r.xmin = -0.0031415926535;
+    r.ymin = 0.00271828182846;
+    r.Configure(base, memory, 0, 1);
+    r.Levels(0, 100, [&](int i, int j, double t) { return std::cos(2 * kPi * r.freq * t + 0.1 * i - 0.07 * j); });
+    ASSERT_STREQ(r.fi.GetError()->GetErrorMessage(), "Error:no");
+    const std::string atTheClose = ReadBytes(base + ".DAT");
+    ASSERT_FALSE(atTheClose.empty());
+    ASSERT_EQ(r.fi.ExportToDirectionalPattern(), 1);
+    EXPECT_TRUE(ReadBytes(base + ".DAT") == atTheClose) << "the pattern sources differ from the files' own";
+  }
+}
+
 }  // namespace

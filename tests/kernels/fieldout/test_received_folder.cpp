@@ -309,8 +309,8 @@ TEST(ReceivedFolder, ATaskIsRunWhereTheSystemRefusesOpenat2) {
 }
 
 // The field distribution's set is marked complete beneath the task folder: "sub" swapped for a
-// link out of it at the first mark (after the set was opened and put in place through it) marks
-// nothing out there, and the run says why (at the next name through it).
+// link out of it at the first mark (after the set was written and put in place through it)
+// marks nothing out there; the set stands whole where it was put.
 int g_ampSeen = 0;
 void SwapSubAtTheFirstMarkOfTheSet(const char* path) {
   if (g_sub.empty()) return;
@@ -325,9 +325,9 @@ TEST(ReceivedFolder, ALinkSwappedAtTheMarkOfADistributionMarksNothingOutside) {
   const std::string task =
       dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"));
   g_ampSeen = 0;
-  const std::string message = RunSwapped(dir, task, SwapSubAtTheFirstMarkOfTheSet);
-  EXPECT_NE(message.find("{sub} is a link to {../elsewhere}, which leads out of the folder "), std::string::npos)
-      << message;
+  RunSwapped(dir, task, SwapSubAtTheFirstMarkOfTheSet);
+  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ", ".DAT"})
+    EXPECT_EQ(access(dir.Path(std::string("task/real/dist") + ext).c_str(), F_OK), 0) << ext;
   std::set<std::string> expected;
   for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) {
     const std::string name = dir.Path(std::string("elsewhere/dist") + ext);

@@ -2,7 +2,8 @@
 // ".FAZ" (amplitude and phase when the window closes), all in the field-frame layout with
 // 8-byte values. Every file is rewritten whole through a temporary file, so the field viewer
 // never sees a half-written one, and its archive attribute is cleared when it is complete. The
-// running integrals stay unnamed through the window and the set is put in place when it closes.
+// running integrals stay unnamed through the window and the set, with the pattern sources
+// ".DAT", is put in place when it closes.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -164,28 +165,33 @@ void CFieldIntegrated::Integrate(CString name, double* values, double weight) {
 
 namespace {
 
-// Writes ".FAZ" and ".AMP" from rows of sine and cosine integrals. Returns the failing name or
-// an empty text.
+using SetFiles = std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>>;
+
+// Writes ".FAZ" and ".AMP" from rows of sine and cosine integrals and finishes them after the
+// files already in set, to which they are added. The values go to keepAmp and keepFaz too when
+// given. Returns the failing name or an empty text.
 CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::string& header, int nY, double window,
                          double angleFactor, const std::function<bool(int, std::vector<double>&, std::vector<double>&)>& row,
-                         bool& openFailed, int& openError, std::string& openReason,
-                         const std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>>& integrals = {}) {
+                         bool& openFailed, int& openError, std::string& openReason, SetFiles& set,
+                         std::vector<double>* keepAmp, std::vector<double>* keepFaz) {
   openFailed = false;
-  CQorReplaceFile fazFile, ampFile;
-  if (!fazFile.Open(faz)) {
+  auto fazFile = std::make_shared<CQorReplaceFile>(), ampFile = std::make_shared<CQorReplaceFile>();
+  if (!fazFile->Open(faz)) {
     openFailed = true;
-    openError = fazFile.Error();
-    openReason = fazFile.Reason();
+    openError = fazFile->Error();
+    openReason = fazFile->Reason();
     return faz;
   }
-  if (!ampFile.Open(amp)) {
+  if (!ampFile->Open(amp)) {
     openFailed = true;
-    openError = ampFile.Error();
-    openReason = ampFile.Reason();
+    openError = ampFile->Error();
+    openReason = ampFile->Reason();
     return amp;
   }
-  fazFile.Write(header);
-  ampFile.Write(header);
+  fazFile->Write(header);
+  ampFile->Write(header);
+  if (keepAmp) keepAmp->clear();
+  if (keepFaz) keepFaz->clear();
   std::vector<double> is, ic, a, p;
   std::string text;
   for (int j = 0; j < nY; ++j) {
@@ -197,27 +203,43 @@ CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::stri
       p[i] = std::atan2(is[i], ic[i]) / angleFactor;
     }
     AppendRow(text, p);
-    fazFile.Write(text);
+    fazFile->Write(text);
     AppendRow(text, a);
-    ampFile.Write(text);
+    ampFile->Write(text);
+    if (keepAmp) keepAmp->insert(keepAmp->end(), a.begin(), a.end());
+    if (keepFaz) keepFaz->insert(keepFaz->end(), p.begin(), p.end());
   }
-  // The whole set is written before any of it is put in place: a failure leaves the set of the
-  // last run.
-  for (const auto& f : integrals)
+  set.emplace_back(faz, fazFile);
+  set.emplace_back(amp, ampFile);
+  for (const auto& f : set)
     if (!f.second->Finish()) return f.first;
-  if (!fazFile.Finish()) return faz;
-  if (!ampFile.Finish()) return amp;
-  for (const auto& f : integrals)
-    if (!f.second->Commit()) return f.first;
-  if (!fazFile.Commit()) return faz;
-  if (!ampFile.Commit()) return amp;
-  for (const auto& f : integrals) SetFileAttributesA(f.first, FILE_ATTRIBUTE_NORMAL);
-  SetFileAttributesA(faz, FILE_ATTRIBUTE_NORMAL);
-  SetFileAttributesA(amp, FILE_ATTRIBUTE_NORMAL);
   return CString();
 }
 
 }  // namespace
+
+void CFieldIntegrated::HoldOrPutInPlace(SetFiles& files) {
+  for (auto& f : files) m_set.push_back(std::move(f));
+  files.clear();
+  if (!m_bHoldSet) PutSetInPlace();
+}
+
+void CFieldIntegrated::PutSetInPlace() {
+  SetFiles set;
+  set.swap(m_set);
+  m_sSetHeader.clear();
+  const size_t marked = set.size();
+  // Every file of the set is written and finished before any of it is put in place: a failure
+  // leaves the set of the last run.
+  if (!FinishSetDatFiles(set)) return;
+  for (size_t k = 0; k < set.size(); ++k)
+    if (!set[k].second->Commit()) {
+      if (!error.IsError())
+        error.PutErrorMessage(k < marked ? WriteFailText(set[k].first) : DatFailText(set[k].first, *set[k].second));
+      return;
+    }
+  for (size_t k = 0; k < marked; ++k) SetFileAttributesA(set[k].first, FILE_ATTRIBUTE_NORMAL);
+}
 
 void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
   if (error.IsError() || bInMemory || !bFieldDistr) return;
@@ -234,11 +256,10 @@ void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
   const long long rowBytes = 2 + 8 * (long long)nX;
   const long long first = (long long)DistributionHeader(false).size();
   std::string bytes((size_t)rowBytes, '\0');
-  CString readFailed;
   auto read = [&](CQorReplaceFile* file, const CString& name, int j, std::vector<double>& values) {
     if (::pread(file->Fd(), &bytes[0], (size_t)rowBytes, first + j * rowBytes) != rowBytes || bytes[0] != '\r' ||
         bytes[1] != '\n') {
-      readFailed = name;
+      error.PutErrorMessage(ReadFailText(name));
       return false;
     }
     values.resize((size_t)nX);
@@ -248,16 +269,9 @@ void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
   auto row = [&](int j, std::vector<double>& is, std::vector<double>& ic) {
     return read(sinFile, csSinFile, j, is) && read(cosFile, csCosFile, j, ic);
   };
-  bool openFailed = false;
-  int openError = 0;
-  std::string openReason;
-  CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed, openError, openReason, m_integrals);
-  m_integrals.clear();
-  if (!readFailed.IsEmpty())
-    error.PutErrorMessage(ReadFailText(readFailed));
-  else if (!failed.IsEmpty())
-    error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
+  SetFiles set;
+  set.swap(m_integrals);
+  WriteSetAmpFaz(row, set);
 }
 
 void CFieldIntegrated::MakeFileAmplitudeAndFazaFromMemory() {
@@ -275,13 +289,29 @@ void CFieldIntegrated::MakeFileAmplitudeAndFazaFromMemory() {
     ic.assign(prCos.begin() + (long long)j * nX, prCos.begin() + (long long)(j + 1) * nX);
     return true;
   };
+  SetFiles set;
+  WriteSetAmpFaz(row, set);
+}
+
+void CFieldIntegrated::WriteSetAmpFaz(const std::function<bool(int, std::vector<double>&, std::vector<double>&)>& row,
+                                      SetFiles& set) {
   bool openFailed = false;
   int openError = 0;
   std::string openReason;
-  CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed, openError, openReason);
-  if (!failed.IsEmpty())
+  const std::string header = DistributionHeader(true);
+  // A held set keeps the header and the values for the export, which reads them as the files
+  // hold them.
+  CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, header, nY, dTmax - dTmin, indanParam.rGetAngleUnit(), row,
+                                    openFailed, openError, openReason, set, m_bHoldSet ? &prAmp : nullptr,
+                                    m_bHoldSet ? &prFaza : nullptr);
+  if (!failed.IsEmpty()) {
     error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
+    return;
+  }
+  // A row that could not be read has set the error.
+  if (error.IsError()) return;
+  if (m_bHoldSet) m_sSetHeader = header;
+  HoldOrPutInPlace(set);
 }
 
 void CFieldIntegrated::ReadParamFrom1File(FILE* file, int& nT, int& accuracy, int& nXf, int& nYf, double& time,

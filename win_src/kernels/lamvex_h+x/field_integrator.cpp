@@ -250,9 +250,14 @@ int CFieldIntegrated::Integrate(double t, int nT, double* values) {
     bIntegrating = 1;
   } else if (t >= dTmax) {
     bIntegrating = 0;
+    // The pattern sources are made from the amplitude and phase in hand and the whole set is
+    // put in place at the end: a file that cannot be written leaves the set of the last run.
+    m_bHoldSet = true;
     MakeFileAmplitudeAndFaza();
     MakeFileAmplitudeAndFazaFromMemory();
     ExportToDirectionalPattern();
+    m_bHoldSet = false;
+    PutSetInPlace();
     return error.IsError();
   }
   // Phases refer to the kernel's time origin, not to the start of the window.
