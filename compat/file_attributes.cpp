@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "user_file.h"
 
 namespace {
 
 const char kXattrName[] = "user.qor.archive";
 std::atomic<bool> g_forceMarker{false};
+std::atomic<unsigned> g_markerCount{0};
 
 bool UseMarkerOnly() {
   if (g_forceMarker.load()) return true;
@@ -47,16 +51,6 @@ struct timespec MarkedTime(const struct timespec& mtime, bool archive) {
   return t;
 }
 
-// True when the time now carries the attribute as asked.
-bool SetTimeMark(const char* path, const struct stat& st, bool archive) {
-  if (TimeMarkRefused()) return false;
-  if (archive && st.st_mtim.tv_nsec != kClearedNs) return true;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, MarkedTime(st.st_mtim, archive)};
-  struct stat now;
-  return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW) == 0 && stat(path, &now) == 0 &&
-         (now.st_mtim.tv_nsec == kClearedNs) == !archive;
-}
-
 // The file system gives no user extended attributes on this file.
 bool XattrRefused(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM; }
 
@@ -66,55 +60,124 @@ std::string MarkerText(const struct stat& st) {
   return text;
 }
 
-bool MarkerClears(const char* path, const struct stat& st) {
-  FILE* f = std::fopen(QorArchiveMarkerPath(path).c_str(), "rb");
-  if (!f) return false;
+// A file as the calls below reach it, beneath the task folder when that is anchored: the file
+// itself opened without reading (O_PATH), its status and attributes taken through that
+// descriptor, and its folder's descriptor for the marker beside it.
+struct Place {
+  int fd = -1;
+  std::string path, self;
+  ~Place() {
+    if (fd >= 0) close(fd);
+    if (dir >= 0) close(dir);
+  }
+  bool Open(const char* name) {
+    if (!name) return false;
+    path = name;
+    fd = QorOpenUserPath(name, O_PATH);
+    if (fd < 0) return false;
+    self = "/proc/self/fd/" + std::to_string(fd);
+    return true;
+  }
+  // The file's folder, opened only where the marker is needed.
+  int Dir() {
+    if (dir < 0) dir = QorOpenUserFolderOf(path.c_str(), &name);
+    return dir;
+  }
+  std::string Marker() const { return "." + name + ".qorarc"; }
+  // An extended attribute call: through /proc/self/fd, as a descriptor without reading (O_PATH)
+  // takes none; where /proc is missing, through the file opened for reading.
+  template <typename Call>
+  ssize_t Attribute(Call call) {
+    const ssize_t rc = call(self.c_str(), -1);
+    if (rc >= 0 || errno != ENOENT) return rc;
+    const int readable = QorOpenUserPath(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (readable < 0) return -1;
+    const ssize_t again = call(nullptr, readable);
+    const int error = errno;
+    close(readable);
+    errno = error;
+    return again;
+  }
+
+ private:
+  int dir = -1;
+  std::string name;
+};
+
+bool MarkerClears(Place& at, const struct stat& st) {
+  if (at.Dir() < 0) return false;
+  const int fd = openat(at.Dir(), at.Marker().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   char text[64] = {0};
-  size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  text[n] = 0;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  text[n > 0 ? n : 0] = 0;
   return MarkerText(st) == text;
 }
 
 // The marker is written whole under a temporary name and renamed, so a reader never sees a
 // part of it.
-bool WriteMarker(const char* path, const struct stat& st) {
-  const std::string marker = QorArchiveMarkerPath(path);
-  std::string tmp = marker + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
+bool WriteMarker(Place& at, const struct stat& st) {
+  if (at.Dir() < 0) return false;
+  const std::string marker = at.Marker();
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = marker + "." + std::to_string(getpid()) + "." + std::to_string(g_markerCount.fetch_add(1));
+    fd = openat(at.Dir(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
   const std::string text = MarkerText(st);
   bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
   ok = (close(fd) == 0) && ok;
-  if (ok && std::rename(tmp.c_str(), marker.c_str()) == 0) return true;
-  unlink(tmp.c_str());
+  if (ok && renameat(at.Dir(), tmp.c_str(), at.Dir(), marker.c_str()) == 0) return true;
+  unlinkat(at.Dir(), tmp.c_str(), 0);
   return false;
 }
 
-bool RemoveMarker(const char* path) {
-  return unlink(QorArchiveMarkerPath(path).c_str()) == 0 || errno == ENOENT;
+bool RemoveMarker(Place& at) {
+  return at.Dir() >= 0 && (unlinkat(at.Dir(), at.Marker().c_str(), 0) == 0 || errno == ENOENT);
 }
 
-bool ArchiveCleared(const char* path, const struct stat& st) {
+// True when the time now carries the attribute as asked; set through the file's own descriptor,
+// so a link swapped meanwhile carries no time out of the folder.
+bool SetTimeMark(Place& at, const struct stat& st, bool archive) {
+  if (TimeMarkRefused()) return false;
+  if (archive && st.st_mtim.tv_nsec != kClearedNs) return true;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, MarkedTime(st.st_mtim, archive)};
+  struct stat now;
+  return at.Attribute([&](const char* p, int fd) -> ssize_t {
+           return p ? utimensat(AT_FDCWD, p, times, 0) : futimens(fd, times);
+         }) == 0 &&
+         fstat(at.fd, &now) == 0 && (now.st_mtim.tv_nsec == kClearedNs) == !archive;
+}
+
+bool ArchiveCleared(Place& at, const struct stat& st) {
   if (!UseMarkerOnly()) {
     char value[8];
-    ssize_t n = getxattr(path, kXattrName, value, sizeof value);
+    ssize_t n = at.Attribute([&](const char* p, int fd) {
+      return p ? getxattr(p, kXattrName, value, sizeof value) : fgetxattr(fd, kXattrName, value, sizeof value);
+    });
     if (n >= 0) return n == 1 && value[0] == '0';
     if (!XattrRefused(errno)) return false;
   }
   if (TimeMarkClears(st)) return true;
-  return MarkerClears(path, st);
+  return MarkerClears(at, st);
 }
 
-bool SetArchive(const char* path, const struct stat& st, bool archive) {
+bool SetArchive(Place& at, const struct stat& st, bool archive) {
   if (!UseMarkerOnly()) {
-    int rc = archive ? removexattr(path, kXattrName) : setxattr(path, kXattrName, "0", 1, 0);
+    const ssize_t rc = at.Attribute([&](const char* p, int fd) -> ssize_t {
+      if (archive) return p ? removexattr(p, kXattrName) : fremovexattr(fd, kXattrName);
+      return p ? setxattr(p, kXattrName, "0", 1, 0) : fsetxattr(fd, kXattrName, "0", 1, 0);
+    });
     if (rc == 0 || (archive && errno == ENODATA)) return true;
     if (!XattrRefused(errno)) return false;
   }
   // No file is left beside it where the time can carry the attribute.
-  if (SetTimeMark(path, st, archive)) return archive ? RemoveMarker(path) : true;
-  return archive ? RemoveMarker(path) : WriteMarker(path, st);
+  if (SetTimeMark(at, st, archive)) return archive ? RemoveMarker(at) : true;
+  return archive ? RemoveMarker(at) : WriteMarker(at, st);
 }
 
 std::string Utf8(const wchar_t* text) {
@@ -169,22 +232,24 @@ void QorArchiveForceMarkerForTest(bool force) { g_forceMarker.store(force); }
 
 DWORD GetFileAttributesA(const char* path) {
   struct stat st;
-  if (!path || stat(path, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  Place at;
+  if (!at.Open(path) || fstat(at.fd, &st) != 0) return INVALID_FILE_ATTRIBUTES;
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   DWORD attributes = 0;
   if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-  if (!ArchiveCleared(path, st)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  if (!ArchiveCleared(at, st)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
 BOOL SetFileAttributesA(const char* path, DWORD attributes) {
   struct stat st;
-  if (!path || stat(path, &st) != 0) return FALSE;
+  Place at;
+  if (!at.Open(path) || fstat(at.fd, &st) != 0) return FALSE;
   if (S_ISDIR(st.st_mode)) return TRUE;
   // Only the archive attribute is kept: the handshake must never leave a file's permissions
   // changed, so a read-only file stays read-only and, where its extended attribute cannot be
   // written, the call simply fails.
-  return SetArchive(path, st, (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0) ? TRUE : FALSE;
+  return SetArchive(at, st, (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes) {

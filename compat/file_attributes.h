@@ -11,6 +11,8 @@
 // (FAT) does a hidden marker file beside the file (".<name>.qorarc", holding the device and inode
 // of the file it clears) carry the same meaning; a marker of an older inode does not count, so a
 // renamed-in file is again "set".
+// A name under an anchored folder (see user_file.h) is reached beneath the folder's descriptor,
+// the marker too: a link swapped during the call carries no attribute out of the folder.
 #pragma once
 
 #include <string>

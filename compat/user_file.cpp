@@ -445,6 +445,41 @@ int walkBeneath(const AnchorFolder& a, const std::string& rest, int flags, mode_
   return fd;
 }
 
+std::atomic<int> g_openat2FakeError{0};
+std::atomic<bool> g_openat2Works{false};
+
+long callOpenat2(int dir, const char* name, struct open_how* how) {
+  if (const int error = g_openat2FakeError.load(std::memory_order_relaxed)) {
+    errno = error;
+    return -1;
+  }
+  const long fd = ::syscall(SYS_openat2, dir, name, how, sizeof *how);
+  if (fd >= 0) g_openat2Works.store(true, std::memory_order_relaxed);
+  return fd;
+}
+
+// True when a failed openat2 was the call itself refused rather than the name: a sandbox may
+// answer an unknown call with any error (EPERM of a seccomp filter, ENOSYS, EINVAL for flags it
+// does not know). The anchored folder itself must open; if it does not, the walk serves from
+// then on. Asked once: a call that has worked is trusted with its errors.
+bool openat2Refused(const AnchorFolder& a, unsigned long long resolve) {
+  const int error = errno;
+  if (g_openat2Works.load(std::memory_order_relaxed)) return errno = error, false;
+  struct open_how probe;
+  std::memset(&probe, 0, sizeof probe);
+  probe.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  probe.resolve = resolve;
+  const long fd = callOpenat2(a.fd, ".", &probe);
+  if (fd >= 0) {
+    ::close((int)fd);
+    errno = error;
+    return false;
+  }
+  g_openat2Refused.store(true, std::memory_order_relaxed);
+  errno = error;
+  return true;
+}
+
 // Opens rest beneath the anchor: openat2 keeps every step of the lookup beneath it; where the
 // system lacks openat2, or an absolute link might lead back inside, the walk above decides.
 int openBeneath(const AnchorFolder& a, const std::string& rest, int flags, mode_t mode, LeftBy* left) {
@@ -454,10 +489,9 @@ int openBeneath(const AnchorFolder& a, const std::string& rest, int flags, mode_
     how.flags = (unsigned long long)(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, a.fd, rest.empty() ? "." : rest.c_str(), &how, sizeof how);
+    const long fd = callOpenat2(a.fd, rest.empty() ? "." : rest.c_str(), &how);
     if (fd >= 0) return (int)fd;
-    if (errno == ENOSYS) g_openat2Refused.store(true, std::memory_order_relaxed);
-    else if (errno != EXDEV && errno != EAGAIN) return -1;
+    if (errno != EXDEV && errno != EAGAIN && !openat2Refused(a, how.resolve)) return -1;
   }
   return walkBeneath(a, rest, flags, mode, left);
 }
@@ -970,7 +1004,15 @@ bool QorUserPathLeavesFolder(const char* folder, const char* path, bool written,
 
 void QorSetUserFileOpenHookForTest(void (*hook)(const char* path)) { g_openHook = hook; }
 
-void QorUseOpenat2ForTest(bool on) { g_openat2Refused.store(!on); }
+void QorUseOpenat2ForTest(bool on) {
+  g_openat2Refused.store(!on);
+  g_openat2Works.store(false);
+}
+
+void QorRefuseOpenat2ForTest(int error) {
+  g_openat2FakeError.store(error);
+  QorUseOpenat2ForTest(true);
+}
 
 void QorUseFileFallbacksForTest(bool noUnnamedFiles, bool noAttributes) {
   g_refuseUnnamed.store(noUnnamedFiles ? 1 : 0);
@@ -1424,4 +1466,50 @@ void QorScratchFile::Remove() {
   m_name.clear();
   if (m_dir >= 0) ::close(m_dir);
   m_dir = -1;
+}
+
+int QorOpenUserFolderOf(const char* path, std::string* name, std::string* reason, QorFileRefusal* refusal) {
+  if (refusal) *refusal = kQorFileOpened;
+  std::string own, outside;
+  if (!path || !path[0]) {
+    errno = ENOENT;
+    return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), -1;
+  }
+  if (!nameFits(path, reason, refusal)) return -1;
+  const int dir = openFolderOf(path, name ? name : &own, &outside);
+  if (dir >= 0) return dir;
+  if (!outside.empty()) return refuse(kQorFileOutside, outside, reason, refusal), -1;
+  return refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal), -1;
+}
+
+int QorOpenUserPath(const char* path, int flags, std::string* reason, QorFileRefusal* refusal) {
+  if (refusal) *refusal = kQorFileOpened;
+  if (!path || !path[0]) {
+    errno = ENOENT;
+    return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), -1;
+  }
+  if (!nameFits(path, reason, refusal)) return -1;
+  std::string outside;
+  const int fd = openUserPath(path, flags, 0, &outside);
+  if (fd >= 0) return fd;
+  if (!outside.empty()) return refuse(kQorFileOutside, outside, reason, refusal), -1;
+  return refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal), -1;
+}
+
+bool QorStatUserFile(const char* path, struct stat* st, std::string* reason, QorFileRefusal* refusal) {
+  const int fd = QorOpenUserPath(path, O_PATH, reason, refusal);
+  if (fd < 0) return false;
+  const bool ok = ::fstat(fd, st) == 0 || refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal);
+  ::close(fd);
+  return ok;
+}
+
+bool QorRemoveUserFile(const char* path, std::string* reason, QorFileRefusal* refusal) {
+  std::string name;
+  const int dir = QorOpenUserFolderOf(path, &name, reason, refusal);
+  if (dir < 0) return errno == ENOENT || errno == ENOTDIR;
+  bool ok = ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT;
+  if (!ok) refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal);
+  ::close(dir);
+  return ok;
 }

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -235,6 +237,29 @@ void QorUseOpenat2ForTest(bool on);
 // file vouches for it instead of the mark. The environment variable "QOR_TEST_FILE_FALLBACKS" set
 // to "1" switches both on from the start, in the programs a test starts as well.
 void QorUseFileFallbacksForTest(bool noUnnamedFiles, bool noAttributes);
+// Test switch: every openat2 call fails at once with this errno, as under a sandbox that
+// refuses the call (EPERM of a seccomp filter, ENOSYS, EINVAL for unknown flags); 0: off.
+void QorRefuseOpenat2ForTest(int error);
+
+// ---- Calls by name other than opens ----
+// Every call that takes a name under a task folder (stat, remove, attributes) is made here,
+// beneath the anchored folder's descriptor as the opens are: the test hook above is called
+// before each of them too.
+
+// The folder that holds path's last name, opened (O_PATH) beneath its anchored folder when it
+// lies in one, and that name: -1 when it cannot be reached (errno; EXDEV with *reason naming the
+// link, kQorFileOutside, for a folder that leads out). The caller closes it.
+int QorOpenUserFolderOf(const char* path, std::string* name, std::string* reason = nullptr,
+                        QorFileRefusal* refusal = nullptr);
+// path itself opened with these flags (O_PATH for a file's status and attributes), a link that
+// stays in the anchored folder followed as the system follows it: -1 as above.
+int QorOpenUserPath(const char* path, int flags, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
+// stat of path (a link followed while it stays in the anchored folder).
+bool QorStatUserFile(const char* path, struct stat* st, std::string* reason = nullptr,
+                     QorFileRefusal* refusal = nullptr);
+// Removes the name path (a link itself, never what it leads to): true when it is gone or was
+// never there; false with *reason (kQorFileOutside when its folder leads out of the anchored one).
+bool QorRemoveUserFile(const char* path, std::string* reason = nullptr, QorFileRefusal* refusal = nullptr);
 
 // A file of the program's own in a folder of the user's (a kernel's preprocessed copy of a
 // task): where the file system allows it has no name at all, so that nothing of it can meet a

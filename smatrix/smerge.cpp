@@ -61,7 +61,7 @@ struct NewColumnFile {
 
 bool fileHasContent(const char* path) {
   struct stat st;
-  return ::stat(path, &st) == 0 && st.st_size > 0;
+  return QorStatUserFile(path, &st) && st.st_size > 0;
 }
 
 // Writes c frequencies as the new content of path, put in place whole.

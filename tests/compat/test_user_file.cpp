@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "file_attributes.h"
 #include "user_file.h"
 
 namespace {
@@ -478,17 +480,28 @@ TEST(UserFile, AScratchFileHasNoNameAndIsReadFromItsStartByEveryStream) {
 // the folder between any check and the open carries no read or write out of it, and a link that
 // leads out to nothing fails as well.
 std::string g_swapLink, g_swapTo;
+int g_swapSkip = 0;  // calls through "sub" let pass before the swap
 void swapAtOpen(const char* path) {
-  if (g_swapLink.empty() || !std::strstr(path, "/sub/")) return;
+  if (g_swapLink.empty() || !std::strstr(path, "/sub/") || g_swapSkip-- > 0) return;
   const std::string fresh = g_swapLink + ".new";
   if (::symlink(g_swapTo.c_str(), fresh.c_str()) == 0) ::rename(fresh.c_str(), g_swapLink.c_str());
   g_swapLink.clear();
 }
 
+// The same with every call by a name (status, removal, attributes and their marker) and with
+// openat2 refused as a sandbox refuses it (any error of the call itself): the walk serves then.
 TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
-  for (bool openat2 : {true, false}) {
-    SCOPED_TRACE(openat2 ? "openat2" : "walk");
-    QorUseOpenat2ForTest(openat2);
+  const struct {
+    const char* mode;
+    bool openat2;
+    int refusedWith;
+  } modes[] = {{"openat2", true, 0},         {"walk", false, 0},
+               {"openat2 refused: EPERM", true, EPERM}, {"openat2 refused: ENOSYS", true, ENOSYS},
+               {"openat2 refused: EINVAL", true, EINVAL}, {"openat2 refused: EACCES", true, EACCES}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.mode);
+    QorRefuseOpenat2ForTest(m.refusedWith);
+    QorUseOpenat2ForTest(m.openat2);
     QTemporaryDir dir;
     const std::string task = dir.filePath("task").toStdString(), out = dir.filePath("out").toStdString();
     ASSERT_EQ(::mkdir(task.c_str(), 0755), 0);
@@ -538,15 +551,55 @@ TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
     EXPECT_EQ(refusal, kQorFileOutside);
     swapped();
     EXPECT_FALSE(QorCheckUserFile((task + "/sub/in.sig").c_str(), -1, &reason, &refusal));
+    // Calls by name: each lands beneath the folder or is refused, the swap made at the call.
+    const std::string in = task + "/sub/in.sig";
+    struct stat st;
+    swapped();
+    EXPECT_FALSE(QorStatUserFile(in.c_str(), &st, &reason, &refusal));
+    EXPECT_EQ(refusal, kQorFileOutside);
+    EXPECT_EQ(reason, "{sub} is a link to {../out}, which leads out of the folder " + task);
+    swapped();
+    EXPECT_FALSE(QorRemoveUserFile(in.c_str(), &reason, &refusal));
+    EXPECT_EQ(refusal, kQorFileOutside);
+    swapped();
+    EXPECT_EQ(GetFileAttributesA(in.c_str()), INVALID_FILE_ATTRIBUTES);
+    const char* marking = std::getenv("QOR_TEST_ARCHIVE_MARKER");
+    const std::string markingWas = marking ? marking : "";
+    for (bool marker : {false, true}) {
+      // The marker of a file system without attributes or fine times: the file is reached, then
+      // its folder is swapped before the marker beside it is written.
+      QorArchiveForceMarkerForTest(marker);
+      if (marker) ::setenv("QOR_TEST_ARCHIVE_MARKER", "2", 1);
+      swapped();
+      g_swapSkip = marker ? 1 : 0;
+      EXPECT_FALSE(SetFileAttributesA(in.c_str(), FILE_ATTRIBUTE_NORMAL)) << marker;
+      g_swapSkip = 0;
+    }
+    if (marking) ::setenv("QOR_TEST_ARCHIVE_MARKER", markingWas.c_str(), 1);
+    else ::unsetenv("QOR_TEST_ARCHIVE_MARKER");
+    QorArchiveForceMarkerForTest(false);
+    EXPECT_TRUE(g_swapLink.empty()) << "every call was swapped at";
     QorSetUserFileOpenHookForTest(nullptr);
     QDir outDir(QString::fromStdString(out));
     EXPECT_EQ(outDir.entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"in.sig"});
     EXPECT_EQ(contents(out + "/in.sig"), "outside");
+    char value[8];
+    EXPECT_LT(::getxattr((out + "/in.sig").c_str(), "user.qor.archive", value, sizeof value), 0);
+    // Unswapped, the same calls reach the file inside.
+    ::unlink((task + "/sub").c_str());
+    ASSERT_EQ(::symlink("real", (task + "/sub").c_str()), 0);
+    EXPECT_TRUE(QorStatUserFile(in.c_str(), &st, &reason)) << reason;
+    EXPECT_EQ(st.st_size, 6);
+    EXPECT_TRUE(SetFileAttributesA(in.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributesA(in.c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(QorRemoveUserFile(in.c_str(), &reason)) << reason;
+    EXPECT_NE(::access((task + "/real/in.sig").c_str(), F_OK), 0);
+    EXPECT_TRUE(QorRemoveUserFile(in.c_str(), &reason)) << "a name that is not there is removed already";
     QorReleaseUserFolder(task.c_str());
     // Released: names are opened as the system resolves them.
     EXPECT_TRUE(QorReadUserFile((task + "/away/in.sig").c_str(), -1, &bytes, &reason)) << reason;
   }
-  QorUseOpenat2ForTest(true);
+  QorRefuseOpenat2ForTest(0);
 }
 
 // A file rewritten many times a second is put in place by exchanging the names: the target
@@ -667,6 +720,33 @@ TEST(UserFile, WithoutUnnamedFilesATemporaryNameThatIsTakenIsPassedOver) {
   EXPECT_TRUE(::lstat(taken(count + 4).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
   EXPECT_EQ(everyFile(dir).size(), 5);
   QorUseFileFallbacksForTest(fallbacks(), fallbacks());
+}
+
+// The whole path has a limit of its own (4095 bytes, each name within 255): a path up to it is
+// written, a longer one is refused with its length, for the check and for the writer alike.
+TEST(UserFile, APathLongerThanTheSystemTakesIsSaidWithItsLength) {
+  QTemporaryDir dir;
+  std::string folder = dir.path().toStdString();
+  // Folders up to 3950 bytes, each name within the limit of a name.
+  while (folder.size() < 3950) {
+    folder += "/" + std::string(std::min<size_t>(200, 3950 - folder.size() - 1), 'f');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder.size();
+  }
+  for (size_t length : {4094, 4095, 4096, 4097, 4150}) {
+    SCOPED_TRACE(length);
+    const std::string path = folder + "/" + std::string(length - folder.size() - 1, 'n');
+    ASSERT_EQ(path.size(), length);
+    std::string reason, checked;
+    QorFileRefusal refusal = kQorFileOpened;
+    const bool fits = length <= 4095;
+    EXPECT_EQ(QorUserFileWritable(path.c_str(), &checked), fits) << checked;
+    EXPECT_EQ(QorWriteUserFile(path.c_str(), "x", 1, &reason, &refusal), fits) << reason;
+    if (fits) continue;
+    const std::string text = "the name is too long: a path of " + std::to_string(length) + " bytes, at most 4095 are allowed";
+    EXPECT_EQ(reason, text);
+    EXPECT_EQ(checked, text);
+    EXPECT_EQ(refusal, kQorFileNotOpened);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -46,8 +47,12 @@ const Allowed kAllowed[] = {
     {"compat/profile.cpp", "if (file.open(QIODevice::WriteOnly)) {", "settings"},
     {"compat/screen_fit.cpp", "if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {",
      "settings: window placement"},
-    {"compat/file_attributes.cpp", "FILE* f = std::fopen(QorArchiveMarkerPath(path).c_str(), \"rb\");",
-     "the archive marker beside a frame"},
+    {"compat/file_attributes.cpp",
+     "const int fd = openat(at.Dir(), at.Marker().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);",
+     "the archive marker beside a frame, beneath its folder"},
+    {"compat/file_attributes.cpp",
+     "fd = openat(at.Dir(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);",
+     "the archive marker beside a frame, beneath its folder"},
     {"qori18n/dictionary.cpp", "if (f.open(QIODevice::ReadOnly)) d.load(f.readAll(), program);",
      "the dictionary, a resource"},
     {"gui_common/theme.cpp", "if (cmd.open(QIODevice::ReadOnly)) {", "/proc of a running program"},
@@ -65,6 +70,22 @@ const Allowed kAllowed[] = {
     {"lamvex_common/view_commands.cpp", "std::ifstream in(qorprofile::settingsFolder() + \"/win.ini\");",
      "settings: win.ini"},
 };
+
+using Found = std::map<std::pair<std::string, std::string>, int>;
+
+// Each allowed line stands once; a listed line that is gone is reported too, so that the list
+// stays the list of what is there. Every other line found fails with `what`.
+void ExpectOnlyTheAllowed(Found& found, const Allowed* first, const Allowed* last, const char* what) {
+  for (const Allowed* a = first; a != last; ++a) {
+    auto at = found.find({a->file, a->line});
+    if (at == found.end() || at->second == 0) {
+      ADD_FAILURE() << a->file << ": the allowed line is gone (update the list): " << a->line;
+      continue;
+    }
+    --at->second;
+  }
+  for (const auto& [where, n] : found) EXPECT_EQ(n, 0) << where.first << ": " << what << ": " << where.second;
+}
 
 // The lines of a source that open a file by a raw road: stdio and POSIX opens, C++ file
 // streams, Qt's file classes and open modes, and open() on a variable of a Qt file class. A
@@ -165,7 +186,7 @@ TEST(UserFileSources, TheMatcherFindsEveryFormOfARawOpen) {
 
 TEST(UserFileSources, EveryFileIsOpenedThroughTheModule) {
   const QString root = QStringLiteral(QOR_SOURCE_DIR);
-  std::map<std::pair<std::string, std::string>, int> unexpected;
+  Found unexpected;
   QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
@@ -178,18 +199,115 @@ TEST(UserFileSources, EveryFileIsOpenedThroughTheModule) {
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     for (int i : RawOpenLines(lines)) ++unexpected[{rel.toStdString(), lines[i].trimmed().toStdString()}];
   }
-  // Each allowed line stands once; a listed line that is gone is reported too, so that the list
-  // stays the list of what is there.
-  for (const Allowed& a : kAllowed) {
-    auto found = unexpected.find({a.file, a.line});
-    if (found == unexpected.end() || found->second == 0) {
-      ADD_FAILURE() << a.file << ": the allowed line is gone (update the list): " << a.line;
-      continue;
-    }
-    --found->second;
+  ExpectOnlyTheAllowed(unexpected, std::begin(kAllowed), std::end(kAllowed),
+                       "opens a file by another road than the user-file module");
+}
+
+
+// Calls other than opens that take a name (status, removal, renaming, links, attributes, folders,
+// temporary names): in the kernels, their window and the S-matrix merge a name under the task
+// folder reaches the system only through the user-file module, beneath the folder's descriptor.
+// The lines below take names that are not under a task folder, each with its reason.
+const Allowed kByNameAllowed[] = {
+    {"lamvex_common/kernel_app.cpp",
+     "} else if (::stat(task.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {",
+     "the task named on the command line, before its folder is anchored"},
+    {"lamvex_common/kernel_app.cpp", "QFileInfo info(path);", "the task chosen to open, before its folder is anchored"},
+    {"lamvex_common/designer_launch.cpp", "const QFileInfo info(c);", "the designer's program file"},
+    {"lamvex_common/designer_launch.cpp",
+     "return path.endsWith(QStringLiteral(\".quz\"), Qt::CaseInsensitive) && QFileInfo(path).isFile();",
+     "a task dropped on the window, before its folder is anchored"},
+    {"win_src/kernels/lamvex_h+x/kernel_doc.cpp",
+     "QFileInfo info(QString::fromLocal8Bit((ownFolder + \"/\" + n).c_str()));", "the programs' own folder"},
+    {"win_src/kernels/lamvex_h+x/indan.cpp", "DIR* dir = ::opendir(folder.empty() ? \".\" : folder.c_str());",
+     "lists the task folder itself; what it removes goes through the module"},
+    {"win_src/kernels/lamvex_h+x/task_preprocessor.cpp",
+     "return realpath(name.c_str(), buf) ? std::string(buf) : name;",
+     "the task's own place, and an include compared with the files being read: nothing is opened by it"},
+    {"win_src/kernels/lamvex_h+x/side_file.cpp",
+     "if (!::realpath(taskFolder && *taskFolder ? taskFolder : \".\", root)) return true;",
+     "the task folder itself, for the check of the names in the task"},
+    {"win_src/kernels/lamvex_h+x/side_file.cpp", "while (!::realpath(at.c_str(), real)) {",
+     "the check of a name in the task before the run: every later call goes beneath the folder"},
+};
+
+std::vector<int> ByNameLines(const QStringList& lines) {
+  static const QRegularExpression comment(QStringLiteral(R"((^|\s)//.*$)"));
+  static const QRegularExpression call(QStringLiteral(
+      R"((^|[^\w.>])(std::|::)?(remove|unlink|unlinkat|rename|renameat|renameat2|stat|stat64|lstat|lstat64)"
+      R"(|fstatat|statx|access|faccessat|euidaccess|truncate|chmod|fchmodat|chown|lchown|fchownat|mkdir|mkdirat)"
+      R"(|rmdir|link|linkat|symlink|symlinkat|readlink|readlinkat|mkfifo|mknod|utime|utimes|utimensat|realpath)"
+      R"(|opendir|scandir|nftw|ftw|mkstemp|mkstemps|mkostemp|mkdtemp|tmpnam|tempnam|setxattr|lsetxattr)"
+      R"(|getxattr|lgetxattr|removexattr|lremovexattr|listxattr|llistxattr)\s*\()"
+      // a QFileInfo held (it asks the system when asked) or asked at once; its text alone asks nothing
+      R"(|\bstd::filesystem\b|\bQFileInfo\s+\w+\s*[({]|\bQFileInfo\s*\(.*\)\s*\.\s*(exists|is\w+|size|last\w+|symLinkTarget)\s*\()"
+      R"(|\bQ(File|Dir)\s*::\s*(exists|remove|rename|link|copy)\b)"
+      R"(|\bQDir\s*\(|\bQDir\s+\w+\s*[({])"));
+  static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\b)"));
+  std::vector<int> found;
+  for (int i = 0; i < lines.size(); ++i) {
+    QString t = lines[i].trimmed();
+    t.remove(comment);
+    if (t.isEmpty() || include.match(t).hasMatch()) continue;
+    if (call.match(t).hasMatch()) found.push_back(i);
   }
-  for (const auto& [where, n] : unexpected)
-    EXPECT_EQ(n, 0) << where.first << ": opens a file by another road than the user-file module: " << where.second;
+  return found;
+}
+
+TEST(UserFileSources, TheMatcherFindsEveryCallByName) {
+  const struct {
+    const char* source;
+    bool byName;
+  } cases[] = {
+      {"std::remove(out->csFileEx);", true},
+      {"remove(path);", true},
+      {"::unlink(name.c_str());", true},
+      {"std::rename(tmp.c_str(), marker.c_str());", true},
+      {"return ::stat(path, &st) == 0 && st.st_size > 0;", true},
+      {"if (lstat(p, &st)) return;", true},
+      {"setxattr(path, kName, \"0\", 1, 0);", true},
+      {"int fd = mkstemp(tmp.data());", true},
+      {"if (access(p, F_OK) == 0)", true},
+      {"DIR* d = opendir(folder);", true},
+      {"char* r = realpath(p, buf);", true},
+      {"std::filesystem::remove_all(dir);", true},
+      {"QFileInfo info(path);", true},
+      {"return QFileInfo(path).isFile();", true},
+      {"const QString a = QFileInfo(path).absoluteFilePath();", false},
+      {"if (QFile::exists(p)) return;", true},
+      {"QDir(folder).removeRecursively();", true},
+      // Not by name, or the module's own.
+      {"std::remove_if(v.begin(), v.end(), f);", false},
+      {"list.remove(3);", false},
+      {"items->remove(x);", false},
+      {"if (::fstat(fd, &st) != 0) return;", false},
+      {"struct stat st;", false},
+      {"QorRemoveUserFile(path);", false},
+      {"QorStatUserFile(path, &st);", false},
+      {"SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);", false},
+      {"// std::remove(path);", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!ByNameLines(QString::fromUtf8(c.source).split(QLatin1Char('\n'))).empty(), c.byName) << c.source;
+}
+
+TEST(UserFileSources, TheKernelsCallNoNameButThroughTheModule) {
+  const QString root = QStringLiteral(QOR_SOURCE_DIR);
+  Found unexpected;
+  for (const char* folder : {"win_src/kernels", "lamvex_common", "lamvex_x", "lamvex_h", "smatrix"}) {
+    QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      const QString rel = path.mid(root.size() + 1);
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << rel.toStdString();
+      const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+      for (int i : ByNameLines(lines)) ++unexpected[{rel.toStdString(), lines[i].trimmed().toStdString()}];
+    }
+  }
+  ExpectOnlyTheAllowed(unexpected, std::begin(kByNameAllowed), std::end(kByNameAllowed),
+                       "calls the system by a name, not beneath the task folder's descriptor");
 }
 
 }  // namespace

@@ -267,6 +267,7 @@ TEST(DeliveredDictionary, KernelTaskErrorsHaveTheirRussian) {
        "Ошибка открытия выходного файла данных диаграммы направленности /t/d.DAT: cause"},
       {"Can't open output file for write data. Can't open file /t/g.ex: cause",
        "Не удаётся открыть выходной файл для записи данных. Не удаётся открыть файл /t/g.ex: cause"},
+      {"Can't remove the old file /t/sub/g.ex: cause", "Не удаётся удалить старый файл /t/sub/g.ex: cause"},
   });
 }
 

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,14 +60,8 @@ TEST_P(DistributionVariant, KnownFieldGivesItsAmplitudeAndPhase) {
   IntegratorRun r;
   r.Configure(base, GetParam(), 2 / r.freq, 3);
   ASSERT_FALSE(r.fi.IsError()) << r.fi.GetError()->GetErrorMessage();
-  if (!GetParam()) {
-    ParsedFrame sinFile;
-    ASSERT_TRUE(ParseFrame(ReadBytes(base + ".SIN"), sinFile));
-    EXPECT_EQ(sinFile.nT, 0);
-    EXPECT_EQ(sinFile.values, std::vector<double>(r.nX * r.nY, 0.0));
-  } else {
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(base + ".SIN")));
-  }
+  // On disk too the running integrals have no name before the window closes.
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(base + ".SIN")));
   EXPECT_EQ(r.Levels(0, 400, [&](int i, int j, double t) { return Field(r, i, j, t); }), -1)
       << r.fi.GetError()->GetErrorMessage();
   int closing = 0;
@@ -178,18 +174,17 @@ TEST(Distribution, FailuresNameTheFile) {
     chmod(locked.path().toLocal8Bit().constData(), 0755);
   }
   {
-    // An integral file cut short between two levels is an error, not a silent result.
+    // A file put under an integral's name during the run is not the run's: it is neither read
+    // nor added to, and the whole set replaces it when the window closes.
     const std::string base = dir.path().toStdString() + "/short";
     IntegratorRun r;
-    r.nX = r.nY = 4;
     r.Configure(base, false, 0, 1);
-    std::string sinFile = ReadBytes(base + ".SIN");
-    WriteBytes(base + ".SIN", sinFile.substr(0, sinFile.size() - 8));
-    EXPECT_EQ(r.Levels(0, 3, [](int, int, double) { return 1.0; }), 0);
-    EXPECT_STREQ(r.fi.GetError()->GetErrorMessage(),
-                 ("Can't read file " + base + ".SIN of FIELD_DISTRIBUTION: the file is shorter than its grid or damaged")
-                     .c_str());
-    EXPECT_EQ(ReadBytes(base + ".SIN").size(), sinFile.size() - 8);  // the damaged file is not replaced
+    WriteBytes(base + ".SIN", "the user's");
+    EXPECT_EQ(r.Levels(0, 3, [](int, int, double) { return 1.0; }), -1);
+    EXPECT_EQ(ReadBytes(base + ".SIN"), "the user's");
+    EXPECT_EQ(r.Levels(4, 100, [](int, int, double) { return 1.0; }), -1) << r.fi.GetError()->GetErrorMessage();
+    ParsedFrame sinFile;
+    EXPECT_TRUE(ParseFrame(ReadBytes(base + ".SIN"), sinFile));
   }
 }
 
@@ -357,6 +352,135 @@ TEST(Distribution, APairIsPutInPlaceOnlyWhenBothFilesAreWritten) {
   EXPECT_EQ(ReadBytes(base + ".FAZ"), faz);
   EXPECT_EQ(ReadBytes(base + ".AMP"), amp);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // the pair and the pattern, no temporary
+}
+
+
+// The set a FIELD_DISTRIBUTION step leaves (".SIN", ".COS", ".AMP", ".FAZ", ".DAT") after a run
+// that failed or was killed before the window closed is the last run's, whole: killed at a level
+// of the window, killed at each file finished for the close, on a disk that fills up after each
+// file of the close or with the old ".DAT" made read-only meanwhile (the integrals, the pair and
+// the pattern sources are put in place together, none alone).
+std::vector<std::string> SetBytes(const std::string& base) {
+  std::vector<std::string> set;
+  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ", ".DAT"}) set.push_back(ReadBytes(base + ext));
+  return set;
+}
+
+int g_stepsToKill = 0;
+void KillAtTheCountedStep() {
+  if (--g_stepsToKill == 0) ::_exit(0);
+}
+
+// At the counted file finished, the disk fills up, or the named file is made read-only.
+int g_stepsToRefuse = 0;
+std::string g_makeReadOnly;
+void RefuseAtTheCountedStep() {
+  if (--g_stepsToRefuse != 0) return;
+  if (!g_makeReadOnly.empty()) {
+    chmod(g_makeReadOnly.c_str(), 0444);
+    return;
+  }
+  struct rlimit small;
+  getrlimit(RLIMIT_FSIZE, &small);
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
+}
+
+TEST(Distribution, AFailedOrKilledRunLeavesTheSetOfTheLastRunWhole) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/set";
+  auto run = [&](double amplitude, int lastLevel) {
+    IntegratorRun r;
+    r.Configure(base, false, 0, 1);
+    r.Levels(0, lastLevel, [&](int i, int, double t) { return amplitude * std::cos(2 * kPi * r.freq * t + i + amplitude); });
+    return std::string(r.fi.GetError()->GetErrorMessage());
+  };
+  ASSERT_EQ(run(1.0, 100), "Error:no");
+  const std::vector<std::string> old = SetBytes(base);
+  for (const std::string& bytes : old) ASSERT_FALSE(bytes.empty());
+  const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  auto killed = [&](int lastLevel, int steps) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      g_stepsToKill = steps;
+      if (steps > 0) QorSetUserFileStepHookForTest(KillAtTheCountedStep);
+      run(2.0, lastLevel);
+      ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // Killed inside the window: at its set-up, its first level, its middle and its last level.
+  for (int level : {-1, 0, 1, 32, 63}) {
+    SCOPED_TRACE("killed after level " + std::to_string(level));
+    ASSERT_EQ(killed(level, 0), 3);
+    EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names) << "nothing of the run is left";
+  }
+  // A write refused at the close, after each file finished (".SIN", ".COS", ".FAZ", ".AMP"): the
+  // failing file is named and nothing is put in place.
+  const std::string dat = base + ".DAT";
+  const struct {
+    int step;
+    bool readOnly;
+    std::string message;
+  } refusals[] = {
+      {1, false, "Can't write file " + base + ".FAZ of FIELD_DISTRIBUTION"},
+      {2, false, "Can't write file " + base + ".FAZ of FIELD_DISTRIBUTION"},
+      {3, false, "Can't write file " + base + ".AMP of FIELD_DISTRIBUTION"},
+      {4, false, "Error when open output data file for directional pattern " + dat + ": File too large"},
+      {4, true, "Error when open output data file for directional pattern " + dat + ": "},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE("refused after step " + std::to_string(c.step) + (c.readOnly ? ", read-only" : ", disk full"));
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+    g_stepsToRefuse = c.step;
+    g_makeReadOnly = c.readOnly ? dat : std::string();
+    QorSetUserFileStepHookForTest(RefuseAtTheCountedStep);
+    const std::string message = run(2.0, 100);
+    QorSetUserFileStepHookForTest(nullptr);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+    chmod(dat.c_str(), 0644);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names) << "nothing of the run is left";
+  }
+  // Killed at the close, after each of the five files is finished and before any is put in place.
+  for (int step = 1; step <= 5; ++step) {
+    SCOPED_TRACE("killed at the close, step " + std::to_string(step));
+    ASSERT_EQ(killed(100, step), 0);
+    EXPECT_TRUE(SetBytes(base) == old) << "the set of the last run was changed";
+  }
+  // A whole run replaces every file of the set.
+  ASSERT_EQ(run(2.0, 100), "Error:no");
+  const std::vector<std::string> fresh = SetBytes(base);
+  for (size_t k = 0; k < fresh.size(); ++k) EXPECT_TRUE(fresh[k] != old[k]) << "file " << k << " was not replaced";
+}
+
+// The pattern sources made at the close, from the amplitude and phase before they are put in
+// place, are those an export reads back from the files, byte for byte: with the grid's spacing
+// and origin as the headers round them, in both variants.
+TEST(Distribution, PatternSourcesOfTheCloseAreThoseReadBackFromTheSet) {
+  QTemporaryDir dir;
+  for (bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "in memory" : "in files");
+    const std::string base = dir.path().toStdString() + (memory ? "/m" : "/f");
+    IntegratorRun r;
+    r.delta = 0.00123456789;
+    r.xmin = -0.0031415926535;
+    r.ymin = 0.00271828182846;
+    r.Configure(base, memory, 0, 1);
+    r.Levels(0, 100, [&](int i, int j, double t) { return std::cos(2 * kPi * r.freq * t + 0.1 * i - 0.07 * j); });
+    ASSERT_STREQ(r.fi.GetError()->GetErrorMessage(), "Error:no");
+    const std::string atTheClose = ReadBytes(base + ".DAT");
+    ASSERT_FALSE(atTheClose.empty());
+    ASSERT_EQ(r.fi.ExportToDirectionalPattern(), 1);
+    EXPECT_TRUE(ReadBytes(base + ".DAT") == atTheClose) << "the pattern sources differ from the files' own";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -57,6 +58,17 @@ struct Received : SolverFolder {
     Write("elsewhere/pulse.sig", kPulse);
     Write("elsewhere/st.h", "! read from elsewhere\n");
     Write("elsewhere/e.eps", "not a grid\n");
+  }
+};
+
+// The same with "sub" a link to "real" inside the task folder, which holds a signal and an include.
+struct LinkedInside : Received {
+  LinkedInside() {
+    unlink(Path("task/sub").c_str());
+    mkdir(Path("task/real").c_str(), 0755);
+    symlink("real", Path("task/sub").c_str());
+    Write("task/real/pulse.sig", kPulse);
+    Write("task/real/st.h", "! a note\n");
   }
 };
 
@@ -249,6 +261,22 @@ void SwapSubAtItsFirstOpen(const char* path) {
   g_sub.clear();
 }
 
+// Runs task with `swap` called before each name is opened; the link must have been swapped.
+std::string RunSwapped(SolverFolder& dir, const std::string& task, void (*swap)(const char*)) {
+  g_sub = dir.Path("task/sub");
+  QorSetUserFileOpenHookForTest(swap);
+  CQorKVHRectNode kernel;
+  const std::string message = RunTask(kernel, task);
+  QorSetUserFileOpenHookForTest(nullptr);
+  EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+  return message;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return text.size() > n && text.compare(text.size() - n, n, tail) == 0;
+}
+
 TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfTheFolder) {
   const struct {
     std::string include, amplitude, block4, output;
@@ -262,26 +290,92 @@ TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.include + c.amplitude + c.block4 + c.output);
-    Received dir;
-    ASSERT_EQ(unlink(dir.Path("task/sub").c_str()), 0);
-    mkdir(dir.Path("task/real").c_str(), 0755);
-    ASSERT_EQ(symlink("real", dir.Path("task/sub").c_str()), 0);
-    dir.Write("task/real/pulse.sig", kPulse);
-    dir.Write("task/real/st.h", "! a note\n");
+    LinkedInside dir;
     const std::set<std::string> outside = Names(dir.Path("elsewhere"));
     const std::string block4 = c.block4.empty() ? "RECT_STAT 1.5; 0; 6; 0; 4;\n" : c.block4;
     const std::string task =
         dir.Write("task/t.quz", c.include + OneStep(Parm(), Topology(c.amplitude, block4), kLinks, c.output));
-    g_sub = dir.Path("task/sub");
-    QorSetUserFileOpenHookForTest(SwapSubAtItsFirstOpen);
-    CQorKVHRectNode kernel;
-    const std::string message = RunTask(kernel, task);
-    QorSetUserFileOpenHookForTest(nullptr);
-    EXPECT_TRUE(g_sub.empty()) << "the link was swapped";
+    const std::string message = RunSwapped(dir, task, SwapSubAtItsFirstOpen);
     EXPECT_NE(message.find("{sub} is a link to {../elsewhere}, which leads out of the folder "), std::string::npos)
         << message;
     EXPECT_EQ(Names(dir.Path("elsewhere")), outside);
   }
+}
+
+// The old frames of a step are removed beneath the task folder: "sub" swapped for a link out of
+// it at the removal (after the step's ".t" was opened through it) removes nothing out there, and
+// the run says why.
+bool g_tOpened = false;
+void SwapSubAtTheRemovalOfTheOldFrames(const char* path) {
+  if (g_sub.empty()) return;
+  if (EndsWith(path, "/sub/signal.t")) g_tOpened = true;
+  if (g_tOpened && EndsWith(path, "/sub/signal.ex")) SwapSubAtItsFirstOpen(path);
+}
+
+TEST(ReceivedFolder, ALinkSwappedAtTheRemovalOfTheOldFramesRemovesNothingOutside) {
+  LinkedInside dir;
+  dir.Write("task/real/signal.ex", "old frame");
+  for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"}) dir.Write(name, "the user's");
+  const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE sub/signal;\n"));
+  g_tOpened = false;
+  const std::string message = RunSwapped(dir, task, SwapSubAtTheRemovalOfTheOldFrames);
+  EXPECT_NE(message.find("Can't remove the old file " + dir.Path("task/sub/signal.ex") +
+                         ": {sub} is a link to {../elsewhere}, which leads out of the folder "),
+            std::string::npos)
+      << message;
+  for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"})
+    EXPECT_EQ(SolverFolder::Read(dir.Path(name)), "the user's") << name;
+}
+
+// Where a sandbox refuses openat2 (a seccomp filter answers EPERM, an old system ENOSYS), the
+// kernel reads and writes every name beneath the task folder by its own walk.
+TEST(ReceivedFolder, ATaskIsRunWhereTheSystemRefusesOpenat2) {
+  for (int refused : {EPERM, ENOSYS, EINVAL}) {
+    SCOPED_TRACE(refused);
+    LinkedInside dir;
+    const std::string task = dir.Write(
+        "task/t.quz", "#include sub/st.h\n" + OneStep(Parm(), Topology("[sub/pulse]"), kLinks,
+                                                      "FILE sub/res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"));
+    QorRefuseOpenat2ForTest(refused);
+    CQorKVHRectNode kernel;
+    const std::string message = RunTask(kernel, task);
+    QorRefuseOpenat2ForTest(0);
+    EXPECT_EQ(message, "Error:no");
+    for (const char* out : {"res.t", "dist.AMP", "dist.SIN"})
+      EXPECT_EQ(access(dir.Path(std::string("task/real/") + out).c_str(), F_OK), 0) << out;
+  }
+}
+
+// The field distribution's set is marked complete beneath the task folder: "sub" swapped for a
+// link out of it at the first mark (after the set was written and put in place through it)
+// marks nothing out there; the set stands whole where it was put.
+int g_ampSeen = 0;
+void SwapSubAtTheFirstMarkOfTheSet(const char* path) {
+  if (g_sub.empty()) return;
+  // ".AMP" is judged before the run and opened at the close; the next ".SIN" is its mark.
+  if (EndsWith(path, "/sub/dist.AMP")) ++g_ampSeen;
+  if (g_ampSeen >= 2 && EndsWith(path, "/sub/dist.SIN")) SwapSubAtItsFirstOpen(path);
+}
+
+TEST(ReceivedFolder, ALinkSwappedAtTheMarkOfADistributionMarksNothingOutside) {
+  LinkedInside dir;
+  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) dir.Write(std::string("elsewhere/dist") + ext, "the user's");
+  const std::string task =
+      dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"));
+  g_ampSeen = 0;
+  RunSwapped(dir, task, SwapSubAtTheFirstMarkOfTheSet);
+  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ", ".DAT"})
+    EXPECT_EQ(access(dir.Path(std::string("task/real/dist") + ext).c_str(), F_OK), 0) << ext;
+  std::set<std::string> expected;
+  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) {
+    const std::string name = dir.Path(std::string("elsewhere/dist") + ext);
+    EXPECT_EQ(SolverFolder::Read(name), "the user's");
+    char value[8];
+    EXPECT_LT(getxattr(name.c_str(), "user.qor.archive", value, sizeof value), 0) << ext;
+    expected.insert(std::string("dist") + ext);
+  }
+  expected.insert({"pulse.sig", "st.h", "e.eps"});
+  EXPECT_EQ(Names(dir.Path("elsewhere")), expected) << "no marker file out there";
 }
 
 }  // namespace

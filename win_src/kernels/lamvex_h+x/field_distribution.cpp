@@ -1,13 +1,19 @@
 // Field distribution files ".SIN", ".COS" (running integrals of the file variant), ".AMP" and
 // ".FAZ" (amplitude and phase when the window closes), all in the field-frame layout with
 // 8-byte values. Every file is rewritten whole through a temporary file, so the field viewer
-// never sees a half-written one, and its archive attribute is cleared when it is complete.
+// never sees a half-written one, and its archive attribute is cleared when it is complete. The
+// running integrals stay unnamed through the window and the set, with the pattern sources
+// ".DAT", is put in place when it closes.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "field_frames.h"
 #include "field_integrator.h"
@@ -42,47 +48,6 @@ CString WriteFailText(const char* name) {
   return QorFormat("Can't write file %s of FIELD_DISTRIBUTION: the disk is full or the file cannot be written", name);
 }
 
-// An open integral file: its header checked, then read row by row.
-class CIntegralReader {
- public:
-  CIntegralReader(const CString& name, const std::string& header, int nX, int nY) : m_name(name), m_nX(nX) {
-    // The kernel's own file: the header and nY rows of nX values, nothing more is ever read.
-    const long long bound = (long long)header.size() + (long long)nY * (2 + 8 * (long long)nX);
-    m_file = QorOpenRetry(name, bound, 2002, &m_nError, &m_sReason);
-    if (!m_file) return;
-    std::string head(header.size(), '\0');
-    m_ok = std::fread(&head[0], 1, head.size(), m_file) == head.size() && head == header;
-  }
-  ~CIntegralReader() {
-    if (m_file) std::fclose(m_file);
-  }
-  bool Opened() const { return m_file != nullptr; }
-  int Error() const { return m_nError; }
-  const std::string& Reason() const { return m_sReason; }
-  bool Ok() const { return m_ok; }
-  // The nX values of the next row; false (and not Ok any more) after a short read.
-  bool Row(std::vector<double>& values) {
-    m_row.resize(2 + 8 * (size_t)m_nX);
-    if (!m_ok || std::fread(&m_row[0], 1, m_row.size(), m_file) != m_row.size() || m_row[0] != '\r' ||
-        m_row[1] != '\n') {
-      m_ok = false;
-      return false;
-    }
-    values.resize((size_t)m_nX);
-    std::memcpy(values.data(), m_row.data() + 2, 8 * (size_t)m_nX);
-    return true;
-  }
-
- private:
-  CString m_name;
-  int m_nX;
-  FILE* m_file = nullptr;
-  int m_nError = 0;
-  std::string m_sReason;
-  bool m_ok = false;
-  std::string m_row;
-};
-
 void AppendRow(std::string& row, const std::vector<double>& values) {
   row.assign("\r\n");
   for (double v : values) QorAppendFieldValue(row, v, "");
@@ -104,30 +69,33 @@ void CFieldIntegrated::InitFiles(const std::vector<CString>& names) {
       error.PutErrorMessage(kBadName);
       return;
     }
-  std::vector<CQorReplaceFile> files(names.size());
   std::string row;
   AppendRow(row, std::vector<double>((size_t)nX, 0.0));
-  for (size_t f = 0; f < names.size(); ++f) {
-    CQorReplaceFile& file = files[f];
-    if (!file.Open(names[f])) {
-      error.PutErrorMessage(OpenFailText(names[f], file.Error(), file.Reason()));
+  m_integrals.clear();
+  for (const CString& name : names) {
+    // Beside its target but without a name: a run that stops before the window closes leaves the
+    // set of the last run whole, not partial sums beside an older amplitude and phase.
+    auto file = std::make_shared<CQorReplaceFile>();
+    if (!file->Open(name)) {
+      error.PutErrorMessage(OpenFailText(name, file->Error(), file->Reason()));
+      m_integrals.clear();
       return;
     }
-    file.Write(DistributionHeader(false));
-    for (int j = 0; j < nY && !file.Failed(); ++j) file.Write(row);
-    // All of the set are written before any is put in place.
-    if (!file.Finish()) {
-      error.PutErrorMessage(WriteFailText(names[f]));
+    file->Write(DistributionHeader(false));
+    for (int j = 0; j < nY && !file->Failed(); ++j) file->Write(row);
+    if (!file->Flush()) {
+      error.PutErrorMessage(WriteFailText(name));
+      m_integrals.clear();
       return;
     }
+    m_integrals.emplace_back(name, file);
   }
-  for (size_t f = 0; f < names.size(); ++f) {
-    if (!files[f].Commit()) {
-      error.PutErrorMessage(WriteFailText(names[f]));
-      return;
-    }
-    SetFileAttributesA(names[f], FILE_ATTRIBUTE_NORMAL);
-  }
+}
+
+CQorReplaceFile* CFieldIntegrated::IntegralFile(const CString& name) const {
+  for (const auto& f : m_integrals)
+    if (f.first == name) return f.second.get();
+  return nullptr;
 }
 
 int CFieldIntegrated::CheckTargets() {
@@ -154,56 +122,76 @@ void CFieldIntegrated::Integrate(CString name, double* values, double weight) {
     error.PutErrorMessage(kBadName);
     return;
   }
-  CIntegralReader old(name, DistributionHeader(false), nX, nY);
-  CQorReplaceFile file;
-  if (!old.Opened() || !file.Open(name)) {
-    error.PutErrorMessage(old.Opened() ? OpenFailText(name, file.Error(), file.Reason())
-                                       : OpenFailText(name, old.Error(), old.Reason()));
+  CQorReplaceFile* file = IntegralFile(name);
+  if (!file) {
+    error.PutErrorMessage(ReadFailText(name));
     return;
   }
-  file.Write(DistributionHeader(false));
-  std::vector<double> stored;
-  std::string row;
+  // The level is added in place in the unnamed file, a block of rows (about a megabyte) a read
+  // and a write.
+  const long long rowBytes = 2 + 8 * (long long)nX;
+  const int blockRows = (int)std::max(1LL, std::min((long long)nY, (1LL << 20) / rowBytes));
+  long long at = (long long)DistributionHeader(false).size();
+  std::string block((size_t)(rowBytes * blockRows), '\0');
+  double stored;
   long long k = 0;
-  for (int j = 0; j < nY; ++j) {
-    if (!old.Row(stored)) {
+  for (int j0 = 0; j0 < nY; j0 += blockRows) {
+    const int rows = std::min(blockRows, nY - j0);
+    const size_t bytes = (size_t)(rowBytes * rows);
+    if (::pread(file->Fd(), &block[0], bytes, at) != (ssize_t)bytes) {
       error.PutErrorMessage(ReadFailText(name));
       return;
     }
-    for (int i = 0; i < nX; ++i, k += nNodeStep) stored[i] = values[k] * weight * dDeltaT + stored[i];
-    AppendRow(row, stored);
-    if (!file.Write(row)) break;
+    for (int r = 0; r < rows; ++r) {
+      char* row = &block[(size_t)(r * rowBytes)];
+      if (row[0] != '\r' || row[1] != '\n') {
+        error.PutErrorMessage(ReadFailText(name));
+        return;
+      }
+      for (int i = 0; i < nX; ++i, k += nNodeStep) {
+        std::memcpy(&stored, row + 2 + 8 * i, 8);
+        stored = values[k] * weight * dDeltaT + stored;
+        std::memcpy(row + 2 + 8 * i, &stored, 8);
+      }
+    }
+    if (::pwrite(file->Fd(), block.data(), bytes, at) != (ssize_t)bytes) {
+      error.PutErrorMessage(WriteFailText(name));
+      m_integrals.clear();
+      return;
+    }
+    at += (long long)bytes;
   }
-  if (!file.Commit()) {
-    error.PutErrorMessage(WriteFailText(name));
-    return;
-  }
-  SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
 }
 
 namespace {
 
-// Writes ".FAZ" and ".AMP" from rows of sine and cosine integrals. Returns the failing name or
-// an empty text.
+using SetFiles = std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>>;
+
+// Writes ".FAZ" and ".AMP" from rows of sine and cosine integrals and finishes them after the
+// files already in set, to which they are added. The values go to keepAmp and keepFaz too when
+// given. Returns the failing name or an empty text.
 CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::string& header, int nY, double window,
                          double angleFactor, const std::function<bool(int, std::vector<double>&, std::vector<double>&)>& row,
-                         bool& openFailed, int& openError, std::string& openReason) {
+                         bool& openFailed, int& openError, std::string& openReason, SetFiles& set,
+                         std::vector<double>* keepAmp, std::vector<double>* keepFaz) {
   openFailed = false;
-  CQorReplaceFile fazFile, ampFile;
-  if (!fazFile.Open(faz)) {
+  auto fazFile = std::make_shared<CQorReplaceFile>(), ampFile = std::make_shared<CQorReplaceFile>();
+  if (!fazFile->Open(faz)) {
     openFailed = true;
-    openError = fazFile.Error();
-    openReason = fazFile.Reason();
+    openError = fazFile->Error();
+    openReason = fazFile->Reason();
     return faz;
   }
-  if (!ampFile.Open(amp)) {
+  if (!ampFile->Open(amp)) {
     openFailed = true;
-    openError = ampFile.Error();
-    openReason = ampFile.Reason();
+    openError = ampFile->Error();
+    openReason = ampFile->Reason();
     return amp;
   }
-  fazFile.Write(header);
-  ampFile.Write(header);
+  fazFile->Write(header);
+  ampFile->Write(header);
+  if (keepAmp) keepAmp->clear();
+  if (keepFaz) keepFaz->clear();
   std::vector<double> is, ic, a, p;
   std::string text;
   for (int j = 0; j < nY; ++j) {
@@ -215,21 +203,43 @@ CString WriteAmpFazFiles(const CString& faz, const CString& amp, const std::stri
       p[i] = std::atan2(is[i], ic[i]) / angleFactor;
     }
     AppendRow(text, p);
-    fazFile.Write(text);
+    fazFile->Write(text);
     AppendRow(text, a);
-    ampFile.Write(text);
+    ampFile->Write(text);
+    if (keepAmp) keepAmp->insert(keepAmp->end(), a.begin(), a.end());
+    if (keepFaz) keepFaz->insert(keepFaz->end(), p.begin(), p.end());
   }
-  // Both are written before either is put in place: a failure leaves the pair of the last run.
-  if (!fazFile.Finish()) return faz;
-  if (!ampFile.Finish()) return amp;
-  if (!fazFile.Commit()) return faz;
-  if (!ampFile.Commit()) return amp;
-  SetFileAttributesA(faz, FILE_ATTRIBUTE_NORMAL);
-  SetFileAttributesA(amp, FILE_ATTRIBUTE_NORMAL);
+  set.emplace_back(faz, fazFile);
+  set.emplace_back(amp, ampFile);
+  for (const auto& f : set)
+    if (!f.second->Finish()) return f.first;
   return CString();
 }
 
 }  // namespace
+
+void CFieldIntegrated::HoldOrPutInPlace(SetFiles& files) {
+  for (auto& f : files) m_set.push_back(std::move(f));
+  files.clear();
+  if (!m_bHoldSet) PutSetInPlace();
+}
+
+void CFieldIntegrated::PutSetInPlace() {
+  SetFiles set;
+  set.swap(m_set);
+  m_sSetHeader.clear();
+  const size_t marked = set.size();
+  // Every file of the set is written and finished before any of it is put in place: a failure
+  // leaves the set of the last run.
+  if (!FinishSetDatFiles(set)) return;
+  for (size_t k = 0; k < set.size(); ++k)
+    if (!set[k].second->Commit()) {
+      if (!error.IsError())
+        error.PutErrorMessage(k < marked ? WriteFailText(set[k].first) : DatFailText(set[k].first, *set[k].second));
+      return;
+    }
+  for (size_t k = 0; k < marked; ++k) SetFileAttributesA(set[k].first, FILE_ATTRIBUTE_NORMAL);
+}
 
 void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
   if (error.IsError() || bInMemory || !bFieldDistr) return;
@@ -237,34 +247,31 @@ void CFieldIntegrated::MakeFileAmplitudeAndFaza() {
     error.PutErrorMessage(kBadName);
     return;
   }
-  const std::string integralHeader = DistributionHeader(false);
-  CIntegralReader sinFile(csSinFile, integralHeader, nX, nY);
-  if (!sinFile.Opened()) {
-    error.PutErrorMessage(OpenFailText(csSinFile, sinFile.Error(), sinFile.Reason()));
+  CQorReplaceFile* sinFile = IntegralFile(csSinFile);
+  CQorReplaceFile* cosFile = IntegralFile(csCosFile);
+  if (!sinFile || !cosFile) {
+    error.PutErrorMessage(ReadFailText(sinFile ? csCosFile : csSinFile));
     return;
   }
-  CIntegralReader cosFile(csCosFile, integralHeader, nX, nY);
-  if (!cosFile.Opened()) {
-    error.PutErrorMessage(OpenFailText(csCosFile, cosFile.Error(), cosFile.Reason()));
-    return;
-  }
-  CString readFailed;
-  auto row = [&](int, std::vector<double>& is, std::vector<double>& ic) {
-    if (!sinFile.Row(is)) readFailed = csSinFile;
-    else if (!cosFile.Row(ic)) readFailed = csCosFile;
-    return readFailed.IsEmpty();
+  const long long rowBytes = 2 + 8 * (long long)nX;
+  const long long first = (long long)DistributionHeader(false).size();
+  std::string bytes((size_t)rowBytes, '\0');
+  auto read = [&](CQorReplaceFile* file, const CString& name, int j, std::vector<double>& values) {
+    if (::pread(file->Fd(), &bytes[0], (size_t)rowBytes, first + j * rowBytes) != rowBytes || bytes[0] != '\r' ||
+        bytes[1] != '\n') {
+      error.PutErrorMessage(ReadFailText(name));
+      return false;
+    }
+    values.resize((size_t)nX);
+    std::memcpy(values.data(), bytes.data() + 2, 8 * (size_t)nX);
+    return true;
   };
-  bool openFailed = false;
-  int openError = 0;
-  std::string openReason;
-  CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed, openError, openReason);
-  if (!readFailed.IsEmpty())
-    error.PutErrorMessage(ReadFailText(readFailed));
-  else if (!failed.IsEmpty())
-    error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
-  SetFileAttributesA(csSinFile, FILE_ATTRIBUTE_NORMAL);
-  SetFileAttributesA(csCosFile, FILE_ATTRIBUTE_NORMAL);
+  auto row = [&](int j, std::vector<double>& is, std::vector<double>& ic) {
+    return read(sinFile, csSinFile, j, is) && read(cosFile, csCosFile, j, ic);
+  };
+  SetFiles set;
+  set.swap(m_integrals);
+  WriteSetAmpFaz(row, set);
 }
 
 void CFieldIntegrated::MakeFileAmplitudeAndFazaFromMemory() {
@@ -282,13 +289,29 @@ void CFieldIntegrated::MakeFileAmplitudeAndFazaFromMemory() {
     ic.assign(prCos.begin() + (long long)j * nX, prCos.begin() + (long long)(j + 1) * nX);
     return true;
   };
+  SetFiles set;
+  WriteSetAmpFaz(row, set);
+}
+
+void CFieldIntegrated::WriteSetAmpFaz(const std::function<bool(int, std::vector<double>&, std::vector<double>&)>& row,
+                                      SetFiles& set) {
   bool openFailed = false;
   int openError = 0;
   std::string openReason;
-  CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, DistributionHeader(true), nY, dTmax - dTmin,
-                                    indanParam.rGetAngleUnit(), row, openFailed, openError, openReason);
-  if (!failed.IsEmpty())
+  const std::string header = DistributionHeader(true);
+  // A held set keeps the header and the values for the export, which reads them as the files
+  // hold them.
+  CString failed = WriteAmpFazFiles(csFazFile, csAmpFile, header, nY, dTmax - dTmin, indanParam.rGetAngleUnit(), row,
+                                    openFailed, openError, openReason, set, m_bHoldSet ? &prAmp : nullptr,
+                                    m_bHoldSet ? &prFaza : nullptr);
+  if (!failed.IsEmpty()) {
     error.PutErrorMessage(openFailed ? OpenFailText(failed, openError, openReason) : WriteFailText(failed));
+    return;
+  }
+  // A row that could not be read has set the error.
+  if (error.IsError()) return;
+  if (m_bHoldSet) m_sSetHeader = header;
+  HoldOrPutInPlace(set);
 }
 
 void CFieldIntegrated::ReadParamFrom1File(FILE* file, int& nT, int& accuracy, int& nXf, int& nYf, double& time,

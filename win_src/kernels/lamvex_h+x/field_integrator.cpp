@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "replace_file.h"
 #include "task_values.h"
 
 namespace {
@@ -92,6 +93,7 @@ void CFieldIntegrated::DeleteData() {
   dFreq = dTmin = dTmax = 0;
   dDirPatXmin = dDirPatXmax = dDirPatYmin = dDirPatYmax = kUnset;
   csDirectPatternFile = csSinFile = csCosFile = csFazFile = csAmpFile = "";
+  m_integrals.clear();
   m_sDatText.clear();
   error.Clear();
 }
@@ -248,9 +250,14 @@ int CFieldIntegrated::Integrate(double t, int nT, double* values) {
     bIntegrating = 1;
   } else if (t >= dTmax) {
     bIntegrating = 0;
+    // The pattern sources are made from the amplitude and phase in hand and the whole set is
+    // put in place at the end: a file that cannot be written leaves the set of the last run.
+    m_bHoldSet = true;
     MakeFileAmplitudeAndFaza();
     MakeFileAmplitudeAndFazaFromMemory();
     ExportToDirectionalPattern();
+    m_bHoldSet = false;
+    PutSetInPlace();
     return error.IsError();
   }
   // Phases refer to the kernel's time origin, not to the start of the window.

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "core_types.h"
 #include "indan_param.h"
 #include "lib_error.h"
+
+class CQorReplaceFile;
 
 class CFieldIntegrated {
  public:
@@ -79,7 +83,9 @@ class CFieldIntegrated {
 
   // Field distribution files.
   void InitFile(CString name);
-  // Creates the integral files as one set: all are written before any is put in place.
+  // Starts the integral files: zero-filled and without a name until the window closes, when
+  // they are put in place together with ".AMP" and ".FAZ". A run that fails or is killed before
+  // leaves the set of the last run as it was.
   void InitFiles(const std::vector<CString>& names);
   void Integrate(CString name, double* values, double weight);
   void MakeFileAmplitudeAndFaza();
@@ -169,7 +175,26 @@ class CFieldIntegrated {
 
  private:
   std::string m_sDatText;  // the ".DAT" file being built
+  // The running integrals of the file variant by their names, unnamed until the window closes.
+  std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>> m_integrals;
+  CQorReplaceFile* IntegralFile(const CString& name) const;
   bool m_bDatBatch = false;
+  // The set of the window's close: while it is held, the finished integrals, ".FAZ" and ".AMP"
+  // (their header and values kept for the export) and the ".DAT" texts wait, and PutSetInPlace
+  // writes the ".DAT" files and puts the whole set in place, or none of it when a write failed.
+  bool m_bHoldSet = false;
+  std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>> m_set;
+  std::vector<std::pair<CString, std::string>> m_setDat;
+  std::string m_sSetHeader;
+  void HoldOrPutInPlace(std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>>& files);
+  void PutSetInPlace();
+  // ".FAZ" and ".AMP" from rows of the integrals, finished with the files of set and held with
+  // them or put in place.
+  void WriteSetAmpFaz(const std::function<bool(int, std::vector<double>&, std::vector<double>&)>& row,
+                      std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>>& set);
+  // The ".DAT" files of the held set, written and finished; false with the error set.
+  bool FinishSetDatFiles(std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>>& files);
+  CString DatFailText(const CString& name, const CQorReplaceFile& file) const;
 };
 
 // Available physical memory in bytes from /proc/meminfo; -1 when unknown.

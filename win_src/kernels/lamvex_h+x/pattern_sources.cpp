@@ -1,11 +1,14 @@
 // Directional-pattern source files ".DAT": the integrated field replaced by rows of equivalent
 // emitters on the four sides of a box near the grid's edges, for the pattern viewer. The text
-// of a file is built in memory and written whole through a temporary file.
+// of a file is built in memory and written whole through a temporary file; at the window's
+// close, from the amplitude and phase in hand, with the rest of the distribution's set.
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +51,18 @@ CString DeltaText(double delta) {
 
 CString ReadFileOpenText(const char* name, QorFileRefusal refusal, const std::string& why) {
   return QorFormat("can't open data file {%s}%s", name, QorRefusalCause(refusal, why).c_str());
+}
+
+// A stream on the header of the held ".AMP" and ".FAZ", read as their files would be; none when
+// no set is held.
+FILE* HeldHeader(const std::string& header, std::string* why, QorFileRefusal* refusal) {
+  if (header.empty()) return nullptr;
+  FILE* f = ::fmemopen(const_cast<char*>(header.data()), header.size(), "rb");
+  if (!f) {
+    *why = std::strerror(errno);
+    *refusal = kQorFileNotOpened;
+  }
+  return f;
 }
 
 // The header (eleven lines of at most 10000 characters) and the rows of the grid: all that a
@@ -105,15 +120,54 @@ int CFieldIntegrated::GetNumberOfEmittersAlongY() {
   return (int)std::trunc((dDirPatYmax - dDirPatYmin) / dDelta);
 }
 
+namespace {
+
+// Writes the text into a new temporary file beside name and finishes it.
+bool FinishDatFile(CQorReplaceFile& file, const CString& name, const std::string& text) {
+  if (!file.Open(name, 1)) return false;
+  file.Write(text);
+  return file.Finish();
+}
+
+std::string DatFailCause(const CQorReplaceFile& file) {
+  return !file.Reason().empty() ? file.Reason() : std::strerror(file.Error() ? file.Error() : EIO);
+}
+
+}  // namespace
+
 bool CFieldIntegrated::FlushDirectionalPatternFile(std::string* reason) {
-  CQorReplaceFile file;
-  bool ok = file.Open(csDirectPatternFile, 1);
-  if (ok) {
-    file.Write(m_sDatText);
-    ok = file.Commit();
+  if (m_bHoldSet) {
+    // Written with the rest of the set; a later text of the same file replaces an earlier one.
+    for (auto& d : m_setDat)
+      if (d.first == csDirectPatternFile) {
+        d.second = m_sDatText;
+        return true;
+      }
+    m_setDat.emplace_back(csDirectPatternFile, m_sDatText);
+    return true;
   }
-  if (!ok && reason) *reason = !file.Reason().empty() ? file.Reason() : std::strerror(file.Error() ? file.Error() : EIO);
-  return ok;
+  CQorReplaceFile file;
+  if (FinishDatFile(file, csDirectPatternFile, m_sDatText) && file.Commit()) return true;
+  if (reason) *reason = DatFailCause(file);
+  return false;
+}
+
+bool CFieldIntegrated::FinishSetDatFiles(std::vector<std::pair<CString, std::shared_ptr<CQorReplaceFile>>>& files) {
+  std::vector<std::pair<CString, std::string>> dat;
+  dat.swap(m_setDat);
+  for (const auto& d : dat) {
+    auto file = std::make_shared<CQorReplaceFile>();
+    if (!FinishDatFile(*file, d.first, d.second)) {
+      if (!error.IsError()) error.PutErrorMessage(DatFailText(d.first, *file));
+      return false;
+    }
+    files.emplace_back(d.first, file);
+  }
+  return true;
+}
+
+CString CFieldIntegrated::DatFailText(const CString& name, const CQorReplaceFile& file) const {
+  return QorFormat(kOpenFailed, (const char*)name, DatFailCause(file).c_str());
 }
 
 int CFieldIntegrated::MakeDirectionalPatternFileZagolovok() {
@@ -158,7 +212,8 @@ void CFieldIntegrated::ReadParamFromFile() {
   for (int k = 0; k < 2; ++k) {
     std::string why;
     QorFileRefusal refusal = kQorFileOpened;
-    FILE* f = QorOpenRegularStream(names[k], DataFileBound(nX, nY), &why, &refusal);
+    FILE* f = HeldHeader(m_sSetHeader, &why, &refusal);
+    if (m_sSetHeader.empty()) f = QorOpenRegularStream(names[k], DataFileBound(nX, nY), &why, &refusal);
     if (!f) {
       error.PutErrorMessage(ReadFileOpenText(names[k], refusal, why));
       return;
@@ -216,6 +271,8 @@ void CFieldIntegrated::MakeAmpFazFromMemory() {
 }
 
 int CFieldIntegrated::ReadAmplitudaAndFazaEzMInit() {
+  // The held set's values are already here, as its files hold them.
+  if (!m_sSetHeader.empty()) return error.IsError() ? 0 : 1;
   std::vector<double>().swap(prAmp);
   std::vector<double>().swap(prFaza);
   if (error.IsError()) return 0;

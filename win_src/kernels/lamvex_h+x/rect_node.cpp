@@ -14,6 +14,7 @@
 #include "sweep_pool.h"
 #include "task_values.h"
 #include "tfile.h"
+#include "user_file.h"
 
 int64_t QorPerfCounter() {
   timespec ts;
@@ -489,8 +490,16 @@ void CQorKVHRectNode::DeleteOutputFile() {
     m_bStepRefused = 1;
     return;
   }
-  std::remove(out->csFileEx);
-  std::remove(out->csFileTt);
+  // The old frames are removed beneath the task folder: a folder on the way swapped for a link
+  // out of it meanwhile removes nothing out there, and the run stops saying so.
+  for (const CString* old : {&out->csFileEx, &out->csFileTt}) {
+    std::string why;
+    QorFileRefusal refusal = kQorFileOpened;
+    if (!QorRemoveUserFile(*old, &why, &refusal) && refusal == kQorFileOutside) {
+      cError.PutErrorMessage(QorFormat("Can't remove the old file %s: %s", (const char*)*old, why.c_str()));
+      return;
+    }
+  }
   std::fprintf(f, "#QOR_GraphicsOutputSignalFile FormVer2.0 2000 \r\n");
   std::fprintf(f, "!File name %s\r\n", (const char*)out->csFileT);
   std::fprintf(f, "#QOR_GROTS_Freq %lg\r\n", cParam.dGetFreq());

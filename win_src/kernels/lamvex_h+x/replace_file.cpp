@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -112,6 +113,8 @@ bool CQorReplaceFile::Write(const void* data, size_t size) {
 bool CQorReplaceFile::Finish() {
   if (m_bFinished) return true;
   if (m_writer.Fd() < 0 || !Flush() || !m_writer.Finish(&m_sReason)) {
+    // A refused write says why (a full disk) as a refused open does.
+    if (m_sReason.empty() && m_writer.SystemError()) m_sReason = std::strerror(m_writer.SystemError());
     m_bFailed = true;
     Abandon();
     return false;

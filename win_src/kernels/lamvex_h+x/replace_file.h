@@ -48,9 +48,12 @@ class CQorReplaceFile {
   bool Commit();
   // Drops the temporary file.
   void Abandon();
+  // Writes what is collected, leaving the file open and unnamed: a file kept through a run
+  // (the running integrals of a field distribution) is then read and rewritten in place
+  // through Fd() and put in place only at its end.
+  bool Flush();
 
  private:
-  bool Flush();
 
   QorUserFileWriter m_writer;
   std::string m_sBuffer, m_sReason;

@@ -577,7 +577,7 @@ int Preprocessor::def_main_macro() {
 int Preprocessor::main_preproc(const char* out, const char* in, QorScratchFile* into) {
   m_message.clear();
   // An output the caller names is its own: a failed run leaves none of an earlier run.
-  if (!into) std::remove(out);
+  if (!into) QorRemoveUserFile(out);
   {
     std::string why;
     QorFileRefusal refusal = kQorFileOpened;
