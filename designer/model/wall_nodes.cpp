@@ -63,6 +63,25 @@ bool nearEnd(const WallPoint& p, const WallPoint& q)
     return p.i < q.i || (p.i == q.i && p.j <= q.j);
 }
 
+// The vertices without those on the straight line between their neighbours (within a
+// ten-thousandth of a grid step): the kernels walk a line straight through such a vertex.
+std::vector<WallPoint> straightThrough(const std::vector<WallPoint>& v, double delta)
+{
+    std::vector<WallPoint> out;
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!out.empty() && k + 1 < v.size()) {
+            const WallPoint &a = out.back(), &b = v[k], &z = v[k + 1];
+            const double ux = z.x - a.x, uy = z.y - a.y, len = std::hypot(ux, uy);
+            const double along = (b.x - a.x) * ux + (b.y - a.y) * uy;
+            if (len > 0 && std::fabs((b.x - a.x) * uy - (b.y - a.y) * ux) <= 1e-4 * delta * len && along > 0
+                && along < len * len)
+                continue;
+        }
+        out.push_back(v[k]);
+    }
+    return out;
+}
+
 // One wall outline walked as the kernels walk it: the entries are the nodes of the squares in
 // the order the kernel lists them, four a marked point.
 class Raster {
@@ -132,17 +151,20 @@ public:
         }
     }
 
-    // A free end: its node, and the nodes it takes should it run onto another wall.
+    // A free end: its node, and what changes should it run onto another wall: the nodes it
+    // takes and the nodes only its staying inside its edge's box placed, which it gives up.
     struct End {
         std::optional<QPoint> node;
         std::vector<QPoint> joined;
+        std::vector<QPoint> placed;
     };
 
     // An outline through the vertices: every edge walked, every corner marked (the first vertex
-    // too when the outline closes). An end of an open outline that runs into the border's last
-    // lines or onto its own outline joins there (marked when its walk leaves it to the square
-    // before it); every other end is free and stops on its node: the squares of its edge that
-    // reach past it along the edge's major axis lose those nodes. The free ends come back.
+    // too when the outline closes). An end of an open outline that runs into the border's first
+    // or last lines or onto its own outline joins there (marked when its walk leaves it to the
+    // square before it); every other end is free and stays inside its edge's box: it takes its
+    // own square, and the squares of its edge that reach past it along an axis the edge runs
+    // along towards it reach back instead. The free ends come back.
     std::vector<End> outline(const std::vector<WallPoint>& vertices)
     {
         std::vector<WallPoint> c;
@@ -164,31 +186,32 @@ public:
         const size_t last = c.size() - 1, corners = from.back();
         struct Side {
             size_t end, next, edge;
-            std::optional<QPoint> node;
+            std::optional<QPoint> node, toward;
             std::vector<size_t> past;
             bool joins = false;
-        } sides[] = {{0, 1, 0, {}, {}, false}, {last, last - 1, last - 1, {}, {}, false}};
+        } sides[] = {{0, 1, 0, {}, {}, {}, false}, {last, last - 1, last - 1, {}, {}, {}, false}};
         for (Side& e : sides) {
             e.node = node(c[e.end].x, c[e.end].y);
-            e.past = past(c[e.end], c[e.next], e.node, from[e.edge], from[e.edge + 1]);
+            e.toward = node(c[e.next].x, c[e.next].y);
+            e.past = past(e.node, e.toward, from[e.edge], from[e.edge + 1]);
         }
-        // Both ends are judged before either is marked or gives anything up.
+        // Both ends are judged before either is marked or moves anything.
         for (Side& e : sides) {
-            const WallPoint& end = c[e.end];
-            const WallPoint& next = c[e.next];
             const Side& other = &e == &sides[0] ? sides[1] : sides[0];
             // Not its own edge, nor the square of that edge's other vertex, nor what the other
-            // end gives up.
+            // end moves.
             const auto own = [&](size_t i) {
                 return (i >= from[e.edge] && i < from[e.edge + 1])
                     || (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next)
                     || std::find(other.past.begin(), other.past.end(), i) != other.past.end();
             };
-            e.joins = e.node && ((end.i > next.i && end.i >= g_.nX - 3) || (end.j > next.j && end.j >= g_.nY - 3));
+            e.joins = e.node && e.toward && atBorder(*e.node, *e.toward);
             for (size_t i = 0; i < entries_.size() && e.node && !e.joins; ++i)
                 e.joins = entries_[i] == e.node && !own(i);
         }
-        for (const Side& e : sides) {
+        std::vector<size_t> moved[2];  // per end: the entries it moved or marked
+        for (int k = 0; k < 2; ++k) {
+            const Side& e = sides[k];
             const WallPoint& end = c[e.end];
             const bool walkStarts = nearEnd(end, c[e.next]);
             if (e.joins) {
@@ -196,33 +219,71 @@ public:
                     mark(end.x, end.y);
                 continue;
             }
-            End f{e.node, {}};
-            for (size_t i : e.past) {
+            End f{e.node, {}, {}};
+            const auto moveBack = [&](size_t i) {
                 f.joined.push_back(*entries_[i]);
-                entries_[i].reset();
+                entries_[i] = back(*entries_[i], *e.node, *e.toward);
+                moved[k].push_back(i);
+            };
+            for (size_t i : e.past)
+                moveBack(i);
+            if (!walkStarts && e.node) {
+                const size_t at = entries_.size();
+                mark(end.x, end.y);
+                for (size_t i = at; i < entries_.size(); ++i)
+                    moveBack(i);
             }
-            if (!walkStarts && e.node)
-                for (const QPoint& o : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
-                    f.joined.push_back(*e.node + o);
             free.push_back(std::move(f));
+        }
+        // What a free end placed that no other entry holds goes again should the end join a wall.
+        size_t f = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (sides[k].joins)
+                continue;
+            QSet<QPoint> held;
+            for (size_t i = 0; i < entries_.size(); ++i)
+                if (entries_[i] && std::find(moved[k].begin(), moved[k].end(), i) == moved[k].end())
+                    held.insert(*entries_[i]);
+            for (size_t i : moved[k])
+                if (!held.contains(*entries_[i]))
+                    free[f].placed.push_back(*entries_[i]);
+            ++f;
         }
         return free;
     }
 
-    // The entries lo .. hi - 1 of the edge from next to end whose nodes lie beyond the end's node
-    // along the edge's major axis (y when it is as steep as 45 degrees or steeper). Squares reach
-    // right and up, so only an end to the right or above has any.
-    std::vector<size_t> past(const WallPoint& end, const WallPoint& next, const std::optional<QPoint>& at, size_t lo,
+    // True when an end on node n whose edge comes from node toward runs into the first or last
+    // column or row a square starts on.
+    bool atBorder(const QPoint& n, const QPoint& toward) const
+    {
+        return (n.x() > toward.x() && n.x() >= g_.nX - 3) || (n.y() > toward.y() && n.y() >= g_.nY - 3)
+            || (n.x() < toward.x() && n.x() <= 1) || (n.y() < toward.y() && n.y() <= 1);
+    }
+
+    // The entries lo .. hi - 1 of the edge from node toward to node end that lie past the end
+    // along an axis the edge runs along towards it. Squares reach right and up, so only an end
+    // to the right or above has any.
+    std::vector<size_t> past(const std::optional<QPoint>& end, const std::optional<QPoint>& toward, size_t lo,
                              size_t hi) const
     {
         std::vector<size_t> out;
-        const bool alongY = std::llabs((long long)end.j - next.j) >= std::llabs((long long)end.i - next.i);
-        if (!at || !(alongY ? end.j > next.j : end.i > next.i))
+        if (!end || !toward)
             return out;
         for (size_t i = lo; i < hi; ++i)
-            if (entries_[i] && (alongY ? entries_[i]->y() > at->y() : entries_[i]->x() > at->x()))
+            if (entries_[i] && back(*entries_[i], *end, *toward) != *entries_[i])
                 out.push_back(i);
         return out;
+    }
+
+    // Node n of a square reaching back by two along each axis on which it lies past the end of
+    // an edge from toward: the square then reaches left or down from its point instead.
+    static QPoint back(QPoint n, const QPoint& end, const QPoint& toward)
+    {
+        if (end.x() > toward.x() && n.x() > end.x())
+            n.rx() -= 2;
+        if (end.y() > toward.y() && n.y() > end.y())
+            n.ry() -= 2;
+        return n;
     }
 
     QSet<QPoint> nodes() const
@@ -366,7 +427,7 @@ QList<QSet<QPoint>> magneticWallNodes(const Project& project)
             if (!ok || Raster::steps(v) > kMostSteps)
                 break;
             Block b{k, Raster(*grid), {}, {}};
-            b.ends = b.raster.outline(v);
+            b.ends = b.raster.outline(s.kind == Circle ? v : straightThrough(v, grid->delta));
             b.nodes = b.raster.nodes();
             blocks.push_back(std::move(b));
         }
@@ -378,18 +439,22 @@ QList<QSet<QPoint>> magneticWallNodes(const Project& project)
         for (const QPoint& n : b.nodes)
             ++holders[n];
     for (Block& b : blocks) {
-        std::vector<QPoint> added;
-        for (const Raster::End& e : b.ends) {
-            if (!e.node || holders.value(*e.node) - (b.nodes.contains(*e.node) ? 1 : 0) < 1)
-                continue;
-            for (const QPoint& n : e.joined)
+        std::vector<const Raster::End*> joining;
+        for (const Raster::End& e : b.ends)
+            if (e.node && holders.value(*e.node) - (b.nodes.contains(*e.node) ? 1 : 0) >= 1)
+                joining.push_back(&e);
+        // It gives up what only its staying inside placed, then takes its square and what its
+        // edge gave up.
+        for (const Raster::End* e : joining)
+            for (const QPoint& n : e->placed)
+                if (b.nodes.remove(n))
+                    --holders[n];
+        for (const Raster::End* e : joining)
+            for (const QPoint& n : e->joined)
                 if (!b.nodes.contains(n)) {
                     b.nodes.insert(n);
-                    added.push_back(n);
+                    ++holders[n];
                 }
-        }
-        for (const QPoint& n : added)
-            ++holders[n];
     }
     for (const Block& b : blocks)
         walls[b.shape].unite(b.nodes);

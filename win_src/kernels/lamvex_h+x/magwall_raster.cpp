@@ -64,12 +64,13 @@ class CWallBuilder {
   // An outline through the vertices v, repeats of a node counted once: every edge walked, and
   // every vertex where two edges meet marked, so that a corner gets its outer node whichever way
   // its edges run; the first vertex too when the outline returns to its node. An end of an open
-  // outline that runs into the last column or row a square starts on (the wall goes on through
-  // the border, as the border codes take it) or onto another edge of the outline joins there:
-  // an end that its walk leaves to the square before it is marked. Every other end is free and
-  // stops on its node: the squares of its edge that reach past it along the edge's major axis
-  // (the row above a rising end, the column right of an end to the right) lose those nodes.
-  // The free ends are returned with the nodes they take should they run onto another wall.
+  // outline that runs into the first or last column or row a square starts on (the wall goes on
+  // through the border, as the border codes take it) or onto another edge of the outline joins
+  // there: an end that its walk leaves to the square before it is marked. Every other end is
+  // free and stops on its node, inside the box of its edge: it takes its own square, and every
+  // square of its edge that reaches past it along an axis the edge runs along towards it reaches
+  // back instead (so the wall stays two nodes thick and ends on the end's node). The free ends
+  // are returned with what they change should they run onto another wall.
   std::vector<QorWallEnd> Outline(const std::vector<WallPoint>& v) {
     std::vector<WallPoint> c;
     for (const WallPoint& p : v)
@@ -87,58 +88,95 @@ class CWallBuilder {
     const size_t last = c.size() - 1, corners = from.back();
     struct End {
       size_t end, next, edge;
-      int64_t node;
-      std::vector<size_t> past;  // entries of its edge beyond it
+      int64_t node, toward;      // the end's node; the node of its edge's other vertex
+      std::vector<size_t> past;  // entries of its edge that reach past it
       bool joins;
-    } ends[] = {{0, 1, 0, -1, {}, false}, {last, last - 1, last - 1, -1, {}, false}};
+    } ends[] = {{0, 1, 0, -1, -1, {}, false}, {last, last - 1, last - 1, -1, -1, {}, false}};
     for (End& e : ends) {
       e.node = Node(c[e.end].x, c[e.end].y);
-      e.past = Past(c[e.end], c[e.next], e.node, from[e.edge], from[e.edge + 1]);
+      e.toward = Node(c[e.next].x, c[e.next].y);
+      e.past = Past(e.node, e.toward, from[e.edge], from[e.edge + 1]);
     }
     for (End& e : ends) {
-      const WallPoint &end = c[e.end], &next = c[e.next];
       const End& other = &e == &ends[0] ? ends[1] : ends[0];
       // Not the entries of its own edge, nor the square of that edge's other vertex, nor what
-      // the other end would lose.
+      // the other end would move.
       auto own = [&](size_t i) {
         return (i >= from[e.edge] && i < from[e.edge + 1]) ||
                (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next) ||
                std::find(other.past.begin(), other.past.end(), i) != other.past.end();
       };
       const int64_t n = e.node;
-      e.joins = n >= 0 && ((end.i > next.i && end.i >= m_nX - 3) || (end.j > next.j && end.j >= m_nY - 3));
+      e.joins = n >= 0 && e.toward >= 0 && AtBorder(n, e.toward);
       for (size_t i = 0; i < m_nodes.size() && n >= 0 && !e.joins; ++i) e.joins = m_nodes[i] == n && !own(i);
     }
-    for (End& e : ends) {
+    std::vector<std::vector<size_t>> moved(2);  // per end: the entries it moved or marked
+    for (int k = 0; k < 2; ++k) {
+      End& e = ends[k];
       const WallPoint& end = c[e.end];
       const bool walkStarts = Near(end, c[e.next]);
       if (e.joins) {
         if (!walkStarts) Mark(end.x, end.y);
         continue;
       }
-      QorWallEnd f{e.node, {}};
+      QorWallEnd f{e.node, {}, {}};
       for (size_t i : e.past) {
         f.joined.push_back(m_nodes[i]);
-        m_nodes[i] = -1;
+        m_nodes[i] = Back(m_nodes[i], e.node, e.toward);
+        moved[(size_t)k].push_back(i);
       }
-      if (!walkStarts && e.node >= 0)
-        for (int64_t n : {e.node, e.node + 1, e.node + m_nX, e.node + m_nX + 1}) f.joined.push_back(n);
+      if (!walkStarts && e.node >= 0) {
+        const size_t at = m_nodes.size();
+        Mark(end.x, end.y);
+        for (size_t i = at; i < m_nodes.size(); ++i) {
+          f.joined.push_back(m_nodes[i]);
+          m_nodes[i] = Back(m_nodes[i], e.node, e.toward);
+          moved[(size_t)k].push_back(i);
+        }
+      }
       free.push_back(std::move(f));
+    }
+    // What a free end placed that no other entry holds goes again should the end join a wall.
+    size_t f = 0;
+    for (int k = 0; k < 2; ++k) {
+      if (ends[k].joins) continue;
+      std::unordered_set<size_t> mine(moved[(size_t)k].begin(), moved[(size_t)k].end());
+      std::unordered_set<int64_t> held;
+      for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (!mine.count(i)) held.insert(m_nodes[i]);
+      for (size_t i : moved[(size_t)k])
+        if (!held.count(m_nodes[i])) free[f].placed.push_back(m_nodes[i]);
+      ++f;
     }
     return free;
   }
 
-  // The entries lo .. hi - 1 of the edge from next to end whose nodes lie beyond the end's node
-  // along the edge's major axis (y when it is as steep as 45 degrees or steeper). Squares reach
-  // right and up, so only an end to the right or above has any.
-  std::vector<size_t> Past(const WallPoint& end, const WallPoint& next, int64_t node, size_t lo, size_t hi) const {
+  // True when an end on node n whose edge comes from node toward runs into the first or last
+  // column or row a square starts on.
+  bool AtBorder(int64_t n, int64_t toward) const {
+    const int64_t i = n % m_nX, j = n / m_nX, ti = toward % m_nX, tj = toward / m_nX;
+    return (i > ti && i >= m_nX - 3) || (j > tj && j >= m_nY - 3) || (i < ti && i <= 1) || (j < tj && j <= 1);
+  }
+
+  // The entries lo .. hi - 1 of the edge from node toward to node end whose nodes lie past the
+  // end along an axis the edge runs along towards it. Squares reach right and up, so only an
+  // end to the right or above has any.
+  std::vector<size_t> Past(int64_t end, int64_t toward, size_t lo, size_t hi) const {
     std::vector<size_t> past;
-    const bool alongY = std::abs((int64_t)end.j - next.j) >= std::abs((int64_t)end.i - next.i);
-    if (node < 0 || !(alongY ? end.j > next.j : end.i > next.i)) return past;
-    auto at = [&](int64_t n) { return alongY ? n / m_nX : n % m_nX; };
+    if (end < 0 || toward < 0) return past;
     for (size_t i = lo; i < hi; ++i)
-      if (m_nodes[i] >= 0 && at(m_nodes[i]) > at(node)) past.push_back(i);
+      if (m_nodes[i] >= 0 && Back(m_nodes[i], end, toward) != m_nodes[i]) past.push_back(i);
     return past;
+  }
+
+  // Node n of a square, reaching back by two along each axis on which it lies past the end node
+  // of an edge from node toward: the square then reaches left or down from its point instead.
+  int64_t Back(int64_t n, int64_t end, int64_t toward) const {
+    if (n < 0) return n;
+    const int64_t ei = end % m_nX, ej = end / m_nX;
+    if (ei > toward % m_nX && n % m_nX > ei) n -= 2;
+    if (ej > toward / m_nX && n / m_nX > ej) n -= 2 * m_nX;
+    return n;
   }
 
   // The two-by-two square of one wall point, or four dropped entries off the grid.
@@ -202,6 +240,25 @@ class CWallBuilder {
   int64_t m_nX = 0, m_nY = 0;
   std::vector<int64_t> m_nodes;
 };
+
+// The vertices without those that lie on the straight line between their neighbours (within a
+// ten-thousandth of a grid step, as written to ten digits): a straight wall drawn through a
+// midpoint places the nodes of the same wall drawn from end to end.
+std::vector<WallPoint> StraightThrough(const std::vector<WallPoint>& v, double delta) {
+  std::vector<WallPoint> out;
+  for (size_t k = 0; k < v.size(); ++k) {
+    if (!out.empty() && k + 1 < v.size()) {
+      const WallPoint &a = out.back(), &b = v[k], &z = v[k + 1];
+      const double ux = z.x - a.x, uy = z.y - a.y, len = std::hypot(ux, uy);
+      const double along = (b.x - a.x) * ux + (b.y - a.y) * uy;
+      if (len > 0 && std::fabs((b.x - a.x) * uy - (b.y - a.y) * ux) <= 1e-4 * delta * len && along > 0 &&
+          along < len * len)
+        continue;
+    }
+    out.push_back(v[k]);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -269,7 +326,7 @@ bool QorMagneticWallPolyline(double x0, double y0, const double* px, const doubl
   for (int k = 1; k < count; ++k) points += (double)CWallBuilder::WalkLength(v[(size_t)k - 1], v[(size_t)k]);
   if (points < 1) return w.Fail("nNumNode <= 0 for block %d");  // every vertex on one node
   if (!w.Reserve(w.OutlineLength(v))) return false;
-  std::vector<QorWallEnd> ends = w.Outline(v);
+  std::vector<QorWallEnd> ends = w.Outline(StraightThrough(v, w.Delta()));
   nodes.swap(w.Nodes());
   if (freeEnds) freeEnds->swap(ends);
   return true;
@@ -317,25 +374,39 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
       continue;
     std::unordered_set<int64_t> own;
     for (int64_t i = 0; i < d.nNumNode; ++i) own.insert(d.pNode[i].nNode);
-    std::vector<int64_t> added;
+    std::vector<const QorWallEnd*> joining;
     for (const QorWallEnd& e : ends) {
       const auto held = holders.find(e.node);
-      if (e.node < 0 || held == holders.end() || held->second - (int)own.count(e.node) < 1) continue;
-      for (int64_t n : e.joined)
-        if (own.insert(n).second) added.push_back(n);
+      if (e.node >= 0 && held != holders.end() && held->second - (int)own.count(e.node) >= 1) joining.push_back(&e);
     }
-    if (added.empty()) continue;
-    sDielNode* grown = new sDielNode[(size_t)(d.nNumNode + (int64_t)added.size())];
-    std::memset(grown, 0, sizeof(sDielNode) * (size_t)(d.nNumNode + (int64_t)added.size()));
-    std::memcpy(grown, d.pNode, sizeof(sDielNode) * (size_t)d.nNumNode);
-    for (size_t k = 0; k < added.size(); ++k) {
-      grown[d.nNumNode + (int64_t)k].nNode = added[k];
-      grown[d.nNumNode + (int64_t)k].nType = 16;
-      ++holders[added[k]];
+    // A joining end gives up what only its staying inside placed, then takes its square and
+    // what its edge gave up.
+    std::vector<int64_t> added;
+    std::unordered_set<int64_t> gone;
+    for (const QorWallEnd* e : joining)
+      for (int64_t n : e->placed)
+        if (own.erase(n)) gone.insert(n);
+    for (const QorWallEnd* e : joining)
+      for (int64_t n : e->joined)
+        if (own.insert(n).second && !gone.erase(n)) added.push_back(n);
+    if (added.empty() && gone.empty()) continue;
+    const int64_t kept = d.nNumNode - (int64_t)gone.size(), count = kept + (int64_t)added.size();
+    sDielNode* grown = new sDielNode[(size_t)count];
+    std::memset(grown, 0, sizeof(sDielNode) * (size_t)count);
+    int64_t k = 0;
+    for (int64_t i = 0; i < d.nNumNode; ++i)
+      if (gone.count(d.pNode[i].nNode))
+        --holders[d.pNode[i].nNode];
+      else
+        grown[k++] = d.pNode[i];
+    for (int64_t n : added) {
+      grown[k].nNode = n;
+      grown[k++].nType = 16;
+      ++holders[n];
     }
     delete[] d.pNode;
     d.pNode = grown;
-    d.nNumNode += (int64_t)added.size();
+    d.nNumNode = count;
     entry->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * d.nNumNode));
   }
 

@@ -19,18 +19,21 @@ class CQorKVHNodeDiel;
 bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, double fimin, double fimax,
                            const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error);
 
-// A free end of a wall line: its node, and the nodes it takes should it run onto another wall
-// (its square and what its edge gave up to stop on its node).
+// A free end of a wall line: its node, and what changes should it run onto another wall: the
+// nodes it takes (its square and the nodes its edge's squares gave up to stay inside the edge's
+// box) and the nodes it gives up (those only its staying inside placed).
 struct QorWallEnd {
   int64_t node;
   std::vector<int64_t> joined;
+  std::vector<int64_t> placed;
 };
 
 // The nodes of an open polygon (vertex 0 to 1, ..., n-2 to n-1; no closing edge), vertices
-// relative to (x0, y0); -1 marks a dropped entry. Each edge covers the nodes from its left
-// (lower) end to its right (upper) end; a corner gets its outer node. An end that runs neither
-// into the border nor onto the polygon itself is free and stops on its node in the direction
-// it was drawn: with `freeEnds` those ends.
+// relative to (x0, y0); -1 marks a dropped entry. A vertex on the straight line between its
+// neighbours is no corner: the line is walked through it. Each edge covers the nodes from its
+// left (lower) end to its right (upper) end; a corner gets its outer node. An end that runs
+// neither into the border nor onto the polygon itself is free: the wall ends on its node and
+// stays inside the box of its edge. With `freeEnds` those ends.
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
                              const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error,
                              std::vector<QorWallEnd>* freeEnds = nullptr);
