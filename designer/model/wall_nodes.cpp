@@ -151,21 +151,21 @@ public:
         }
     }
 
-    // A free end: its node, and what changes should it run onto another wall: the nodes it
-    // takes and the nodes only its staying inside its edge's box placed, which it gives up.
+    // A free end: its node, and which end it is (0 the first, 1 the last).
     struct End {
         std::optional<QPoint> node;
-        std::vector<QPoint> joined;
-        std::vector<QPoint> placed;
+        int which = 0;
     };
 
     // An outline through the vertices: every edge walked, every corner marked (the first vertex
     // too when the outline closes). An end of an open outline that runs into the border's first
     // or last lines or onto its own outline joins there (marked when its walk leaves it to the
     // square before it); every other end is free and stays inside its edge's box: it takes its
-    // own square, and the squares of its edge that reach past it along an axis the edge runs
-    // along towards it reach back instead. The free ends come back.
-    std::vector<End> outline(const std::vector<WallPoint>& vertices)
+    // own square, the squares of its edge that reach past it along an axis the edge runs along
+    // towards it reach back instead, and a shallow edge walked down to it lowers its last row of
+    // squares onto the end's row. The ends in `joining` (1 the first, 2 the last) join
+    // as if they ran onto the outline. The free ends come back.
+    std::vector<End> outline(const std::vector<WallPoint>& vertices, int joining = 0)
     {
         std::vector<WallPoint> c;
         for (const WallPoint& p : vertices)
@@ -205,11 +205,10 @@ public:
                     || (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next)
                     || std::find(other.past.begin(), other.past.end(), i) != other.past.end();
             };
-            e.joins = e.node && e.toward && atBorder(*e.node, *e.toward);
+            e.joins = (joining & (&e == &sides[0] ? 1 : 2)) || (e.node && e.toward && atBorder(*e.node, *e.toward));
             for (size_t i = 0; i < entries_.size() && e.node && !e.joins; ++i)
                 e.joins = entries_[i] == e.node && !own(i);
         }
-        std::vector<size_t> moved[2];  // per end: the entries it moved or marked
         for (int k = 0; k < 2; ++k) {
             const Side& e = sides[k];
             const WallPoint& end = c[e.end];
@@ -219,37 +218,33 @@ public:
                     mark(end.x, end.y);
                 continue;
             }
-            End f{e.node, {}, {}};
-            const auto moveBack = [&](size_t i) {
-                f.joined.push_back(*entries_[i]);
-                entries_[i] = back(*entries_[i], *e.node, *e.toward);
-                moved[k].push_back(i);
-            };
             for (size_t i : e.past)
-                moveBack(i);
+                entries_[i] = back(*entries_[i], *e.node, *e.toward);
+            if (!walkStarts && e.node)
+                lower(end, c[e.next], *e.node, from[e.edge], from[e.edge + 1]);
             if (!walkStarts && e.node) {
                 const size_t at = entries_.size();
                 mark(end.x, end.y);
                 for (size_t i = at; i < entries_.size(); ++i)
-                    moveBack(i);
+                    if (entries_[i])
+                        entries_[i] = back(*entries_[i], *e.node, *e.toward);
             }
-            free.push_back(std::move(f));
-        }
-        // What a free end placed that no other entry holds goes again should the end join a wall.
-        size_t f = 0;
-        for (int k = 0; k < 2; ++k) {
-            if (sides[k].joins)
-                continue;
-            QSet<QPoint> held;
-            for (size_t i = 0; i < entries_.size(); ++i)
-                if (entries_[i] && std::find(moved[k].begin(), moved[k].end(), i) == moved[k].end())
-                    held.insert(*entries_[i]);
-            for (size_t i : moved[k])
-                if (!held.contains(*entries_[i]))
-                    free[f].placed.push_back(*entries_[i]);
-            ++f;
+            free.push_back({e.node, k});
         }
         return free;
+    }
+
+    // A shallow edge walked down to its end stops in the row above it: the squares of its last
+    // row of points (entries lo .. hi - 1, four a point) reach down to the end's row instead.
+    void lower(const WallPoint& end, const WallPoint& from, const QPoint& node, size_t lo, size_t hi)
+    {
+        if (!(end.j < from.j && std::llabs((long long)end.i - from.i) > std::llabs((long long)end.j - from.j)))
+            return;
+        for (size_t g = lo; g + 3 < hi; g += 4)
+            if (entries_[g] && entries_[g]->y() == node.y() + 1)
+                for (size_t i = g; i < g + 4; ++i)
+                    if (entries_[i] && entries_[i]->y() == node.y() + 2)
+                        entries_[i]->ry() -= 2;
     }
 
     // True when an end on node n whose edge comes from node toward runs into the first or last
@@ -337,8 +332,8 @@ QSet<QPoint> rectFrame(const Project& p, const Grid& g, const Shape& s)
 // One written wall block and what became of it.
 struct Block {
     int shape = 0;
-    Raster raster;
-    std::vector<Raster::End> ends;  // free ends, of open lines only
+    std::vector<WallPoint> outline;  // the vertices walked, of lines and sectors
+    std::vector<Raster::End> ends;   // free ends, of open lines only
     QSet<QPoint> nodes;
 };
 
@@ -418,7 +413,7 @@ QList<QSet<QPoint>> magneticWallNodes(const Project& project)
             continue;
         if (s.kind == Rect && s.hasUniformEdges()) {
             if (s.material == MagneticWall)
-                blocks.push_back({k, Raster(*grid), {}, rectFrame(project, *grid, s)});
+                blocks.push_back({k, {}, {}, rectFrame(project, *grid, s)});
             continue;
         }
         bool ok = true;
@@ -426,35 +421,36 @@ QList<QSet<QPoint>> magneticWallNodes(const Project& project)
         for (const std::vector<WallPoint>& v : outlines) {
             if (!ok || Raster::steps(v) > kMostSteps)
                 break;
-            Block b{k, Raster(*grid), {}, {}};
-            b.ends = b.raster.outline(s.kind == Circle ? v : straightThrough(v, grid->delta));
-            b.nodes = b.raster.nodes();
+            Block b{k, s.kind == Circle ? v : straightThrough(v, grid->delta), {}, {}};
+            Raster raster(*grid);
+            b.ends = raster.outline(b.outline);
+            b.nodes = raster.nodes();
             blocks.push_back(std::move(b));
         }
     }
     // In block order, a free end on a node another wall holds joins it: two walls meet at a
-    // corner that needs its outer node, so the end takes its square and what its edge gave up.
+    // corner that needs its outer node, so the line is placed again with that end joined.
     QHash<QPoint, int> holders;
     for (const Block& b : blocks)
         for (const QPoint& n : b.nodes)
             ++holders[n];
     for (Block& b : blocks) {
-        std::vector<const Raster::End*> joining;
+        int joining = 0;
         for (const Raster::End& e : b.ends)
             if (e.node && holders.value(*e.node) - (b.nodes.contains(*e.node) ? 1 : 0) >= 1)
-                joining.push_back(&e);
-        // It gives up what only its staying inside placed, then takes its square and what its
-        // edge gave up.
-        for (const Raster::End* e : joining)
-            for (const QPoint& n : e->placed)
-                if (b.nodes.remove(n))
-                    --holders[n];
-        for (const Raster::End* e : joining)
-            for (const QPoint& n : e->joined)
-                if (!b.nodes.contains(n)) {
-                    b.nodes.insert(n);
-                    ++holders[n];
-                }
+                joining |= 1 << e.which;
+        if (!joining)
+            continue;
+        Raster raster(*grid);
+        raster.outline(b.outline, joining);
+        const QSet<QPoint> now = raster.nodes();
+        for (const QPoint& n : b.nodes)
+            if (!now.contains(n))
+                --holders[n];
+        for (const QPoint& n : now)
+            if (!b.nodes.contains(n))
+                ++holders[n];
+        b.nodes = now;
     }
     for (const Block& b : blocks)
         walls[b.shape].unite(b.nodes);

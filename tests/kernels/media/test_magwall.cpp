@@ -102,9 +102,9 @@ TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndEndsWhereItWasDrawnWhicheverW
         "  .  .  6  7  7  7  3  .  .  .",
         "  .  .  .  .  .  .  .  .  .  ."}},
       // Down to the right, x major: walked from the left end down to the row above the end. Both
-      // free ends stay inside the segment's box: the squares of the first row reach down instead
-      // of above the start's row, those of the last column left instead of right of it, and the
-      // end takes its own square, reaching left and up.
+      // free ends stay inside the segment's box: the squares of the first row of points reach
+      // down instead of above the start's row, those of the last row of points down onto the
+      // end's row, and the last column's left instead of right of it.
       {"down to the right, x major",
        {2, 9, 9},
        {5, 2, 2},
@@ -113,9 +113,9 @@ TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndEndsWhereItWasDrawnWhicheverW
         "  .  .  .  .  .  .  .  .  .  .",
         "  .  .  .  .  .  .  .  .  .  .",
         "  . 12 13 13 13 13 13  9  .  .",
-        "  .  6  7  7  7  7 24 22  9  .",
-        "  .  .  .  .  .  .  6 24 11  .",
-        "  .  .  .  .  .  .  .  6  3  ."}},
+        "  .  6  7  7  7  7 24 11  .  .",
+        "  .  .  .  .  .  . 14 22  9  .",
+        "  .  .  .  .  .  .  6  7  3  ."}},
       // A closed square from its top left corner, clockwise: every corner takes its square.
       {"closed square",
        {2, 6, 6, 2, 2},

@@ -67,11 +67,13 @@ class CWallBuilder {
   // outline that runs into the first or last column or row a square starts on (the wall goes on
   // through the border, as the border codes take it) or onto another edge of the outline joins
   // there: an end that its walk leaves to the square before it is marked. Every other end is
-  // free and stops on its node, inside the box of its edge: it takes its own square, and every
+  // free and stops on its node, inside the box of its edge: it takes its own square, every
   // square of its edge that reaches past it along an axis the edge runs along towards it reaches
-  // back instead (so the wall stays two nodes thick and ends on the end's node). The free ends
-  // are returned with what they change should they run onto another wall.
-  std::vector<QorWallEnd> Outline(const std::vector<WallPoint>& v) {
+  // back instead, and a shallow edge walked down to it lowers its last row of squares onto the
+  // end's row (so the wall stays two nodes thick and ends on the end's node). Ends in
+  // `joining` (1 the first, 2 the last) join as if they ran onto the outline. The free ends are
+  // returned.
+  std::vector<QorWallEnd> Outline(const std::vector<WallPoint>& v, int joining = 0) {
     std::vector<WallPoint> c;
     for (const WallPoint& p : v)
       if (c.empty() || p.i != c.back().i || p.j != c.back().j) c.push_back(p);
@@ -107,10 +109,9 @@ class CWallBuilder {
                std::find(other.past.begin(), other.past.end(), i) != other.past.end();
       };
       const int64_t n = e.node;
-      e.joins = n >= 0 && e.toward >= 0 && AtBorder(n, e.toward);
+      e.joins = (joining & (&e == &ends[0] ? 1 : 2)) || (n >= 0 && e.toward >= 0 && AtBorder(n, e.toward));
       for (size_t i = 0; i < m_nodes.size() && n >= 0 && !e.joins; ++i) e.joins = m_nodes[i] == n && !own(i);
     }
-    std::vector<std::vector<size_t>> moved(2);  // per end: the entries it moved or marked
     for (int k = 0; k < 2; ++k) {
       End& e = ends[k];
       const WallPoint& end = c[e.end];
@@ -119,36 +120,27 @@ class CWallBuilder {
         if (!walkStarts) Mark(end.x, end.y);
         continue;
       }
-      QorWallEnd f{e.node, {}, {}};
-      for (size_t i : e.past) {
-        f.joined.push_back(m_nodes[i]);
-        m_nodes[i] = Back(m_nodes[i], e.node, e.toward);
-        moved[(size_t)k].push_back(i);
-      }
+      for (size_t i : e.past) m_nodes[i] = Back(m_nodes[i], e.node, e.toward);
+      if (!walkStarts && e.node >= 0) Lower(end, c[e.next], e.node, from[e.edge], from[e.edge + 1]);
       if (!walkStarts && e.node >= 0) {
         const size_t at = m_nodes.size();
         Mark(end.x, end.y);
-        for (size_t i = at; i < m_nodes.size(); ++i) {
-          f.joined.push_back(m_nodes[i]);
-          m_nodes[i] = Back(m_nodes[i], e.node, e.toward);
-          moved[(size_t)k].push_back(i);
-        }
+        for (size_t i = at; i < m_nodes.size(); ++i) m_nodes[i] = Back(m_nodes[i], e.node, e.toward);
       }
-      free.push_back(std::move(f));
-    }
-    // What a free end placed that no other entry holds goes again should the end join a wall.
-    size_t f = 0;
-    for (int k = 0; k < 2; ++k) {
-      if (ends[k].joins) continue;
-      std::unordered_set<size_t> mine(moved[(size_t)k].begin(), moved[(size_t)k].end());
-      std::unordered_set<int64_t> held;
-      for (size_t i = 0; i < m_nodes.size(); ++i)
-        if (!mine.count(i)) held.insert(m_nodes[i]);
-      for (size_t i : moved[(size_t)k])
-        if (!held.count(m_nodes[i])) free[f].placed.push_back(m_nodes[i]);
-      ++f;
+      free.push_back({e.node, k});
     }
     return free;
+  }
+
+  // A shallow edge walked down to its end stops in the row above it: the squares of its last
+  // row of points (entries lo .. hi - 1, four a point) reach down to the end's row instead.
+  void Lower(const WallPoint& end, const WallPoint& from, int64_t node, size_t lo, size_t hi) {
+    if (!(end.j < from.j && std::abs((int64_t)end.i - from.i) > std::abs((int64_t)end.j - from.j))) return;
+    const int64_t row = node / m_nX;
+    for (size_t g = lo; g + 3 < hi; g += 4)
+      if (m_nodes[g] >= 0 && m_nodes[g] / m_nX == row + 1)
+        for (size_t i = g; i < g + 4; ++i)
+          if (m_nodes[i] / m_nX == row + 2) m_nodes[i] -= 2 * m_nX;
   }
 
   // True when an end on node n whose edge comes from node toward runs into the first or last
@@ -309,7 +301,7 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
 
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
                              const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error,
-                             std::vector<QorWallEnd>* freeEnds) {
+                             std::vector<QorWallEnd>* freeEnds, int joining) {
   nodes.clear();
   if (freeEnds) freeEnds->clear();
   if (error.IsError()) return false;
@@ -326,7 +318,7 @@ bool QorMagneticWallPolyline(double x0, double y0, const double* px, const doubl
   for (int k = 1; k < count; ++k) points += (double)CWallBuilder::WalkLength(v[(size_t)k - 1], v[(size_t)k]);
   if (points < 1) return w.Fail("nNumNode <= 0 for block %d");  // every vertex on one node
   if (!w.Reserve(w.OutlineLength(v))) return false;
-  std::vector<QorWallEnd> ends = w.Outline(StraightThrough(v, w.Delta()));
+  std::vector<QorWallEnd> ends = w.Outline(StraightThrough(v, w.Delta()), joining);
   nodes.swap(w.Nodes());
   if (freeEnds) freeEnds->swap(ends);
   return true;
@@ -355,9 +347,9 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
     return d.nType == 107 && d.nNumNode > 0 && d.pNode && !d.cError.IsError() &&
            (std::strncmp(kind, "POLYGON_STAT ", 13) == 0 || std::strncmp(kind, "CIRCLE_STAT ", 12) == 0 || rect(b));
   };
-  // A polygon's free end stops on its node. Where it runs onto another wall, two walls meet at
-  // a corner that needs its outer node: the end takes its own square and what its edge gave up
-  // to stop there.
+  // A polygon's free end stays inside its edge's box. Where it runs onto another wall, two walls
+  // meet at a corner that needs its outer node: the wall is placed again with that end joined,
+  // its edge's squares as walked and the end's own square.
   std::unordered_map<int64_t, int> holders;  // how many walls hold a node
   for (int b = 0; b < count; ++b)
     if (wall(b))
@@ -374,39 +366,36 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
       continue;
     std::unordered_set<int64_t> own;
     for (int64_t i = 0; i < d.nNumNode; ++i) own.insert(d.pNode[i].nNode);
-    std::vector<const QorWallEnd*> joining;
+    int joining = 0;
     for (const QorWallEnd& e : ends) {
       const auto held = holders.find(e.node);
-      if (e.node >= 0 && held != holders.end() && held->second - (int)own.count(e.node) >= 1) joining.push_back(&e);
+      if (e.node >= 0 && held != holders.end() && held->second - (int)own.count(e.node) >= 1) joining |= 1 << e.which;
     }
-    // A joining end gives up what only its staying inside placed, then takes its square and
-    // what its edge gave up.
-    std::vector<int64_t> added;
-    std::unordered_set<int64_t> gone;
-    for (const QorWallEnd* e : joining)
-      for (int64_t n : e->placed)
-        if (own.erase(n)) gone.insert(n);
-    for (const QorWallEnd* e : joining)
-      for (int64_t n : e->joined)
-        if (own.insert(n).second && !gone.erase(n)) added.push_back(n);
-    if (added.empty() && gone.empty()) continue;
-    const int64_t kept = d.nNumNode - (int64_t)gone.size(), count = kept + (int64_t)added.size();
-    sDielNode* grown = new sDielNode[(size_t)count];
-    std::memset(grown, 0, sizeof(sDielNode) * (size_t)count);
-    int64_t k = 0;
+    if (!joining) continue;
+    // The wall again with those ends joined: each takes its square, its edge's squares as walked.
+    if (!QorMagneticWallPolyline(d.dX0, d.dY0, entry->GetpX(), entry->GetpY(), entry->GetnXY(), parm, d.nBlock, nodes,
+                                 error, nullptr, joining))
+      continue;
+    std::unordered_set<int64_t> now(nodes.begin(), nodes.end());
+    now.erase(-1);
+    std::vector<sDielNode> kept;
     for (int64_t i = 0; i < d.nNumNode; ++i)
-      if (gone.count(d.pNode[i].nNode))
-        --holders[d.pNode[i].nNode];
+      if (now.erase(d.pNode[i].nNode))
+        kept.push_back(d.pNode[i]);
       else
-        grown[k++] = d.pNode[i];
-    for (int64_t n : added) {
-      grown[k].nNode = n;
-      grown[k++].nType = 16;
-      ++holders[n];
-    }
+        --holders[d.pNode[i].nNode];
+    for (int64_t n : nodes)
+      if (now.erase(n)) {
+        sDielNode added{};
+        added.nNode = n;
+        added.nType = 16;
+        kept.push_back(added);
+        ++holders[n];
+      }
     delete[] d.pNode;
-    d.pNode = grown;
-    d.nNumNode = count;
+    d.nNumNode = (int64_t)kept.size();
+    d.pNode = new sDielNode[kept.size()];
+    std::memcpy(d.pNode, kept.data(), sizeof(sDielNode) * kept.size());
     entry->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * d.nNumNode));
   }
 
