@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -495,22 +496,28 @@ inline void ExpectRingSectorsScatterAsTheirOutline() {
 }
 
 // Metal and absorber ring sectors in the middle of the channel scatter as their outlines drawn
-// as polygons of the same kind, within what the grid allows.
+// as polygons of the same kind, within what the grid allows. An absorber's band steps along its
+// arcs as the outline's staircase does, so it scatters as its outline within 0.003 (what the
+// outline itself moves by between a vertex every degree and every ten); rings, pies and a ring
+// open by 20 degrees across 0.
 inline void ExpectMetalAndAbsorberSectorsScatterAsTheirOutline() {
   const struct {
     const char* kind;
     double rmin, rmax, fi0, fi1;  // mm, degrees
   } sectors[] = {{"METAL", 3, 6, 0, 90},        {"METAL", 1.3, 7.4, 17, 143},    {"METAL", 4, 8, 200, 250},
-                 {"ABSORBER", 3, 6, 0, 90},     {"ABSORBER", 1.3, 7.4, 17, 143}, {"ABSORBER", 3, 6, 30, 60}};
+                 {"ABSORBER", 3, 6, 0, 90},     {"ABSORBER", 1.3, 7.4, 17, 143}, {"ABSORBER", 3, 6, 30, 60},
+                 {"ABSORBER", 3, 6, 10, 350},   {"ABSORBER", 3, 6, 30, 210},     {"ABSORBER", 3, 6, 90, 270},
+                 {"ABSORBER", 0, 6, 30, 120},   {"ABSORBER", 0, 6, 0, 180}};
   for (const auto& c : sectors) {
+    const double within = std::strcmp(c.kind, "ABSORBER") == 0 ? 0.003 : 0.01;
     SCOPED_TRACE(std::string(c.kind) + " from " + std::to_string((int)c.fi0) + " to " + std::to_string((int)c.fi1) +
                  " degrees");
     const SResult outline = RunForS("w", MidChannelTask({SectorOutlineWall(c.rmin, c.rmax, c.fi0, c.fi1, c.kind)}));
     const SResult s = RunForS("w", MidChannelTask({SectorWall(c.rmin, c.rmax, c.fi0, c.fi1, c.kind)}));
     ASSERT_EQ(outline.n, 2);
     ASSERT_EQ(s.n, 2);
-    EXPECT_NEAR(std::abs(s.at(1, 1)), std::abs(outline.at(1, 1)), 0.01);
-    EXPECT_NEAR(std::abs(s.at(2, 1)), std::abs(outline.at(2, 1)), 0.01);
+    EXPECT_NEAR(std::abs(s.at(1, 1)), std::abs(outline.at(1, 1)), within);
+    EXPECT_NEAR(std::abs(s.at(2, 1)), std::abs(outline.at(2, 1)), within);
   }
 }
 

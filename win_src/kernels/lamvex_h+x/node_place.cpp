@@ -510,7 +510,8 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   std::vector<StairEdge> edges;
   if (!SectorEdges(block, edges)) return &cError;
   int64_t nIn = 10 * (int64_t)((fmax - fmin) * rmin / dDelta + 1), nOut = 10 * (int64_t)((fmax - fmin) * rmax / dDelta + 1);
-  int64_t count = 4 * (EdgeCount(edges) + nIn + nOut);
+  // Each arc point writes its square and at most one corner square before it.
+  int64_t count = 4 * (EdgeCount(edges) + 2 * (nIn + nOut));
   if (count < 4) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
   AllocNodes(count);
   BandWriter w{pNode, 0, parm, dXmin, dXmax, dYmin, dYmax, dDelta, AbsorberLoad(parm), nGridX};
@@ -518,9 +519,18 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   for (int arc = 0; arc < 2; ++arc) {
     double rr = arc == 0 ? rmin : rmax;
     int64_t pts = ArcPoints(arc == 0 ? nIn : nOut);
+    // Where the next point's node lies diagonally from the last one, the node between them (the
+    // last one's column, the next one's row) is written first: the band steps as a polygon's
+    // staircase does. Squares meeting only at a corner give the band's surface other side codes
+    // along the whole arc, and the absorber then scatters unlike its outline.
+    double pi = 0, pj = 0;
     for (int64_t k = 0; k < pts; ++k) {
       double f = QorArcAngle(k, pts, fmin, fmax);
-      w(dX0 + rr * std::cos(f), dY0 + rr * std::sin(f));
+      double x = dX0 + rr * std::cos(f), y = dY0 + rr * std::sin(f);
+      double i = std::floor((x - dXmin) / dDelta + 0.5), j = std::floor((y - dYmin) / dDelta + 0.5);
+      if (k > 0 && i != pi && j != pj) w(dXmin + pi * dDelta, dYmin + j * dDelta);
+      pi = i, pj = j;
+      w(x, y);
     }
   }
   nNumNode = w.r;
