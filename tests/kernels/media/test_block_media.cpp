@@ -197,7 +197,8 @@ TEST(RingSectors, MetalAndAbsorberArcsEndOnFImax) {
 // radial sides take the same nodes. Rings, pies and rings one step thin, spans from 3 to 350
 // degrees starting in every quadrant and across 0, 90, 180 and 270 degrees (a sector across 0
 // is written as two, one ending on 2 pi, each held against its own outline), centres on a node
-// and between nodes, on a 0.5 mm grid.
+// and between nodes, on a 0.5 mm grid. An absorber's band has no node where its squares meet
+// only at a corner.
 TEST(RingSectors, EverySectorPlacesTheNodesOfItsOutline) {
   Step s(60, 40, 0.5);
   const int64_t nx = s.param.CalcnX();
@@ -273,6 +274,24 @@ TEST(RingSectors, EverySectorPlacesTheNodesOfItsOutline) {
                 return out;
               };
               const std::vector<int64_t> extra = apart(drawn, polygon), missing = apart(polygon, drawn);
+              // An absorber band steps as its outline's staircase does: no node has all four
+              // neighbours in the band yet lacks two opposite diagonal ones, where two squares
+              // meet only at a corner. Its side code tells one inner corner; the update then
+              // absorbs there unlike the outline, which never pinches so.
+              std::vector<int64_t> pinched;
+              if (std::strcmp(kind, "ABSORBER") == 0)
+                for (int64_t n : drawn) {
+                  auto in = [&](int64_t d) { return drawn.count(n + d) > 0; };
+                  if (in(1) && in(-1) && in(nx) && in(-nx) &&
+                      ((!in(nx - 1) && !in(1 - nx)) || (!in(nx + 1) && !in(-nx - 1))))
+                    pinched.push_back(n);
+                }
+              if (!pinched.empty()) {
+                ++failed;
+                ADD_FAILURE() << kind << " r " << sh.rmin << "..." << sh.rmax << ", " << fi0 << " to " << fi1
+                              << " degrees, centre (" << x0 << ", " << y0 << "): " << pinched.size()
+                              << " nodes where the band's squares meet only at a corner" << show(pinched);
+              }
               if (!extra.empty() || !missing.empty()) {
                 ++failed;
                 ADD_FAILURE() << kind << " r " << sh.rmin << "..." << sh.rmax << ", " << fi0 << " to " << fi1
