@@ -63,6 +63,25 @@ bool nearEnd(const WallPoint& p, const WallPoint& q)
     return p.i < q.i || (p.i == q.i && p.j <= q.j);
 }
 
+// The vertices without those on the straight line between their neighbours (within a
+// ten-thousandth of a grid step): the kernels walk a line straight through such a vertex.
+std::vector<WallPoint> straightThrough(const std::vector<WallPoint>& v, double delta)
+{
+    std::vector<WallPoint> out;
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!out.empty() && k + 1 < v.size()) {
+            const WallPoint &a = out.back(), &b = v[k], &z = v[k + 1];
+            const double ux = z.x - a.x, uy = z.y - a.y, len = std::hypot(ux, uy);
+            const double along = (b.x - a.x) * ux + (b.y - a.y) * uy;
+            if (len > 0 && std::fabs((b.x - a.x) * uy - (b.y - a.y) * ux) <= 1e-4 * delta * len && along > 0
+                && along < len * len)
+                continue;
+        }
+        out.push_back(v[k]);
+    }
+    return out;
+}
+
 // One wall outline walked as the kernels walk it: the entries are the nodes of the squares in
 // the order the kernel lists them, four a marked point.
 class Raster {
@@ -132,18 +151,21 @@ public:
         }
     }
 
-    // A free end: its node, and the nodes it takes should it run onto another wall.
+    // A free end: its node, and which end it is (0 the first, 1 the last).
     struct End {
         std::optional<QPoint> node;
-        std::vector<QPoint> joined;
+        int which = 0;
     };
 
     // An outline through the vertices: every edge walked, every corner marked (the first vertex
-    // too when the outline closes). An end of an open outline that runs into the border's last
-    // lines or onto its own outline joins there (marked when its walk leaves it to the square
-    // before it); every other end is free and stops on its node: the squares of its edge that
-    // reach past it along the edge's major axis lose those nodes. The free ends come back.
-    std::vector<End> outline(const std::vector<WallPoint>& vertices)
+    // too when the outline closes). An end of an open outline that runs into the border's first
+    // or last lines or onto its own outline joins there (marked when its walk leaves it to the
+    // square before it); every other end is free and stays inside its edge's box: it takes its
+    // own square, the squares of its edge that reach past it along an axis the edge runs along
+    // towards it reach back instead, and a shallow edge walked down to it lowers its last row of
+    // squares onto the end's row. The ends in `joining` (1 the first, 2 the last) join
+    // as if they ran onto the outline. The free ends come back.
+    std::vector<End> outline(const std::vector<WallPoint>& vertices, int joining = 0)
     {
         std::vector<WallPoint> c;
         for (const WallPoint& p : vertices)
@@ -164,31 +186,31 @@ public:
         const size_t last = c.size() - 1, corners = from.back();
         struct Side {
             size_t end, next, edge;
-            std::optional<QPoint> node;
+            std::optional<QPoint> node, toward;
             std::vector<size_t> past;
             bool joins = false;
-        } sides[] = {{0, 1, 0, {}, {}, false}, {last, last - 1, last - 1, {}, {}, false}};
+        } sides[] = {{0, 1, 0, {}, {}, {}, false}, {last, last - 1, last - 1, {}, {}, {}, false}};
         for (Side& e : sides) {
             e.node = node(c[e.end].x, c[e.end].y);
-            e.past = past(c[e.end], c[e.next], e.node, from[e.edge], from[e.edge + 1]);
+            e.toward = node(c[e.next].x, c[e.next].y);
+            e.past = past(e.node, e.toward, from[e.edge], from[e.edge + 1]);
         }
-        // Both ends are judged before either is marked or gives anything up.
+        // Both ends are judged before either is marked or moves anything.
         for (Side& e : sides) {
-            const WallPoint& end = c[e.end];
-            const WallPoint& next = c[e.next];
             const Side& other = &e == &sides[0] ? sides[1] : sides[0];
             // Not its own edge, nor the square of that edge's other vertex, nor what the other
-            // end gives up.
+            // end moves.
             const auto own = [&](size_t i) {
                 return (i >= from[e.edge] && i < from[e.edge + 1])
                     || (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next)
                     || std::find(other.past.begin(), other.past.end(), i) != other.past.end();
             };
-            e.joins = e.node && ((end.i > next.i && end.i >= g_.nX - 3) || (end.j > next.j && end.j >= g_.nY - 3));
+            e.joins = (joining & (&e == &sides[0] ? 1 : 2)) || (e.node && e.toward && atBorder(*e.node, *e.toward));
             for (size_t i = 0; i < entries_.size() && e.node && !e.joins; ++i)
                 e.joins = entries_[i] == e.node && !own(i);
         }
-        for (const Side& e : sides) {
+        for (int k = 0; k < 2; ++k) {
+            const Side& e = sides[k];
             const WallPoint& end = c[e.end];
             const bool walkStarts = nearEnd(end, c[e.next]);
             if (e.joins) {
@@ -196,33 +218,67 @@ public:
                     mark(end.x, end.y);
                 continue;
             }
-            End f{e.node, {}};
-            for (size_t i : e.past) {
-                f.joined.push_back(*entries_[i]);
-                entries_[i].reset();
-            }
+            for (size_t i : e.past)
+                entries_[i] = back(*entries_[i], *e.node, *e.toward);
             if (!walkStarts && e.node)
-                for (const QPoint& o : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
-                    f.joined.push_back(*e.node + o);
-            free.push_back(std::move(f));
+                lower(end, c[e.next], *e.node, from[e.edge], from[e.edge + 1]);
+            if (!walkStarts && e.node) {
+                const size_t at = entries_.size();
+                mark(end.x, end.y);
+                for (size_t i = at; i < entries_.size(); ++i)
+                    if (entries_[i])
+                        entries_[i] = back(*entries_[i], *e.node, *e.toward);
+            }
+            free.push_back({e.node, k});
         }
         return free;
     }
 
-    // The entries lo .. hi - 1 of the edge from next to end whose nodes lie beyond the end's node
-    // along the edge's major axis (y when it is as steep as 45 degrees or steeper). Squares reach
-    // right and up, so only an end to the right or above has any.
-    std::vector<size_t> past(const WallPoint& end, const WallPoint& next, const std::optional<QPoint>& at, size_t lo,
+    // A shallow edge walked down to its end stops in the row above it: the squares of its last
+    // row of points (entries lo .. hi - 1, four a point) reach down to the end's row instead.
+    void lower(const WallPoint& end, const WallPoint& from, const QPoint& node, size_t lo, size_t hi)
+    {
+        if (!(end.j < from.j && std::llabs((long long)end.i - from.i) > std::llabs((long long)end.j - from.j)))
+            return;
+        for (size_t g = lo; g + 3 < hi; g += 4)
+            if (entries_[g] && entries_[g]->y() == node.y() + 1)
+                for (size_t i = g; i < g + 4; ++i)
+                    if (entries_[i] && entries_[i]->y() == node.y() + 2)
+                        entries_[i]->ry() -= 2;
+    }
+
+    // True when an end on node n whose edge comes from node toward runs into the first or last
+    // column or row a square starts on.
+    bool atBorder(const QPoint& n, const QPoint& toward) const
+    {
+        return (n.x() > toward.x() && n.x() >= g_.nX - 3) || (n.y() > toward.y() && n.y() >= g_.nY - 3)
+            || (n.x() < toward.x() && n.x() <= 1) || (n.y() < toward.y() && n.y() <= 1);
+    }
+
+    // The entries lo .. hi - 1 of the edge from node toward to node end that lie past the end
+    // along an axis the edge runs along towards it. Squares reach right and up, so only an end
+    // to the right or above has any.
+    std::vector<size_t> past(const std::optional<QPoint>& end, const std::optional<QPoint>& toward, size_t lo,
                              size_t hi) const
     {
         std::vector<size_t> out;
-        const bool alongY = std::llabs((long long)end.j - next.j) >= std::llabs((long long)end.i - next.i);
-        if (!at || !(alongY ? end.j > next.j : end.i > next.i))
+        if (!end || !toward)
             return out;
         for (size_t i = lo; i < hi; ++i)
-            if (entries_[i] && (alongY ? entries_[i]->y() > at->y() : entries_[i]->x() > at->x()))
+            if (entries_[i] && back(*entries_[i], *end, *toward) != *entries_[i])
                 out.push_back(i);
         return out;
+    }
+
+    // Node n of a square reaching back by two along each axis on which it lies past the end of
+    // an edge from toward: the square then reaches left or down from its point instead.
+    static QPoint back(QPoint n, const QPoint& end, const QPoint& toward)
+    {
+        if (end.x() > toward.x() && n.x() > end.x())
+            n.rx() -= 2;
+        if (end.y() > toward.y() && n.y() > end.y())
+            n.ry() -= 2;
+        return n;
     }
 
     QSet<QPoint> nodes() const
@@ -276,8 +332,8 @@ QSet<QPoint> rectFrame(const Project& p, const Grid& g, const Shape& s)
 // One written wall block and what became of it.
 struct Block {
     int shape = 0;
-    Raster raster;
-    std::vector<Raster::End> ends;  // free ends, of open lines only
+    std::vector<WallPoint> outline;  // the vertices walked, of lines and sectors
+    std::vector<Raster::End> ends;   // free ends, of open lines only
     QSet<QPoint> nodes;
 };
 
@@ -357,7 +413,7 @@ QList<QSet<QPoint>> magneticWallNodes(const Project& project)
             continue;
         if (s.kind == Rect && s.hasUniformEdges()) {
             if (s.material == MagneticWall)
-                blocks.push_back({k, Raster(*grid), {}, rectFrame(project, *grid, s)});
+                blocks.push_back({k, {}, {}, rectFrame(project, *grid, s)});
             continue;
         }
         bool ok = true;
@@ -365,31 +421,36 @@ QList<QSet<QPoint>> magneticWallNodes(const Project& project)
         for (const std::vector<WallPoint>& v : outlines) {
             if (!ok || Raster::steps(v) > kMostSteps)
                 break;
-            Block b{k, Raster(*grid), {}, {}};
-            b.ends = b.raster.outline(v);
-            b.nodes = b.raster.nodes();
+            Block b{k, s.kind == Circle ? v : straightThrough(v, grid->delta), {}, {}};
+            Raster raster(*grid);
+            b.ends = raster.outline(b.outline);
+            b.nodes = raster.nodes();
             blocks.push_back(std::move(b));
         }
     }
     // In block order, a free end on a node another wall holds joins it: two walls meet at a
-    // corner that needs its outer node, so the end takes its square and what its edge gave up.
+    // corner that needs its outer node, so the line is placed again with that end joined.
     QHash<QPoint, int> holders;
     for (const Block& b : blocks)
         for (const QPoint& n : b.nodes)
             ++holders[n];
     for (Block& b : blocks) {
-        std::vector<QPoint> added;
-        for (const Raster::End& e : b.ends) {
-            if (!e.node || holders.value(*e.node) - (b.nodes.contains(*e.node) ? 1 : 0) < 1)
-                continue;
-            for (const QPoint& n : e.joined)
-                if (!b.nodes.contains(n)) {
-                    b.nodes.insert(n);
-                    added.push_back(n);
-                }
-        }
-        for (const QPoint& n : added)
-            ++holders[n];
+        int joining = 0;
+        for (const Raster::End& e : b.ends)
+            if (e.node && holders.value(*e.node) - (b.nodes.contains(*e.node) ? 1 : 0) >= 1)
+                joining |= 1 << e.which;
+        if (!joining)
+            continue;
+        Raster raster(*grid);
+        raster.outline(b.outline, joining);
+        const QSet<QPoint> now = raster.nodes();
+        for (const QPoint& n : b.nodes)
+            if (!now.contains(n))
+                --holders[n];
+        for (const QPoint& n : now)
+            if (!b.nodes.contains(n))
+                ++holders[n];
+        b.nodes = now;
     }
     for (const Block& b : blocks)
         walls[b.shape].unite(b.nodes);

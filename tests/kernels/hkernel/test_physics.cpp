@@ -78,4 +78,7 @@ TEST(HPhysics, MetalAndAbsorberSectorsScatterAsTheirOutline) { ExpectMetalAndAbs
 // Free ends in all eight directions stop on the node they were drawn to.
 TEST(HPhysics, FreeEndsStopWhereTheyWereDrawn) { ExpectFreeEndsStopWhereDrawn(); }
 
+// Free ends at 2:1, 3:1 and 45 degrees, rising and falling, stop inside their segment.
+TEST(HPhysics, FreeEndsStayInsideTheirSegmentAtEverySlope) { ExpectFreeEndsStayInsideTheirSegmentAtEverySlope(); }
+
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "block_list.h"
 #include "expr_eval.h"
@@ -185,4 +188,117 @@ TEST(RingSectors, MetalAndAbsorberArcsEndOnFImax) {
       lowest = std::min(lowest, (int)(c.lowestRow ? model.pNode[i].nNode / nx : model.pNode[i].nNode % nx));
     EXPECT_EQ(lowest, c.end);
   }
+}
+
+// A ring sector of every kind places the nodes of its outline: its nodes and those of the same
+// annulus drawn as a closed polygon of that kind (out along FImin, round the outer arc, in along
+// FImax, a vertex every 2 degrees) differ by no more than the arc's staircase: every node of
+// either lies within one node of the other, and away from the arcs (more than 2.5 steps) the
+// radial sides take the same nodes. Rings, pies and rings one step thin, spans from 3 to 350
+// degrees starting in every quadrant and across 0, 90, 180 and 270 degrees (a sector across 0
+// is written as two, one ending on 2 pi, each held against its own outline), centres on a node
+// and between nodes, on a 0.5 mm grid. An absorber's band has no node where its squares meet
+// only at a corner.
+TEST(RingSectors, EverySectorPlacesTheNodesOfItsOutline) {
+  Step s(60, 40, 0.5);
+  const int64_t nx = s.param.CalcnX();
+  auto place = [&](const std::string& body, double x0, double y0) {
+    std::set<int64_t> nodes;
+    s.list.DeleteData();
+    s.Add(1, body, x0 * 0.001, y0 * 0.001);
+    s.input.assign((size_t)nx * s.param.CalcnY() * 6, 0.0);
+    CQorKVHNodeDiel model;
+    CQorLibError& e = model.SetBlock(s.list.FindBlock(1), s.param, nullptr, s.input.data(), &s.run, "");
+    EXPECT_EQ(e.IsError(), 0) << e.GetErrorMessage();
+    for (int64_t i = 0; i < model.nNumNode; ++i) nodes.insert(model.pNode[i].nNode);
+    return nodes;
+  };
+  auto show = [&](const std::vector<int64_t>& nodes) {
+    std::string text;
+    for (size_t k = 0; k < nodes.size() && k < 6; ++k)
+      text += " (" + std::to_string(nodes[k] % nx) + ", " + std::to_string(nodes[k] / nx) + ")";
+    return text + (nodes.size() > 6 ? " ..." : "");
+  };
+  const struct {
+    double rmin, rmax;
+  } shapes[] = {{3, 6}, {2, 7}, {0, 5}, {4.5, 5}};
+  const double spans[] = {3, 10, 37, 90, 200, 350};
+  const double starts[] = {0, 10, 85, 100, 175, 200, 265, 280, 330};
+  int failed = 0;
+  for (const char* kind : {"MAGNETIC", "METAL", "ABSORBER"})
+    for (const auto& sh : shapes)
+      for (double span : spans)
+        for (double start : starts)
+          for (const auto& [x0, y0] : std::vector<std::pair<double, double>>{{30, 20}, {30.27, 19.88}}) {
+            std::vector<std::pair<double, double>> pieces{{start, start + span}};
+            if (start + span > 360) pieces = {{start, 360}, {0, start + span - 360}};
+            for (const auto& [fi0, fi1] : pieces) {
+              if (failed >= 12) return;
+              char sector[160];
+              std::snprintf(sector, sizeof sector, "CIRCLE_STAT %s; %g; %g; %.12f; %.12f;\n", kind, sh.rmin, sh.rmax,
+                            fi0 * M_PI / 180, fi1 * M_PI / 180);
+              std::string outline = std::string("POLYGON_STAT ") + kind + ";\n";
+              auto vertex = [&](double r, double fi) {
+                char line[96];
+                std::snprintf(line, sizeof line, "L %.9f; %.9f;\n", r * std::cos(fi * M_PI / 180), r * std::sin(fi * M_PI / 180));
+                outline += line;
+              };
+              const int steps = std::max(1, (int)std::ceil((fi1 - fi0) / 2));
+              for (int k = 0; k <= steps; ++k) vertex(sh.rmax, fi0 + (fi1 - fi0) * k / steps);
+              for (int k = steps; k >= 0; --k) vertex(sh.rmin, fi0 + (fi1 - fi0) * k / steps);
+              vertex(sh.rmax, fi0);
+              const std::set<int64_t> drawn = place(sector, x0, y0), polygon = place(outline, x0, y0);
+              // Within the arc's staircase: two and a half steps of either arc, whose squares
+              // reach one step right and up from points rounded to their nodes.
+              auto nearArc = [&](int64_t n) {
+                const double px = (double)(n % nx) * 0.5 - x0, py = (double)(n / nx) * 0.5 - y0;
+                double fi = std::atan2(py, px) * 180 / M_PI;
+                if (fi < fi0) fi += 360;
+                double d = 1e9;
+                for (double r : {sh.rmin, sh.rmax}) {
+                  if (fi <= fi1) d = std::min(d, std::fabs(std::hypot(px, py) - r));
+                  for (double end : {fi0, fi1})
+                    d = std::min(d, std::hypot(px - r * std::cos(end * M_PI / 180), py - r * std::sin(end * M_PI / 180)));
+                }
+                return d <= 1.25;
+              };
+              // Nodes of a with no node of b within one node, or, away from the arcs, not in b.
+              auto apart = [&](const std::set<int64_t>& a, const std::set<int64_t>& b) {
+                std::vector<int64_t> out;
+                for (int64_t n : a) {
+                  bool near = b.count(n) > 0;
+                  for (int64_t dy = -nx; dy <= nx && !near && nearArc(n); dy += nx)
+                    for (int64_t dx = -1; dx <= 1 && !near; ++dx) near = b.count(n + dy + dx) > 0;
+                  if (!near) out.push_back(n);
+                }
+                return out;
+              };
+              const std::vector<int64_t> extra = apart(drawn, polygon), missing = apart(polygon, drawn);
+              // An absorber band steps as its outline's staircase does: no node has all four
+              // neighbours in the band yet lacks two opposite diagonal ones, where two squares
+              // meet only at a corner. Its side code tells one inner corner; the update then
+              // absorbs there unlike the outline, which never pinches so.
+              std::vector<int64_t> pinched;
+              if (std::strcmp(kind, "ABSORBER") == 0)
+                for (int64_t n : drawn) {
+                  auto in = [&](int64_t d) { return drawn.count(n + d) > 0; };
+                  if (in(1) && in(-1) && in(nx) && in(-nx) &&
+                      ((!in(nx - 1) && !in(1 - nx)) || (!in(nx + 1) && !in(-nx - 1))))
+                    pinched.push_back(n);
+                }
+              if (!pinched.empty()) {
+                ++failed;
+                ADD_FAILURE() << kind << " r " << sh.rmin << "..." << sh.rmax << ", " << fi0 << " to " << fi1
+                              << " degrees, centre (" << x0 << ", " << y0 << "): " << pinched.size()
+                              << " nodes where the band's squares meet only at a corner" << show(pinched);
+              }
+              if (!extra.empty() || !missing.empty()) {
+                ++failed;
+                ADD_FAILURE() << kind << " r " << sh.rmin << "..." << sh.rmax << ", " << fi0 << " to " << fi1
+                              << " degrees, centre (" << x0 << ", " << y0 << "): " << extra.size()
+                              << " nodes off the outline" << show(extra) << "; " << missing.size()
+                              << " of the outline's nodes not placed" << show(missing);
+              }
+            }
+          }
 }

@@ -101,19 +101,21 @@ TEST(MagneticWall, TheWalkStepsAlongTheMajorAxisAndEndsWhereItWasDrawnWhicheverW
         "  .  . 12 13 13 21 11  .  .  .",
         "  .  .  6  7  7  7  3  .  .  .",
         "  .  .  .  .  .  .  .  .  .  ."}},
-      // Down to the right, x major: walked from the left end down to the row above the end; the
-      // free end stops in its column.
+      // Down to the right, x major: walked from the left end down to the row above the end. Both
+      // free ends stay inside the segment's box: the squares of the first row of points reach
+      // down instead of above the start's row, those of the last row of points down onto the
+      // end's row, and the last column's left instead of right of it.
       {"down to the right, x major",
        {2, 9, 9},
        {5, 2, 2},
        {"  .  .  .  .  .  .  .  .  .  .",
         "  .  .  .  .  .  .  .  .  .  .",
         "  .  .  .  .  .  .  .  .  .  .",
-        "  . 12 13 13 13  9  .  .  .  .",
-        "  .  6  7  7 24 22 13  9  .  .",
-        "  .  .  .  .  6  7 24 22  9  .",
-        "  .  .  .  .  .  .  6  7  3  .",
-        "  .  .  .  .  .  .  .  .  .  ."}},
+        "  .  .  .  .  .  .  .  .  .  .",
+        "  . 12 13 13 13 13 13  9  .  .",
+        "  .  6  7  7  7  7 24 11  .  .",
+        "  .  .  .  .  .  . 14 22  9  .",
+        "  .  .  .  .  .  .  6  7  3  ."}},
       // A closed square from its top left corner, clockwise: every corner takes its square.
       {"closed square",
        {2, 6, 6, 2, 2},
@@ -328,4 +330,56 @@ TEST(MagneticWall, CornersRunningIntoABorderBecomeStraightWalls) {
   for (const Case& c : cases)
     EXPECT_EQ(QorMagneticBorderCode(c.code, c.x * 0.001, c.y * 0.001, 0, 0.020, 0, 0.020, 0.001), c.result)
         << c.code << " at " << c.x << ", " << c.y;
+}
+
+// Every straight wall with free ends, of every slope up to 30 nodes either way from three start
+// nodes (one off the nodes), drawn from either end and with the midpoint vertex the designer
+// writes: the wall lies inside the node box of its segment (along an axis the segment does not
+// run along, its square's second line), holds both end nodes, gets no side code the wall update
+// refuses, and drawn any of these ways places the same nodes.
+TEST(MagneticWall, AFreeEndStaysInsideItsSegmentsBoxAndHoldsItsNodeAtEverySlope) {
+  Step s(100, 100, 1);  // millimetres
+  const int64_t nx = s.param.CalcnX();
+  auto place = [&](const std::vector<double>& x, const std::vector<double>& y) {
+    std::vector<int64_t> nodes;
+    CQorLibError e;
+    EXPECT_TRUE(QorMagneticWallPolyline(0, 0, x.data(), y.data(), (int)x.size(), s.param, 1, nodes, e)) << e.GetErrorMessage();
+    std::set<int64_t> set;
+    for (int64_t n : nodes)
+      if (n >= 0) set.insert(n);
+    return set;
+  };
+  // Each fault: how many walls show it, and the first of them.
+  std::map<std::string, std::pair<int, std::string>> faults;
+  auto fault = [&](const std::string& kind, const std::string& wall) {
+    auto& f = faults[kind];
+    if (f.first++ == 0) f.second = wall;
+  };
+  for (const auto& [ax, ay] : std::vector<std::pair<double, double>>{{40, 40}, {47, 58}, {52.3, 44.8}})
+    for (int dx = -30; dx <= 30; ++dx)
+      for (int dy = -30; dy <= 30; ++dy) {
+        if (dx == 0 && dy == 0) continue;
+        const double bx = ax + dx, by = ay + dy;
+        const double m = 0.001;
+        const std::set<int64_t> wall = place({ax * m, bx * m, bx * m}, {ay * m, by * m, by * m});
+        const int ai = (int)(ax + 0.5), aj = (int)(ay + 0.5), bi = ai + dx, bj = aj + dy;
+        std::set<std::string> seen;  // the faults of this wall
+        const std::string name = "(" + std::to_string(ax) + ", " + std::to_string(ay) + ") to (" + std::to_string(bx) + ", " +
+                                 std::to_string(by) + ")";
+        if (place({bx * m, ax * m, ax * m}, {by * m, ay * m, ay * m}) != wall) seen.insert("drawn back, other nodes");
+        if (place({ax * m, (ax + bx) / 2 * m, bx * m}, {ay * m, (ay + by) / 2 * m, by * m}) != wall)
+          seen.insert("drawn through its midpoint, other nodes");
+        const int i0 = std::min(ai, bi), i1 = std::max(ai, bi) + (dx == 0), j0 = std::min(aj, bj), j1 = std::max(aj, bj) + (dy == 0);
+        for (int64_t n : wall) {
+          const int c = (int)(n % nx), r = (int)(n / nx);
+          if (c < i0 || c > i1 || r < j0 || r > j1) seen.insert("a node outside the box");
+          const int code = QorWallSideCode(n, nx, [&](int64_t k) { return wall.count(k) > 0; });
+          if (code == 1 || code == 2 || code == 4 || code == 5 || code == 8 || code == 10)
+            seen.insert("a side code the update refuses");
+        }
+        for (int64_t end : {(int64_t)aj * nx + ai, (int64_t)bj * nx + bi})
+          if (!wall.count(end)) seen.insert("an end node missing");
+        for (const std::string& kind : seen) fault(kind, name);
+      }
+  for (const auto& [kind, f] : faults) ADD_FAILURE() << kind << ": " << f.first << " walls, the first " << f.second;
 }

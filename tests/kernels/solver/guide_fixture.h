@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -495,22 +496,28 @@ inline void ExpectRingSectorsScatterAsTheirOutline() {
 }
 
 // Metal and absorber ring sectors in the middle of the channel scatter as their outlines drawn
-// as polygons of the same kind, within what the grid allows.
+// as polygons of the same kind, within what the grid allows. An absorber's band steps along its
+// arcs as the outline's staircase does, so it scatters as its outline within 0.003 (what the
+// outline itself moves by between a vertex every degree and every ten); rings, pies and a ring
+// open by 20 degrees across 0.
 inline void ExpectMetalAndAbsorberSectorsScatterAsTheirOutline() {
   const struct {
     const char* kind;
     double rmin, rmax, fi0, fi1;  // mm, degrees
   } sectors[] = {{"METAL", 3, 6, 0, 90},        {"METAL", 1.3, 7.4, 17, 143},    {"METAL", 4, 8, 200, 250},
-                 {"ABSORBER", 3, 6, 0, 90},     {"ABSORBER", 1.3, 7.4, 17, 143}, {"ABSORBER", 3, 6, 30, 60}};
+                 {"ABSORBER", 3, 6, 0, 90},     {"ABSORBER", 1.3, 7.4, 17, 143}, {"ABSORBER", 3, 6, 30, 60},
+                 {"ABSORBER", 3, 6, 10, 350},   {"ABSORBER", 3, 6, 30, 210},     {"ABSORBER", 3, 6, 90, 270},
+                 {"ABSORBER", 0, 6, 30, 120},   {"ABSORBER", 0, 6, 0, 180}};
   for (const auto& c : sectors) {
+    const double within = std::strcmp(c.kind, "ABSORBER") == 0 ? 0.003 : 0.01;
     SCOPED_TRACE(std::string(c.kind) + " from " + std::to_string((int)c.fi0) + " to " + std::to_string((int)c.fi1) +
                  " degrees");
     const SResult outline = RunForS("w", MidChannelTask({SectorOutlineWall(c.rmin, c.rmax, c.fi0, c.fi1, c.kind)}));
     const SResult s = RunForS("w", MidChannelTask({SectorWall(c.rmin, c.rmax, c.fi0, c.fi1, c.kind)}));
     ASSERT_EQ(outline.n, 2);
     ASSERT_EQ(s.n, 2);
-    EXPECT_NEAR(std::abs(s.at(1, 1)), std::abs(outline.at(1, 1)), 0.01);
-    EXPECT_NEAR(std::abs(s.at(2, 1)), std::abs(outline.at(2, 1)), 0.01);
+    EXPECT_NEAR(std::abs(s.at(1, 1)), std::abs(outline.at(1, 1)), within);
+    EXPECT_NEAR(std::abs(s.at(2, 1)), std::abs(outline.at(2, 1)), within);
   }
 }
 
@@ -566,7 +573,72 @@ inline void ExpectFreeEndsStopWhereDrawn() {
           leaning[side] = s21;
         }
       }
-      if (lean) EXPECT_NEAR(leaning[0], leaning[1], 1.5e-3) << c.name << ", leaning " << lean << " nodes either way";
+      // A free end reached by a shallow walk going down takes its own row: the walk's last row of
+      // squares steps down onto it, one step more than the mirror image's staircase has there.
+      if (lean) EXPECT_NEAR(leaning[0], leaning[1], 4e-3) << c.name << ", leaning " << lean << " nodes either way";
+    }
+  }
+}
+
+// A septum in a channel between magnetic lines at y = 4 and 14 mm (faces 4.5 and 14) across a
+// 100 x 18 mm box on a 0.5 mm grid, plane-wave ports from 4.5 to 14 mm at x = 0 and 100, 3 GHz,
+// port 1 driven; the septum's vertices in mm.
+inline std::string SeptumChannelTask(const std::vector<std::pair<double, double>>& septum) {
+  auto line = [](double y) {
+    char text[128];
+    std::snprintf(text, sizeof text, "POLYGON_STAT MAGNETIC;\nL 0; %g;\nL 50; %g;\nL 100; %g;\n", y, y, y);
+    return std::string(text);
+  };
+  std::string wall = "POLYGON_STAT MAGNETIC;\n";
+  for (const auto& [x, y] : septum) {
+    char text[64];
+    std::snprintf(text, sizeof text, "L %g; %g;\n", x, y);
+    wall += text;
+  }
+  const std::string topo = "BLOCK 1;\n" + line(4) + "END_B\nBLOCK 2;\n" + line(14) +
+                           "END_B\nBLOCK 3;\nINPUT_X MAGNETIC; 4.5; 14; 0; 1e6; 1; 0; 0;\nEND_B\n"
+                           "BLOCK 4;\nINPUT_X MAGNETIC; 4.5; 14; 0; 1e6; 0; 0; 0;\nEND_B\nBLOCK 5;\n" +
+                           wall + "END_B\n";
+  return OneStep("LONG_UNIT mm;\nX_MIN 0;\nX_MAX 100;\nY_MIN 0;\nY_MAX 18;\nDELTA 0.5;\nTIME_UNIT ns;\nTIME 0; 2;\n"
+                 "FREQ_UNIT GHz;\nFREQ 3;\n",
+                 topo, "T 1; 0; 0;\nT 2; 0; 0;\nT 3; 0; 0;\nT 4; 100; 0;\nT 5; 0; 0;\n", "FILE w;\nSMATRIX w; 3; 1; 2;\n");
+}
+
+// Slanting septa from one line whose free end stops one step short of the other line's face, at
+// 2:1, 3:1 and 45 degrees, rising from the lower line and falling from the upper one, each with
+// its mirror image across x = 50, each drawn from either end and, as the designer writes a
+// two-point wall, through its midpoint. Each end stays where it was drawn: the gap passes a
+// wave (an end past it closes the gap), power is kept, and a septum scatters exactly alike
+// however it is drawn. (A mirror image differs by the walk's own staircase, which at a free
+// end leaves the end's row as wide as the walk's first or last run.)
+inline void ExpectFreeEndsStayInsideTheirSegmentAtEverySlope() {
+  using Points = std::vector<std::pair<double, double>>;
+  const struct {
+    const char* name;
+    Points septum, mirror;
+  } septa[] = {
+      {"rising at 2:1", {{59.5, 4}, {40.5, 13.5}}, {{40.5, 4}, {59.5, 13.5}}},
+      {"rising at 3:1", {{64.25, 4}, {35.75, 13.5}}, {{35.75, 4}, {64.25, 13.5}}},
+      {"rising at 45 degrees", {{54.75, 4}, {45.25, 13.5}}, {{45.25, 4}, {54.75, 13.5}}},
+      {"falling at 45 degrees", {{45.5, 14}, {55, 5}}, {{54.5, 14}, {45, 5}}},
+      {"falling at 2:1", {{41, 14}, {59, 5}}, {{59, 14}, {41, 5}}},
+  };
+  for (const auto& c : septa) {
+    for (int side = 0; side < 2; ++side) {
+      const Points& drawn = side ? c.mirror : c.septum;
+      const std::pair<double, double> a = drawn[0], z = drawn[1], mid{(a.first + z.first) / 2, (a.second + z.second) / 2};
+      SResult first;
+      for (const Points& wall : {Points{a, z, z}, Points{z, a, a}, Points{a, mid, z}, Points{z, mid, a}}) {
+        SCOPED_TRACE(std::string(c.name) + (side ? ", mirrored" : "") + ", drawn from (" + std::to_string(wall[0].first) +
+                     ", " + std::to_string(wall[0].second) + ")" + (wall[1] == mid ? " through its midpoint" : ""));
+        const SResult s = RunForS("w", SeptumChannelTask(wall));
+        ASSERT_EQ(s.n, 2);
+        EXPECT_GT(std::abs(s.at(2, 1)), 0.1);  // the gap passes a wave
+        EXPECT_NEAR(std::norm(s.at(1, 1)) + std::norm(s.at(2, 1)), 1.0, 2e-3);
+        if (first.n == 0) first = s;
+        EXPECT_NEAR(std::abs(s.at(1, 1) - first.at(1, 1)), 0.0, 1e-9);
+        EXPECT_NEAR(std::abs(s.at(2, 1) - first.at(2, 1)), 0.0, 1e-9);
+      }
     }
   }
 }

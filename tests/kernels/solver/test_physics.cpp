@@ -104,4 +104,7 @@ TEST(SolverPhysics, MetalAndAbsorberSectorsScatterAsTheirOutline) { ExpectMetalA
 // Free ends in all eight directions stop on the node they were drawn to.
 TEST(SolverPhysics, FreeEndsStopWhereTheyWereDrawn) { ExpectFreeEndsStopWhereDrawn(); }
 
+// Free ends at 2:1, 3:1 and 45 degrees, rising and falling, stop inside their segment.
+TEST(SolverPhysics, FreeEndsStayInsideTheirSegmentAtEverySlope) { ExpectFreeEndsStayInsideTheirSegmentAtEverySlope(); }
+
 }  // namespace

@@ -64,13 +64,16 @@ class CWallBuilder {
   // An outline through the vertices v, repeats of a node counted once: every edge walked, and
   // every vertex where two edges meet marked, so that a corner gets its outer node whichever way
   // its edges run; the first vertex too when the outline returns to its node. An end of an open
-  // outline that runs into the last column or row a square starts on (the wall goes on through
-  // the border, as the border codes take it) or onto another edge of the outline joins there:
-  // an end that its walk leaves to the square before it is marked. Every other end is free and
-  // stops on its node: the squares of its edge that reach past it along the edge's major axis
-  // (the row above a rising end, the column right of an end to the right) lose those nodes.
-  // The free ends are returned with the nodes they take should they run onto another wall.
-  std::vector<QorWallEnd> Outline(const std::vector<WallPoint>& v) {
+  // outline that runs into the first or last column or row a square starts on (the wall goes on
+  // through the border, as the border codes take it) or onto another edge of the outline joins
+  // there: an end that its walk leaves to the square before it is marked. Every other end is
+  // free and stops on its node, inside the box of its edge: it takes its own square, every
+  // square of its edge that reaches past it along an axis the edge runs along towards it reaches
+  // back instead, and a shallow edge walked down to it lowers its last row of squares onto the
+  // end's row (so the wall stays two nodes thick and ends on the end's node). Ends in
+  // `joining` (1 the first, 2 the last) join as if they ran onto the outline. The free ends are
+  // returned.
+  std::vector<QorWallEnd> Outline(const std::vector<WallPoint>& v, int joining = 0) {
     std::vector<WallPoint> c;
     for (const WallPoint& p : v)
       if (c.empty() || p.i != c.back().i || p.j != c.back().j) c.push_back(p);
@@ -87,58 +90,85 @@ class CWallBuilder {
     const size_t last = c.size() - 1, corners = from.back();
     struct End {
       size_t end, next, edge;
-      int64_t node;
-      std::vector<size_t> past;  // entries of its edge beyond it
+      int64_t node, toward;      // the end's node; the node of its edge's other vertex
+      std::vector<size_t> past;  // entries of its edge that reach past it
       bool joins;
-    } ends[] = {{0, 1, 0, -1, {}, false}, {last, last - 1, last - 1, -1, {}, false}};
+    } ends[] = {{0, 1, 0, -1, -1, {}, false}, {last, last - 1, last - 1, -1, -1, {}, false}};
     for (End& e : ends) {
       e.node = Node(c[e.end].x, c[e.end].y);
-      e.past = Past(c[e.end], c[e.next], e.node, from[e.edge], from[e.edge + 1]);
+      e.toward = Node(c[e.next].x, c[e.next].y);
+      e.past = Past(e.node, e.toward, from[e.edge], from[e.edge + 1]);
     }
     for (End& e : ends) {
-      const WallPoint &end = c[e.end], &next = c[e.next];
       const End& other = &e == &ends[0] ? ends[1] : ends[0];
       // Not the entries of its own edge, nor the square of that edge's other vertex, nor what
-      // the other end would lose.
+      // the other end would move.
       auto own = [&](size_t i) {
         return (i >= from[e.edge] && i < from[e.edge + 1]) ||
                (e.next > 0 && e.next < last && i >= corners + 4 * (e.next - 1) && i < corners + 4 * e.next) ||
                std::find(other.past.begin(), other.past.end(), i) != other.past.end();
       };
       const int64_t n = e.node;
-      e.joins = n >= 0 && ((end.i > next.i && end.i >= m_nX - 3) || (end.j > next.j && end.j >= m_nY - 3));
+      e.joins = (joining & (&e == &ends[0] ? 1 : 2)) || (n >= 0 && e.toward >= 0 && AtBorder(n, e.toward));
       for (size_t i = 0; i < m_nodes.size() && n >= 0 && !e.joins; ++i) e.joins = m_nodes[i] == n && !own(i);
     }
-    for (End& e : ends) {
+    for (int k = 0; k < 2; ++k) {
+      End& e = ends[k];
       const WallPoint& end = c[e.end];
       const bool walkStarts = Near(end, c[e.next]);
       if (e.joins) {
         if (!walkStarts) Mark(end.x, end.y);
         continue;
       }
-      QorWallEnd f{e.node, {}};
-      for (size_t i : e.past) {
-        f.joined.push_back(m_nodes[i]);
-        m_nodes[i] = -1;
+      for (size_t i : e.past) m_nodes[i] = Back(m_nodes[i], e.node, e.toward);
+      if (!walkStarts && e.node >= 0) Lower(end, c[e.next], e.node, from[e.edge], from[e.edge + 1]);
+      if (!walkStarts && e.node >= 0) {
+        const size_t at = m_nodes.size();
+        Mark(end.x, end.y);
+        for (size_t i = at; i < m_nodes.size(); ++i) m_nodes[i] = Back(m_nodes[i], e.node, e.toward);
       }
-      if (!walkStarts && e.node >= 0)
-        for (int64_t n : {e.node, e.node + 1, e.node + m_nX, e.node + m_nX + 1}) f.joined.push_back(n);
-      free.push_back(std::move(f));
+      free.push_back({e.node, k});
     }
     return free;
   }
 
-  // The entries lo .. hi - 1 of the edge from next to end whose nodes lie beyond the end's node
-  // along the edge's major axis (y when it is as steep as 45 degrees or steeper). Squares reach
-  // right and up, so only an end to the right or above has any.
-  std::vector<size_t> Past(const WallPoint& end, const WallPoint& next, int64_t node, size_t lo, size_t hi) const {
+  // A shallow edge walked down to its end stops in the row above it: the squares of its last
+  // row of points (entries lo .. hi - 1, four a point) reach down to the end's row instead.
+  void Lower(const WallPoint& end, const WallPoint& from, int64_t node, size_t lo, size_t hi) {
+    if (!(end.j < from.j && std::abs((int64_t)end.i - from.i) > std::abs((int64_t)end.j - from.j))) return;
+    const int64_t row = node / m_nX;
+    for (size_t g = lo; g + 3 < hi; g += 4)
+      if (m_nodes[g] >= 0 && m_nodes[g] / m_nX == row + 1)
+        for (size_t i = g; i < g + 4; ++i)
+          if (m_nodes[i] / m_nX == row + 2) m_nodes[i] -= 2 * m_nX;
+  }
+
+  // True when an end on node n whose edge comes from node toward runs into the first or last
+  // column or row a square starts on.
+  bool AtBorder(int64_t n, int64_t toward) const {
+    const int64_t i = n % m_nX, j = n / m_nX, ti = toward % m_nX, tj = toward / m_nX;
+    return (i > ti && i >= m_nX - 3) || (j > tj && j >= m_nY - 3) || (i < ti && i <= 1) || (j < tj && j <= 1);
+  }
+
+  // The entries lo .. hi - 1 of the edge from node toward to node end whose nodes lie past the
+  // end along an axis the edge runs along towards it. Squares reach right and up, so only an
+  // end to the right or above has any.
+  std::vector<size_t> Past(int64_t end, int64_t toward, size_t lo, size_t hi) const {
     std::vector<size_t> past;
-    const bool alongY = std::abs((int64_t)end.j - next.j) >= std::abs((int64_t)end.i - next.i);
-    if (node < 0 || !(alongY ? end.j > next.j : end.i > next.i)) return past;
-    auto at = [&](int64_t n) { return alongY ? n / m_nX : n % m_nX; };
+    if (end < 0 || toward < 0) return past;
     for (size_t i = lo; i < hi; ++i)
-      if (m_nodes[i] >= 0 && at(m_nodes[i]) > at(node)) past.push_back(i);
+      if (m_nodes[i] >= 0 && Back(m_nodes[i], end, toward) != m_nodes[i]) past.push_back(i);
     return past;
+  }
+
+  // Node n of a square, reaching back by two along each axis on which it lies past the end node
+  // of an edge from node toward: the square then reaches left or down from its point instead.
+  int64_t Back(int64_t n, int64_t end, int64_t toward) const {
+    if (n < 0) return n;
+    const int64_t ei = end % m_nX, ej = end / m_nX;
+    if (ei > toward % m_nX && n % m_nX > ei) n -= 2;
+    if (ej > toward / m_nX && n / m_nX > ej) n -= 2 * m_nX;
+    return n;
   }
 
   // The two-by-two square of one wall point, or four dropped entries off the grid.
@@ -203,6 +233,25 @@ class CWallBuilder {
   std::vector<int64_t> m_nodes;
 };
 
+// The vertices without those that lie on the straight line between their neighbours (within a
+// ten-thousandth of a grid step, as written to ten digits): a straight wall drawn through a
+// midpoint places the nodes of the same wall drawn from end to end.
+std::vector<WallPoint> StraightThrough(const std::vector<WallPoint>& v, double delta) {
+  std::vector<WallPoint> out;
+  for (size_t k = 0; k < v.size(); ++k) {
+    if (!out.empty() && k + 1 < v.size()) {
+      const WallPoint &a = out.back(), &b = v[k], &z = v[k + 1];
+      const double ux = z.x - a.x, uy = z.y - a.y, len = std::hypot(ux, uy);
+      const double along = (b.x - a.x) * ux + (b.y - a.y) * uy;
+      if (len > 0 && std::fabs((b.x - a.x) * uy - (b.y - a.y) * ux) <= 1e-4 * delta * len && along > 0 &&
+          along < len * len)
+        continue;
+    }
+    out.push_back(v[k]);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, double fimin, double fimax,
@@ -252,7 +301,7 @@ bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, doubl
 
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
                              const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error,
-                             std::vector<QorWallEnd>* freeEnds) {
+                             std::vector<QorWallEnd>* freeEnds, int joining) {
   nodes.clear();
   if (freeEnds) freeEnds->clear();
   if (error.IsError()) return false;
@@ -269,7 +318,7 @@ bool QorMagneticWallPolyline(double x0, double y0, const double* px, const doubl
   for (int k = 1; k < count; ++k) points += (double)CWallBuilder::WalkLength(v[(size_t)k - 1], v[(size_t)k]);
   if (points < 1) return w.Fail("nNumNode <= 0 for block %d");  // every vertex on one node
   if (!w.Reserve(w.OutlineLength(v))) return false;
-  std::vector<QorWallEnd> ends = w.Outline(v);
+  std::vector<QorWallEnd> ends = w.Outline(StraightThrough(v, w.Delta()), joining);
   nodes.swap(w.Nodes());
   if (freeEnds) freeEnds->swap(ends);
   return true;
@@ -298,9 +347,9 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
     return d.nType == 107 && d.nNumNode > 0 && d.pNode && !d.cError.IsError() &&
            (std::strncmp(kind, "POLYGON_STAT ", 13) == 0 || std::strncmp(kind, "CIRCLE_STAT ", 12) == 0 || rect(b));
   };
-  // A polygon's free end stops on its node. Where it runs onto another wall, two walls meet at
-  // a corner that needs its outer node: the end takes its own square and what its edge gave up
-  // to stop there.
+  // A polygon's free end stays inside its edge's box. Where it runs onto another wall, two walls
+  // meet at a corner that needs its outer node: the wall is placed again with that end joined,
+  // its edge's squares as walked and the end's own square.
   std::unordered_map<int64_t, int> holders;  // how many walls hold a node
   for (int b = 0; b < count; ++b)
     if (wall(b))
@@ -317,25 +366,36 @@ void QorJoinMagneticWalls(CQorKVHNodeDiel* blocks, int count, CQorKVH_BlockList*
       continue;
     std::unordered_set<int64_t> own;
     for (int64_t i = 0; i < d.nNumNode; ++i) own.insert(d.pNode[i].nNode);
-    std::vector<int64_t> added;
+    int joining = 0;
     for (const QorWallEnd& e : ends) {
       const auto held = holders.find(e.node);
-      if (e.node < 0 || held == holders.end() || held->second - (int)own.count(e.node) < 1) continue;
-      for (int64_t n : e.joined)
-        if (own.insert(n).second) added.push_back(n);
+      if (e.node >= 0 && held != holders.end() && held->second - (int)own.count(e.node) >= 1) joining |= 1 << e.which;
     }
-    if (added.empty()) continue;
-    sDielNode* grown = new sDielNode[(size_t)(d.nNumNode + (int64_t)added.size())];
-    std::memset(grown, 0, sizeof(sDielNode) * (size_t)(d.nNumNode + (int64_t)added.size()));
-    std::memcpy(grown, d.pNode, sizeof(sDielNode) * (size_t)d.nNumNode);
-    for (size_t k = 0; k < added.size(); ++k) {
-      grown[d.nNumNode + (int64_t)k].nNode = added[k];
-      grown[d.nNumNode + (int64_t)k].nType = 16;
-      ++holders[added[k]];
-    }
+    if (!joining) continue;
+    // The wall again with those ends joined: each takes its square, its edge's squares as walked.
+    if (!QorMagneticWallPolyline(d.dX0, d.dY0, entry->GetpX(), entry->GetpY(), entry->GetnXY(), parm, d.nBlock, nodes,
+                                 error, nullptr, joining))
+      continue;
+    std::unordered_set<int64_t> now(nodes.begin(), nodes.end());
+    now.erase(-1);
+    std::vector<sDielNode> kept;
+    for (int64_t i = 0; i < d.nNumNode; ++i)
+      if (now.erase(d.pNode[i].nNode))
+        kept.push_back(d.pNode[i]);
+      else
+        --holders[d.pNode[i].nNode];
+    for (int64_t n : nodes)
+      if (now.erase(n)) {
+        sDielNode added{};
+        added.nNode = n;
+        added.nType = 16;
+        kept.push_back(added);
+        ++holders[n];
+      }
     delete[] d.pNode;
-    d.pNode = grown;
-    d.nNumNode += (int64_t)added.size();
+    d.nNumNode = (int64_t)kept.size();
+    d.pNode = new sDielNode[kept.size()];
+    std::memcpy(d.pNode, kept.data(), sizeof(sDielNode) * kept.size());
     entry->SetnMemory((int)(kQorBlockBytes + (int64_t)sizeof(sDielNode) * d.nNumNode));
   }
 

@@ -19,21 +19,22 @@ class CQorKVHNodeDiel;
 bool QorMagneticWallSector(double x0, double y0, double rmin, double rmax, double fimin, double fimax,
                            const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error);
 
-// A free end of a wall line: its node, and the nodes it takes should it run onto another wall
-// (its square and what its edge gave up to stop on its node).
+// A free end of a wall line: its node, and which end it is (0 the first, 1 the last).
 struct QorWallEnd {
   int64_t node;
-  std::vector<int64_t> joined;
+  int which;
 };
 
 // The nodes of an open polygon (vertex 0 to 1, ..., n-2 to n-1; no closing edge), vertices
-// relative to (x0, y0); -1 marks a dropped entry. Each edge covers the nodes from its left
-// (lower) end to its right (upper) end; a corner gets its outer node. An end that runs neither
-// into the border nor onto the polygon itself is free and stops on its node in the direction
-// it was drawn: with `freeEnds` those ends.
+// relative to (x0, y0); -1 marks a dropped entry. A vertex on the straight line between its
+// neighbours is no corner: the line is walked through it. Each edge covers the nodes from its
+// left (lower) end to its right (upper) end; a corner gets its outer node. An end that runs
+// neither into the border nor onto the polygon itself is free: the wall ends on its node and
+// stays inside the box of its edge. With `freeEnds` those ends; the ends in `joining` (1 the
+// first, 2 the last) join as if they ran onto another wall.
 bool QorMagneticWallPolyline(double x0, double y0, const double* px, const double* py, int count,
                              const CQorKVH_IndanParam& parm, int block, std::vector<int64_t>& nodes, CQorLibError& error,
-                             std::vector<QorWallEnd>* freeEnds = nullptr);
+                             std::vector<QorWallEnd>* freeEnds = nullptr, int joining = 0);
 
 // The side code of wall node a of a grid nX nodes wide from which of its neighbours belong to
 // the wall (has(node) true): 1 left, 2 up, 4 right, 8 down; all four by the missing diagonal

@@ -240,7 +240,7 @@ class CQorKVHNodeDiel : public CWnd {
   };
   static int64_t EdgeCount(const std::vector<StairEdge>& edges);
   bool PolygonEdges(CQorKVH_BlockList* block, std::vector<StairEdge>& edges);
-  bool SectorEdges(CQorKVH_BlockList* block, double add, std::vector<StairEdge>& edges);
+  bool SectorEdges(CQorKVH_BlockList* block, std::vector<StairEdge>& edges);
   // Indices of a clipped box; false with the "Very big" text of the first that does not fit.
   bool BoxIndices(double xa, double xb, double ya, double yb, int& i0, int& i1, int& j0, int& j1);
   template <class F>

@@ -237,22 +237,29 @@ bool CQorKVHNodeDiel::PolygonEdges(CQorKVH_BlockList* block, std::vector<StairEd
   return true;
 }
 
-// The two radial sides of a ring sector (FImin, then FImax), from the inner to the outer radius.
-bool CQorKVHNodeDiel::SectorEdges(CQorKVH_BlockList* block, double add, std::vector<StairEdge>& edges) {
-  double rmin = block->GetXmin(), rmax = block->GetXmax();
-  for (double phi : {block->GetYmin(), block->GetYmax()}) {
-    double xi = dX0 + rmin * std::cos(phi), yi = dY0 + rmin * std::sin(phi);
-    double xo = dX0 + rmax * std::cos(phi), yo = dY0 + rmax * std::sin(phi);
+// The two radial sides of a ring sector as its outline runs, drawn as a polygon: out along
+// FImin, in along FImax. The staircase of a side depends on the end it starts from, so a side
+// walked the other way, or with end indices rounded otherwise than a polygon's, takes other
+// nodes than the outline: a thin sector's sides then cross or leave an opening its outline
+// keeps.
+bool CQorKVHNodeDiel::SectorEdges(CQorKVH_BlockList* block, std::vector<StairEdge>& edges) {
+  const double rmin = block->GetXmin(), rmax = block->GetXmax();
+  const struct {
+    double phi, from, to;
+  } sides[] = {{block->GetYmin(), rmin, rmax}, {block->GetYmax(), rmax, rmin}};
+  for (const auto& side : sides) {
+    double xa = dX0 + side.from * std::cos(side.phi), ya = dY0 + side.from * std::sin(side.phi);
+    double xb = dX0 + side.to * std::cos(side.phi), yb = dY0 + side.to * std::sin(side.phi);
     int a, b, c, d;
-    if (!Index(xi, dXmin, dDelta, add, a) || !Index(xo, dXmin, dDelta, add, b)) {
+    if (!Index(xa, dXmin, dDelta, 0.5, a) || !Index(xb, dXmin, dDelta, 0.5, b)) {
       cError.PutErrorMessage(QorFormat("Very big Xmin for block %d", nBlock));
       return false;
     }
-    if (!Index(yi, dYmin, dDelta, add, c) || !Index(yo, dYmin, dDelta, add, d)) {
+    if (!Index(ya, dYmin, dDelta, 0.5, c) || !Index(yb, dYmin, dDelta, 0.5, d)) {
       cError.PutErrorMessage(QorFormat("Very big Ymin for block %d", nBlock));
       return false;
     }
-    edges.push_back({xi, yi, b - a, d - c});
+    edges.push_back({xa, ya, b - a, d - c});
   }
   return true;
 }
@@ -308,7 +315,7 @@ CQorLibError* CQorKVHNodeDiel::SetCircMetal(CQorKVH_BlockList* block, CQorKVH_In
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
   double rmin = block->GetXmin(), rmax = block->GetXmax(), fmin = block->GetYmin(), fmax = block->GetYmax();
   std::vector<StairEdge> edges;
-  if (!SectorEdges(block, 0, edges)) return &cError;
+  if (!SectorEdges(block, edges)) return &cError;
   int64_t dIn = (int64_t)((fmax - fmin) * rmin / dDelta + 1), dOut = (int64_t)((fmax - fmin) * rmax / dDelta + 1);
   int64_t count = EdgeCount(edges) + 2 * dIn + 2 * dOut;
   if (count <= 0) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
@@ -501,9 +508,10 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   if (!block) return cError.PutErrorMessage("Init Diel Node pointer is NULL"), &cError;
   double rmin = block->GetXmin(), rmax = block->GetXmax(), fmin = block->GetYmin(), fmax = block->GetYmax();
   std::vector<StairEdge> edges;
-  if (!SectorEdges(block, 0, edges)) return &cError;
+  if (!SectorEdges(block, edges)) return &cError;
   int64_t nIn = 10 * (int64_t)((fmax - fmin) * rmin / dDelta + 1), nOut = 10 * (int64_t)((fmax - fmin) * rmax / dDelta + 1);
-  int64_t count = 4 * (EdgeCount(edges) + nIn + nOut);
+  // Each arc point writes its square and at most one corner square before it.
+  int64_t count = 4 * (EdgeCount(edges) + 2 * (nIn + nOut));
   if (count < 4) return cError.PutErrorMessage(QorFormat("nNumNode <= 0 for block %d", nBlock)), &cError;
   AllocNodes(count);
   BandWriter w{pNode, 0, parm, dXmin, dXmax, dYmin, dYmax, dDelta, AbsorberLoad(parm), nGridX};
@@ -511,9 +519,18 @@ CQorLibError* CQorKVHNodeDiel::SetCircAbsorber(CQorKVH_BlockList* block, CQorKVH
   for (int arc = 0; arc < 2; ++arc) {
     double rr = arc == 0 ? rmin : rmax;
     int64_t pts = ArcPoints(arc == 0 ? nIn : nOut);
+    // Where the next point's node lies diagonally from the last one, the node between them (the
+    // last one's column, the next one's row) is written first: the band steps as a polygon's
+    // staircase does. Squares meeting only at a corner give the band's surface other side codes
+    // along the whole arc, and the absorber then scatters unlike its outline.
+    double pi = 0, pj = 0;
     for (int64_t k = 0; k < pts; ++k) {
       double f = QorArcAngle(k, pts, fmin, fmax);
-      w(dX0 + rr * std::cos(f), dY0 + rr * std::sin(f));
+      double x = dX0 + rr * std::cos(f), y = dY0 + rr * std::sin(f);
+      double i = std::floor((x - dXmin) / dDelta + 0.5), j = std::floor((y - dYmin) / dDelta + 0.5);
+      if (k > 0 && i != pi && j != pj) w(dXmin + pi * dDelta, dYmin + j * dDelta);
+      pi = i, pj = j;
+      w(x, y);
     }
   }
   nNumNode = w.r;
