@@ -192,8 +192,9 @@ TEST_F(Validate, WaveguidePortOutsideTheBandItsGridCarries)
          below.arg("in", "3.7", "20.0", "20.0", "3.747", "7.495")},
         {"just under the top of the grid's band", guide(30, 50, {106.4}), List::None, "port 'in' at"},
         {"just over it: the grid step is refused first", guide(30, 50, {106.42}), List::Error,
-         "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 106.42 GHz, and the kernel will stop "
-         "the step (\"Delta > WaveLenght/5\"). Take a grid step of at most 0.563413 mm"},
+         "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 106.42 GHz (\"Delta > WaveLenght/5\"). "
+         "The kernel refuses such a step as it reads the task and ends the run there (RESULT 1), at its first step: "
+         "nothing will be computed and no .s written. Take a grid step of at most 0.563413 mm"},
         {"and not for the port", guide(30, 50, {106.42}), List::None, "port 'in' at"},
         {"a filling lowers the top: 20 mm, eps 10", filled(10, guide(30, 50, {30.56})), List::Error,
          above.arg("in", "30.56", "1", "10", "30.529", "20.0", "20.0")},
@@ -226,9 +227,10 @@ TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
     EXPECT_TRUE(d.errors.contains(below.arg("99 frequencies (1...1.98 GHz)", "these steps"))) << dump(d);
     // 110 GHz is refused for the grid step before the port's band.
     EXPECT_EQ(countStarting(d.errors, "port 'in' at"), 1) << dump(d);
-    EXPECT_TRUE(d.errors.contains("the grid step 1 mm is more than a fifth of the wavelength in vacuum at 110 GHz, and "
-                                  "the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a grid step of at "
-                                  "most 0.545077 mm"))
+    EXPECT_TRUE(d.errors.contains("the grid step 1 mm is more than a fifth of the wavelength in vacuum at 110 GHz "
+                                  "(\"Delta > WaveLenght/5\"). The kernel refuses such a step as it reads the task and "
+                                  "ends the run there (RESULT 1), at its last step, 101 of 101: the steps before it will "
+                                  "be computed. Take a grid step of at most 0.545077 mm"))
         << dump(d);
 
     setEnglish(false);
@@ -241,8 +243,9 @@ TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
         "(«below cutoff of port»). Поднимите частоту или расширьте апертуру")))
         << dump(d);
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
-        "шаг сетки 1 мм больше пятой части длины волны в вакууме на 110 ГГц, и ядро остановит шаг («Delta > "
-        "WaveLenght/5»). Возьмите шаг сетки не больше 0.545077 мм")))
+        "шаг сетки 1 мм больше пятой части длины волны в вакууме на 110 ГГц («Delta > WaveLenght/5»). Такой шаг ядро "
+        "отвергает, ещё читая задание, и на нём заканчивает счёт (RESULT 1), на последнем шаге, 22 из 22: шаги до него "
+        "посчитаются. Возьмите шаг сетки не больше 0.545077 мм")))
         << dump(d);
     p.ports[0].epsAuto = false, p.ports[0].eps = 10, p.ports[0].from = 30, p.ports[0].to = 50.2;
     p.freqs = {30.56};
@@ -254,31 +257,57 @@ TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
         << dump(d);
 }
 
-// The kernels refuse a step whose grid step is more than a fifth of the wavelength in vacuum; the
-// error names every such frequency (beyond six their count and range), counts the steps of every
-// variant, and names the largest step taken at the highest of them.
+// The kernels refuse a step whose grid step is more than a fifth of the wavelength in vacuum, as
+// they read the task, and end the run there: the error names every such frequency (beyond six
+// their count and range), where each task's run ends and what is then not computed, and the
+// largest step taken at the highest of them.
 TEST_F(Validate, GridStepAboveAFifthOfTheWavelength)
 {
-    const QString text = "the grid step %1 mm is more than a fifth of the wavelength in vacuum at %2, and the kernel "
-                         "will stop %3 (\"Delta > WaveLenght/5\"). Take a grid step of at most %4 mm";
+    const QString text = "the grid step %1 mm is more than a fifth of the wavelength in vacuum at %2 (\"Delta > "
+                         "WaveLenght/5\"). The kernel refuses such a step as it reads the task and ends the run there "
+                         "(RESULT 1), %3. Take a grid step of at most %4 mm";
+    const QString first = "at its first step: nothing will be computed and no .s written";
     const auto at = [](double delta, QList<double> freqs) {
         return [=](Project& p) { p.delta = delta, p.freqs = freqs; };
     };
+    const auto twoPorts = [](QList<double> freqs) {
+        return [=](Project& p) { p.freqs = freqs, p.excitation = {1, 2}; };
+    };
+    const auto split = [](QList<double> freqs, int perTask) {
+        return [=](Project& p) { p.freqs = freqs, p.split = true, p.freqsPerTask = perTask; };
+    };
     runValidateCases({
         {"a fifth exactly", at(1, {59.9584916}), List::None, "the grid step"},
-        {"just over", at(1, {59.95849161}), List::Error, text.arg("1", "59.95849161 GHz", "the step", "0.999999")},
-        {"a finer step", at(0.5, {59.95849161, 119.92}), List::Error,
-         text.arg("0.5", "119.92 GHz", "the step", "0.499987")},
-        {"a sweep", at(1, {59, 61, 60}), List::Error, text.arg("1", "60, 61 GHz", "these steps", "0.982926")},
+        {"just over", at(1, {59.95849161}), List::Error, text.arg("1", "59.95849161 GHz", first, "0.999999")},
+        {"without an S-matrix",
+         [at](Project& p) { at(1, {59.95849161})(p), p.sMatrix = false; }, List::Error,
+         text.arg("1", "59.95849161 GHz", "at its first step: nothing will be computed", "0.999999")},
+        {"a finer step, the last step refused", at(0.5, {59.95849161, 119.92}), List::Error,
+         text.arg("0.5", "119.92 GHz", "at its last step, 2 of 2: the steps before it will be computed", "0.499987")},
+        {"a sweep", at(1, {59, 61, 60}), List::Error,
+         text.arg("1", "60, 61 GHz",
+                  "at step 2 of 3: the steps before it will be computed, the step after it will not", "0.982926")},
         {"a long sweep", at(1, {59.9, 59.96, 60, 61, 62, 63, 64, 67.22}), List::Error,
-         text.arg("1", "7 frequencies (59.96...67.22 GHz)", "these steps", "0.891973")},
+         text.arg("1", "7 frequencies (59.96...67.22 GHz)",
+                  "at step 2 of 8: the steps before it will be computed, the 6 steps after it will not", "0.891973")},
         {"one frequency, two variants",
          [](Project& p) {
              p.freqs = {61};
              p.variants = {Variant{"a", "_a", {}}, Variant{"b", "_b", {5}}};
              p.shapes.append(rect(5, "post", 100, 110, 30, 40));
          },
-         List::Error, text.arg("1", "61 GHz", "these steps", "0.982926")},
+         List::Error, text.arg("1", "61 GHz", first, "0.982926")},
+        {"two ports in turn: the second port's steps are never run", twoPorts({50, 61}), List::Error,
+         text.arg("1", "61 GHz",
+                  "at step 2 of 4: the steps before it will be computed, the 2 steps after it will not", "0.982926")},
+        {"split: one task ends", split({50, 55, 59, 61}, 2), List::Error,
+         text.arg("1", "61 GHz", "in task 2 of 2 at its last step, 2 of 2: the steps before it will be computed",
+                  "0.982926")},
+        {"split: two tasks end, one at its first step", split({50, 59, 58, 60, 61}, 2), List::Error,
+         text.arg("1", "60, 61 GHz",
+                  "in 2 of the 3 tasks, each at its first such step; at the first step in 1 of them: nothing "
+                  "computed there and no .s written",
+                  "0.982926")},
         {"a rotation sweep writes only the first frequency",
          [](Project& p) {
              p.shapes.append(rect(5, "post", 100, 110, 30, 40));
@@ -291,9 +320,20 @@ TEST_F(Validate, GridStepAboveAFifthOfTheWavelength)
     Project p = cleanProject();
     p.delta = 2;
     p.freqs = {30, 31, 32, 33, 34, 35, 36};
-    EXPECT_TRUE(validate(p).errors.contains(
-        QString::fromUtf8("шаг сетки 2 мм больше пятой части длины волны в вакууме на 7 частотах (30...36 ГГц), и ядро "
-                          "остановит эти шаги («Delta > WaveLenght/5»). Возьмите шаг сетки не больше 1.66551 мм")))
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "шаг сетки 2 мм больше пятой части длины волны в вакууме на 7 частотах (30...36 ГГц) («Delta > WaveLenght/5»). "
+        "Такой шаг ядро отвергает, ещё читая задание, и на нём заканчивает счёт (RESULT 1), на первом же шаге: ничего не "
+        "будет посчитано и .s не запишется. Возьмите шаг сетки не больше 1.66551 мм")))
+        << dump(validate(p));
+    p.delta = 1, p.freqs = {50, 55, 60, 61, 62};
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "шаг сетки 1 мм больше пятой части длины волны в вакууме на 60, 61, 62 ГГц («Delta > WaveLenght/5»). Такой "
+        "шаг ядро отвергает, ещё читая задание, и на нём заканчивает счёт (RESULT 1), на шаге 3 из 5: шаги до него "
+        "посчитаются, а 2 шага после него — нет. Возьмите шаг сетки не больше 0.967072 мм")))
+        << dump(validate(p));
+    p.freqs = {50, 60}, p.excitation = {1, 2};
+    EXPECT_TRUE(validate(p).errors.filter(QString::fromUtf8("на шаге 2 из 4: шаги до него посчитаются, а 2 шага после "
+                                                            "него — нет")).size() == 1)
         << dump(validate(p));
 }
 
