@@ -229,21 +229,26 @@ void checkDomainSpan(const Project& p, Diagnostics* d)
     const AxisSpan x = axisSpan(b.xMin, b.xMax, p.delta), y = axisSpan(b.yMin, b.yMax, p.delta);
     if (!x.refused && !y.refused)
         return;
-    // The largest grid step both axes take, to six digits.
+    // The largest grid step both axes take, to six digits: nine whole steps of the narrower axis,
+    // or ten where the box's own rounding shortens the ninth.
     const double narrowest = std::min(b.xMax - b.xMin, b.yMax - b.yMin);
-    double largest = QString::number(narrowest / 9, 'g', 6).toDouble();
     const auto takes = [&](double step) {
-        return !axisSpan(b.xMin, b.xMax, step).refused && !axisSpan(b.yMin, b.yMax, step).refused;
+        return step > 0 && !axisSpan(b.xMin, b.xMax, step).refused && !axisSpan(b.yMin, b.yMax, step).refused;
     };
-    for (int i = 0; i < 50 && largest > 0 && !takes(largest); ++i)
-        largest = QString::number(largest - sixthDigit(largest), 'g', 6).toDouble();
+    double largest = 0;
+    for (int whole = 9; whole <= 11 && !takes(largest); ++whole) {
+        largest = QString::number(narrowest / whole, 'g', 6).toDouble();
+        for (int i = 0; i < 3 && largest > 0 && !takes(largest); ++i)
+            largest = QString::number(largest - sixthDigit(largest), 'g', 6).toDouble();
+    }
     const auto report = [&](const AxisSpan& span, const QString& axis, double lo, double hi) {
         if (!span.refused)
             return;
-        // The smallest drawn extent the kernel takes at this grid step.
-        double least = QString::number(9 * checks::asWritten(p.delta), 'g', 6).toDouble();
-        for (int i = 0; i < 50 && axisSpan(lo, lo + least, p.delta).refused; ++i)
-            least = QString::number(least + sixthDigit(least), 'g', 6).toDouble();
+        // The smallest drawn extent the kernel takes at this grid step: nine whole steps, or ten
+        // where the box's own rounding shortens the ninth.
+        double least = 0;
+        for (int whole = 9; whole <= 11 && (least == 0 || axisSpan(lo, lo + least, p.delta).refused); ++whole)
+            least = QString::number(whole * checks::asWritten(p.delta), 'g', 6).toDouble();
         const QString kernel =
             QStringLiteral("space discret dDelta(%1) < 10*(%2_max-%2_min)")
                 .arg(QString::number(checks::asWritten(p.delta) * 0.001, 'g', 6), axis);

@@ -3,6 +3,8 @@
 
 #include "project.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -334,6 +336,128 @@ TEST_F(Validate, GridStepAboveAFifthOfTheWavelength)
     p.freqs = {50, 60}, p.excitation = {1, 2};
     EXPECT_TRUE(validate(p).errors.filter(QString::fromUtf8("на шаге 2 из 4: шаги до него посчитаются, а 2 шага после "
                                                             "него — нет")).size() == 1)
+        << dump(validate(p));
+}
+
+// The kernels stop every step of a box that the grid places narrower than ten grid steps on an
+// axis (each axis gets the whole steps of its drawn extent and one more) and go on to the next:
+// the error reads the kernel's inequality the right way round and names the least extent and the
+// largest grid step that are taken; following either clears it, on every grid of the table.
+TEST_F(Validate, BoxNarrowerThanTenGridSteps)
+{
+    const QString text = "the computational domain along %1 as the grid places it is %2 mm (drawn: %3 mm): less than "
+                         "ten grid steps (%4 mm). On such a domain the kernel stops every step (\"space discret "
+                         "dDelta(%5) < 10*(%1_max-%1_min)\", meaning 10*DELTA > %1_MAX - %1_MIN) and computes "
+                         "nothing%6. Make the domain at least %7 mm along %1 or take a grid step of at most %8 mm";
+    const QString zeros = " (RESULT 2, zeros in the .s)";
+    const auto box = [](double delta, Box b) {
+        return [=](Project& p) {
+            p.delta = delta, p.box = b;
+            for (Port& port : p.ports)
+                port.from = b.yMin + 2 * delta, port.to = b.yMax - 2 * delta;
+        };
+    };
+    runValidateCases({
+        {"a 20 x 4 mm channel on a 0.5 mm grid", box(0.5, {0, 20, 0, 4}), List::Error,
+         text.arg("Y", "4.5", "4", "5", "0.0005", zeros, "4.5", "0.444444")},
+        {"4.5 mm: ten steps as the grid places it", box(0.5, {0, 20, 0, 4.5}), List::None, "the computational domain"},
+        {"off the origin", box(0.5, {0, 20, 7.3, 11.3}), List::Error,
+         text.arg("Y", "4.5", "4", "5", "0.0005", zeros, "4.5", "0.444444")},
+        {"along X, without an S-matrix",
+         [box](Project& p) { box(1, {10, 18.9, 0, 40})(p), p.sMatrix = false; }, List::Error,
+         text.arg("X", "9", "8.9", "10", "0.001", " (RESULT 2)", "9", "0.988888")},
+    });
+    // Both axes: each is named, and the grid step offered is taken by both.
+    Project both = cleanProject();
+    both.delta = 1, both.box = {0, 8, 0, 6};
+    const Diagnostics d = validate(both);
+    EXPECT_EQ(countStarting(d.errors, "the computational domain along X"), 1) << dump(d);
+    EXPECT_EQ(countStarting(d.errors, "the computational domain along Y"), 1) << dump(d);
+    EXPECT_EQ(d.errors.filter("take a grid step of at most 0.666666 mm").size(), 2) << dump(d);
+
+    const QRegularExpression offer("at least ([0-9.]+) mm along Y or take a grid step of at most ([0-9.]+) mm");
+    int refused = 0;
+    for (const double delta : {0.1, 0.25, 0.3, 0.5, 0.7, 1.0, 1.3, 2.0})
+        for (const double lo : {0.0, 3.7, -12.3, 101.1})
+            for (int k = 6; k <= 11; ++k)
+                for (const double shift : {-0.4, -1e-9, 0.0, 1e-9, 0.4}) {
+                    Project p = cleanProject();
+                    p.delta = delta;
+                    p.box = {0, 240, lo, lo + (k + shift) * delta};
+                    const QStringList errors = validate(p).errors.filter("the computational domain along Y");
+                    SCOPED_TRACE("DELTA " + std::to_string(delta) + ", Y " + std::to_string(p.box.yMin) + "..." +
+                                 std::to_string(p.box.yMax));
+                    // Less than nine whole steps drawn is always refused, ten or more never; in between
+                    // the box's own rounding decides, as in the kernel.
+                    if (k + shift < 9 - 1e-6)
+                        EXPECT_EQ(errors.size(), 1);
+                    if (k + shift > 10 - 1e-6)
+                        EXPECT_EQ(errors.size(), 0);
+                    if (errors.isEmpty())
+                        continue;
+                    ++refused;
+                    const QRegularExpressionMatch m = offer.match(errors.first());
+                    ASSERT_TRUE(m.hasMatch()) << errors.first().toStdString();
+                    Project wider = p;
+                    wider.box.yMax = lo + m.captured(1).toDouble();
+                    EXPECT_TRUE(validate(wider).errors.filter("the computational domain").isEmpty()) << dump(validate(wider));
+                    Project finer = p;
+                    finer.delta = m.captured(2).toDouble();
+                    EXPECT_TRUE(validate(finer).errors.filter("the computational domain").isEmpty());
+                }
+    EXPECT_GT(refused, 400);
+
+    setEnglish(false);
+    Project p = cleanProject();
+    box(0.5, {0, 20, 0, 4})(p);
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "счётная область по Y, как её ставит сетка, — 4.5 мм (нарисована: 4 мм): меньше десяти шагов сетки (5 мм). На "
+        "такой области ядро останавливает каждый шаг («space discret dDelta(0.0005) < 10*(Y_max-Y_min)», то есть "
+        "10*DELTA > Y_MAX - Y_MIN) и ничего не посчитает (RESULT 2, в .s нули). Сделайте область по Y не меньше 4.5 мм "
+        "или возьмите шаг сетки не больше 0.444444 мм")))
+        << dump(validate(p));
+}
+
+// The kernels run the whole number of their time steps that fits the run time, DELTA/(c*sqrt 2)
+// each, and stop every step that has none or more than an int holds.
+TEST_F(Validate, RunTimeOfNoWholeKernelTimeStep)
+{
+    const QString shorter = "the run time %1 ns is shorter than one time step of the kernel (%2 ns at a %3 mm grid "
+                            "step): the kernel stops every step (\"very long time interval ( Tmax-Tmin ) in #PARM "
+                            "section\", meaning less than one time step) and computes nothing%4. Take a run time of at "
+                            "least %5 ns";
+    const auto run = [](double delta, double time) {
+        return [=](Project& p) { p.delta = delta, p.time = time, p.sTMin = 0, p.sTMax = time; };
+    };
+    runValidateCases({
+        {"under one step", run(1, 0.002), List::Error,
+         shorter.arg("0.002", "0.00235865", "1", " (RESULT 2, zeros in the .s)", "0.00235866")},
+        {"one step and a little", run(1, 0.0024), List::None, "time step of the kernel"},
+        {"a finer grid takes it", run(0.5, 0.002), List::None, "time step of the kernel"},
+        {"more than an int holds", run(0.001, 6000), List::Error,
+         "the run time 6000 ns is more than 2147483647 time steps of the kernel (2.35865e-06 ns at a 0.001 mm grid "
+         "step): the kernel stops every step (\"very long time interval ( Tmax-Tmin ) in #PARM section\") and computes "
+         "nothing (RESULT 2, zeros in the .s). Shorten the run time or coarsen the grid step"},
+    });
+    // The run time offered is taken, on every grid of the table.
+    const QRegularExpression offer("at least ([0-9.e-]+) ns$");
+    for (const double delta : {0.01, 0.1, 0.3, 0.5, 0.7, 1.0, 1.3, 2.0, 3.3}) {
+        Project p = cleanProject();
+        run(delta, delta * 0.002)(p);
+        const QStringList errors = validate(p).errors.filter("time step of the kernel");
+        ASSERT_EQ(errors.size(), 1) << delta;
+        const QRegularExpressionMatch m = offer.match(errors.first());
+        ASSERT_TRUE(m.hasMatch()) << errors.first().toStdString();
+        run(delta, m.captured(1).toDouble())(p);
+        EXPECT_TRUE(validate(p).errors.filter("time step of the kernel").isEmpty()) << delta;
+    }
+    setEnglish(false);
+    Project p = cleanProject();
+    run(1, 0.002)(p);
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "время счёта 0.002 нс короче одного шага ядра по времени (0.00235865 нс при шаге сетки 1 мм): ядро "
+        "останавливает каждый шаг («very long time interval ( Tmax-Tmin ) in #PARM section», то есть шагов по времени "
+        "меньше одного) и ничего не посчитает (RESULT 2, в .s нули). Возьмите время счёта не меньше 0.00235866 нс")))
         << dump(validate(p));
 }
 
