@@ -21,15 +21,18 @@ using namespace quzcheck;
 
 namespace {
 
-// What becomes of a step: computed, or refused for its port's band or for its grid step.
-enum class Band { Carried, Below, Above, GridStep };
+// What becomes of a step: computed, or refused for its port's band, its grid step, its box or its
+// run time.
+enum class Band { Carried, Below, Above, GridStep, Box, RunTime };
 
 const char* name(Band b)
 {
-    return b == Band::Carried ? "carried"
-           : b == Band::Below ? "below the cutoff"
-           : b == Band::Above ? "above the grid's band"
-                              : "refused for its grid step";
+    return b == Band::Carried    ? "carried"
+           : b == Band::Below    ? "below the cutoff"
+           : b == Band::Above    ? "above the grid's band"
+           : b == Band::GridStep ? "refused for its grid step"
+           : b == Band::Box      ? "refused for its box"
+                                 : "refused for its run time";
 }
 
 // Writes the task into `dir` and runs the kernel on it; its console output.
@@ -75,12 +78,36 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int rea
             steps[match.captured(1).toInt()] = Band::Above;
         else if (why.contains(QLatin1String("> WaveLenght(")))
             steps[match.captured(1).toInt()] = Band::GridStep;
+        else if (why.contains(QLatin1String("space discret dDelta(")))
+            steps[match.captured(1).toInt()] = Band::Box;
+        else if (why.contains(QLatin1String("very long time interval")))
+            steps[match.captured(1).toInt()] = Band::RunTime;
         else
             ADD_FAILURE() << why.toStdString();
     }
     if (steps.size() != size_t(reached < 0 ? p.freqs.size() : reached))
         ADD_FAILURE() << out.toStdString();
     return steps;
+}
+
+// How the kernel ends a run of the task: its RESULT code, and the largest magnitude in the ".s"
+// file it leaves (-1 without one).
+std::pair<int, double> runEnd(const QString& kernel, const Project& p)
+{
+    QTemporaryDir dir;
+    const QString out = runKernel(kernel, p, dir);
+    static const QRegularExpression result(QStringLiteral("\\] RESULT (\\d+):"));
+    const QRegularExpressionMatch m = result.match(out);
+    const QString s = dir.filePath(writer::sMatrixNames(p).value(0) + QStringLiteral(".s"));
+    double largest = -1;
+    if (QFileInfo::exists(s)) {
+        const SFileContent c = readSFile(s.toStdString());
+        largest = c.result ? -2 : 0;
+        for (const std::vector<_complex>& matrix : c.matrices)
+            for (const _complex& v : matrix)
+                largest = std::max(largest, std::hypot(v.x, v.y));
+    }
+    return {m.hasMatch() ? m.captured(1).toInt() : -1, largest};
 }
 
 // S11 and S21 of the one frequency of the task's ".s" file, port 1 excited.
@@ -103,8 +130,15 @@ Band checked(Project p, double f)
     const bool below = !d.errors.filter("is below the cutoff of its channel").isEmpty();
     const bool above = !d.errors.filter("is above the band the grid carries").isEmpty();
     const bool grid = !d.errors.filter("is more than a fifth of the wavelength").isEmpty();
-    EXPECT_LE(int(below) + int(above) + int(grid), 1) << dump(d);
-    return below ? Band::Below : above ? Band::Above : grid ? Band::GridStep : Band::Carried;
+    const bool box = !d.errors.filter("less than ten grid steps").isEmpty();
+    const bool time = !d.errors.filter("time step of the kernel").isEmpty();
+    EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time), 1) << dump(d);
+    return below ? Band::Below
+           : above ? Band::Above
+           : grid  ? Band::GridStep
+           : box   ? Band::Box
+           : time  ? Band::RunTime
+                   : Band::Carried;
 }
 
 // A channel `length` mm long between magnetic lines across the box at y = 4 and `top` on a 0.5 mm
@@ -234,21 +268,27 @@ TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
     } tasks[] = {
         {1, 1, {{59.9584916, ok}}, nullptr},  // exactly a fifth
         {1, 1, {{59.95849161, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at "
-                                     "59.95849161 GHz, and the kernel will stop the step (\"Delta > WaveLenght/5\"). "
-                                     "Take a grid step of at most 0.999999 mm"},
-        {1, 2.2, {{67.22, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 67.22 GHz, "
-                                "and the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a grid step of at "
-                                "most 0.891973 mm"},
+                                     "59.95849161 GHz (\"Delta > WaveLenght/5\"). The kernel refuses such a step as it "
+                                     "reads the task and ends the run there (RESULT 1), at its first step: nothing will "
+                                     "be computed. Take a grid step of at most 0.999999 mm"},
+        {1, 2.2, {{67.22, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 67.22 GHz "
+                                "(\"Delta > WaveLenght/5\"). The kernel refuses such a step as it reads the task and "
+                                "ends the run there (RESULT 1), at its first step: nothing will be computed. Take a grid "
+                                "step of at most 0.891973 mm"},
         {0.891973, 2.2, {{67.22, ok}}, nullptr},
         {0.891974, 2.2, {{67.22, no}}, "the grid step 0.891974 mm is more than a fifth of the wavelength in vacuum at "
-                                       "67.22 GHz, and the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a "
-                                       "grid step of at most 0.891973 mm"},
+                                       "67.22 GHz (\"Delta > WaveLenght/5\"). The kernel refuses such a step as it reads "
+                                       "the task and ends the run there (RESULT 1), at its first step: nothing will be "
+                                       "computed. Take a grid step of at most 0.891973 mm"},
         {0.5, 1, {{119.9, ok}, {119.92, no}}, "the grid step 0.5 mm is more than a fifth of the wavelength in vacuum "
-                                              "at 119.92 GHz, and the kernel will stop the step (\"Delta > "
-                                              "WaveLenght/5\"). Take a grid step of at most 0.499987 mm"},
+                                              "at 119.92 GHz (\"Delta > WaveLenght/5\"). The kernel refuses such a step "
+                                              "as it reads the task and ends the run there (RESULT 1), at its last step, "
+                                              "2 of 2: the steps before it will be computed. Take a grid step of at most "
+                                              "0.499987 mm"},
         {1, 2.2, {{59.9, ok}, {59.95, ok}, {59.96, no}, {60, no}, {66, no}}, "the grid step 1 mm is more than a "
-         "fifth of the wavelength in vacuum at 59.96, 60, 66 GHz, and the kernel will stop these steps (\"Delta > "
-         "WaveLenght/5\"). Take a grid step of at most 0.908461 mm"},
+         "fifth of the wavelength in vacuum at 59.96, 60, 66 GHz (\"Delta > WaveLenght/5\"). The kernel refuses such "
+         "a step as it reads the task and ends the run there (RESULT 1), at step 3 of 5: the steps before it will be "
+         "computed, the 2 steps after it will not. Take a grid step of at most 0.908461 mm"},
     };
     for (const auto& t : tasks) {
         Project p = cleanProject();
@@ -276,6 +316,12 @@ TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
             p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
             std::map<int, Band> steps = kernelSteps(kernel, p, reached);
             ASSERT_EQ(steps.size(), size_t(reached)) << kernel.toStdString();
+            if (t.error && reached == 1) {
+                // Refused at its first step: the run ends with RESULT 1 and writes no ".s".
+                Project withS = p;
+                withS.sMatrix = true;
+                EXPECT_EQ(runEnd(kernel, withS), std::make_pair(1, -1.0)) << kernel.toStdString();
+            }
             for (int k = reached; k < t.freqs.size(); ++k) {
                 Project single = p;
                 single.freqs = {t.freqs[k].first};
@@ -328,5 +374,58 @@ TEST_F(CheckRuns, WallEndBesideAPortsLine)
         // A node longer moves S11 as the node before did.
         ASSERT_EQ(s11.size(), 3u);
         EXPECT_LT(std::abs(s11[2] - 2.0 * s11[1] + s11[0]), 0.25 * std::abs(s11[1] - s11[0]));
+    }
+}
+
+// The kernels stop every step of a box that the grid places narrower than ten grid steps, and of
+// a run time that holds no whole time step of theirs, and go on to the next step: the check
+// refuses exactly those tasks, either side of each bound, the box's own rounding included, and
+// leaves the port's band unjudged there as the kernels do.
+TEST_F(CheckRuns, NarrowBoxAndShortRunAsTheKernelsRefuseThem)
+{
+    const struct {
+        const char* what;
+        double delta, xMax, yMin, yMax, time;
+        PortMode mode;
+        int steps;
+        Band outcome;  // of every step
+    } tasks[] = {
+        {"a 20 x 4 mm channel on a 0.5 mm grid", 0.5, 20, 0, 4, 0.02, H10, 2, Band::Box},
+        {"4.5 mm: ten steps as the grid places it", 0.5, 20, 0, 4.5, 0.02, H10, 1, Band::Below},
+        {"the same as a plane wave", 0.5, 20, 0, 4.5, 0.02, PlaneWave, 1, Band::Carried},
+        {"9.4 steps off the origin, shortened by its rounding", 0.3, 20, 3.7, 6.52, 0.02, PlaneWave, 1, Band::Box},
+        {"ten steps there", 0.3, 20, 3.7, 6.7, 0.02, PlaneWave, 1, Band::Carried},
+        {"8.9 steps along X", 1, 8.9, 0, 20, 0.02, PlaneWave, 1, Band::Box},
+        {"nine along X", 1, 9, 0, 20, 0.02, PlaneWave, 1, Band::Carried},
+        {"a run under one time step", 1, 12, 0, 20, 0.002, PlaneWave, 2, Band::RunTime},
+        {"one time step", 1, 12, 0, 20, 0.0024, PlaneWave, 1, Band::Carried},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        Project p = cleanProject();
+        p.box = {0, t.xMax, t.yMin, t.yMax};
+        p.delta = t.delta;
+        p.time = t.time;
+        p.sMatrix = false;
+        for (Port& port : p.ports)
+            port.from = t.yMin + 2 * t.delta, port.to = t.yMax - 2 * t.delta, port.mode = t.mode;
+        p.freqs = t.steps == 1 ? QList<double>{3} : QList<double>{3, 4};
+        const Diagnostics d = validate(p);
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            SCOPED_TRACE(kernel.toStdString());
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), size_t(t.steps));
+            for (const auto& step : steps) {
+                EXPECT_STREQ(name(step.second), name(t.outcome));
+                EXPECT_STREQ(name(checked(p, p.freqs[step.first - 1])), name(step.second)) << dump(d);
+            }
+            if (t.outcome == Band::Box || t.outcome == Band::RunTime) {
+                // Every step is stopped and the run goes on: RESULT 2, a ".s" of zeros.
+                Project withS = p;
+                withS.sMatrix = true;
+                EXPECT_EQ(runEnd(kernel, withS), std::make_pair(2, 0.0));
+            }
+        }
     }
 }
