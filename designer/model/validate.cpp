@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #undef slots  // the estimate's member name, not Qt's keyword
@@ -788,6 +790,61 @@ bool everyExcitationFromFile(const Project& p)
     return true;
 }
 
+// The kernels compute a step's S-matrix from the ".t" rows inside its window and stop the step
+// with fewer than six. A row is written at the start of every time step of the whole passes the
+// run makes (four time steps a pass in the X kernel, two in the H kernel), its time the running
+// sum of the time steps written as "%15.7g" s.
+int sMatrixRows(const Project& p, double tmin, double tmax)
+{
+    const double dt = checks::asWritten(p.delta) * 0.001 * kTimeStepPerMetre;
+    const double steps = kernelTimeSteps(p);
+    const double pass = p.kernel == H ? 2 : 4;
+    const double rows = pass * std::ceil(steps / pass);
+    const double first = std::max(0.0, std::floor(tmin / dt) - 2), last = std::min(rows - 1, std::ceil(tmax / dt) + 2);
+    if (!(last - first < 64))
+        return last >= first ? 64 : 0;  // many rows, or none: no need to count them one by one
+    // The running sum is followed from the start while that is short, as the kernel adds it up.
+    const bool summed = last < 1e7;
+    double t = 0;
+    for (double k = 0; summed && k < first; ++k)
+        t += dt;
+    int count = 0;
+    for (double k = first; k <= last; ++k, t += dt) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.7g", summed ? t : k * dt);
+        const double v = std::strtod(text, nullptr);
+        if (tmin <= v && v <= tmax)
+            ++count;
+    }
+    return count;
+}
+
+void checkSMatrixRows(const Project& p, Diagnostics* d)
+{
+    const double tmin = checks::asWritten(p.sTMin) * 1e-9, tmax = checks::asWritten(p.sTMax) * 1e-9;
+    const double steps = kernelTimeSteps(p);
+    if (!(tmin < tmax) || !(p.delta > 0) || !(steps >= 1 && steps <= 2147483647.0))
+        return;  // errors of their own
+    const int rows = sMatrixRows(p, tmin, tmax);
+    if (rows > 5)
+        return;
+    const double dt = checks::asWritten(p.delta) * 0.001 * kTimeStepPerMetre / 1e-9;
+    // Six time steps, to six digits, rounded up.
+    double least = QString::number(6 * dt, 'g', 6).toDouble();
+    if (least < 6 * dt)
+        least = QString::number(least + sixthDigit(least), 'g', 6).toDouble();
+    d->errors.append(tr("в окне S-матрицы %1...%2 нс %3 файла .t (шаг ядра по времени %4 нс), а ядру нужно не меньше "
+                        "шести: после счёта оно останавливает каждый шаг («nPoint is %7 ( <=5 )»), в .s нули (RESULT 2). "
+                        "Возьмите окно не короче %5 нс внутри счёта 0...%6 нс",
+                        "the S-matrix window %1...%2 ns holds %3 of the .t file (the kernel's time step is %4 ns), and "
+                        "the kernel needs at least six: after the run it stops every step (\"nPoint is %7 ( <=5 )\"), "
+                        "zeros in the .s (RESULT 2). Take a window of at least %5 ns within the run 0...%6 ns")
+                         .arg(formatCompact(p.sTMin), formatCompact(p.sTMax),
+                              plural(rows, tr("строка", "row"), tr("строки", "rows"), tr("строк", "rows")),
+                              QString::number(dt, 'g', 6), formatCompact(least), formatCompact(p.time),
+                              QString::number(rows)));
+}
+
 void checkSMatrixWindow(const Project& p, Diagnostics* d)
 {
     if (!p.sMatrix)
@@ -799,6 +856,7 @@ void checkSMatrixWindow(const Project& p, Diagnostics* d)
                             "the S-matrix window (up to %1 ns) is beyond the end of the run (%2 ns) - the file will be "
                             "empty")
                              .arg(formatNumber(p.sTMax), formatNumber(p.time)));
+    checkSMatrixRows(p, d);
 }
 
 void checkRotatedShape(const Project& p, const Shape& s, Diagnostics* d)

@@ -23,7 +23,7 @@ namespace {
 
 // What becomes of a step: computed, or refused for its port's band, its grid step, its box or its
 // run time.
-enum class Band { Carried, Below, Above, GridStep, Box, RunTime };
+enum class Band { Carried, Below, Above, GridStep, Box, RunTime, SRows };
 
 const char* name(Band b)
 {
@@ -32,7 +32,8 @@ const char* name(Band b)
            : b == Band::Above    ? "above the grid's band"
            : b == Band::GridStep ? "refused for its grid step"
            : b == Band::Box      ? "refused for its box"
-                                 : "refused for its run time";
+           : b == Band::RunTime  ? "refused for its run time"
+                                 : "refused for its S-matrix window";
 }
 
 // Writes the task into `dir` and runs the kernel on it; its console output.
@@ -82,6 +83,8 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int rea
             steps[match.captured(1).toInt()] = Band::Box;
         else if (why.contains(QLatin1String("very long time interval")))
             steps[match.captured(1).toInt()] = Band::RunTime;
+        else if (why.contains(QLatin1String("S-matrix: nPoint is")))
+            steps[match.captured(1).toInt()] = Band::SRows;
         else
             ADD_FAILURE() << why.toStdString();
     }
@@ -132,12 +135,14 @@ Band checked(Project p, double f)
     const bool grid = !d.errors.filter("is more than a fifth of the wavelength").isEmpty();
     const bool box = !d.errors.filter("less than ten grid steps").isEmpty();
     const bool time = !d.errors.filter("time step of the kernel").isEmpty();
-    EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time), 1) << dump(d);
+    const bool rows = !d.errors.filter("and the kernel needs at least six").isEmpty();
+    EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time) + int(rows), 1) << dump(d);
     return below ? Band::Below
            : above ? Band::Above
            : grid  ? Band::GridStep
            : box   ? Band::Box
            : time  ? Band::RunTime
+           : rows  ? Band::SRows
                    : Band::Carried;
 }
 
@@ -426,6 +431,47 @@ TEST_F(CheckRuns, NarrowBoxAndShortRunAsTheKernelsRefuseThem)
                 withS.sMatrix = true;
                 EXPECT_EQ(runEnd(kernel, withS), std::make_pair(2, 0.0));
             }
+        }
+    }
+}
+
+// The kernels compute a step's S-matrix from the ".t" rows inside its window, each row's time as
+// the file writes it, and stop every step with fewer than six: the check counts the same rows,
+// either side of a row written at each end of the window to the file's last digit, in each
+// kernel's passes.
+TEST_F(CheckRuns, SMatrixWindowOfFewerThanSixRowsAsTheKernelsRefuseIt)
+{
+    const Band no = Band::SRows, ok = Band::Carried;
+    // The run of 21 time steps writes rows 0...23 in the X kernel's passes of four, 0...21 in the
+    // H kernel's passes of two.
+    const struct {
+        double from, to;
+        Band x, h;
+    } windows[] = {
+        {0.04, 0.05, no, no},            // rows 17...21
+        {0.04, 0.0518904, ok, no},       // and row 22, written as 5.18904e-11 s, in the X kernel only
+        {0.04, 0.05189039, no, no},
+        {0.0401, 0.052, no, no},         // row 17 is written as 4.009712e-11 s
+        {0.0400971, 0.052, ok, no},
+        {0.0377384, 0.05, ok, ok},       // row 16, written as 3.773847e-11 s
+        {0.0377385, 0.05, no, no},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(std::to_string(w.from) + "..." + std::to_string(w.to) + " ns");
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 20};
+        p.time = 0.05;
+        p.sTMin = w.from, p.sTMax = w.to;
+        p.freqs = {3};
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            SCOPED_TRACE(kernel.toStdString());
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), 1u);
+            EXPECT_STREQ(name(steps.at(1)), name(p.kernel == H ? w.h : w.x));
+            EXPECT_STREQ(name(checked(p, 3)), name(steps.at(1))) << dump(validate(p));
         }
     }
 }

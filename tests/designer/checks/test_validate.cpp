@@ -461,6 +461,56 @@ TEST_F(Validate, RunTimeOfNoWholeKernelTimeStep)
         << dump(validate(p));
 }
 
+// The kernels compute a step's S-matrix from the ".t" rows inside its window and stop every step
+// with fewer than six; the X kernel writes its rows in passes of four time steps, the H kernel in
+// passes of two. A window of the length offered holds six rows wherever it lies in the run.
+TEST_F(Validate, SMatrixWindowOfFewerThanSixRows)
+{
+    const auto window = [](double from, double to, Kernel kernel) {
+        return [=](Project& p) { p.time = 0.05, p.sTMin = from, p.sTMax = to, p.kernel = kernel; };
+    };
+    const QString text = "the S-matrix window %1...%2 ns holds %3 of the .t file (the kernel's time step is 0.00235865 "
+                         "ns), and the kernel needs at least six: after the run it stops every step (\"nPoint is %4 ( "
+                         "<=5 )\"), zeros in the .s (RESULT 2). Take a window of at least 0.014152 ns within the run "
+                         "0...0.05 ns";
+    runValidateCases({
+        {"five rows", window(0.04, 0.05, X), List::Error, text.arg("0.04", "0.05", "5 rows", "5")},
+        {"six rows in the X kernel's last pass, past the run's end", window(0.04, 0.0518904, X), List::None,
+         "the S-matrix window 0.04...0.0518904 ns holds"},
+        {"which the H kernel does not make", window(0.04, 0.0518904, H), List::Error,
+         text.arg("0.04", "0.0518904", "5 rows", "5")},
+        {"one row", window(0.049, 0.05, H), List::Error, text.arg("0.049", "0.05", "1 row", "1")},
+        {"a signal from a file takes the whole run",
+         [window](Project& p) {
+             window(0.049, 0.05, H)(p);
+             p.ports[0].signal.source = 1;
+         },
+         List::None, "the S-matrix window 0.049"},
+    });
+    for (const Kernel kernel : {X, H})
+        for (const double delta : {0.1, 0.5, 1.0, 1.7})
+            for (const double from : {0.0, 0.01, 0.0333, 0.07}) {
+                Project p = cleanProject();
+                p.kernel = kernel, p.delta = delta, p.time = 0.2;
+                p.sTMin = from, p.sTMax = from + 1e-4;
+                const QStringList errors = validate(p).errors.filter("and the kernel needs at least six");
+                ASSERT_EQ(errors.size(), 1) << delta << " " << from;
+                const QRegularExpressionMatch m =
+                    QRegularExpression("a window of at least ([0-9.]+) ns").match(errors.first());
+                ASSERT_TRUE(m.hasMatch());
+                p.sTMax = from + m.captured(1).toDouble();
+                EXPECT_TRUE(validate(p).errors.filter("and the kernel needs at least six").isEmpty()) << delta << " " << from;
+            }
+    setEnglish(false);
+    Project p = cleanProject();
+    window(0.04, 0.05, X)(p);
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "в окне S-матрицы 0.04...0.05 нс 5 строк файла .t (шаг ядра по времени 0.00235865 нс), а ядру нужно не меньше "
+        "шести: после счёта оно останавливает каждый шаг («nPoint is 5 ( <=5 )»), в .s нули (RESULT 2). Возьмите окно "
+        "не короче 0.014152 нс внутри счёта 0...0.05 нс")))
+        << dump(validate(p));
+}
+
 TEST_F(Validate, SignalFileStage)
 {
     runValidateCases({
