@@ -999,9 +999,18 @@ void checkExcitation(const Project& p, Diagnostics* d)
     if (!p.excitation.isEmpty())
         return;
     const int active = int(p.activePorts().size());
-    if (active == 0)
+    if (active == 0) {
         d->warnings.append(tr("ни один порт не активен — возбуждения не будет", "no port is active - there will be no "
                                                                               "excitation"));
+        // The S-matrix is computed from the excited ports' waves after the run.
+        if (p.sMatrix && !p.ports.isEmpty())
+            d->errors.append(tr("S-матрицу без возбуждённого порта не посчитать: после счёта ядро останавливает каждый "
+                                "шаг («There are no exited inputs»), в .s нули (RESULT 2). Сделайте порт активным или "
+                                "выключите S-матрицу",
+                                "the S-matrix cannot be computed without an excited port: after the run the kernel stops "
+                                "every step (\"There are no exited inputs\"), zeros in the .s (RESULT 2). Make a port "
+                                "active or switch the S-matrix off"));
+    }
     else if (active > 1 && p.sMatrix)
         d->warnings.append(tr("активных портов %1: .s не будет матрицей рассеяния — на каждом порту придёт сумма откликов. "
                               "Смотрите поля и ДН; для полной матрицы включите возбуждение портов по очереди",

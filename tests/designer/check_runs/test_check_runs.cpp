@@ -475,3 +475,25 @@ TEST_F(CheckRuns, SMatrixWindowOfFewerThanSixRowsAsTheKernelsRefuseIt)
         }
     }
 }
+
+// Without an excited port the kernels have no incident wave to compute the S-matrix from: they
+// stop the step after the run, and the check refuses the task; a port active or no S-matrix runs.
+TEST_F(CheckRuns, SMatrixWithoutAnExcitedPortAsTheKernelsRefuseIt)
+{
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "a port active" : "no port active");
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 20};
+        p.time = 0.05, p.sTMin = 0.02, p.sTMax = 0.05;
+        p.freqs = {3};
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        p.ports[0].active = active;
+        const bool refused = validate(p).errors.filter("without an excited port").size() == 1;
+        EXPECT_EQ(refused, !active) << dump(validate(p));
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            EXPECT_EQ(runEnd(kernel, p).first, refused ? 2 : 0) << kernel.toStdString();
+        }
+    }
+}

@@ -511,6 +511,27 @@ TEST_F(Validate, SMatrixWindowOfFewerThanSixRows)
         << dump(validate(p));
 }
 
+// The kernels compute the S-matrix from the excited ports' waves: without one they stop every
+// step after the run.
+TEST_F(Validate, SMatrixWithoutAnExcitedPort)
+{
+    const QString text = "the S-matrix cannot be computed without an excited port: after the run the kernel stops "
+                         "every step (\"There are no exited inputs\"), zeros in the .s (RESULT 2). Make a port active "
+                         "or switch the S-matrix off";
+    runValidateCases({
+        {"no active port", [](Project& p) { p.ports[0].active = false; }, List::Error, text},
+        {"without an S-matrix", [](Project& p) { p.ports[0].active = false, p.sMatrix = false; }, List::None, text},
+        {"the ports in turn", [](Project& p) { p.ports[0].active = false, p.excitation = {1, 2}; }, List::None, text},
+    });
+    setEnglish(false);
+    Project p = cleanProject();
+    p.ports[0].active = false;
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "S-матрицу без возбуждённого порта не посчитать: после счёта ядро останавливает каждый шаг («There are no "
+        "exited inputs»), в .s нули (RESULT 2). Сделайте порт активным или выключите S-матрицу")))
+        << dump(validate(p));
+}
+
 TEST_F(Validate, SignalFileStage)
 {
     runValidateCases({
