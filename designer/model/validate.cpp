@@ -193,12 +193,6 @@ void checkGridStep(const Project& p, Diagnostics* d)
                               formatCompact(largestDelta(*std::max_element(refused.begin(), refused.end())))));
 }
 
-// What a run of steps that the kernel all stops ends with.
-QString stoppedSteps(const Project& p)
-{
-    return p.sMatrix ? tr(" (RESULT 2, в .s нули)", " (RESULT 2, zeros in the .s)") : QStringLiteral(" (RESULT 2)");
-}
-
 // The kernels build a step's grid only when the box, as the grid places it, spans more than ten
 // grid steps each way: each axis gets the whole steps of its drawn extent and one more. Judged in
 // metres on the values as written, as the kernel compares them.
@@ -270,7 +264,7 @@ void checkDomainSpan(const Project& p, Diagnostics* d)
                "most %8 mm")
                 .arg(axis, formatCompact(span.placed / 0.001), formatCompact(hi - lo),
                      formatCompact(10 * checks::asWritten(p.delta)), kernel,
-                     stoppedSteps(p),
+                     checks::stoppedSteps(p),
                      formatCompact(least), formatCompact(largest)));
     };
     report(x, QStringLiteral("X"), b.xMin, b.xMax);
@@ -300,7 +294,7 @@ void checkTimeSteps(const Project& p, Diagnostics* d)
     for (int i = 0; i < 50 && std::trunc(checks::asWritten(least) * 1e-9 / dt) < 1; ++i)
         least = QString::number(least + sixthDigit(least), 'g', 6).toDouble();
     const QString kernel = QStringLiteral("very long time interval ( Tmax-Tmin ) in #PARM section");
-    const QString result = stoppedSteps(p);
+    const QString result = checks::stoppedSteps(p);
     if (steps < 1)
         d->errors.append(tr("время счёта %1 нс короче одного шага ядра по времени (%2 нс при шаге сетки %3 мм): ядро "
                             "останавливает каждый шаг («%4», то есть шагов по времени меньше одного) и ничего не "

@@ -23,7 +23,7 @@ namespace {
 
 // What becomes of a step: computed, or refused for its port's band, its grid step, its box or its
 // run time.
-enum class Band { Carried, Below, Above, GridStep, Box, RunTime, SRows };
+enum class Band { Carried, Below, Above, GridStep, Box, RunTime, SRows, Block };
 
 const char* name(Band b)
 {
@@ -33,7 +33,8 @@ const char* name(Band b)
            : b == Band::GridStep ? "refused for its grid step"
            : b == Band::Box      ? "refused for its box"
            : b == Band::RunTime  ? "refused for its run time"
-                                 : "refused for its S-matrix window";
+           : b == Band::SRows    ? "refused for its S-matrix window"
+                                 : "refused for a block";
 }
 
 // Writes the task into `dir` and runs the kernel on it; its console output.
@@ -85,6 +86,8 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int rea
             steps[match.captured(1).toInt()] = Band::RunTime;
         else if (why.contains(QLatin1String("S-matrix: nPoint is")))
             steps[match.captured(1).toInt()] = Band::SRows;
+        else if (why.contains(QLatin1String(" for block 5")))
+            steps[match.captured(1).toInt()] = Band::Block;
         else
             ADD_FAILURE() << why.toStdString();
     }
@@ -136,13 +139,16 @@ Band checked(Project p, double f)
     const bool box = !d.errors.filter("less than ten grid steps").isEmpty();
     const bool time = !d.errors.filter("time step of the kernel").isEmpty();
     const bool rows = !d.errors.filter("and the kernel needs at least six").isEmpty();
-    EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time) + int(rows), 1) << dump(d);
+    const bool block = !d.errors.filter("as the grid places it: on such a block").isEmpty() ||
+                       !d.errors.filter("as the grid places it: its sides fall").isEmpty();
+    EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time) + int(rows) + int(block), 1) << dump(d);
     return below ? Band::Below
            : above ? Band::Above
            : grid  ? Band::GridStep
            : box   ? Band::Box
            : time  ? Band::RunTime
            : rows  ? Band::SRows
+           : block ? Band::Block
                    : Band::Carried;
 }
 
@@ -431,6 +437,67 @@ TEST_F(CheckRuns, NarrowBoxAndShortRunAsTheKernelsRefuseThem)
                 withS.sMatrix = true;
                 EXPECT_EQ(runEnd(kernel, withS), std::make_pair(2, 0.0));
             }
+        }
+    }
+}
+
+// The kernels stop every step of a rectangle that the grid places outside the box, or of an
+// absorber or magnetic wall whose sides it places fewer than two steps apart: the check refuses
+// exactly those, either side of each bound (box 0...12 x 0...20 mm, its grid reaching 13 mm
+// along X and 21 along Y; 1 mm grid; a side goes to the node half a step up, truncated).
+TEST_F(CheckRuns, RectangleOutsideTheBoxOrTooNarrowAsTheKernelsRefuseIt)
+{
+    const struct {
+        const char* what;
+        Material material;
+        double x1, x2, y1, y2;
+        Band outcome;
+    } tasks[] = {
+        {"metal past the grid's last line", Metal, 13.55, 15, 8, 10, Band::Block},
+        {"metal rounded onto it", Metal, 13.45, 15, 8, 10, Band::Carried},
+        {"metal left of the box by more than 1.5 steps", Metal, -3, -1.6, 8, 10, Band::Block},
+        {"by less: truncated onto the first line", Metal, -3, -1.4, 8, 10, Band::Carried},
+        {"metal below the box", Metal, 4, 6, -3, -1.6, Band::Block},
+        {"dielectric left of the box", Dielectric, -3, -1.6, 8, 10, Band::Block},
+        {"dielectric rounded onto the first line", Dielectric, -3, -1.4, 8, 10, Band::Carried},
+        {"absorber over the box's top", Absorber, 4, 8, 19.6, 25, Band::Block},
+        {"absorber one step wide", Absorber, 5, 6.4, 8, 12, Band::Block},
+        {"absorber under a step wide", Absorber, 5, 5.4, 8, 12, Band::Block},
+        {"absorber two steps wide", Absorber, 5, 6.6, 8, 12, Band::Carried},
+        {"magnetic wall one step wide", MagneticWall, 5, 6.4, 8, 10, Band::Block},
+        {"magnetic wall two steps wide", MagneticWall, 5, 6.6, 8, 10, Band::Carried},
+        {"a thin magnetic wall: it reaches a step up and down", MagneticWall, 5, 6.6, 8, 8.2, Band::Carried},
+        {"magnetic wall within a step of the top", MagneticWall, 4, 8, 19.6, 25, Band::Block},
+        {"two steps below the top", MagneticWall, 4, 8, 18.4, 25, Band::Carried},
+        {"magnetic wall left of the box's first inner line", MagneticWall, -3, 0.4, 8, 10, Band::Block},
+        {"on that line only", MagneticWall, -3, 0.6, 8, 10, Band::Block},
+        {"two steps past it", MagneticWall, -3, 2.6, 8, 10, Band::Carried},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 20};
+        p.time = 0.02;
+        p.sMatrix = false;
+        p.freqs = {3};
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        p.shapes.append(rect(5, "R", t.x1, t.x2, t.y1, t.y2, t.material));
+        if (t.material == Dielectric)
+            p.shapes.last().eps = 2;
+        const Diagnostics d = validate(p);
+        EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            SCOPED_TRACE(kernel.toStdString());
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), size_t(1));
+            EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
+        }
+        if (t.outcome == Band::Block) {
+            Project withS = p;
+            withS.sMatrix = true;
+            EXPECT_EQ(runEnd(QStringLiteral("lamvex_x"), withS), std::make_pair(2, 0.0));
         }
     }
 }
