@@ -499,6 +499,24 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
         return;
     const checks::NodeSpan nodes = checks::portNodes(p, port);
     const int cells = int(std::lround((nodes.last - nodes.first) / checks::asWritten(p.delta)));
+    if (cells == 0 && port.mode == H10) {
+        // A line of one node has no width: the kernel's channel has no band at all.
+        QList<double> below;
+        for (double f : p.freqs)
+            if (!deltaRefused(p, f))
+                below.append(f);
+        if (!below.isEmpty())
+            d->errors.append(tr("порт «%1» на %2 ниже отсечки своего канала: апертура, как её ставит сетка, — один узел "
+                                "(%3 мм; нарисована: %4 мм), канал без ширины, и ядро остановит %5 («below cutoff of "
+                                "port»). Расширьте апертуру хотя бы до двух шагов сетки (%6 мм)",
+                                "port '%1' at %2 is below the cutoff of its channel: the aperture as the grid places it "
+                                "is a single node (%3 mm; drawn: %4 mm), a channel of no width, and the kernel will stop "
+                                "%5 (\"below cutoff of port\"). Widen the aperture to at least two grid steps (%6 mm)")
+                                 .arg(port.name, refusedFreqs(below), formatCompact(nodes.first),
+                                      formatCompact(port.to - port.from), refusedSteps(int(below.size())),
+                                      formatCompact(2 * checks::asWritten(p.delta))));
+        return;
+    }
     if (cells < 1)
         return;
     QList<const Variant*> variants;
@@ -554,6 +572,53 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
     }
 }
 
+// The kernels place a port's line two grid steps inside the box, as the grid places the box,
+// each end on the node half a step up and truncated; in metres on the values as written. They
+// stop every step of a line that this turns over, and of a plane-wave line of fewer than three
+// nodes once it is driven (a waveguide port that short is below its cutoff first).
+void checkPortNodes(const Project& p, const Port& port, Diagnostics* d)
+{
+    const bool alongY = portAlongY(port.side);
+    const double step = checks::asWritten(p.delta) * 0.001;
+    const double lo = checks::asWritten(alongY ? p.box.yMin : p.box.xMin) * 0.001;
+    const double written = checks::asWritten(alongY ? p.box.yMax : p.box.xMax) * 0.001;
+    const double from = checks::asWritten(port.from) * 0.001, to = checks::asWritten(port.to) * 0.001;
+    if (!(step > 0) || !(lo < written) || !(from < to) || refusedBeforePorts(p))
+        return;
+    const double hi = lo + (std::trunc((written - lo) / step + 1e-7) + 1) * step;
+    const double start = std::max(lo + 2 * step, from), end = std::min(hi - 2 * step, to);
+    const double v0 = (start - lo) / step + 0.5, v1 = (end - lo) / step + 0.5;
+    if (!(std::fabs(v0) < 2147483647.0) || !(std::fabs(v1) < 2147483647.0))
+        return;
+    const int i0 = int(v0), i1 = int(v1), nodes = i1 - i0 + 1;
+    const QString axis = alongY ? QStringLiteral("Y") : QStringLiteral("X");
+    if (i1 < i0)
+        d->errors.append(tr("апертура порта «%1» %2...%3 мм, как её ставит сетка, не доходит до линии порта: ядро держит "
+                            "её на два шага сетки (%4 мм) внутри краёв области, %5...%6 мм, и останавливает каждый шаг "
+                            "(«%7») и ничего не посчитает%8. Отодвиньте апертуру от края",
+                            "the aperture %2...%3 mm of port '%1' as the grid places it does not reach the port's line: "
+                            "the kernel keeps it two grid steps (%4 mm) inside the domain's edges, %5...%6 mm, and stops "
+                            "every step (\"%7\") and computes nothing%8. Move the aperture away from the edge")
+                             .arg(port.name, formatCompact(port.from), formatCompact(port.to),
+                                  formatCompact(2 * checks::asWritten(p.delta)), formatCompact((lo + 2 * step) / 0.001),
+                                  formatCompact((hi - 2 * step) / 0.001),
+                                  QStringLiteral("%1max < %1min for block %2").arg(axis).arg(port.id),
+                                  checks::stoppedSteps(p)));
+    else if (nodes < 3 && port.mode == PlaneWave)
+        d->errors.append(tr("порт плоской волны «%1», как его ставит сетка, занимает %2 (%3...%4 мм), а ядру нужно не "
+                            "меньше трёх: оно останавливает каждый шаг («Port block %5 has %6 nodes, need at least 3») и "
+                            "ничего не посчитает%7. Расширьте апертуру хотя бы до двух шагов сетки (%8 мм)",
+                            "plane-wave port '%1' as the grid places it spans %2 (%3...%4 mm), and the kernel needs at "
+                            "least three: it stops every step (\"Port block %5 has %6 nodes, need at least 3\") and "
+                            "computes nothing%7. Widen the aperture to at least two grid steps (%8 mm)")
+                             .arg(port.name,
+                                  plural(nodes, tr("узел сетки", "grid node"), tr("узла сетки", "grid nodes"),
+                                         tr("узлов сетки", "grid nodes")),
+                                  formatCompact((lo + i0 * step) / 0.001), formatCompact((lo + i1 * step) / 0.001),
+                                  QString::number(port.id), QString::number(nodes), checks::stoppedSteps(p),
+                                  formatCompact(2 * checks::asWritten(p.delta))));
+}
+
 void checkPort(const Project& p, const Port& port, Diagnostics* d)
 {
     const QString& name = port.name;
@@ -591,6 +656,7 @@ void checkPort(const Project& p, const Port& port, Diagnostics* d)
                                   "kernel will silently shrink it")
                                    .arg(name, formatNumber(2 * p.delta)));
     }
+    checkPortNodes(p, port, d);
     // Every excited port counts, also one excited only through the queue: a Gaussian of
     // zero duration divides by zero in the kernel, a cut pulse of zero duration has an
     // empty window, and the kernel refuses both.

@@ -23,7 +23,7 @@ namespace {
 
 // What becomes of a step: computed, or refused for its port's band, its grid step, its box or its
 // run time.
-enum class Band { Carried, Below, Above, GridStep, Box, RunTime, SRows, Block };
+enum class Band { Carried, Below, Above, GridStep, Box, RunTime, SRows, Block, Port };
 
 const char* name(Band b)
 {
@@ -34,7 +34,8 @@ const char* name(Band b)
            : b == Band::Box      ? "refused for its box"
            : b == Band::RunTime  ? "refused for its run time"
            : b == Band::SRows    ? "refused for its S-matrix window"
-                                 : "refused for a block";
+           : b == Band::Block    ? "refused for a block"
+                                 : "refused for a port's line";
 }
 
 // Writes the task into `dir` and runs the kernel on it; its console output.
@@ -88,6 +89,9 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int rea
             steps[match.captured(1).toInt()] = Band::SRows;
         else if (why.contains(QLatin1String(" for block 5")))
             steps[match.captured(1).toInt()] = Band::Block;
+        else if (why.contains(QLatin1String("nodes, need at least 3")) || why.contains(QLatin1String("min for block 1")) ||
+                 why.contains(QLatin1String("min for block 2")))
+            steps[match.captured(1).toInt()] = Band::Port;
         else
             ADD_FAILURE() << why.toStdString();
     }
@@ -141,7 +145,10 @@ Band checked(Project p, double f)
     const bool rows = !d.errors.filter("and the kernel needs at least six").isEmpty();
     const bool block = !d.errors.filter("as the grid places it: on such a block").isEmpty() ||
                        !d.errors.filter("as the grid places it: its sides fall").isEmpty();
-    EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time) + int(rows) + int(block), 1) << dump(d);
+    const bool port = !d.errors.filter("does not reach the port's line").isEmpty() ||
+                      !d.errors.filter("and the kernel needs at least three").isEmpty();
+    EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time) + int(rows) + int(block) + int(port), 1)
+        << dump(d);
     return below ? Band::Below
            : above ? Band::Above
            : grid  ? Band::GridStep
@@ -149,6 +156,7 @@ Band checked(Project p, double f)
            : time  ? Band::RunTime
            : rows  ? Band::SRows
            : block ? Band::Block
+           : port  ? Band::Port
                    : Band::Carried;
 }
 
@@ -498,6 +506,56 @@ TEST_F(CheckRuns, RectangleOutsideTheBoxOrTooNarrowAsTheKernelsRefuseIt)
             Project withS = p;
             withS.sMatrix = true;
             EXPECT_EQ(runEnd(QStringLiteral("lamvex_x"), withS), std::make_pair(2, 0.0));
+        }
+    }
+}
+
+// The kernels keep a port's line two grid steps inside the box as the grid places it (0...12 x
+// 0...20 mm on a 1 mm grid: lines at y = 2...19 mm), each end on the node half a step up,
+// truncated; they stop every step of a line this turns over, and of a plane-wave line of fewer
+// than three nodes: the check refuses exactly those, either side of each bound.
+TEST_F(CheckRuns, PortLineOfTooFewNodesAsTheKernelsRefuseIt)
+{
+    const struct {
+        const char* what;
+        PortMode mode;
+        double from, to;
+        Band outcome;
+    } tasks[] = {
+        {"two nodes", PlaneWave, 5, 6.4, Band::Port},
+        {"three nodes", PlaneWave, 5, 6.6, Band::Carried},
+        {"one node", PlaneWave, 5, 5.4, Band::Port},
+        {"within two steps of the bottom", PlaneWave, 0, 1.4, Band::Port},
+        {"the same, a waveguide port", H10, 0, 1.4, Band::Port},
+        {"a waveguide port of one node, below its cutoff", H10, 5, 5.4, Band::Below},
+        {"reaching two nodes past it", PlaneWave, 0, 2.6, Band::Port},
+        {"three nodes past it", PlaneWave, 0, 3.6, Band::Carried},
+        {"within two steps of the grid's top", PlaneWave, 19.6, 20, Band::Port},
+        {"two nodes below it", PlaneWave, 18.4, 20, Band::Port},
+        {"three nodes below it", PlaneWave, 17.4, 20, Band::Carried},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 20};
+        p.time = 0.02;
+        p.sMatrix = false;
+        p.freqs = {3};
+        for (Port& port : p.ports)
+            port.from = t.from, port.to = t.to, port.mode = t.mode;
+        const Diagnostics d = validate(p);
+        EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            SCOPED_TRACE(kernel.toStdString());
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), size_t(1));
+            EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
+            if (t.outcome == Band::Port) {
+                Project withS = p;
+                withS.sMatrix = true;
+                EXPECT_EQ(runEnd(kernel, withS), std::make_pair(2, 0.0));
+            }
         }
     }
 }

@@ -134,6 +134,37 @@ TEST_F(Validate, PortStage)
          "shrink it"},
         {"aperture exactly 2*DELTA from the edge", [](Project& p) { p.ports[0].from = 2, p.ports[0].to = 78; },
          List::None, "the aperture of port"},
+        {"plane-wave line of two nodes",
+         [](Project& p) { p.ports[0].mode = PlaneWave, p.ports[0].from = 5, p.ports[0].to = 6.4; }, List::Error,
+         "plane-wave port 'in' as the grid places it spans 2 grid nodes (5...6 mm), and the kernel needs at least "
+         "three: it stops every step (\"Port block 1 has 2 nodes, need at least 3\") and computes nothing (RESULT 2, "
+         "zeros in the .s). Widen the aperture to at least two grid steps (2 mm)"},
+        {"of one node",
+         [](Project& p) { p.ports[0].mode = PlaneWave, p.ports[0].from = 5, p.ports[0].to = 5.4; }, List::Error,
+         "plane-wave port 'in' as the grid places it spans 1 grid node (5...5 mm), and the kernel needs at least "
+         "three: it stops every step (\"Port block 1 has 1 nodes, need at least 3\") and computes nothing (RESULT 2, "
+         "zeros in the .s). Widen the aperture to at least two grid steps (2 mm)"},
+        {"of three nodes", [](Project& p) { p.ports[0].mode = PlaneWave, p.ports[0].from = 5, p.ports[0].to = 6.6; },
+         List::None, "plane-wave port 'in' as the grid places it"},
+        {"a waveguide port of one node has no band", [](Project& p) { p.ports[0].from = 5, p.ports[0].to = 5.4; },
+         List::Error,
+         "port 'in' at 3 GHz is below the cutoff of its channel: the aperture as the grid places it is a single node "
+         "(5 mm; drawn: 0.4 mm), a channel of no width, and the kernel will stop the step (\"below cutoff of "
+         "port\"). Widen the aperture to at least two grid steps (2 mm)"},
+        {"a waveguide port of two nodes is left to its cutoff",
+         [](Project& p) { p.ports[0].from = 5, p.ports[0].to = 6.4; }, List::None, "plane-wave port 'in'"},
+        {"aperture within two steps of the edge", [](Project& p) { p.ports[0].from = 0, p.ports[0].to = 1.4; },
+         List::Error,
+         "the aperture 0...1.4 mm of port 'in' as the grid places it does not reach the port's line: the kernel keeps "
+         "it two grid steps (2 mm) inside the domain's edges, 2...79 mm, and stops every step (\"Ymax < Ymin for block "
+         "1\") and computes nothing (RESULT 2, zeros in the .s). Move the aperture away from the edge"},
+        {"within two steps of the grid's top, the box's own 80 mm rounded up to 81",
+         [](Project& p) { p.ports[1].from = 79.6, p.ports[1].to = 80; }, List::Error,
+         "the aperture 79.6...80 mm of port 'out' as the grid places it does not reach the port's line: the kernel "
+         "keeps it two grid steps (2 mm) inside the domain's edges, 2...79 mm, and stops every step (\"Ymax < Ymin for "
+         "block 2\") and computes nothing (RESULT 2, zeros in the .s). Move the aperture away from the edge"},
+        {"reaching the line", [](Project& p) { p.ports[1].from = 79.4, p.ports[1].to = 80; }, List::None,
+         "the aperture 79.4...80 mm of port 'out' as the grid places it"},
         {"active Gaussian of zero duration",
          [](Project& p) { p.ports[0].signal.kind = 1, p.ports[0].signal.dur = 0; }, List::Error,
          "port 'in' has a zero pulse duration"},
