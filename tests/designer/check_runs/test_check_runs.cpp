@@ -144,6 +144,7 @@ Band checked(Project p, double f)
     const bool time = !d.errors.filter("time step of the kernel").isEmpty();
     const bool rows = !d.errors.filter("and the kernel needs at least six").isEmpty();
     const bool block = !d.errors.filter("as the grid places it: on such a block").isEmpty() ||
+                       !d.errors.filter("falls on one node as the grid places them").isEmpty() ||
                        !d.errors.filter("as the grid places it: its sides fall").isEmpty();
     const bool port = !d.errors.filter("does not reach the port's line").isEmpty() ||
                       !d.errors.filter("and the kernel needs at least three").isEmpty();
@@ -558,6 +559,45 @@ TEST_F(CheckRuns, PortLineOfTooFewNodesAsTheKernelsRefuseIt)
             }
         }
     }
+}
+
+// The kernels walk a wall drawn as a polygon or a line from the node of each vertex to the next,
+// each on the node half a step up, truncated, and stop every step of one whose vertices all fall
+// on one node: the check refuses exactly those, in each wall kind, either side of the bound.
+TEST_F(CheckRuns, WallOfOneNodeAsTheKernelsRefuseIt)
+{
+    const struct {
+        const char* what;
+        ShapeKind kind;
+        QList<QPointF> points;
+        Band outcome;
+    } walls[] = {
+        {"a line within one node", Polyline, {{4.6, 8}, {5.4, 8}}, Band::Block},
+        {"reaching the next", Polyline, {{4.6, 8}, {5.6, 8}}, Band::Carried},
+        {"a triangle within one node", Polygon, {{5, 8}, {5.3, 8}, {5.3, 8.4}}, Band::Block},
+        {"reaching the node above", Polygon, {{5, 8}, {5.3, 8}, {5.3, 8.6}}, Band::Carried},
+    };
+    for (const Material material : {Metal, Absorber, MagneticWall})
+        for (const auto& t : walls) {
+            SCOPED_TRACE(std::string(t.what) + ", material " + std::to_string(int(material)));
+            Project p = cleanProject();
+            p.box = {0, 12, 0, 20};
+            p.time = 0.02;
+            p.sMatrix = false;
+            p.freqs = {3};
+            for (Port& port : p.ports)
+                port.from = 2, port.to = 18, port.mode = PlaneWave;
+            p.shapes.append(polygon(5, "W", t.points, material, t.kind));
+            const Diagnostics d = validate(p);
+            EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
+            for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+                SCOPED_TRACE(kernel.toStdString());
+                p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+                const std::map<int, Band> steps = kernelSteps(kernel, p);
+                ASSERT_EQ(steps.size(), size_t(1));
+                EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
+            }
+        }
 }
 
 // The kernels compute a step's S-matrix from the ".t" rows inside its window, each row's time as

@@ -53,6 +53,20 @@ TEST_F(ShapeChecks, PolygonsAndLines)
          "line 'L' has fewer than two points"},
         {"filled line", add(polygon(5, "L", {{100, 20}, {120, 40}}, Dielectric, Polyline)), List::Error,
          "line 'L' cannot be a fill: make it a closed polygon"},
+        {"magnetic line within one node", add(polygon(5, "L", {{99.6, 20}, {100.4, 20.4}}, MagneticWall, Polyline)),
+         List::Error,
+         "every vertex of 'L' falls on one node as the grid places them (100; 20 mm): the kernel walks no node along "
+         "it, stops every step (\"nNumNode <= 0 for block 5\") and computes nothing (RESULT 2, zeros in the .s). "
+         "Lengthen it to reach a neighbouring node or delete it"},
+        {"reaching the next", add(polygon(5, "L", {{99.6, 20}, {100.6, 20}}, MagneticWall, Polyline)), List::None,
+         "every vertex of 'L'"},
+        {"a metal outline within one node", add(polygon(5, "P", {{100, 20}, {100.3, 20}, {100.3, 20.4}}, Metal)),
+         List::Error, "every vertex of 'P' falls on one node as the grid places them (100; 20 mm): the kernel walks no "
+         "node along it, stops every step (\"nNumNode <= 0 for block 5\") and computes nothing (RESULT 2, zeros in the "
+         ".s). Lengthen it to reach a neighbouring node or delete it"},
+        {"a dielectric polygon is filled, not walked",
+         add(polygon(5, "P", {{100, 20}, {100.3, 20}, {100.3, 20.4}, {100, 20.4}}, Dielectric)), List::None,
+         "every vertex of 'P'"},
         {"wall polygon of two points", add(polygon(5, "G", {{100, 20}, {120, 40}}, Metal)), List::Error,
          "polygon 'G' has fewer than three points"},
         {"wall triangle", add(polygon(5, "G", {{100, 20}, {120, 40}, {100, 40}}, Metal)), List::None, "polygon 'G'"},
