@@ -30,6 +30,11 @@ NodeSpan portNodes(const Project& project, const Port& port)
     return {node(start), node(end)};
 }
 
+QString stoppedSteps(const Project& project)
+{
+    return project.sMatrix ? tr(" (RESULT 2, в .s нули)", " (RESULT 2, zeros in the .s)") : QStringLiteral(" (RESULT 2)");
+}
+
 QString shapeLabel(const Shape& shape)
 {
     if (!shape.name.isEmpty())

@@ -22,6 +22,9 @@ struct NodeSpan {
 };
 NodeSpan portNodes(const Project& project, const Port& port);
 
+// What a run of steps that the kernel all stops ends with: " (RESULT 2 ...)".
+QString stoppedSteps(const Project& project);
+
 // The shape's name, or "shape N" with its block number.
 QString shapeLabel(const Shape& shape);
 bool moves(const Shape& shape);

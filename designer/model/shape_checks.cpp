@@ -3,9 +3,12 @@
 
 #include "expression.h"
 #include "geometry.h"
+#include "emit.h"
 #include "numberformat.h"
+#include "waveform.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <cmath>
@@ -13,6 +16,129 @@
 namespace quz::checks {
 
 namespace {
+
+// A rectangle written as one block of metal, dielectric, absorber or magnetic wall, placed on
+// the grid as the kernels place it: the box's far side on its last grid line, the block clipped
+// to the box (an absorber and a magnetic wall one or two steps inside it), each side on the
+// grid line that half a step up and truncation give. In metres on the values as written, as
+// the kernels compute.
+struct RectPlacement {
+    enum Refusal { None, Outside, Narrow };
+    bool known = false;  // the shape is such a block and the grid is valid
+    Refusal refusal = None;
+    QString axis;    // "X" or "Y"
+    QString kernel;  // the kernel's text
+    int steps = 0;   // grid steps between the sides, for Narrow
+};
+
+RectPlacement rectPlacement(const Project& p, const Shape& s)
+{
+    RectPlacement r;
+    const bool written = s.isContour() ? s.hasUniformEdges() : plainDielectric(s) && !s.hasEpsProfile();
+    if (s.kind != Rect || !written || moves(s) || (writer::sweepActive(p) && p.sweepShapes.contains(s.id)))
+        return r;
+    const double step = asWritten(p.delta) * 0.001;
+    const double xMin = asWritten(p.box.xMin) * 0.001, yMin = asWritten(p.box.yMin) * 0.001;
+    const double xWritten = asWritten(p.box.xMax) * 0.001, yWritten = asWritten(p.box.yMax) * 0.001;
+    if (!(step > 0) || !(xMin < xWritten) || !(yMin < yWritten) || !(asWritten(s.x1) < asWritten(s.x2)) ||
+        !(asWritten(s.y1) < asWritten(s.y2)))
+        return r;  // errors of their own
+    const double xMax = xMin + (std::trunc((xWritten - xMin) / step + 1e-7) + 1) * step;
+    const double yMax = yMin + (std::trunc((yWritten - yMin) / step + 1e-7) + 1) * step;
+    const double bx0 = asWritten(s.x1) * 0.001, bx1 = asWritten(s.x2) * 0.001;
+    const double by0 = asWritten(s.y1) * 0.001, by1 = asWritten(s.y2) * 0.001;
+    bool big = false;
+    const auto index = [&](double c, double lo, double add) {
+        const double v = (c - lo) / step + add;
+        big = big || !(std::fabs(v) < 2147483647.0);
+        return big ? 0 : int(v);
+    };
+    const QString block = QString::number(s.id), delta = QString::number(step, 'g', 6);
+    const auto refuse = [&](RectPlacement::Refusal why, const QString& axis, const QString& text, int steps = 0) {
+        r.refusal = why, r.axis = axis, r.kernel = text, r.steps = steps;
+    };
+    if (s.material == Metal || s.material == Dielectric) {
+        const int i0 = index(std::max(xMin, bx0), xMin, 0.5), i1 = index(std::min(xMax, bx1), xMin, 0.5);
+        const int j0 = index(std::max(yMin, by0), yMin, 0.5), j1 = index(std::min(yMax, by1), yMin, 0.5);
+        if (big)
+            return r;
+        r.known = true;
+        if (i1 < i0)
+            refuse(RectPlacement::Outside, QStringLiteral("X"), QStringLiteral("Xmax < Xmin for block %1").arg(block));
+        else if (j1 < j0)
+            refuse(RectPlacement::Outside, QStringLiteral("Y"), QStringLiteral("Ymax < Ymin for block %1").arg(block));
+        return r;
+    }
+    const bool magnetic = s.material == MagneticWall;
+    // A magnetic wall keeps one step from every side of the box and reaches a step above its top;
+    // an absorber keeps one step from the low sides and two from the high ones.
+    const double high = magnetic ? step : 2 * step;
+    const int i0 = index(std::max(xMin + step, bx0), xMin, 0.5), i1 = index(std::min(xMax - high, bx1), xMin, 0.5);
+    const int j0 = index(std::max(yMin + step, by0), yMin, magnetic ? -0.5 : 0.5);
+    const int j1 = index(std::min(yMax - high, by1 + (magnetic ? step : 0)), yMin, 0.5);
+    if (big)
+        return r;
+    r.known = true;
+    const int dx = i1 - i0, dy = j1 - j0;
+    const auto narrow = [&](const QString& axis, int steps) {
+        const QString text =
+            !magnetic && steps == 0 ? QStringLiteral("%1max <= %1min for block %2").arg(axis, block)
+            : magnetic ? QStringLiteral("%1max - %1min for block %2 must be >= delta(%3 m) for type MAGNETIC")
+                             .arg(axis, block, delta)
+                       : QStringLiteral("%1max - %1min for block %2 must be >= 2*delta(%3 m) for type ABSORBER")
+                             .arg(axis, block, QString::number(2 * step, 'g', 6));
+        refuse(RectPlacement::Narrow, axis, text, steps);
+    };
+    const auto outside = [&](const QString& axis) {
+        refuse(RectPlacement::Outside, axis,
+               QString::fromLatin1(magnetic ? "%1max < %1min for block %2" : "%1max <= %1min for block %2").arg(axis, block));
+    };
+    // The kernels test X before Y, and for a magnetic wall its order before its width.
+    // A block the clipping turns over lies outside; one that keeps its order is too narrow.
+    if (dx < 0)
+        outside(QStringLiteral("X"));
+    else if (dx < 2)
+        narrow(QStringLiteral("X"), dx);
+    else if (dy < 0)
+        outside(QStringLiteral("Y"));
+    else if (dy < 2)
+        narrow(QStringLiteral("Y"), dy);
+    return r;
+}
+
+// A wall drawn as a polygon or a line: the kernels walk it from node to node of its vertices, each
+// on the node half a step up and truncated (in metres on the values as written), and stop every
+// step of one whose vertices all fall on one node.
+void checkOneNodeWall(const Project& p, const Shape& s, const QString& label, Diagnostics* d)
+{
+    if ((s.kind != Polygon && s.kind != Polyline) || !s.isContour() || moves(s) ||
+        (writer::sweepActive(p) && p.sweepShapes.contains(s.id)))
+        return;
+    const QList<QPointF> points = writer::polygonPoints(s);
+    const double step = asWritten(p.delta) * 0.001;
+    const double xMin = asWritten(p.box.xMin) * 0.001, yMin = asWritten(p.box.yMin) * 0.001;
+    if (points.size() < 3 || !(step > 0))
+        return;  // errors of their own
+    QSet<QPair<int, int>> nodes;
+    for (const QPointF& pt : points) {
+        const double vx = (asWritten(pt.x()) * 0.001 - xMin) / step + 0.5, vy = (asWritten(pt.y()) * 0.001 - yMin) / step + 0.5;
+        if (!(std::fabs(vx) < 2147483647.0) || !(std::fabs(vy) < 2147483647.0))
+            return;
+        nodes.insert({int(vx), int(vy)});
+    }
+    if (nodes.size() != 1)
+        return;
+    const QPair<int, int> node = *nodes.begin();
+    d->errors.append(tr("все вершины «%1», как их ставит сетка, легли в один узел (%2; %3 мм): ядро не проходит вдоль "
+                        "неё ни одного узла, останавливает каждый шаг («nNumNode <= 0 for block %4») и ничего не "
+                        "посчитает%5. Удлините её до соседнего узла или удалите",
+                        "every vertex of '%1' falls on one node as the grid places them (%2; %3 mm): the kernel walks "
+                        "no node along it, stops every step (\"nNumNode <= 0 for block %4\") and computes nothing%5. "
+                        "Lengthen it to reach a neighbouring node or delete it")
+                         .arg(label, formatCompact((xMin + node.first * step) / 0.001),
+                              formatCompact((yMin + node.second * step) / 0.001), QString::number(s.id),
+                              stoppedSteps(p)));
+}
 
 void checkGeometry(const Project& project, const Shape& s, const QString& label, Diagnostics* d)
 {
@@ -72,16 +198,43 @@ void checkGeometry(const Project& project, const Shape& s, const QString& label,
     double x0, x1, y0, y1;
     s.bounds(&x0, &x1, &y0, &y1);
     const Box& b = project.box;
-    if (x1 < b.xMin || x0 > b.xMax || y1 < b.yMin || y0 > b.yMax)
+    const bool outside = x1 < b.xMin || x0 > b.xMax || y1 < b.yMin || y0 > b.yMax;
+    const RectPlacement placed = rectPlacement(project, s);
+    if (placed.refusal == RectPlacement::Outside)
+        d->errors.append(tr("«%1» по %2, как его ставит сетка, лежит вне счётной области: на таком блоке ядро "
+                            "останавливает каждый шаг («%3») и ничего не посчитает%4. Перенесите его в область или "
+                            "удалите",
+                            "'%1' lies outside the computational domain along %2 as the grid places it: on such a block "
+                            "the kernel stops every step (\"%3\") and computes nothing%4. Move it into the domain or "
+                            "delete it")
+                             .arg(label, placed.axis, placed.kernel, stoppedSteps(project)));
+    else if (placed.refusal == RectPlacement::Narrow)
+        d->errors.append(tr("%1 «%2» по %3, как его ставит сетка, слишком узок: его стороны легли в %4 друг от друга, а "
+                            "ядру нужно не меньше двух («%5», то есть не меньше двух шагов сетки между сторонами). На "
+                            "таком блоке ядро останавливает каждый шаг и ничего не посчитает%6. Расширьте его по %3 "
+                            "или уменьшите шаг сетки",
+                            "%1 '%2' is too narrow along %3 as the grid places it: its sides fall %4 apart, and the "
+                            "kernel needs at least two (\"%5\", meaning at least two grid steps between the sides). On "
+                            "such a block the kernel stops every step and computes nothing%6. Widen it along %3 or take "
+                            "a smaller grid step")
+                             .arg(s.material == MagneticWall ? tr("магнитная стенка", "the magnetic wall")
+                                                             : tr("поглотитель", "the absorber"),
+                                  label, placed.axis,
+                                  plural(placed.steps, tr("шаг сетки", "grid step"), tr("шага сетки", "grid steps"),
+                                         tr("шагов сетки", "grid steps")),
+                                  placed.kernel, stoppedSteps(project)));
+    else if (outside && placed.known)
+        d->warnings.append(tr("«%1» нарисован вне счётной области, но ядро стянет его на крайние узлы сетки и посчитает "
+                              "там. Перенесите его в область или удалите",
+                              "'%1' is drawn outside the computational domain, but the kernel pulls it onto the edge "
+                              "nodes of the grid and computes it there. Move it into the domain or delete it")
+                               .arg(label));
+    else if (outside)
         d->warnings.append(tr("«%1» целиком вне счётной области — в расчёт не попадёт",
                               "'%1' lies entirely outside the computational domain - it will not enter the computation")
                                .arg(label));
 
-    if (s.kind == Rect && (s.material == MagneticWall || s.material == Absorber) && !plasmaOn(s) &&
-        project.delta > 0 && (x1 - x0 <= 2 * project.delta || y1 - y0 <= 2 * project.delta))
-        d->warnings.append(tr("«%1»: у магнитной стенки и поглотителя обе стороны должны быть больше 2*DELTA (%2 мм)",
-                              "'%1': both sides of a magnetic wall or absorber must be greater than 2*DELTA (%2 mm)")
-                               .arg(label, formatNumber(2 * project.delta)));
+    checkOneNodeWall(project, s, label, d);
 
     // A moving block of metal, magnetic wall or absorber is refused by the kernels.
     if (contour && moves(s))

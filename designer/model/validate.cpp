@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #undef slots  // the estimate's member name, not Qt's keyword
 
@@ -93,8 +96,82 @@ double largestDelta(double ghz)
     return shown;
 }
 
-// Every step at a refused frequency is refused: a rotation sweep writes its steps at the first
-// frequency only.
+// The frequency of every step of each task file, in the order the kernel runs them: a rotation
+// sweep writes all its steps at the first frequency, otherwise every variant and excited port
+// runs the task's frequencies in turn.
+QList<QList<double>> taskSteps(const Project& p)
+{
+    if (sweepActive(p))
+        return {QList<double>(p.stepCount(), p.freqs.value(0))};
+    const int combos = std::max(1, int(p.variants.size())) * std::max(1, int(p.excitation.size()));
+    const int parts = p.chunkCount();
+    QList<QList<double>> tasks;
+    for (int i = 0; i < parts; ++i) {
+        const QList<double> freqs = parts == 1 ? p.freqs : p.freqs.mid(i * p.freqsPerTask, p.freqsPerTask);
+        QList<double> steps;
+        for (int c = 0; c < combos; ++c)
+            steps += freqs;
+        tasks.append(steps);
+    }
+    return tasks;
+}
+
+// Where the kernel ends a task's run on the first step it refuses while reading the task: step
+// `step` of `steps`, the steps after it not computed.
+QString runEndAt(const Project& p, int step, int steps)
+{
+    if (step == 1)
+        return p.sMatrix ? tr("на первом же шаге: ничего не будет посчитано и .s не запишется",
+                              "at its first step: nothing will be computed and no .s written")
+                         : tr("на первом же шаге: ничего не будет посчитано", "at its first step: nothing will be computed");
+    if (step == steps)
+        return tr("на последнем шаге, %1 из %2: шаги до него посчитаются",
+                  "at its last step, %1 of %2: the steps before it will be computed")
+            .arg(step)
+            .arg(steps);
+    const int after = steps - step;
+    return tr("на шаге %1 из %2: шаги до него посчитаются, а %3", "at step %1 of %2: the steps before it will be "
+              "computed, %3")
+        .arg(step)
+        .arg(steps)
+        .arg(after == 1 ? tr("шаг после него — нет", "the step after it will not")
+                        : tr("%1 после него — нет", "the %1 after it will not")
+                              .arg(plural(after, tr("шаг", "step"), tr("шага", "steps"), tr("шагов", "steps"))));
+}
+
+// The same over the task files of the project, each run on its own.
+QString runEnd(const Project& p, const std::function<bool(double)>& refused)
+{
+    const QList<QList<double>> tasks = taskSteps(p);
+    int ended = 0, atFirst = 0, task = 0, step = 0, steps = 0;
+    for (int i = 0; i < tasks.size(); ++i) {
+        const QList<double>& t = tasks[i];
+        const auto it = std::find_if(t.begin(), t.end(), refused);
+        if (it == t.end())
+            continue;
+        if (++ended == 1)
+            task = i + 1, step = int(it - t.begin()) + 1, steps = int(t.size());
+        atFirst += it == t.begin();
+    }
+    if (tasks.size() == 1)
+        return runEndAt(p, step, steps);
+    if (ended == 1)
+        return tr("в задании %1 из %2 %3", "in task %1 of %2 %3").arg(task).arg(tasks.size()).arg(runEndAt(p, step, steps));
+    QString text = tr("в %1 из %2 заданий, в каждом на первом таком шаге",
+                      "in %1 of the %2 tasks, each at its first such step")
+                       .arg(ended)
+                       .arg(tasks.size());
+    if (atFirst > 0)
+        text += p.sMatrix ? tr("; в %1 из них — на первом же шаге: там ничего не посчитается и .s не запишется",
+                               "; at the first step in %1 of them: nothing computed there and no .s written")
+                                .arg(atFirst)
+                          : tr("; в %1 из них — на первом же шаге: там ничего не посчитается",
+                               "; at the first step in %1 of them: nothing computed there")
+                                .arg(atFirst);
+    return text;
+}
+
+// Every step at a refused frequency is refused, and the first of them ends the run.
 void checkGridStep(const Project& p, Diagnostics* d)
 {
     const bool sweep = sweepActive(p);
@@ -105,14 +182,145 @@ void checkGridStep(const Project& p, Diagnostics* d)
             refused.append(f);
     if (refused.isEmpty())
         return;
-    const int perFreq = sweep ? p.stepCount() : p.stepCount() / std::max(1, int(p.freqs.size()));
-    d->errors.append(tr("шаг сетки %1 мм больше пятой части длины волны в вакууме на %2, и ядро остановит %3 («Delta > "
-                        "WaveLenght/5»). Возьмите шаг сетки не больше %4 мм",
-                        "the grid step %1 mm is more than a fifth of the wavelength in vacuum at %2, and the kernel "
-                        "will stop %3 (\"Delta > WaveLenght/5\"). Take a grid step of at most %4 mm")
+    d->errors.append(tr("шаг сетки %1 мм больше пятой части длины волны в вакууме на %2 («Delta > WaveLenght/5»). "
+                        "Такой шаг ядро отвергает, ещё читая задание, и на нём заканчивает счёт (RESULT 1), %3. "
+                        "Возьмите шаг сетки не больше %4 мм",
+                        "the grid step %1 mm is more than a fifth of the wavelength in vacuum at %2 (\"Delta > "
+                        "WaveLenght/5\"). The kernel refuses such a step as it reads the task and ends the run there "
+                        "(RESULT 1), %3. Take a grid step of at most %4 mm")
                          .arg(formatCompact(p.delta), refusedFreqs(refused),
-                              refusedSteps(int(refused.size()) * perFreq),
+                              runEnd(p, [&](double f) { return deltaRefused(p, f); }),
                               formatCompact(largestDelta(*std::max_element(refused.begin(), refused.end())))));
+}
+
+// The kernels build a step's grid only when the box, as the grid places it, spans more than ten
+// grid steps each way: each axis gets the whole steps of its drawn extent and one more. Judged in
+// metres on the values as written, as the kernel compares them.
+struct AxisSpan {
+    double placed;  // m
+    bool refused;
+};
+
+AxisSpan axisSpan(double lo, double hi, double delta)
+{
+    const double min = checks::asWritten(lo) * 0.001, max = checks::asWritten(hi) * 0.001;
+    const double step = checks::asWritten(delta) * 0.001;
+    if (!(min < max) || !(step > 0))
+        return {max - min, false};  // refused while the task is read, an error of its own
+    const double whole = std::trunc((max - min) / step + 1e-7);
+    const double placed = min + (whole + 1) * step - min;
+    return {placed, 10 * step > placed};
+}
+
+bool domainRefused(const Project& p)
+{
+    return axisSpan(p.box.xMin, p.box.xMax, p.delta).refused || axisSpan(p.box.yMin, p.box.yMax, p.delta).refused;
+}
+
+// One unit of the sixth digit of `v`.
+double sixthDigit(double v)
+{
+    return std::pow(10, std::floor(std::log10(std::fabs(v))) - 5);
+}
+
+// The kernel stops every step of such a box before it places a block: the run goes on to the end
+// and computes nothing, each step's S-matrix column being zeros.
+void checkDomainSpan(const Project& p, Diagnostics* d)
+{
+    const Box& b = p.box;
+    const AxisSpan x = axisSpan(b.xMin, b.xMax, p.delta), y = axisSpan(b.yMin, b.yMax, p.delta);
+    if (!x.refused && !y.refused)
+        return;
+    // The largest grid step both axes take, to six digits: nine whole steps of the narrower axis,
+    // or ten where the box's own rounding shortens the ninth.
+    const double narrowest = std::min(b.xMax - b.xMin, b.yMax - b.yMin);
+    const auto takes = [&](double step) {
+        return step > 0 && !axisSpan(b.xMin, b.xMax, step).refused && !axisSpan(b.yMin, b.yMax, step).refused;
+    };
+    double largest = 0;
+    for (int whole = 9; whole <= 11 && !takes(largest); ++whole) {
+        largest = QString::number(narrowest / whole, 'g', 6).toDouble();
+        for (int i = 0; i < 3 && largest > 0 && !takes(largest); ++i)
+            largest = QString::number(largest - sixthDigit(largest), 'g', 6).toDouble();
+    }
+    const auto report = [&](const AxisSpan& span, const QString& axis, double lo, double hi) {
+        if (!span.refused)
+            return;
+        // The smallest drawn extent the kernel takes at this grid step: nine whole steps, or ten
+        // where the box's own rounding shortens the ninth.
+        double least = 0;
+        for (int whole = 9; whole <= 11 && (least == 0 || axisSpan(lo, lo + least, p.delta).refused); ++whole)
+            least = QString::number(whole * checks::asWritten(p.delta), 'g', 6).toDouble();
+        const QString kernel =
+            QStringLiteral("space discret dDelta(%1) < 10*(%2_max-%2_min)")
+                .arg(QString::number(checks::asWritten(p.delta) * 0.001, 'g', 6), axis);
+        d->errors.append(
+            tr("счётная область по %1, как её ставит сетка, — %2 мм (нарисована: %3 мм): меньше десяти шагов сетки "
+               "(%4 мм). На такой области ядро останавливает каждый шаг («%5», то есть 10*DELTA > %1_MAX - %1_MIN) и "
+               "ничего не посчитает%6. Сделайте область по %1 не меньше %7 мм или возьмите шаг сетки не больше %8 мм",
+               "the computational domain along %1 as the grid places it is %2 mm (drawn: %3 mm): less than ten grid "
+               "steps (%4 mm). On such a domain the kernel stops every step (\"%5\", meaning 10*DELTA > %1_MAX - "
+               "%1_MIN) and computes nothing%6. Make the domain at least %7 mm along %1 or take a grid step of at "
+               "most %8 mm")
+                .arg(axis, formatCompact(span.placed / 0.001), formatCompact(hi - lo),
+                     formatCompact(10 * checks::asWritten(p.delta)), kernel,
+                     checks::stoppedSteps(p),
+                     formatCompact(least), formatCompact(largest)));
+    };
+    report(x, QStringLiteral("X"), b.xMin, b.xMax);
+    report(y, QStringLiteral("Y"), b.yMin, b.yMax);
+}
+
+// The kernels run the whole number of their time steps, DELTA/(c*sqrt 2) each, that fits the
+// run time as written, and stop every step when that is none or more than an int holds.
+constexpr double kTimeStepPerMetre = 2.358654336633344e-9;  // s per metre of grid step
+
+double kernelTimeSteps(const Project& p)
+{
+    return std::trunc(checks::asWritten(p.time) * 1e-9 / (checks::asWritten(p.delta) * 0.001 * kTimeStepPerMetre));
+}
+
+void checkTimeSteps(const Project& p, Diagnostics* d)
+{
+    const double tmax = checks::asWritten(p.time) * 1e-9;
+    const double dt = checks::asWritten(p.delta) * 0.001 * kTimeStepPerMetre;
+    if (!(tmax > 0) || !(dt > 0))
+        return;  // errors of their own
+    const double steps = kernelTimeSteps(p);
+    if (steps >= 1 && steps <= 2147483647.0)
+        return;
+    // The shortest run time the kernel takes, to six digits.
+    double least = QString::number(dt / 1e-9, 'g', 6).toDouble();
+    for (int i = 0; i < 50 && std::trunc(checks::asWritten(least) * 1e-9 / dt) < 1; ++i)
+        least = QString::number(least + sixthDigit(least), 'g', 6).toDouble();
+    const QString kernel = QStringLiteral("very long time interval ( Tmax-Tmin ) in #PARM section");
+    const QString result = checks::stoppedSteps(p);
+    if (steps < 1)
+        d->errors.append(tr("время счёта %1 нс короче одного шага ядра по времени (%2 нс при шаге сетки %3 мм): ядро "
+                            "останавливает каждый шаг («%4», то есть шагов по времени меньше одного) и ничего не "
+                            "посчитает%5. Возьмите время счёта не меньше %6 нс",
+                            "the run time %1 ns is shorter than one time step of the kernel (%2 ns at a %3 mm grid "
+                            "step): the kernel stops every step (\"%4\", meaning less than one time step) and computes "
+                            "nothing%5. Take a run time of at least %6 ns")
+                             .arg(formatCompact(p.time), QString::number(dt / 1e-9, 'g', 6), formatCompact(p.delta),
+                                  kernel, result, formatCompact(least)));
+    else
+        d->errors.append(tr("время счёта %1 нс — это больше 2147483647 шагов ядра по времени (%2 нс при шаге сетки %3 "
+                            "мм): ядро останавливает каждый шаг («%4») и ничего не посчитает%5. Сократите время счёта "
+                            "или укрупните шаг сетки",
+                            "the run time %1 ns is more than 2147483647 time steps of the kernel (%2 ns at a %3 mm "
+                            "grid step): the kernel stops every step (\"%4\") and computes nothing%5. Shorten the run "
+                            "time or coarsen the grid step")
+                             .arg(formatCompact(p.time), QString::number(dt / 1e-9, 'g', 6), formatCompact(p.delta),
+                                  kernel, result));
+}
+
+// The kernels stop a step on its time steps and on its box before they place a block: a port's
+// band is never judged then.
+bool refusedBeforePorts(const Project& p)
+{
+    const double steps = kernelTimeSteps(p);
+    return p.time > 0 && p.delta > 0 && (!(steps >= 1 && steps <= 2147483647.0) || domainRefused(p));
 }
 
 void checkTask(const Project& p, Diagnostics* d)
@@ -133,6 +341,8 @@ void checkTask(const Project& p, Diagnostics* d)
     if (!(p.box.xMax - p.box.xMin > 0) || !(p.box.yMax - p.box.yMin > 0))
         d->errors.append(tr("счётная область пуста", "the computational domain is empty"));
     checkGridStep(p, d);
+    checkTimeSteps(p, d);
+    checkDomainSpan(p, d);
     if (p.freqs.size() > kMaxFreqsPerTask && p.chunkCount() == 1)
         d->errors.append(tr("частот %1, а в одно задание пакет берёт не больше %2. Увеличьте шаг по частоте или включите "
                             "«Разложить по нескольким заданиям» — сетка разойдётся по файлам, у каждого будет свой .s",
@@ -285,10 +495,28 @@ struct PortLine {
 // Every port of every step gets that load, the passive ones too.
 void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
 {
-    if (!(p.delta > 0) || !(port.from < port.to))
+    if (!(p.delta > 0) || !(port.from < port.to) || refusedBeforePorts(p))
         return;
     const checks::NodeSpan nodes = checks::portNodes(p, port);
     const int cells = int(std::lround((nodes.last - nodes.first) / checks::asWritten(p.delta)));
+    if (cells == 0 && port.mode == H10) {
+        // A line of one node has no width: the kernel's channel has no band at all.
+        QList<double> below;
+        for (double f : p.freqs)
+            if (!deltaRefused(p, f))
+                below.append(f);
+        if (!below.isEmpty())
+            d->errors.append(tr("порт «%1» на %2 ниже отсечки своего канала: апертура, как её ставит сетка, — один узел "
+                                "(%3 мм; нарисована: %4 мм), канал без ширины, и ядро остановит %5 («below cutoff of "
+                                "port»). Расширьте апертуру хотя бы до двух шагов сетки (%6 мм)",
+                                "port '%1' at %2 is below the cutoff of its channel: the aperture as the grid places it "
+                                "is a single node (%3 mm; drawn: %4 mm), a channel of no width, and the kernel will stop "
+                                "%5 (\"below cutoff of port\"). Widen the aperture to at least two grid steps (%6 mm)")
+                                 .arg(port.name, refusedFreqs(below), formatCompact(nodes.first),
+                                      formatCompact(port.to - port.from), refusedSteps(int(below.size())),
+                                      formatCompact(2 * checks::asWritten(p.delta))));
+        return;
+    }
     if (cells < 1)
         return;
     QList<const Variant*> variants;
@@ -344,6 +572,53 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
     }
 }
 
+// The kernels place a port's line two grid steps inside the box, as the grid places the box,
+// each end on the node half a step up and truncated; in metres on the values as written. They
+// stop every step of a line that this turns over, and of a plane-wave line of fewer than three
+// nodes once it is driven (a waveguide port that short is below its cutoff first).
+void checkPortNodes(const Project& p, const Port& port, Diagnostics* d)
+{
+    const bool alongY = portAlongY(port.side);
+    const double step = checks::asWritten(p.delta) * 0.001;
+    const double lo = checks::asWritten(alongY ? p.box.yMin : p.box.xMin) * 0.001;
+    const double written = checks::asWritten(alongY ? p.box.yMax : p.box.xMax) * 0.001;
+    const double from = checks::asWritten(port.from) * 0.001, to = checks::asWritten(port.to) * 0.001;
+    if (!(step > 0) || !(lo < written) || !(from < to) || refusedBeforePorts(p))
+        return;
+    const double hi = lo + (std::trunc((written - lo) / step + 1e-7) + 1) * step;
+    const double start = std::max(lo + 2 * step, from), end = std::min(hi - 2 * step, to);
+    const double v0 = (start - lo) / step + 0.5, v1 = (end - lo) / step + 0.5;
+    if (!(std::fabs(v0) < 2147483647.0) || !(std::fabs(v1) < 2147483647.0))
+        return;
+    const int i0 = int(v0), i1 = int(v1), nodes = i1 - i0 + 1;
+    const QString axis = alongY ? QStringLiteral("Y") : QStringLiteral("X");
+    if (i1 < i0)
+        d->errors.append(tr("апертура порта «%1» %2...%3 мм, как её ставит сетка, не доходит до линии порта: ядро держит "
+                            "её на два шага сетки (%4 мм) внутри краёв области, %5...%6 мм, и останавливает каждый шаг "
+                            "(«%7») и ничего не посчитает%8. Отодвиньте апертуру от края",
+                            "the aperture %2...%3 mm of port '%1' as the grid places it does not reach the port's line: "
+                            "the kernel keeps it two grid steps (%4 mm) inside the domain's edges, %5...%6 mm, and stops "
+                            "every step (\"%7\") and computes nothing%8. Move the aperture away from the edge")
+                             .arg(port.name, formatCompact(port.from), formatCompact(port.to),
+                                  formatCompact(2 * checks::asWritten(p.delta)), formatCompact((lo + 2 * step) / 0.001),
+                                  formatCompact((hi - 2 * step) / 0.001),
+                                  QStringLiteral("%1max < %1min for block %2").arg(axis).arg(port.id),
+                                  checks::stoppedSteps(p)));
+    else if (nodes < 3 && port.mode == PlaneWave)
+        d->errors.append(tr("порт плоской волны «%1», как его ставит сетка, занимает %2 (%3...%4 мм), а ядру нужно не "
+                            "меньше трёх: оно останавливает каждый шаг («Port block %5 has %6 nodes, need at least 3») и "
+                            "ничего не посчитает%7. Расширьте апертуру хотя бы до двух шагов сетки (%8 мм)",
+                            "plane-wave port '%1' as the grid places it spans %2 (%3...%4 mm), and the kernel needs at "
+                            "least three: it stops every step (\"Port block %5 has %6 nodes, need at least 3\") and "
+                            "computes nothing%7. Widen the aperture to at least two grid steps (%8 mm)")
+                             .arg(port.name,
+                                  plural(nodes, tr("узел сетки", "grid node"), tr("узла сетки", "grid nodes"),
+                                         tr("узлов сетки", "grid nodes")),
+                                  formatCompact((lo + i0 * step) / 0.001), formatCompact((lo + i1 * step) / 0.001),
+                                  QString::number(port.id), QString::number(nodes), checks::stoppedSteps(p),
+                                  formatCompact(2 * checks::asWritten(p.delta))));
+}
+
 void checkPort(const Project& p, const Port& port, Diagnostics* d)
 {
     const QString& name = port.name;
@@ -381,6 +656,7 @@ void checkPort(const Project& p, const Port& port, Diagnostics* d)
                                   "kernel will silently shrink it")
                                    .arg(name, formatNumber(2 * p.delta)));
     }
+    checkPortNodes(p, port, d);
     // Every excited port counts, also one excited only through the queue: a Gaussian of
     // zero duration divides by zero in the kernel, a cut pulse of zero duration has an
     // empty window, and the kernel refuses both.
@@ -579,6 +855,61 @@ bool everyExcitationFromFile(const Project& p)
     return true;
 }
 
+// The kernels compute a step's S-matrix from the ".t" rows inside its window and stop the step
+// with fewer than six. A row is written at the start of every time step of the whole passes the
+// run makes (four time steps a pass in the X kernel, two in the H kernel), its time the running
+// sum of the time steps written as "%15.7g" s.
+int sMatrixRows(const Project& p, double tmin, double tmax)
+{
+    const double dt = checks::asWritten(p.delta) * 0.001 * kTimeStepPerMetre;
+    const double steps = kernelTimeSteps(p);
+    const double pass = p.kernel == H ? 2 : 4;
+    const double rows = pass * std::ceil(steps / pass);
+    const double first = std::max(0.0, std::floor(tmin / dt) - 2), last = std::min(rows - 1, std::ceil(tmax / dt) + 2);
+    if (!(last - first < 64))
+        return last >= first ? 64 : 0;  // many rows, or none: no need to count them one by one
+    // The running sum is followed from the start while that is short, as the kernel adds it up.
+    const bool summed = last < 1e7;
+    double t = 0;
+    for (double k = 0; summed && k < first; ++k)
+        t += dt;
+    int count = 0;
+    for (double k = first; k <= last; ++k, t += dt) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.7g", summed ? t : k * dt);
+        const double v = std::strtod(text, nullptr);
+        if (tmin <= v && v <= tmax)
+            ++count;
+    }
+    return count;
+}
+
+void checkSMatrixRows(const Project& p, Diagnostics* d)
+{
+    const double tmin = checks::asWritten(p.sTMin) * 1e-9, tmax = checks::asWritten(p.sTMax) * 1e-9;
+    const double steps = kernelTimeSteps(p);
+    if (!(tmin < tmax) || !(p.delta > 0) || !(steps >= 1 && steps <= 2147483647.0))
+        return;  // errors of their own
+    const int rows = sMatrixRows(p, tmin, tmax);
+    if (rows > 5)
+        return;
+    const double dt = checks::asWritten(p.delta) * 0.001 * kTimeStepPerMetre / 1e-9;
+    // Six time steps, to six digits, rounded up.
+    double least = QString::number(6 * dt, 'g', 6).toDouble();
+    if (least < 6 * dt)
+        least = QString::number(least + sixthDigit(least), 'g', 6).toDouble();
+    d->errors.append(tr("в окне S-матрицы %1...%2 нс %3 файла .t (шаг ядра по времени %4 нс), а ядру нужно не меньше "
+                        "шести: после счёта оно останавливает каждый шаг («nPoint is %7 ( <=5 )»), в .s нули (RESULT 2). "
+                        "Возьмите окно не короче %5 нс внутри счёта 0...%6 нс",
+                        "the S-matrix window %1...%2 ns holds %3 of the .t file (the kernel's time step is %4 ns), and "
+                        "the kernel needs at least six: after the run it stops every step (\"nPoint is %7 ( <=5 )\"), "
+                        "zeros in the .s (RESULT 2). Take a window of at least %5 ns within the run 0...%6 ns")
+                         .arg(formatCompact(p.sTMin), formatCompact(p.sTMax),
+                              plural(rows, tr("строка", "row"), tr("строки", "rows"), tr("строк", "rows")),
+                              QString::number(dt, 'g', 6), formatCompact(least), formatCompact(p.time),
+                              QString::number(rows)));
+}
+
 void checkSMatrixWindow(const Project& p, Diagnostics* d)
 {
     if (!p.sMatrix)
@@ -590,6 +921,7 @@ void checkSMatrixWindow(const Project& p, Diagnostics* d)
                             "the S-matrix window (up to %1 ns) is beyond the end of the run (%2 ns) - the file will be "
                             "empty")
                              .arg(formatNumber(p.sTMax), formatNumber(p.time)));
+    checkSMatrixRows(p, d);
 }
 
 void checkRotatedShape(const Project& p, const Shape& s, Diagnostics* d)
@@ -732,9 +1064,18 @@ void checkExcitation(const Project& p, Diagnostics* d)
     if (!p.excitation.isEmpty())
         return;
     const int active = int(p.activePorts().size());
-    if (active == 0)
+    if (active == 0) {
         d->warnings.append(tr("ни один порт не активен — возбуждения не будет", "no port is active - there will be no "
                                                                               "excitation"));
+        // The S-matrix is computed from the excited ports' waves after the run.
+        if (p.sMatrix && !p.ports.isEmpty())
+            d->errors.append(tr("S-матрицу без возбуждённого порта не посчитать: после счёта ядро останавливает каждый "
+                                "шаг («There are no exited inputs»), в .s нули (RESULT 2). Сделайте порт активным или "
+                                "выключите S-матрицу",
+                                "the S-matrix cannot be computed without an excited port: after the run the kernel stops "
+                                "every step (\"There are no exited inputs\"), zeros in the .s (RESULT 2). Make a port "
+                                "active or switch the S-matrix off"));
+    }
     else if (active > 1 && p.sMatrix)
         d->warnings.append(tr("активных портов %1: .s не будет матрицей рассеяния — на каждом порту придёт сумма откликов. "
                               "Смотрите поля и ДН; для полной матрицы включите возбуждение портов по очереди",

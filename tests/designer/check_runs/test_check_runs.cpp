@@ -21,15 +21,21 @@ using namespace quzcheck;
 
 namespace {
 
-// What becomes of a step: computed, or refused for its port's band or for its grid step.
-enum class Band { Carried, Below, Above, GridStep };
+// What becomes of a step: computed, or refused for its port's band, its grid step, its box or its
+// run time.
+enum class Band { Carried, Below, Above, GridStep, Box, RunTime, SRows, Block, Port };
 
 const char* name(Band b)
 {
-    return b == Band::Carried ? "carried"
-           : b == Band::Below ? "below the cutoff"
-           : b == Band::Above ? "above the grid's band"
-                              : "refused for its grid step";
+    return b == Band::Carried    ? "carried"
+           : b == Band::Below    ? "below the cutoff"
+           : b == Band::Above    ? "above the grid's band"
+           : b == Band::GridStep ? "refused for its grid step"
+           : b == Band::Box      ? "refused for its box"
+           : b == Band::RunTime  ? "refused for its run time"
+           : b == Band::SRows    ? "refused for its S-matrix window"
+           : b == Band::Block    ? "refused for a block"
+                                 : "refused for a port's line";
 }
 
 // Writes the task into `dir` and runs the kernel on it; its console output.
@@ -75,12 +81,43 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int rea
             steps[match.captured(1).toInt()] = Band::Above;
         else if (why.contains(QLatin1String("> WaveLenght(")))
             steps[match.captured(1).toInt()] = Band::GridStep;
+        else if (why.contains(QLatin1String("space discret dDelta(")))
+            steps[match.captured(1).toInt()] = Band::Box;
+        else if (why.contains(QLatin1String("very long time interval")))
+            steps[match.captured(1).toInt()] = Band::RunTime;
+        else if (why.contains(QLatin1String("S-matrix: nPoint is")))
+            steps[match.captured(1).toInt()] = Band::SRows;
+        else if (why.contains(QLatin1String(" for block 5")))
+            steps[match.captured(1).toInt()] = Band::Block;
+        else if (why.contains(QLatin1String("nodes, need at least 3")) || why.contains(QLatin1String("min for block 1")) ||
+                 why.contains(QLatin1String("min for block 2")))
+            steps[match.captured(1).toInt()] = Band::Port;
         else
             ADD_FAILURE() << why.toStdString();
     }
     if (steps.size() != size_t(reached < 0 ? p.freqs.size() : reached))
         ADD_FAILURE() << out.toStdString();
     return steps;
+}
+
+// How the kernel ends a run of the task: its RESULT code, and the largest magnitude in the ".s"
+// file it leaves (-1 without one).
+std::pair<int, double> runEnd(const QString& kernel, const Project& p)
+{
+    QTemporaryDir dir;
+    const QString out = runKernel(kernel, p, dir);
+    static const QRegularExpression result(QStringLiteral("\\] RESULT (\\d+):"));
+    const QRegularExpressionMatch m = result.match(out);
+    const QString s = dir.filePath(writer::sMatrixNames(p).value(0) + QStringLiteral(".s"));
+    double largest = -1;
+    if (QFileInfo::exists(s)) {
+        const SFileContent c = readSFile(s.toStdString());
+        largest = c.result ? -2 : 0;
+        for (const std::vector<_complex>& matrix : c.matrices)
+            for (const _complex& v : matrix)
+                largest = std::max(largest, std::hypot(v.x, v.y));
+    }
+    return {m.hasMatch() ? m.captured(1).toInt() : -1, largest};
 }
 
 // S11 and S21 of the one frequency of the task's ".s" file, port 1 excited.
@@ -103,8 +140,25 @@ Band checked(Project p, double f)
     const bool below = !d.errors.filter("is below the cutoff of its channel").isEmpty();
     const bool above = !d.errors.filter("is above the band the grid carries").isEmpty();
     const bool grid = !d.errors.filter("is more than a fifth of the wavelength").isEmpty();
-    EXPECT_LE(int(below) + int(above) + int(grid), 1) << dump(d);
-    return below ? Band::Below : above ? Band::Above : grid ? Band::GridStep : Band::Carried;
+    const bool box = !d.errors.filter("less than ten grid steps").isEmpty();
+    const bool time = !d.errors.filter("time step of the kernel").isEmpty();
+    const bool rows = !d.errors.filter("and the kernel needs at least six").isEmpty();
+    const bool block = !d.errors.filter("as the grid places it: on such a block").isEmpty() ||
+                       !d.errors.filter("falls on one node as the grid places them").isEmpty() ||
+                       !d.errors.filter("as the grid places it: its sides fall").isEmpty();
+    const bool port = !d.errors.filter("does not reach the port's line").isEmpty() ||
+                      !d.errors.filter("and the kernel needs at least three").isEmpty();
+    EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time) + int(rows) + int(block) + int(port), 1)
+        << dump(d);
+    return below ? Band::Below
+           : above ? Band::Above
+           : grid  ? Band::GridStep
+           : box   ? Band::Box
+           : time  ? Band::RunTime
+           : rows  ? Band::SRows
+           : block ? Band::Block
+           : port  ? Band::Port
+                   : Band::Carried;
 }
 
 // A channel `length` mm long between magnetic lines across the box at y = 4 and `top` on a 0.5 mm
@@ -234,21 +288,27 @@ TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
     } tasks[] = {
         {1, 1, {{59.9584916, ok}}, nullptr},  // exactly a fifth
         {1, 1, {{59.95849161, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at "
-                                     "59.95849161 GHz, and the kernel will stop the step (\"Delta > WaveLenght/5\"). "
-                                     "Take a grid step of at most 0.999999 mm"},
-        {1, 2.2, {{67.22, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 67.22 GHz, "
-                                "and the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a grid step of at "
-                                "most 0.891973 mm"},
+                                     "59.95849161 GHz (\"Delta > WaveLenght/5\"). The kernel refuses such a step as it "
+                                     "reads the task and ends the run there (RESULT 1), at its first step: nothing will "
+                                     "be computed. Take a grid step of at most 0.999999 mm"},
+        {1, 2.2, {{67.22, no}}, "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 67.22 GHz "
+                                "(\"Delta > WaveLenght/5\"). The kernel refuses such a step as it reads the task and "
+                                "ends the run there (RESULT 1), at its first step: nothing will be computed. Take a grid "
+                                "step of at most 0.891973 mm"},
         {0.891973, 2.2, {{67.22, ok}}, nullptr},
         {0.891974, 2.2, {{67.22, no}}, "the grid step 0.891974 mm is more than a fifth of the wavelength in vacuum at "
-                                       "67.22 GHz, and the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a "
-                                       "grid step of at most 0.891973 mm"},
+                                       "67.22 GHz (\"Delta > WaveLenght/5\"). The kernel refuses such a step as it reads "
+                                       "the task and ends the run there (RESULT 1), at its first step: nothing will be "
+                                       "computed. Take a grid step of at most 0.891973 mm"},
         {0.5, 1, {{119.9, ok}, {119.92, no}}, "the grid step 0.5 mm is more than a fifth of the wavelength in vacuum "
-                                              "at 119.92 GHz, and the kernel will stop the step (\"Delta > "
-                                              "WaveLenght/5\"). Take a grid step of at most 0.499987 mm"},
+                                              "at 119.92 GHz (\"Delta > WaveLenght/5\"). The kernel refuses such a step "
+                                              "as it reads the task and ends the run there (RESULT 1), at its last step, "
+                                              "2 of 2: the steps before it will be computed. Take a grid step of at most "
+                                              "0.499987 mm"},
         {1, 2.2, {{59.9, ok}, {59.95, ok}, {59.96, no}, {60, no}, {66, no}}, "the grid step 1 mm is more than a "
-         "fifth of the wavelength in vacuum at 59.96, 60, 66 GHz, and the kernel will stop these steps (\"Delta > "
-         "WaveLenght/5\"). Take a grid step of at most 0.908461 mm"},
+         "fifth of the wavelength in vacuum at 59.96, 60, 66 GHz (\"Delta > WaveLenght/5\"). The kernel refuses such "
+         "a step as it reads the task and ends the run there (RESULT 1), at step 3 of 5: the steps before it will be "
+         "computed, the 2 steps after it will not. Take a grid step of at most 0.908461 mm"},
     };
     for (const auto& t : tasks) {
         Project p = cleanProject();
@@ -276,6 +336,12 @@ TEST_F(CheckRuns, GridStepAboveAFifthOfTheWavelengthAsTheKernelsRefuseIt)
             p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
             std::map<int, Band> steps = kernelSteps(kernel, p, reached);
             ASSERT_EQ(steps.size(), size_t(reached)) << kernel.toStdString();
+            if (t.error && reached == 1) {
+                // Refused at its first step: the run ends with RESULT 1 and writes no ".s".
+                Project withS = p;
+                withS.sMatrix = true;
+                EXPECT_EQ(runEnd(kernel, withS), std::make_pair(1, -1.0)) << kernel.toStdString();
+            }
             for (int k = reached; k < t.freqs.size(); ++k) {
                 Project single = p;
                 single.freqs = {t.freqs[k].first};
@@ -328,5 +394,271 @@ TEST_F(CheckRuns, WallEndBesideAPortsLine)
         // A node longer moves S11 as the node before did.
         ASSERT_EQ(s11.size(), 3u);
         EXPECT_LT(std::abs(s11[2] - 2.0 * s11[1] + s11[0]), 0.25 * std::abs(s11[1] - s11[0]));
+    }
+}
+
+// The kernels stop every step of a box that the grid places narrower than ten grid steps, and of
+// a run time that holds no whole time step of theirs, and go on to the next step: the check
+// refuses exactly those tasks, either side of each bound, the box's own rounding included, and
+// leaves the port's band unjudged there as the kernels do.
+TEST_F(CheckRuns, NarrowBoxAndShortRunAsTheKernelsRefuseThem)
+{
+    const struct {
+        const char* what;
+        double delta, xMax, yMin, yMax, time;
+        PortMode mode;
+        int steps;
+        Band outcome;  // of every step
+    } tasks[] = {
+        {"a 20 x 4 mm channel on a 0.5 mm grid", 0.5, 20, 0, 4, 0.02, H10, 2, Band::Box},
+        {"4.5 mm: ten steps as the grid places it", 0.5, 20, 0, 4.5, 0.02, H10, 1, Band::Below},
+        {"the same as a plane wave", 0.5, 20, 0, 4.5, 0.02, PlaneWave, 1, Band::Carried},
+        {"9.4 steps off the origin, shortened by its rounding", 0.3, 20, 3.7, 6.52, 0.02, PlaneWave, 1, Band::Box},
+        {"ten steps there", 0.3, 20, 3.7, 6.7, 0.02, PlaneWave, 1, Band::Carried},
+        {"8.9 steps along X", 1, 8.9, 0, 20, 0.02, PlaneWave, 1, Band::Box},
+        {"nine along X", 1, 9, 0, 20, 0.02, PlaneWave, 1, Band::Carried},
+        {"a run under one time step", 1, 12, 0, 20, 0.002, PlaneWave, 2, Band::RunTime},
+        {"one time step", 1, 12, 0, 20, 0.0024, PlaneWave, 1, Band::Carried},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        Project p = cleanProject();
+        p.box = {0, t.xMax, t.yMin, t.yMax};
+        p.delta = t.delta;
+        p.time = t.time;
+        p.sMatrix = false;
+        for (Port& port : p.ports)
+            port.from = t.yMin + 2 * t.delta, port.to = t.yMax - 2 * t.delta, port.mode = t.mode;
+        p.freqs = t.steps == 1 ? QList<double>{3} : QList<double>{3, 4};
+        const Diagnostics d = validate(p);
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            SCOPED_TRACE(kernel.toStdString());
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), size_t(t.steps));
+            for (const auto& step : steps) {
+                EXPECT_STREQ(name(step.second), name(t.outcome));
+                EXPECT_STREQ(name(checked(p, p.freqs[step.first - 1])), name(step.second)) << dump(d);
+            }
+            if (t.outcome == Band::Box || t.outcome == Band::RunTime) {
+                // Every step is stopped and the run goes on: RESULT 2, a ".s" of zeros.
+                Project withS = p;
+                withS.sMatrix = true;
+                EXPECT_EQ(runEnd(kernel, withS), std::make_pair(2, 0.0));
+            }
+        }
+    }
+}
+
+// The kernels stop every step of a rectangle that the grid places outside the box, or of an
+// absorber or magnetic wall whose sides it places fewer than two steps apart: the check refuses
+// exactly those, either side of each bound (box 0...12 x 0...20 mm, its grid reaching 13 mm
+// along X and 21 along Y; 1 mm grid; a side goes to the node half a step up, truncated).
+TEST_F(CheckRuns, RectangleOutsideTheBoxOrTooNarrowAsTheKernelsRefuseIt)
+{
+    const struct {
+        const char* what;
+        Material material;
+        double x1, x2, y1, y2;
+        Band outcome;
+    } tasks[] = {
+        {"metal past the grid's last line", Metal, 13.55, 15, 8, 10, Band::Block},
+        {"metal rounded onto it", Metal, 13.45, 15, 8, 10, Band::Carried},
+        {"metal left of the box by more than 1.5 steps", Metal, -3, -1.6, 8, 10, Band::Block},
+        {"by less: truncated onto the first line", Metal, -3, -1.4, 8, 10, Band::Carried},
+        {"metal below the box", Metal, 4, 6, -3, -1.6, Band::Block},
+        {"dielectric left of the box", Dielectric, -3, -1.6, 8, 10, Band::Block},
+        {"dielectric rounded onto the first line", Dielectric, -3, -1.4, 8, 10, Band::Carried},
+        {"absorber over the box's top", Absorber, 4, 8, 19.6, 25, Band::Block},
+        {"absorber one step wide", Absorber, 5, 6.4, 8, 12, Band::Block},
+        {"absorber under a step wide", Absorber, 5, 5.4, 8, 12, Band::Block},
+        {"absorber two steps wide", Absorber, 5, 6.6, 8, 12, Band::Carried},
+        {"magnetic wall one step wide", MagneticWall, 5, 6.4, 8, 10, Band::Block},
+        {"magnetic wall two steps wide", MagneticWall, 5, 6.6, 8, 10, Band::Carried},
+        {"a thin magnetic wall: it reaches a step up and down", MagneticWall, 5, 6.6, 8, 8.2, Band::Carried},
+        {"magnetic wall within a step of the top", MagneticWall, 4, 8, 19.6, 25, Band::Block},
+        {"two steps below the top", MagneticWall, 4, 8, 18.4, 25, Band::Carried},
+        {"magnetic wall left of the box's first inner line", MagneticWall, -3, 0.4, 8, 10, Band::Block},
+        {"on that line only", MagneticWall, -3, 0.6, 8, 10, Band::Block},
+        {"two steps past it", MagneticWall, -3, 2.6, 8, 10, Band::Carried},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 20};
+        p.time = 0.02;
+        p.sMatrix = false;
+        p.freqs = {3};
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        p.shapes.append(rect(5, "R", t.x1, t.x2, t.y1, t.y2, t.material));
+        if (t.material == Dielectric)
+            p.shapes.last().eps = 2;
+        const Diagnostics d = validate(p);
+        EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            SCOPED_TRACE(kernel.toStdString());
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), size_t(1));
+            EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
+        }
+        if (t.outcome == Band::Block) {
+            Project withS = p;
+            withS.sMatrix = true;
+            EXPECT_EQ(runEnd(QStringLiteral("lamvex_x"), withS), std::make_pair(2, 0.0));
+        }
+    }
+}
+
+// The kernels keep a port's line two grid steps inside the box as the grid places it (0...12 x
+// 0...20 mm on a 1 mm grid: lines at y = 2...19 mm), each end on the node half a step up,
+// truncated; they stop every step of a line this turns over, and of a plane-wave line of fewer
+// than three nodes: the check refuses exactly those, either side of each bound.
+TEST_F(CheckRuns, PortLineOfTooFewNodesAsTheKernelsRefuseIt)
+{
+    const struct {
+        const char* what;
+        PortMode mode;
+        double from, to;
+        Band outcome;
+    } tasks[] = {
+        {"two nodes", PlaneWave, 5, 6.4, Band::Port},
+        {"three nodes", PlaneWave, 5, 6.6, Band::Carried},
+        {"one node", PlaneWave, 5, 5.4, Band::Port},
+        {"within two steps of the bottom", PlaneWave, 0, 1.4, Band::Port},
+        {"the same, a waveguide port", H10, 0, 1.4, Band::Port},
+        {"a waveguide port of one node, below its cutoff", H10, 5, 5.4, Band::Below},
+        {"reaching two nodes past it", PlaneWave, 0, 2.6, Band::Port},
+        {"three nodes past it", PlaneWave, 0, 3.6, Band::Carried},
+        {"within two steps of the grid's top", PlaneWave, 19.6, 20, Band::Port},
+        {"two nodes below it", PlaneWave, 18.4, 20, Band::Port},
+        {"three nodes below it", PlaneWave, 17.4, 20, Band::Carried},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 20};
+        p.time = 0.02;
+        p.sMatrix = false;
+        p.freqs = {3};
+        for (Port& port : p.ports)
+            port.from = t.from, port.to = t.to, port.mode = t.mode;
+        const Diagnostics d = validate(p);
+        EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            SCOPED_TRACE(kernel.toStdString());
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), size_t(1));
+            EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
+            if (t.outcome == Band::Port) {
+                Project withS = p;
+                withS.sMatrix = true;
+                EXPECT_EQ(runEnd(kernel, withS), std::make_pair(2, 0.0));
+            }
+        }
+    }
+}
+
+// The kernels walk a wall drawn as a polygon or a line from the node of each vertex to the next,
+// each on the node half a step up, truncated, and stop every step of one whose vertices all fall
+// on one node: the check refuses exactly those, in each wall kind, either side of the bound.
+TEST_F(CheckRuns, WallOfOneNodeAsTheKernelsRefuseIt)
+{
+    const struct {
+        const char* what;
+        ShapeKind kind;
+        QList<QPointF> points;
+        Band outcome;
+    } walls[] = {
+        {"a line within one node", Polyline, {{4.6, 8}, {5.4, 8}}, Band::Block},
+        {"reaching the next", Polyline, {{4.6, 8}, {5.6, 8}}, Band::Carried},
+        {"a triangle within one node", Polygon, {{5, 8}, {5.3, 8}, {5.3, 8.4}}, Band::Block},
+        {"reaching the node above", Polygon, {{5, 8}, {5.3, 8}, {5.3, 8.6}}, Band::Carried},
+    };
+    for (const Material material : {Metal, Absorber, MagneticWall})
+        for (const auto& t : walls) {
+            SCOPED_TRACE(std::string(t.what) + ", material " + std::to_string(int(material)));
+            Project p = cleanProject();
+            p.box = {0, 12, 0, 20};
+            p.time = 0.02;
+            p.sMatrix = false;
+            p.freqs = {3};
+            for (Port& port : p.ports)
+                port.from = 2, port.to = 18, port.mode = PlaneWave;
+            p.shapes.append(polygon(5, "W", t.points, material, t.kind));
+            const Diagnostics d = validate(p);
+            EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
+            for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+                SCOPED_TRACE(kernel.toStdString());
+                p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+                const std::map<int, Band> steps = kernelSteps(kernel, p);
+                ASSERT_EQ(steps.size(), size_t(1));
+                EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
+            }
+        }
+}
+
+// The kernels compute a step's S-matrix from the ".t" rows inside its window, each row's time as
+// the file writes it, and stop every step with fewer than six: the check counts the same rows,
+// either side of a row written at each end of the window to the file's last digit, in each
+// kernel's passes.
+TEST_F(CheckRuns, SMatrixWindowOfFewerThanSixRowsAsTheKernelsRefuseIt)
+{
+    const Band no = Band::SRows, ok = Band::Carried;
+    // The run of 21 time steps writes rows 0...23 in the X kernel's passes of four, 0...21 in the
+    // H kernel's passes of two.
+    const struct {
+        double from, to;
+        Band x, h;
+    } windows[] = {
+        {0.04, 0.05, no, no},            // rows 17...21
+        {0.04, 0.0518904, ok, no},       // and row 22, written as 5.18904e-11 s, in the X kernel only
+        {0.04, 0.05189039, no, no},
+        {0.0401, 0.052, no, no},         // row 17 is written as 4.009712e-11 s
+        {0.0400971, 0.052, ok, no},
+        {0.0377384, 0.05, ok, ok},       // row 16, written as 3.773847e-11 s
+        {0.0377385, 0.05, no, no},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(std::to_string(w.from) + "..." + std::to_string(w.to) + " ns");
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 20};
+        p.time = 0.05;
+        p.sTMin = w.from, p.sTMax = w.to;
+        p.freqs = {3};
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            SCOPED_TRACE(kernel.toStdString());
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            const std::map<int, Band> steps = kernelSteps(kernel, p);
+            ASSERT_EQ(steps.size(), 1u);
+            EXPECT_STREQ(name(steps.at(1)), name(p.kernel == H ? w.h : w.x));
+            EXPECT_STREQ(name(checked(p, 3)), name(steps.at(1))) << dump(validate(p));
+        }
+    }
+}
+
+// Without an excited port the kernels have no incident wave to compute the S-matrix from: they
+// stop the step after the run, and the check refuses the task; a port active or no S-matrix runs.
+TEST_F(CheckRuns, SMatrixWithoutAnExcitedPortAsTheKernelsRefuseIt)
+{
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "a port active" : "no port active");
+        Project p = cleanProject();
+        p.box = {0, 12, 0, 20};
+        p.time = 0.05, p.sTMin = 0.02, p.sTMax = 0.05;
+        p.freqs = {3};
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        p.ports[0].active = active;
+        const bool refused = validate(p).errors.filter("without an excited port").size() == 1;
+        EXPECT_EQ(refused, !active) << dump(validate(p));
+        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+            EXPECT_EQ(runEnd(kernel, p).first, refused ? 2 : 0) << kernel.toStdString();
+        }
     }
 }

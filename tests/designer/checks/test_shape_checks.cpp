@@ -53,6 +53,20 @@ TEST_F(ShapeChecks, PolygonsAndLines)
          "line 'L' has fewer than two points"},
         {"filled line", add(polygon(5, "L", {{100, 20}, {120, 40}}, Dielectric, Polyline)), List::Error,
          "line 'L' cannot be a fill: make it a closed polygon"},
+        {"magnetic line within one node", add(polygon(5, "L", {{99.6, 20}, {100.4, 20.4}}, MagneticWall, Polyline)),
+         List::Error,
+         "every vertex of 'L' falls on one node as the grid places them (100; 20 mm): the kernel walks no node along "
+         "it, stops every step (\"nNumNode <= 0 for block 5\") and computes nothing (RESULT 2, zeros in the .s). "
+         "Lengthen it to reach a neighbouring node or delete it"},
+        {"reaching the next", add(polygon(5, "L", {{99.6, 20}, {100.6, 20}}, MagneticWall, Polyline)), List::None,
+         "every vertex of 'L'"},
+        {"a metal outline within one node", add(polygon(5, "P", {{100, 20}, {100.3, 20}, {100.3, 20.4}}, Metal)),
+         List::Error, "every vertex of 'P' falls on one node as the grid places them (100; 20 mm): the kernel walks no "
+         "node along it, stops every step (\"nNumNode <= 0 for block 5\") and computes nothing (RESULT 2, zeros in the "
+         ".s). Lengthen it to reach a neighbouring node or delete it"},
+        {"a dielectric polygon is filled, not walked",
+         add(polygon(5, "P", {{100, 20}, {100.3, 20}, {100.3, 20.4}, {100, 20.4}}, Dielectric)), List::None,
+         "every vertex of 'P'"},
         {"wall polygon of two points", add(polygon(5, "G", {{100, 20}, {120, 40}}, Metal)), List::Error,
          "polygon 'G' has fewer than three points"},
         {"wall triangle", add(polygon(5, "G", {{100, 20}, {120, 40}, {100, 40}}, Metal)), List::None, "polygon 'G'"},
@@ -98,13 +112,50 @@ TEST_F(ShapeChecks, Rectangles)
         {"zero width", add(rect(5, "R", 110, 110, 30, 40)), List::Error, "rectangle 'R' has zero or negative size"},
         {"corners reversed", add(rect(5, "R", 100, 110, 40, 30)), List::Error, "rectangle 'R' has zero or negative size"},
         {"no sides", add(bare), List::Error, "rectangle 'R' has all four sides removed - nothing to draw"},
-        {"wholly outside", add(rect(5, "R", 250, 260, 30, 40)), List::Warning,
-         "'R' lies entirely outside the computational domain - it will not enter the computation"},
+        {"metal past the grid's last line", add(rect(5, "R", 241.55, 260, 30, 40)), List::Error,
+         "'R' lies outside the computational domain along X as the grid places it: on such a block the kernel stops "
+         "every step (\"Xmax < Xmin for block 5\") and computes nothing (RESULT 2, zeros in the .s). Move it into the "
+         "domain or delete it"},
+        {"metal rounded onto it", add(rect(5, "R", 241.45, 260, 30, 40)), List::Warning,
+         "'R' is drawn outside the computational domain, but the kernel pulls it onto the edge nodes of the grid and "
+         "computes it there. Move it into the domain or delete it"},
+        {"metal below the box by more than 1.5 steps", add(rect(5, "R", 100, 110, -9, -1.6)), List::Error,
+         "'R' lies outside the computational domain along Y as the grid places it: on such a block the kernel stops "
+         "every step (\"Ymax < Ymin for block 5\") and computes nothing (RESULT 2, zeros in the .s). Move it into the "
+         "domain or delete it"},
+        {"by less: truncated onto the first line", add(rect(5, "R", 100, 110, -9, -1.4)), List::Warning,
+         "'R' is drawn outside the computational domain, but the kernel pulls it onto the edge nodes of the grid and "
+         "computes it there. Move it into the domain or delete it"},
+        {"dielectric beside the box", add(dielectric(5, "R", -9, -1.6, 30, 40, 2)), List::Error,
+         "'R' lies outside the computational domain along X as the grid places it: on such a block the kernel stops "
+         "every step (\"Xmax < Xmin for block 5\") and computes nothing (RESULT 2, zeros in the .s). Move it into the "
+         "domain or delete it"},
         {"touching the domain edge", add(rect(5, "R", -10, 0, 30, 40)), List::None, "'R' lies entirely outside"},
-        {"magnetic wall 2*DELTA wide", add(rect(5, "R", 100, 102, 30, 40, MagneticWall)), List::Warning,
-         "'R': both sides of a magnetic wall or absorber must be greater than 2*DELTA (2.0 mm)"},
-        {"magnetic wall 2.1*DELTA wide", add(rect(5, "R", 100, 102.1, 30, 40, MagneticWall)), List::None,
-         "'R': both sides"},
+        {"a polygon outside keeps the warning", add(polygon(5, "P", {{250, 30}, {260, 30}, {260, 40}, {250, 40}}, Metal)),
+         List::Warning, "'P' lies entirely outside the computational domain - it will not enter the computation"},
+        {"magnetic wall one step wide", add(rect(5, "R", 100, 101.4, 30, 40, MagneticWall)), List::Error,
+         "the magnetic wall 'R' is too narrow along X as the grid places it: its sides fall 1 grid step apart, and the "
+         "kernel needs at least two (\"Xmax - Xmin for block 5 must be >= delta(0.001 m) for type MAGNETIC\", meaning at "
+         "least two grid steps between the sides). On such a block the kernel stops every step and computes nothing "
+         "(RESULT 2, zeros in the .s). Widen it along X or take a smaller grid step"},
+        {"magnetic wall 2*DELTA wide", add(rect(5, "R", 100, 102, 30, 40, MagneticWall)), List::None, "too narrow"},
+        {"a thin magnetic wall reaches a step up and down", add(rect(5, "R", 100, 102, 30, 30.2, MagneticWall)),
+         List::None, "too narrow"},
+        {"magnetic wall within a step of the top", add(rect(5, "R", 100, 110, 79.6, 90, MagneticWall)), List::Error,
+         "the magnetic wall 'R' is too narrow along Y as the grid places it: its sides fall 1 grid step apart, and the "
+         "kernel needs at least two (\"Ymax - Ymin for block 5 must be >= delta(0.001 m) for type MAGNETIC\", meaning at "
+         "least two grid steps between the sides). On such a block the kernel stops every step and computes nothing "
+         "(RESULT 2, zeros in the .s). Widen it along Y or take a smaller grid step"},
+        {"absorber under a step wide", add(rect(5, "R", 100, 100.4, 30, 40, Absorber)), List::Error,
+         "the absorber 'R' is too narrow along X as the grid places it: its sides fall 0 grid steps apart, and the "
+         "kernel needs at least two (\"Xmax <= Xmin for block 5\", meaning at least two grid steps between the sides). On such a block the kernel stops every step and computes nothing "
+         "(RESULT 2, zeros in the .s). Widen it along X or take a smaller grid step"},
+        {"absorber one step wide", add(rect(5, "R", 100, 101.4, 30, 40, Absorber)), List::Error,
+         "the absorber 'R' is too narrow along X as the grid places it: its sides fall 1 grid step apart, and the "
+         "kernel needs at least two (\"Xmax - Xmin for block 5 must be >= 2*delta(0.002 m) for type ABSORBER\", meaning "
+         "at least two grid steps between the sides). On such a block the kernel stops every step and computes nothing "
+         "(RESULT 2, zeros in the .s). Widen it along X or take a smaller grid step"},
+        {"absorber two steps wide", add(rect(5, "R", 100, 101.6, 30, 40, Absorber)), List::None, "too narrow"},
         {"magnetic-wall rectangle is not a placement cell", add(rect(5, "R", 100, 102, 30, 40, MagneticWall)),
          List::None, "'R' is smaller than a grid cell"},
         {"moving metal", add(moved(rect(5, "R", 100, 110, 30, 40), 0.5)), List::Error,

@@ -3,6 +3,8 @@
 
 #include "project.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,6 +134,37 @@ TEST_F(Validate, PortStage)
          "shrink it"},
         {"aperture exactly 2*DELTA from the edge", [](Project& p) { p.ports[0].from = 2, p.ports[0].to = 78; },
          List::None, "the aperture of port"},
+        {"plane-wave line of two nodes",
+         [](Project& p) { p.ports[0].mode = PlaneWave, p.ports[0].from = 5, p.ports[0].to = 6.4; }, List::Error,
+         "plane-wave port 'in' as the grid places it spans 2 grid nodes (5...6 mm), and the kernel needs at least "
+         "three: it stops every step (\"Port block 1 has 2 nodes, need at least 3\") and computes nothing (RESULT 2, "
+         "zeros in the .s). Widen the aperture to at least two grid steps (2 mm)"},
+        {"of one node",
+         [](Project& p) { p.ports[0].mode = PlaneWave, p.ports[0].from = 5, p.ports[0].to = 5.4; }, List::Error,
+         "plane-wave port 'in' as the grid places it spans 1 grid node (5...5 mm), and the kernel needs at least "
+         "three: it stops every step (\"Port block 1 has 1 nodes, need at least 3\") and computes nothing (RESULT 2, "
+         "zeros in the .s). Widen the aperture to at least two grid steps (2 mm)"},
+        {"of three nodes", [](Project& p) { p.ports[0].mode = PlaneWave, p.ports[0].from = 5, p.ports[0].to = 6.6; },
+         List::None, "plane-wave port 'in' as the grid places it"},
+        {"a waveguide port of one node has no band", [](Project& p) { p.ports[0].from = 5, p.ports[0].to = 5.4; },
+         List::Error,
+         "port 'in' at 3 GHz is below the cutoff of its channel: the aperture as the grid places it is a single node "
+         "(5 mm; drawn: 0.4 mm), a channel of no width, and the kernel will stop the step (\"below cutoff of "
+         "port\"). Widen the aperture to at least two grid steps (2 mm)"},
+        {"a waveguide port of two nodes is left to its cutoff",
+         [](Project& p) { p.ports[0].from = 5, p.ports[0].to = 6.4; }, List::None, "plane-wave port 'in'"},
+        {"aperture within two steps of the edge", [](Project& p) { p.ports[0].from = 0, p.ports[0].to = 1.4; },
+         List::Error,
+         "the aperture 0...1.4 mm of port 'in' as the grid places it does not reach the port's line: the kernel keeps "
+         "it two grid steps (2 mm) inside the domain's edges, 2...79 mm, and stops every step (\"Ymax < Ymin for block "
+         "1\") and computes nothing (RESULT 2, zeros in the .s). Move the aperture away from the edge"},
+        {"within two steps of the grid's top, the box's own 80 mm rounded up to 81",
+         [](Project& p) { p.ports[1].from = 79.6, p.ports[1].to = 80; }, List::Error,
+         "the aperture 79.6...80 mm of port 'out' as the grid places it does not reach the port's line: the kernel "
+         "keeps it two grid steps (2 mm) inside the domain's edges, 2...79 mm, and stops every step (\"Ymax < Ymin for "
+         "block 2\") and computes nothing (RESULT 2, zeros in the .s). Move the aperture away from the edge"},
+        {"reaching the line", [](Project& p) { p.ports[1].from = 79.4, p.ports[1].to = 80; }, List::None,
+         "the aperture 79.4...80 mm of port 'out' as the grid places it"},
         {"active Gaussian of zero duration",
          [](Project& p) { p.ports[0].signal.kind = 1, p.ports[0].signal.dur = 0; }, List::Error,
          "port 'in' has a zero pulse duration"},
@@ -192,8 +225,9 @@ TEST_F(Validate, WaveguidePortOutsideTheBandItsGridCarries)
          below.arg("in", "3.7", "20.0", "20.0", "3.747", "7.495")},
         {"just under the top of the grid's band", guide(30, 50, {106.4}), List::None, "port 'in' at"},
         {"just over it: the grid step is refused first", guide(30, 50, {106.42}), List::Error,
-         "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 106.42 GHz, and the kernel will stop "
-         "the step (\"Delta > WaveLenght/5\"). Take a grid step of at most 0.563413 mm"},
+         "the grid step 1 mm is more than a fifth of the wavelength in vacuum at 106.42 GHz (\"Delta > WaveLenght/5\"). "
+         "The kernel refuses such a step as it reads the task and ends the run there (RESULT 1), at its first step: "
+         "nothing will be computed and no .s written. Take a grid step of at most 0.563413 mm"},
         {"and not for the port", guide(30, 50, {106.42}), List::None, "port 'in' at"},
         {"a filling lowers the top: 20 mm, eps 10", filled(10, guide(30, 50, {30.56})), List::Error,
          above.arg("in", "30.56", "1", "10", "30.529", "20.0", "20.0")},
@@ -226,9 +260,10 @@ TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
     EXPECT_TRUE(d.errors.contains(below.arg("99 frequencies (1...1.98 GHz)", "these steps"))) << dump(d);
     // 110 GHz is refused for the grid step before the port's band.
     EXPECT_EQ(countStarting(d.errors, "port 'in' at"), 1) << dump(d);
-    EXPECT_TRUE(d.errors.contains("the grid step 1 mm is more than a fifth of the wavelength in vacuum at 110 GHz, and "
-                                  "the kernel will stop the step (\"Delta > WaveLenght/5\"). Take a grid step of at "
-                                  "most 0.545077 mm"))
+    EXPECT_TRUE(d.errors.contains("the grid step 1 mm is more than a fifth of the wavelength in vacuum at 110 GHz "
+                                  "(\"Delta > WaveLenght/5\"). The kernel refuses such a step as it reads the task and "
+                                  "ends the run there (RESULT 1), at its last step, 101 of 101: the steps before it will "
+                                  "be computed. Take a grid step of at most 0.545077 mm"))
         << dump(d);
 
     setEnglish(false);
@@ -241,8 +276,9 @@ TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
         "(«below cutoff of port»). Поднимите частоту или расширьте апертуру")))
         << dump(d);
     EXPECT_TRUE(d.errors.contains(QString::fromUtf8(
-        "шаг сетки 1 мм больше пятой части длины волны в вакууме на 110 ГГц, и ядро остановит шаг («Delta > "
-        "WaveLenght/5»). Возьмите шаг сетки не больше 0.545077 мм")))
+        "шаг сетки 1 мм больше пятой части длины волны в вакууме на 110 ГГц («Delta > WaveLenght/5»). Такой шаг ядро "
+        "отвергает, ещё читая задание, и на нём заканчивает счёт (RESULT 1), на последнем шаге, 22 из 22: шаги до него "
+        "посчитаются. Возьмите шаг сетки не больше 0.545077 мм")))
         << dump(d);
     p.ports[0].epsAuto = false, p.ports[0].eps = 10, p.ports[0].from = 30, p.ports[0].to = 50.2;
     p.freqs = {30.56};
@@ -254,31 +290,57 @@ TEST_F(Validate, CutoffErrorNamesEveryRefusedFrequency)
         << dump(d);
 }
 
-// The kernels refuse a step whose grid step is more than a fifth of the wavelength in vacuum; the
-// error names every such frequency (beyond six their count and range), counts the steps of every
-// variant, and names the largest step taken at the highest of them.
+// The kernels refuse a step whose grid step is more than a fifth of the wavelength in vacuum, as
+// they read the task, and end the run there: the error names every such frequency (beyond six
+// their count and range), where each task's run ends and what is then not computed, and the
+// largest step taken at the highest of them.
 TEST_F(Validate, GridStepAboveAFifthOfTheWavelength)
 {
-    const QString text = "the grid step %1 mm is more than a fifth of the wavelength in vacuum at %2, and the kernel "
-                         "will stop %3 (\"Delta > WaveLenght/5\"). Take a grid step of at most %4 mm";
+    const QString text = "the grid step %1 mm is more than a fifth of the wavelength in vacuum at %2 (\"Delta > "
+                         "WaveLenght/5\"). The kernel refuses such a step as it reads the task and ends the run there "
+                         "(RESULT 1), %3. Take a grid step of at most %4 mm";
+    const QString first = "at its first step: nothing will be computed and no .s written";
     const auto at = [](double delta, QList<double> freqs) {
         return [=](Project& p) { p.delta = delta, p.freqs = freqs; };
     };
+    const auto twoPorts = [](QList<double> freqs) {
+        return [=](Project& p) { p.freqs = freqs, p.excitation = {1, 2}; };
+    };
+    const auto split = [](QList<double> freqs, int perTask) {
+        return [=](Project& p) { p.freqs = freqs, p.split = true, p.freqsPerTask = perTask; };
+    };
     runValidateCases({
         {"a fifth exactly", at(1, {59.9584916}), List::None, "the grid step"},
-        {"just over", at(1, {59.95849161}), List::Error, text.arg("1", "59.95849161 GHz", "the step", "0.999999")},
-        {"a finer step", at(0.5, {59.95849161, 119.92}), List::Error,
-         text.arg("0.5", "119.92 GHz", "the step", "0.499987")},
-        {"a sweep", at(1, {59, 61, 60}), List::Error, text.arg("1", "60, 61 GHz", "these steps", "0.982926")},
+        {"just over", at(1, {59.95849161}), List::Error, text.arg("1", "59.95849161 GHz", first, "0.999999")},
+        {"without an S-matrix",
+         [at](Project& p) { at(1, {59.95849161})(p), p.sMatrix = false; }, List::Error,
+         text.arg("1", "59.95849161 GHz", "at its first step: nothing will be computed", "0.999999")},
+        {"a finer step, the last step refused", at(0.5, {59.95849161, 119.92}), List::Error,
+         text.arg("0.5", "119.92 GHz", "at its last step, 2 of 2: the steps before it will be computed", "0.499987")},
+        {"a sweep", at(1, {59, 61, 60}), List::Error,
+         text.arg("1", "60, 61 GHz",
+                  "at step 2 of 3: the steps before it will be computed, the step after it will not", "0.982926")},
         {"a long sweep", at(1, {59.9, 59.96, 60, 61, 62, 63, 64, 67.22}), List::Error,
-         text.arg("1", "7 frequencies (59.96...67.22 GHz)", "these steps", "0.891973")},
+         text.arg("1", "7 frequencies (59.96...67.22 GHz)",
+                  "at step 2 of 8: the steps before it will be computed, the 6 steps after it will not", "0.891973")},
         {"one frequency, two variants",
          [](Project& p) {
              p.freqs = {61};
              p.variants = {Variant{"a", "_a", {}}, Variant{"b", "_b", {5}}};
              p.shapes.append(rect(5, "post", 100, 110, 30, 40));
          },
-         List::Error, text.arg("1", "61 GHz", "these steps", "0.982926")},
+         List::Error, text.arg("1", "61 GHz", first, "0.982926")},
+        {"two ports in turn: the second port's steps are never run", twoPorts({50, 61}), List::Error,
+         text.arg("1", "61 GHz",
+                  "at step 2 of 4: the steps before it will be computed, the 2 steps after it will not", "0.982926")},
+        {"split: one task ends", split({50, 55, 59, 61}, 2), List::Error,
+         text.arg("1", "61 GHz", "in task 2 of 2 at its last step, 2 of 2: the steps before it will be computed",
+                  "0.982926")},
+        {"split: two tasks end, one at its first step", split({50, 59, 58, 60, 61}, 2), List::Error,
+         text.arg("1", "60, 61 GHz",
+                  "in 2 of the 3 tasks, each at its first such step; at the first step in 1 of them: nothing "
+                  "computed there and no .s written",
+                  "0.982926")},
         {"a rotation sweep writes only the first frequency",
          [](Project& p) {
              p.shapes.append(rect(5, "post", 100, 110, 30, 40));
@@ -291,9 +353,213 @@ TEST_F(Validate, GridStepAboveAFifthOfTheWavelength)
     Project p = cleanProject();
     p.delta = 2;
     p.freqs = {30, 31, 32, 33, 34, 35, 36};
-    EXPECT_TRUE(validate(p).errors.contains(
-        QString::fromUtf8("шаг сетки 2 мм больше пятой части длины волны в вакууме на 7 частотах (30...36 ГГц), и ядро "
-                          "остановит эти шаги («Delta > WaveLenght/5»). Возьмите шаг сетки не больше 1.66551 мм")))
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "шаг сетки 2 мм больше пятой части длины волны в вакууме на 7 частотах (30...36 ГГц) («Delta > WaveLenght/5»). "
+        "Такой шаг ядро отвергает, ещё читая задание, и на нём заканчивает счёт (RESULT 1), на первом же шаге: ничего не "
+        "будет посчитано и .s не запишется. Возьмите шаг сетки не больше 1.66551 мм")))
+        << dump(validate(p));
+    p.delta = 1, p.freqs = {50, 55, 60, 61, 62};
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "шаг сетки 1 мм больше пятой части длины волны в вакууме на 60, 61, 62 ГГц («Delta > WaveLenght/5»). Такой "
+        "шаг ядро отвергает, ещё читая задание, и на нём заканчивает счёт (RESULT 1), на шаге 3 из 5: шаги до него "
+        "посчитаются, а 2 шага после него — нет. Возьмите шаг сетки не больше 0.967072 мм")))
+        << dump(validate(p));
+    p.freqs = {50, 60}, p.excitation = {1, 2};
+    EXPECT_TRUE(validate(p).errors.filter(QString::fromUtf8("на шаге 2 из 4: шаги до него посчитаются, а 2 шага после "
+                                                            "него — нет")).size() == 1)
+        << dump(validate(p));
+}
+
+// The kernels stop every step of a box that the grid places narrower than ten grid steps on an
+// axis (each axis gets the whole steps of its drawn extent and one more) and go on to the next:
+// the error reads the kernel's inequality the right way round and names the least extent and the
+// largest grid step that are taken; following either clears it, on every grid of the table.
+TEST_F(Validate, BoxNarrowerThanTenGridSteps)
+{
+    const QString text = "the computational domain along %1 as the grid places it is %2 mm (drawn: %3 mm): less than "
+                         "ten grid steps (%4 mm). On such a domain the kernel stops every step (\"space discret "
+                         "dDelta(%5) < 10*(%1_max-%1_min)\", meaning 10*DELTA > %1_MAX - %1_MIN) and computes "
+                         "nothing%6. Make the domain at least %7 mm along %1 or take a grid step of at most %8 mm";
+    const QString zeros = " (RESULT 2, zeros in the .s)";
+    const auto box = [](double delta, Box b) {
+        return [=](Project& p) {
+            p.delta = delta, p.box = b;
+            for (Port& port : p.ports)
+                port.from = b.yMin + 2 * delta, port.to = b.yMax - 2 * delta;
+        };
+    };
+    runValidateCases({
+        {"a 20 x 4 mm channel on a 0.5 mm grid", box(0.5, {0, 20, 0, 4}), List::Error,
+         text.arg("Y", "4.5", "4", "5", "0.0005", zeros, "4.5", "0.444444")},
+        {"4.5 mm: ten steps as the grid places it", box(0.5, {0, 20, 0, 4.5}), List::None, "the computational domain"},
+        {"off the origin", box(0.5, {0, 20, 7.3, 11.3}), List::Error,
+         text.arg("Y", "4.5", "4", "5", "0.0005", zeros, "4.5", "0.444444")},
+        {"along X, without an S-matrix",
+         [box](Project& p) { box(1, {10, 18.9, 0, 40})(p), p.sMatrix = false; }, List::Error,
+         text.arg("X", "9", "8.9", "10", "0.001", " (RESULT 2)", "9", "0.988888")},
+    });
+    // Both axes: each is named, and the grid step offered is taken by both.
+    Project both = cleanProject();
+    both.delta = 1, both.box = {0, 8, 0, 6};
+    const Diagnostics d = validate(both);
+    EXPECT_EQ(countStarting(d.errors, "the computational domain along X"), 1) << dump(d);
+    EXPECT_EQ(countStarting(d.errors, "the computational domain along Y"), 1) << dump(d);
+    EXPECT_EQ(d.errors.filter("take a grid step of at most 0.666666 mm").size(), 2) << dump(d);
+
+    const QRegularExpression offer("at least ([0-9.]+) mm along Y or take a grid step of at most ([0-9.]+) mm");
+    int refused = 0;
+    for (const double delta : {0.1, 0.25, 0.3, 0.5, 0.7, 1.0, 1.3, 2.0})
+        for (const double lo : {0.0, 3.7, -12.3, 101.1})
+            for (int k = 6; k <= 11; ++k)
+                for (const double shift : {-0.4, -1e-9, 0.0, 1e-9, 0.4}) {
+                    Project p = cleanProject();
+                    p.delta = delta;
+                    p.box = {0, 240, lo, lo + (k + shift) * delta};
+                    const QStringList errors = validate(p).errors.filter("the computational domain along Y");
+                    SCOPED_TRACE("DELTA " + std::to_string(delta) + ", Y " + std::to_string(p.box.yMin) + "..." +
+                                 std::to_string(p.box.yMax));
+                    // Less than nine whole steps drawn is always refused, ten or more never; in between
+                    // the box's own rounding decides, as in the kernel.
+                    if (k + shift < 9 - 1e-6)
+                        EXPECT_EQ(errors.size(), 1);
+                    if (k + shift > 10 - 1e-6)
+                        EXPECT_EQ(errors.size(), 0);
+                    if (errors.isEmpty())
+                        continue;
+                    ++refused;
+                    const QRegularExpressionMatch m = offer.match(errors.first());
+                    ASSERT_TRUE(m.hasMatch()) << errors.first().toStdString();
+                    Project wider = p;
+                    wider.box.yMax = lo + m.captured(1).toDouble();
+                    EXPECT_TRUE(validate(wider).errors.filter("the computational domain").isEmpty()) << dump(validate(wider));
+                    Project finer = p;
+                    finer.delta = m.captured(2).toDouble();
+                    EXPECT_TRUE(validate(finer).errors.filter("the computational domain").isEmpty());
+                }
+    EXPECT_GT(refused, 400);
+
+    setEnglish(false);
+    Project p = cleanProject();
+    box(0.5, {0, 20, 0, 4})(p);
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "счётная область по Y, как её ставит сетка, — 4.5 мм (нарисована: 4 мм): меньше десяти шагов сетки (5 мм). На "
+        "такой области ядро останавливает каждый шаг («space discret dDelta(0.0005) < 10*(Y_max-Y_min)», то есть "
+        "10*DELTA > Y_MAX - Y_MIN) и ничего не посчитает (RESULT 2, в .s нули). Сделайте область по Y не меньше 4.5 мм "
+        "или возьмите шаг сетки не больше 0.444444 мм")))
+        << dump(validate(p));
+}
+
+// The kernels run the whole number of their time steps that fits the run time, DELTA/(c*sqrt 2)
+// each, and stop every step that has none or more than an int holds.
+TEST_F(Validate, RunTimeOfNoWholeKernelTimeStep)
+{
+    const QString shorter = "the run time %1 ns is shorter than one time step of the kernel (%2 ns at a %3 mm grid "
+                            "step): the kernel stops every step (\"very long time interval ( Tmax-Tmin ) in #PARM "
+                            "section\", meaning less than one time step) and computes nothing%4. Take a run time of at "
+                            "least %5 ns";
+    const auto run = [](double delta, double time) {
+        return [=](Project& p) { p.delta = delta, p.time = time, p.sTMin = 0, p.sTMax = time; };
+    };
+    runValidateCases({
+        {"under one step", run(1, 0.002), List::Error,
+         shorter.arg("0.002", "0.00235865", "1", " (RESULT 2, zeros in the .s)", "0.00235866")},
+        {"one step and a little", run(1, 0.0024), List::None, "time step of the kernel"},
+        {"a finer grid takes it", run(0.5, 0.002), List::None, "time step of the kernel"},
+        {"more than an int holds", run(0.001, 6000), List::Error,
+         "the run time 6000 ns is more than 2147483647 time steps of the kernel (2.35865e-06 ns at a 0.001 mm grid "
+         "step): the kernel stops every step (\"very long time interval ( Tmax-Tmin ) in #PARM section\") and computes "
+         "nothing (RESULT 2, zeros in the .s). Shorten the run time or coarsen the grid step"},
+    });
+    // The run time offered is taken, on every grid of the table.
+    const QRegularExpression offer("at least ([0-9.e-]+) ns$");
+    for (const double delta : {0.01, 0.1, 0.3, 0.5, 0.7, 1.0, 1.3, 2.0, 3.3}) {
+        Project p = cleanProject();
+        run(delta, delta * 0.002)(p);
+        const QStringList errors = validate(p).errors.filter("time step of the kernel");
+        ASSERT_EQ(errors.size(), 1) << delta;
+        const QRegularExpressionMatch m = offer.match(errors.first());
+        ASSERT_TRUE(m.hasMatch()) << errors.first().toStdString();
+        run(delta, m.captured(1).toDouble())(p);
+        EXPECT_TRUE(validate(p).errors.filter("time step of the kernel").isEmpty()) << delta;
+    }
+    setEnglish(false);
+    Project p = cleanProject();
+    run(1, 0.002)(p);
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "время счёта 0.002 нс короче одного шага ядра по времени (0.00235865 нс при шаге сетки 1 мм): ядро "
+        "останавливает каждый шаг («very long time interval ( Tmax-Tmin ) in #PARM section», то есть шагов по времени "
+        "меньше одного) и ничего не посчитает (RESULT 2, в .s нули). Возьмите время счёта не меньше 0.00235866 нс")))
+        << dump(validate(p));
+}
+
+// The kernels compute a step's S-matrix from the ".t" rows inside its window and stop every step
+// with fewer than six; the X kernel writes its rows in passes of four time steps, the H kernel in
+// passes of two. A window of the length offered holds six rows wherever it lies in the run.
+TEST_F(Validate, SMatrixWindowOfFewerThanSixRows)
+{
+    const auto window = [](double from, double to, Kernel kernel) {
+        return [=](Project& p) { p.time = 0.05, p.sTMin = from, p.sTMax = to, p.kernel = kernel; };
+    };
+    const QString text = "the S-matrix window %1...%2 ns holds %3 of the .t file (the kernel's time step is 0.00235865 "
+                         "ns), and the kernel needs at least six: after the run it stops every step (\"nPoint is %4 ( "
+                         "<=5 )\"), zeros in the .s (RESULT 2). Take a window of at least 0.014152 ns within the run "
+                         "0...0.05 ns";
+    runValidateCases({
+        {"five rows", window(0.04, 0.05, X), List::Error, text.arg("0.04", "0.05", "5 rows", "5")},
+        {"six rows in the X kernel's last pass, past the run's end", window(0.04, 0.0518904, X), List::None,
+         "the S-matrix window 0.04...0.0518904 ns holds"},
+        {"which the H kernel does not make", window(0.04, 0.0518904, H), List::Error,
+         text.arg("0.04", "0.0518904", "5 rows", "5")},
+        {"one row", window(0.049, 0.05, H), List::Error, text.arg("0.049", "0.05", "1 row", "1")},
+        {"a signal from a file takes the whole run",
+         [window](Project& p) {
+             window(0.049, 0.05, H)(p);
+             p.ports[0].signal.source = 1;
+         },
+         List::None, "the S-matrix window 0.049"},
+    });
+    for (const Kernel kernel : {X, H})
+        for (const double delta : {0.1, 0.5, 1.0, 1.7})
+            for (const double from : {0.0, 0.01, 0.0333, 0.07}) {
+                Project p = cleanProject();
+                p.kernel = kernel, p.delta = delta, p.time = 0.2;
+                p.sTMin = from, p.sTMax = from + 1e-4;
+                const QStringList errors = validate(p).errors.filter("and the kernel needs at least six");
+                ASSERT_EQ(errors.size(), 1) << delta << " " << from;
+                const QRegularExpressionMatch m =
+                    QRegularExpression("a window of at least ([0-9.]+) ns").match(errors.first());
+                ASSERT_TRUE(m.hasMatch());
+                p.sTMax = from + m.captured(1).toDouble();
+                EXPECT_TRUE(validate(p).errors.filter("and the kernel needs at least six").isEmpty()) << delta << " " << from;
+            }
+    setEnglish(false);
+    Project p = cleanProject();
+    window(0.04, 0.05, X)(p);
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "в окне S-матрицы 0.04...0.05 нс 5 строк файла .t (шаг ядра по времени 0.00235865 нс), а ядру нужно не меньше "
+        "шести: после счёта оно останавливает каждый шаг («nPoint is 5 ( <=5 )»), в .s нули (RESULT 2). Возьмите окно "
+        "не короче 0.014152 нс внутри счёта 0...0.05 нс")))
+        << dump(validate(p));
+}
+
+// The kernels compute the S-matrix from the excited ports' waves: without one they stop every
+// step after the run.
+TEST_F(Validate, SMatrixWithoutAnExcitedPort)
+{
+    const QString text = "the S-matrix cannot be computed without an excited port: after the run the kernel stops "
+                         "every step (\"There are no exited inputs\"), zeros in the .s (RESULT 2). Make a port active "
+                         "or switch the S-matrix off";
+    runValidateCases({
+        {"no active port", [](Project& p) { p.ports[0].active = false; }, List::Error, text},
+        {"without an S-matrix", [](Project& p) { p.ports[0].active = false, p.sMatrix = false; }, List::None, text},
+        {"the ports in turn", [](Project& p) { p.ports[0].active = false, p.excitation = {1, 2}; }, List::None, text},
+    });
+    setEnglish(false);
+    Project p = cleanProject();
+    p.ports[0].active = false;
+    EXPECT_TRUE(validate(p).errors.contains(QString::fromUtf8(
+        "S-матрицу без возбуждённого порта не посчитать: после счёта ядро останавливает каждый шаг («There are no "
+        "exited inputs»), в .s нули (RESULT 2). Сделайте порт активным или выключите S-матрицу")))
         << dump(validate(p));
 }
 
