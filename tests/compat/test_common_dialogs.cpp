@@ -7,13 +7,13 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cstring>
 #include <thread>
 
 #include "common_dialogs.h"
 #include "dialog_forms.h"
+#include "test_folders.h"
 #include "win_app.h"
 
 using namespace testforms;
@@ -36,7 +36,7 @@ TEST(FileDialog, ClassicFiltersBecomeQtFilters) {
 
 TEST(FileDialog, ChosenPathsAreLocalBytesAndCancelKeepsTheLastOne) {
   qorTestApp();
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const QString existing = dir.path() + QString::fromUtf8("/задача №2 é.quz");
   {
     QFile f(existing);

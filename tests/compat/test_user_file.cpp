@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "test_folders.h"
 #include "user_file.h"
 
 namespace {
@@ -29,7 +29,7 @@ std::string contents(const std::string& path) {
 }
 
 TEST(UserFile, OnlyRegularFilesWithinTheBoundAreOpened) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string folder = dir.path().toStdString();
   const std::string plain = folder + "/plain.t", pipe = folder + "/pipe.t", huge = folder + "/huge.t",
                     zero = folder + "/zero.t";
@@ -69,7 +69,7 @@ TEST(UserFile, OnlyRegularFilesWithinTheBoundAreOpened) {
 }
 
 TEST(UserFile, TheStreamReadsTheFileInBlockingMode) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string plain = dir.filePath("a.s").toStdString();
   std::ofstream(plain) << "line one\nline two\n";
   FILE* f = QorOpenRegularStream(plain.c_str(), 100, nullptr);
@@ -128,7 +128,7 @@ TEST(UserFile, ReadersStopAtTheBoundOnTheBytesTheyRead) {
   EXPECT_LE(all.size(), 101);
   EXPECT_TRUE(device.OverBound());
   // A file of exactly the bound reads whole.
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string ten = dir.filePath("ten").toStdString();
   std::ofstream(ten) << "0123456789";
   EXPECT_TRUE(QorReadUserFile(ten.c_str(), 10, &bytes, &reason));
@@ -147,7 +147,7 @@ TEST(UserFile, ReadersStopAtTheBoundOnTheBytesTheyRead) {
 }
 
 TEST(UserFile, WritesReplaceTheFileAndNeverGoThroughALink) {
-  QTemporaryDir dir, outside;
+  qortest::TempDir dir, outside;
   const std::string target = dir.filePath("wave.sig").toStdString();
   const std::string elsewhere = outside.filePath("kept.sig").toStdString();
   const std::string link = dir.filePath("link.sig").toStdString();
@@ -198,7 +198,7 @@ TEST(UserFile, WritesReplaceTheFileAndNeverGoThroughALink) {
 // Files appended to across a long run are written in place: never through a link, never a
 // wait on a pipe, and one writer at a time.
 TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
-  QTemporaryDir dir, outside;
+  qortest::TempDir dir, outside;
   const std::string rows = dir.filePath("rows.t").toStdString();
   const std::string elsewhere = outside.filePath("kept.t").toStdString();
   const std::string link = dir.filePath("link.t").toStdString();
@@ -261,7 +261,7 @@ TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
 // is written: the name keeps what it was and no temporary file is left. The administrator, who
 // may write any file, is held to the owner's write permission too.
 TEST(UserFile, AReplacingWriteRefusesWhatIsNoWritableFileAndWritesNothing) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string folder = dir.filePath("folder.sig").toStdString(), fifo = dir.filePath("fifo.sig").toStdString();
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -335,7 +335,7 @@ void killAtFirstStep() {
 TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingOfTheUsers) {
   for (size_t length : {8u, 250u, 255u}) {
     SCOPED_TRACE(length);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const std::string name = std::string(length - 4, 'w') + ".sig";
     const std::string target = dir.filePath(QString::fromStdString(name)).toStdString();
     auto killedWriter = [&](bool whenNamed) {
@@ -395,7 +395,7 @@ TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingOfTheUsers) {
 // The kernel's preprocessed copy of a task: no name in the folder, read from its start by every
 // stream, gone with the object.
 TEST(UserFile, AScratchFileHasNoNameAndIsReadFromItsStartByEveryStream) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string name = dir.filePath("t.quz~copy").toStdString();
   std::ofstream(name) << "the user's";
   {
@@ -438,7 +438,7 @@ TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
   for (bool openat2 : {true, false}) {
     SCOPED_TRACE(openat2 ? "openat2" : "walk");
     QorUseOpenat2ForTest(openat2);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const std::string task = dir.filePath("task").toStdString(), out = dir.filePath("out").toStdString();
     ASSERT_EQ(::mkdir(task.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
@@ -501,7 +501,7 @@ TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
 // A file rewritten many times a second is put in place by exchanging the names: the target
 // holds the new text, and neither the old file nor a temporary one is left beside it.
 TEST(UserFile, AnExchangingCommitReplacesOrCreatesTheTarget) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string frame = dir.filePath("frame").toStdString();
   for (const char* text : {"first", "second"}) {
     QorUserFileWriter w;

@@ -1,10 +1,10 @@
 // Compute settings: "Compute.ini", the choice of "QOR_GPU" and the status-bar text.
 #include "compute_settings.h"
+#include "test_folders.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +17,7 @@ namespace {
 
 // A private settings folder for one test.
 struct SettingsFolder {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   SettingsFolder() { qputenv("APPDATA", dir.path().toLocal8Bit()); }
 };
 
@@ -97,7 +97,7 @@ TEST(ComputeSettings, BadStoredValuesReadAsDefaults) {
 }
 
 TEST(ComputeSettings, GenericConfigFolderWithoutAppData) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   qunsetenv("APPDATA");
   qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
   EXPECT_EQ(settingsFilePath(), dir.path() + "/QOR_Suite_Qt/Compute.ini");
