@@ -24,7 +24,7 @@ printf 'S21 at 10 GHz: -0.4 dB\n' > /tmp/notes.txt
 i=0
 while : 2>/dev/null > "/tmp/.fill$i"; do i=$((i + 1)); done
 before="$(cd /tmp && sha256sum my-work/thesis.txt notes.txt)"
-echo "full_tmp_check: /tmp $(df -i --output=iavail /tmp | tail -1 | tr -d ' ') inodes free; running ctest in $build"
+echo "full_tmp_check: /tmp $(df --output=iavail /tmp | tail -1 | tr -d ' ') inodes free; running ctest in $build"
 
 status=0
 (cd "$build" && ctest -j3 --timeout 300 --output-on-failure "$@") > "$log" 2>&1 || status=$?
