@@ -34,9 +34,6 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   setenv("APPDATA", g_settingsDir.c_str(), 1);
-  // GoogleTest's captured output and death tests keep their scratch files here, not in /tmp:
-  // a capture whose file cannot be made ends the program.
-  setenv("TEST_TMPDIR", g_settingsDir.c_str(), 1);
   std::atexit(removeSettings);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing::InitGoogleTest(&argc, argv);
