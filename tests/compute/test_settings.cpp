@@ -1,5 +1,6 @@
 // Compute settings: "Compute.ini", the choice of "QOR_GPU" and the status-bar text.
 #include "compute_settings.h"
+#include "test_capture.h"
 #include "test_folders.h"
 
 #include <QCoreApplication>
@@ -174,6 +175,9 @@ TEST(ComputeChoice, SavedSettingsDecideWithoutKeys) {
 TEST(ComputeChoice, InheritedValueBeatsSettingsButNotKeys) {
   // A fresh process: the inherited value is captured by the first decision of a process.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // GoogleTest keeps the child's output in "/tmp/" and ends this whole program when it cannot.
+  const std::string problem = qortest::GtestCaptureProblem();
+  if (!problem.empty()) FAIL() << "no fresh process to decide in: " << problem;
   EXPECT_EXIT(
       {
         SettingsFolder folder;
