@@ -31,29 +31,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "catalogue.h"
 #include "emit.h"
+#include "test_folders.h"
 
 extern char** environ;
 
 namespace {
 
 struct IrisTasks {
-  QTemporaryDir dir;
+  std::unique_ptr<qortest::PrivateDir> dir = qortest::PrivateDirOrExit("bench_field_output", "qor_bench");
   std::string plain, fields;
   std::string kernel;
   std::string error;
   IrisTasks() {
     const quz::samples::Sample* sample = quz::samples::find(QStringLiteral("wg_iris"));
-    if (!sample || !dir.isValid()) {
-      error = "no wg_iris sample or no temporary folder";
+    if (!sample) {
+      error = "no wg_iris sample";
       return;
     }
     quz::samples::Build build = quz::samples::make(*sample, quz::samples::defaults(*sample));
@@ -68,7 +69,7 @@ struct IrisTasks {
   // The task in a folder of its own, so that the two runs share no output file.
   std::string Write(const QString& name, quz::Project project, int fields) {
     project.fields = fields;
-    const QString folder = dir.filePath(name);
+    const QString folder = QString::fromStdString(dir->Path(name.toStdString()));
     QDir().mkpath(folder);
     QFile f(folder + QStringLiteral("/iris.quz"));
     if (!f.open(QIODevice::WriteOnly) || f.write(quz::emitMono(project).toUtf8()) < 0) error = "cannot write the task";
@@ -231,8 +232,8 @@ BENCHMARK(BM_FieldOutputCost)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char** argv) {
   // The kernel keeps its settings in a folder of this run, and needs no screen.
-  QTemporaryDir settings;
-  setenv("APPDATA", settings.path().toLocal8Bit().constData(), 1);
+  const std::unique_ptr<qortest::PrivateDir> settings = qortest::PrivateDirOrExit("bench_field_output", "qor_settings");
+  setenv("APPDATA", settings->Dir().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("QOR_NO_PLACEMENT", "1", 1);
   QCoreApplication app(argc, argv);

@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
+
+#include <memory>
 
 #include "emit.h"
 #include "project.h"
 #include "read_quz.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -51,15 +53,16 @@ void readPlasmaTask(benchmark::State& state, int rects, const QList<double>& fre
     static char name[] = "bench_task_reading";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const quz::WriteResult w = quz::writeTask(dir.path(), plasmaTask(rects, freqs), {});
+    const std::unique_ptr<qortest::PrivateDir> dir = qortest::PrivateDirOrExit("bench_task_reading", "qor_bench");
+    const QString folder = QString::fromStdString(dir->Dir());
+    const quz::WriteResult w = quz::writeTask(folder, plasmaTask(rects, freqs), {});
     if (!w.ok) {
         state.SkipWithError(w.error.toStdString().c_str());
         return;
     }
     qsizetype shapes = 0;
     for (auto _ : state) {
-        const quz::ReadResult r = quz::readQuzFile(dir.filePath("plasma.quz"));
+        const quz::ReadResult r = quz::readQuzFile(folder + QStringLiteral("/plasma.quz"));
         shapes = r.project.shapes.size();
         benchmark::DoNotOptimize(shapes);
     }

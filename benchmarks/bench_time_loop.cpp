@@ -25,6 +25,7 @@
 
 #include "rect_node.h"
 #include "sweep_pool.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -70,12 +71,10 @@ double TriadBandwidth(unsigned threads) {
 
 // A 2000 x 2000 parallel-plate guide between two ports, read and set up once for all runs.
 struct Guide {
-  std::string folder;
+  std::unique_ptr<qortest::PrivateDir> folder = qortest::PrivateDirOrExit("bench_time_loop", "qor_bench");
   CQorKVHRectNode kernel;
   Guide() {
-    char tmpl[] = "/tmp/qor_bench_XXXXXX";
-    folder = mkdtemp(tmpl) ? tmpl : "/tmp";
-    const std::string task = folder + "/guide.quz";
+    const std::string task = folder->Path("guide.quz");
     std::ofstream(task) << "#STEP\n#PARM\nLONG_UNIT mm;\nX_MIN 0;\nX_MAX 1998;\nY_MIN 0;\nY_MAX 1998;\nDELTA 1;\n"
                            "TIME_UNIT ns;\nTIME 0; 1000;\nFREQ_UNIT GHz;\nFREQ 1;\n#END_PARM\n#TOPOLOGY\n"
                            "BLOCK 1;\nRECT_STAT METAL; 0; 1998; 0; 0.4;\nEND_B\n"
@@ -89,12 +88,7 @@ struct Guide {
     kernel.InitKernel();
     if (kernel.IsError()) std::fprintf(stderr, "bench_time_loop: %s\n", kernel.GetErrorMessage());
   }
-  ~Guide() {
-    kernel.DeleteData();
-    std::string cmd = "rm -rf '" + folder + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
+  ~Guide() { kernel.DeleteData(); }
 };
 
 Guide& TheGuide() {

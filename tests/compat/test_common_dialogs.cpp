@@ -7,13 +7,14 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cstring>
 #include <thread>
 
 #include "common_dialogs.h"
 #include "dialog_forms.h"
+#include "test_capture.h"
+#include "test_folders.h"
 #include "win_app.h"
 
 using namespace testforms;
@@ -36,7 +37,7 @@ TEST(FileDialog, ClassicFiltersBecomeQtFilters) {
 
 TEST(FileDialog, ChosenPathsAreLocalBytesAndCancelKeepsTheLastOne) {
   qorTestApp();
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const QString existing = dir.path() + QString::fromUtf8("/задача №2 é.quz");
   {
     QFile f(existing);
@@ -262,7 +263,7 @@ TEST(MessageBox, AWorkerThreadGetsTheSafeAnswerAndTheConsole) {
   qorTestApp();
   Answerer answerer([](QDialog* d) { answerBox(d, QMessageBox::Yes, nullptr); });
   int yesNo = 0, okCancel = 0, ok = 0;
-  testing::internal::CaptureStderr();
+  qortest::StreamCapture console(stderr);
   std::thread worker([&] {
     yesNo = AfxMessageBox("Overwrite the results?", MB_YESNO | MB_ICONQUESTION);
     okCancel = AfxMessageBox("Start?", MB_OKCANCEL);
@@ -270,7 +271,7 @@ TEST(MessageBox, AWorkerThreadGetsTheSafeAnswerAndTheConsole) {
     qorDefaultMessage("Worker note");
   });
   worker.join();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Overwrite the results?\nStart?\nDone.\nWorker note\n");
+  EXPECT_EQ(console.Take(), "Overwrite the results?\nStart?\nDone.\nWorker note\n");
   EXPECT_EQ(yesNo, IDNO);
   EXPECT_EQ(okCancel, IDCANCEL);
   EXPECT_EQ(ok, IDOK);

@@ -12,6 +12,7 @@
 
 #include "dialog_decorator.h"
 #include "dialog_forms.h"
+#include "test_capture.h"
 
 using namespace testforms;
 
@@ -78,10 +79,10 @@ TEST(Dialog, MissingFormIsReportedAndNothingRuns) {
   Ready ready;
   Answerer answerer([](QDialog*) {});
   FormDialog dialog(IDD_TEST_MISSING);
-  testing::internal::CaptureStderr();
+  qortest::StreamCapture console(stderr);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(dialog.Create(0u), FALSE);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(console.Take(),
             "QOR: разметка диалога 5999 не найдена\nQOR: разметка диалога 5999 не найдена\n");
   EXPECT_EQ(answerer.calls, 0);
   EXPECT_TRUE(dialog.log.empty());

@@ -9,9 +9,11 @@
 #include <QScrollArea>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "dialog_forms.h"
+#include "test_capture.h"
 
 using namespace testforms;
 
@@ -20,10 +22,11 @@ struct DebugOutput {
   DebugOutput() {
     qorTestApp();
     qputenv("QOR_DIALOG_DEBUG", "1");
-    testing::internal::CaptureStderr();
+    capture = std::make_unique<qortest::StreamCapture>(stderr);
   }
   ~DebugOutput() { qunsetenv("QOR_DIALOG_DEBUG"); }
-  std::string take() { return testing::internal::GetCapturedStderr(); }
+  std::string take() { return capture->Take(); }
+  std::unique_ptr<qortest::StreamCapture> capture;
 };
 
 int countOf(const std::string& text, const std::string& piece) {
@@ -164,9 +167,9 @@ TEST(DialogFit, FormsStretchToTheirTextsOnceAndAtMostBy1_7) {
     dialog.hide();
     label->setText(label->text() + label->text() + label->text());
     const QRect before = frame->geometry();
-    testing::internal::CaptureStderr();
+    qortest::StreamCapture again(stderr);
     dialog.show();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(again.Take(), "");
     EXPECT_EQ(frame->geometry(), before);
   }
 }

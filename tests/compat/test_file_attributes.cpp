@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "file_attributes.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ class ArchiveAttribute : public testing::TestWithParam<int> {
     file = dir.path().toStdString() + "/frame.ex";
   }
   void TearDown() override { unsetenv("QOR_TEST_ARCHIVE_MARKER"); }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string file;
 };
 

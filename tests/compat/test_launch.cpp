@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "launch.h"
+#include "test_folders.h"
 
 namespace {
 std::vector<std::string> readLines(const std::string& path) {
@@ -39,7 +39,7 @@ void touch(const QString& path) {
 }  // namespace
 
 TEST(Launch, SuiteNamesResolveThroughOneTable) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string folder = dir.path().toStdString() + "/";
   for (const char* exe : {"halvix", "lamvex_x", "lamvex_h", "QuzDesigner", "qorzeb"}) touch(dir.path() + "/" + exe);
 
@@ -65,7 +65,7 @@ TEST(Launch, SuiteNamesResolveThroughOneTable) {
   for (const Case& c : cases) EXPECT_EQ(qorlaunch::resolveIn(c.name, folder), c.expected) << c.name;
 
   // A full path to an existing program stays, even when a neighbour has the same name.
-  QTemporaryDir other;
+  qortest::TempDir other;
   touch(other.path() + "/halvix");
   const std::string own = other.path().toStdString() + "/halvix";
   EXPECT_EQ(qorlaunch::resolveIn(own, folder), own);
@@ -89,7 +89,7 @@ TEST(Launch, CommandLinesSplitLikeWindowsArguments) {
 }
 
 TEST(Launch, StartsTheProbeWithQuotedArgumentsAndNoShell) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string out = dir.path().toStdString() + "/out.txt";
   const std::string work = dir.path().toStdString() + "/рабочая папка";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(work)));
@@ -115,7 +115,7 @@ TEST(Launch, StartsTheProbeWithQuotedArgumentsAndNoShell) {
 }
 
 TEST(Launch, ExplicitApplicationNameAndFailures) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string out = dir.path().toStdString() + "/out.txt";
   const std::string probe = QOR_TEST_BIN_DIR "/qor_launch_probe";
   // With an application name the line is not rewritten; its first token is the program's own name.

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "test_folders.h"
 #include "win_app.h"
 
 namespace {
@@ -38,7 +38,7 @@ class Profile : public ::testing::Test {
   void TearDown() override { qorprofile::resetCache(); }
   std::string confPath() const { return base + "/QOR_Suite_Qt/ProfileTest.conf"; }
 
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string base;
 };
 }  // namespace
@@ -127,12 +127,14 @@ TEST_F(Profile, ReadsAreCachedButWritesMergeOtherWriters) {
 }
 
 TEST_F(Profile, LegacyProfileIsCopiedIntoPlace) {
-  const std::string legacyFolder = base + "QOR_Suite_Qt";  // no separator, as older builds made it
+  // The legacy folder lies beside the settings base: a base one level down keeps it in this test's folder.
+  const std::string appData = base + "/app";
+  setenv("APPDATA", appData.c_str(), 1);
+  const std::string legacyFolder = appData + "QOR_Suite_Qt";  // no separator, as older builds made it
   QDir().mkpath(QString::fromStdString(legacyFolder));
   spit(legacyFolder + "/ProfileTest.conf", "[Old]\nkey=kept\n");
   EXPECT_STREQ(AfxGetApp()->GetProfileStringA("Old", "key", ""), "kept");
-  EXPECT_EQ(slurp(confPath()), "[Old]\nkey=kept\n");
-  QDir(QString::fromStdString(legacyFolder)).removeRecursively();
+  EXPECT_EQ(slurp(appData + "/QOR_Suite_Qt/ProfileTest.conf"), "[Old]\nkey=kept\n");
 }
 
 TEST_F(Profile, SettingsFolderFollowsThePlatformRules) {

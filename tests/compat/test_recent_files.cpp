@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -17,6 +16,7 @@
 #include "qt_app.h"
 #include "recent_files.h"
 #include "screen_fit.h"
+#include "test_folders.h"
 #include "win_app.h"
 
 namespace {
@@ -44,7 +44,7 @@ class Placement : public ::testing::Test {
     for (QAction* a : menu.actions()) t << a->text() + (a->isEnabled() ? "" : " (off)");
     return t;
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
 };
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "file_attributes.h"
+#include "test_folders.h"
 #include "user_file.h"
 
 namespace {
@@ -63,7 +63,7 @@ bool marked(const std::string& path) {
 }
 
 TEST(UserFile, OnlyRegularFilesWithinTheBoundAreOpened) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string folder = dir.path().toStdString();
   const std::string plain = folder + "/plain.t", pipe = folder + "/pipe.t", huge = folder + "/huge.t",
                     zero = folder + "/zero.t";
@@ -103,7 +103,7 @@ TEST(UserFile, OnlyRegularFilesWithinTheBoundAreOpened) {
 }
 
 TEST(UserFile, TheStreamReadsTheFileInBlockingMode) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string plain = dir.filePath("a.s").toStdString();
   std::ofstream(plain) << "line one\nline two\n";
   FILE* f = QorOpenRegularStream(plain.c_str(), 100, nullptr);
@@ -162,7 +162,7 @@ TEST(UserFile, ReadersStopAtTheBoundOnTheBytesTheyRead) {
   EXPECT_LE(all.size(), 101);
   EXPECT_TRUE(device.OverBound());
   // A file of exactly the bound reads whole.
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string ten = dir.filePath("ten").toStdString();
   std::ofstream(ten) << "0123456789";
   EXPECT_TRUE(QorReadUserFile(ten.c_str(), 10, &bytes, &reason));
@@ -181,7 +181,7 @@ TEST(UserFile, ReadersStopAtTheBoundOnTheBytesTheyRead) {
 }
 
 TEST(UserFile, WritesReplaceTheFileAndNeverGoThroughALink) {
-  QTemporaryDir dir, outside;
+  qortest::TempDir dir, outside;
   const std::string target = dir.filePath("wave.sig").toStdString();
   const std::string elsewhere = outside.filePath("kept.sig").toStdString();
   const std::string link = dir.filePath("link.sig").toStdString();
@@ -232,7 +232,7 @@ TEST(UserFile, WritesReplaceTheFileAndNeverGoThroughALink) {
 // Files appended to across a long run are written in place: never through a link, never a
 // wait on a pipe, and one writer at a time.
 TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
-  QTemporaryDir dir, outside;
+  qortest::TempDir dir, outside;
   const std::string rows = dir.filePath("rows.t").toStdString();
   const std::string elsewhere = outside.filePath("kept.t").toStdString();
   const std::string link = dir.filePath("link.t").toStdString();
@@ -295,7 +295,7 @@ TEST(UserFile, InPlaceWritesTakeRegularFilesOnlyAndLockOutASecondWriter) {
 // is written: the name keeps what it was and no temporary file is left. The administrator, who
 // may write any file, is held to the owner's write permission too.
 TEST(UserFile, AReplacingWriteRefusesWhatIsNoWritableFileAndWritesNothing) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string folder = dir.filePath("folder.sig").toStdString(), fifo = dir.filePath("fifo.sig").toStdString();
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -369,7 +369,7 @@ void killAtFirstStep() {
 TEST(UserFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingOfTheUsers) {
   for (size_t length : {8u, 250u, 255u}) {
     SCOPED_TRACE(length);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const std::string name = std::string(length - 4, 'w') + ".sig";
     const std::string target = dir.filePath(QString::fromStdString(name)).toStdString();
     auto killedWriter = [&](bool whenNamed) {
@@ -435,7 +435,7 @@ TEST(UserFile, AScratchFileHasNoNameAndIsReadFromItsStartByEveryStream) {
   for (bool unnamed : {true, false}) {
   SCOPED_TRACE(unnamed ? "unnamed" : "named");
   QorUseFileFallbacksForTest(!unnamed, fallbacks());
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string name = dir.filePath("t.quz~copy").toStdString();
   std::ofstream(name) << "the user's";
   {
@@ -502,7 +502,7 @@ TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
     SCOPED_TRACE(m.mode);
     QorRefuseOpenat2ForTest(m.refusedWith);
     QorUseOpenat2ForTest(m.openat2);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const std::string task = dir.filePath("task").toStdString(), out = dir.filePath("out").toStdString();
     ASSERT_EQ(::mkdir(task.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
@@ -605,7 +605,7 @@ TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
 // A file rewritten many times a second is put in place by exchanging the names: the target
 // holds the new text, and neither the old file nor a temporary one is left beside it.
 TEST(UserFile, AnExchangingCommitReplacesOrCreatesTheTarget) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string frame = dir.filePath("frame").toStdString();
   for (const char* text : {"first", "second"}) {
     QorUserFileWriter w;
@@ -623,7 +623,7 @@ TEST(UserFile, AnExchangingCommitReplacesOrCreatesTheTarget) {
 // A writer clears only what dead writers left: another writer of the same target, still running
 // with its whole temporary file named (and marked or vouched for), puts it in place afterwards.
 TEST(UserFile, ALiveWritersTemporaryFileOutlivesAnotherWriteOfTheTarget) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string target = dir.filePath("live.sig").toStdString();
   int named[2], go[2];
   ASSERT_EQ(::pipe(named), 0);
@@ -659,7 +659,7 @@ TEST(UserFile, ALiveWritersTemporaryFileOutlivesAnotherWriteOfTheTarget) {
 TEST(UserFile, AFileInPlaceIsNoTemporaryAndAUsersBackupOfItSurvives) {
   for (const std::string how : {"rename", "exchange", "link"}) {
     SCOPED_TRACE(how);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const std::string target = dir.filePath("signal.ex").toStdString();
     auto write = [&](const std::string& text) {
       QorUserFileWriter w;
@@ -693,7 +693,7 @@ TEST(UserFile, AFileInPlaceIsNoTemporaryAndAUsersBackupOfItSurvives) {
 // there already (a user's file or link) is passed over, never opened, written or put in place.
 TEST(UserFile, WithoutUnnamedFilesATemporaryNameThatIsTakenIsPassedOver) {
   QorUseFileFallbacksForTest(true, fallbacks());
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string target = dir.filePath("wave.sig").toStdString();
   // The names this process takes next: those after the one an abandoned write shows.
   unsigned long pid = 0, count = 0;
@@ -725,7 +725,7 @@ TEST(UserFile, WithoutUnnamedFilesATemporaryNameThatIsTakenIsPassedOver) {
 // The whole path has a limit of its own (4095 bytes, each name within 255): a path up to it is
 // written, a longer one is refused with its length, for the check and for the writer alike.
 TEST(UserFile, APathLongerThanTheSystemTakesIsSaidWithItsLength) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string folder = dir.path().toStdString();
   // Folders up to 3950 bytes, each name within the limit of a name.
   while (folder.size() < 3950) {

@@ -1,10 +1,11 @@
 // Compute settings: "Compute.ini", the choice of "QOR_GPU" and the status-bar text.
 #include "compute_settings.h"
+#include "test_capture.h"
+#include "test_folders.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 
 // A private settings folder for one test.
 struct SettingsFolder {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   SettingsFolder() { qputenv("APPDATA", dir.path().toLocal8Bit()); }
 };
 
@@ -97,7 +98,7 @@ TEST(ComputeSettings, BadStoredValuesReadAsDefaults) {
 }
 
 TEST(ComputeSettings, GenericConfigFolderWithoutAppData) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   qunsetenv("APPDATA");
   qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
   EXPECT_EQ(settingsFilePath(), dir.path() + "/QOR_Suite_Qt/Compute.ini");
@@ -174,6 +175,9 @@ TEST(ComputeChoice, SavedSettingsDecideWithoutKeys) {
 TEST(ComputeChoice, InheritedValueBeatsSettingsButNotKeys) {
   // A fresh process: the inherited value is captured by the first decision of a process.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // GoogleTest keeps the child's output in "/tmp/" and ends this whole program when it cannot.
+  const std::string problem = qortest::GtestCaptureProblem();
+  if (!problem.empty()) FAIL() << "no fresh process to decide in: " << problem;
   EXPECT_EXIT(
       {
         SettingsFolder folder;

@@ -4,6 +4,7 @@
 #include "common_dialogs.h"
 #include "dialog_decorator.h"
 #include "qori18n.h"
+#include "test_folders.h"
 #include "theme.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QToolTip>
 
@@ -156,7 +156,7 @@ TEST(Theme, ProgramRunningFindsThisProcessWhateverTheCase) {
 TEST(Theme, ProgramRunningRefreshesAtMostOnceASecond) {
   testApp();
   // A process with a name nobody else uses: a copy of sleep.
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const QString name = QStringLiteral("qorprobe%1").arg(QCoreApplication::applicationPid());
   const QString exe = dir.path() + QLatin1Char('/') + name;
   ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -24,6 +23,7 @@
 #include "halvix_files.h"
 #include "pane_hud.h"
 #include "qori18n.h"
+#include "test_folders.h"
 #include "user_file.h"
 
 using namespace halvix;
@@ -78,7 +78,7 @@ struct InterfaceLanguage {
     else
       qunsetenv("APPDATA");
   }
-  QTemporaryDir settingsDir;
+  qortest::TempDir settingsDir;
   const bool hadAppData;
   const QByteArray appData;
 };
@@ -104,7 +104,7 @@ class Document : public ::testing::Test {
     SetFileAttributesA(QFile::encodeName(p).constData(), FILE_ATTRIBUTE_NORMAL);
     return p;
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
 };
 
 TEST_F(Document, OpeningThroughATopologyName) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
 
 #include "field_frame.h"
 #include "halvix_files.h"
+#include "test_folders.h"
 
 using namespace halvix;
 
@@ -246,7 +246,7 @@ class FieldSeriesTest : public ::testing::Test {
     for (const auto& e : s.entries) n.push_back(e.nT);
     return n;
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   int count = 0;
 };
 

@@ -3,12 +3,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 #include "halvix_files.h"
 #include "pane_hud.h"
+#include "test_folders.h"
 
 using namespace halvix;
 
@@ -79,7 +79,7 @@ TEST(PaneHud, MessageCardCases) {
   // A file not yet written, followed.
   PaneModel none;
   none.doc = std::make_shared<FieldDocument>();
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   none.doc->path = dir.filePath("run.ex");
   none.settings = ViewSettings::defaults();
   HudCard card = hudCard(none);
@@ -119,7 +119,7 @@ TEST(PaneHud, MessageCardCases) {
 // Each file that gives no frame is called what it is: a file that is no frame file is not
 // "watched", while an empty or damaged one a kernel may still write is.
 TEST(PaneHud, MessageCardSaysWhatTheFileIs) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   auto put = [&](const char* name, const std::string& bytes) {
     EXPECT_TRUE(WriteFile(dir.filePath(name), bytes));
     return dir.filePath(name);

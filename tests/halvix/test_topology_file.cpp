@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <cmath>
 
 #include "field_frame.h"
 #include "halvix_files.h"
+#include "test_folders.h"
 #include "topology_file.h"
 
 using namespace halvix;
@@ -56,7 +56,7 @@ class TopologyTest : public ::testing::Test {
     EXPECT_TRUE(WriteFile(path, bytes));
     return path;
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   int count = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -17,8 +16,8 @@ namespace {
 class ViewSettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Never touch a real settings file: without the test environment's folder take a fresh one.
-        if (qEnvironmentVariableIsEmpty("APPDATA")) qputenv("APPDATA", folder.path().toLocal8Bit());
+        // Never touch a real settings file: the test main gives every process a folder of its own.
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("APPDATA"));
         QCoreApplication::setOrganizationName(QString());
         QCoreApplication::setApplicationName(QStringLiteral("Halvix"));
         QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -29,7 +28,6 @@ protected:
             << settings.fileName().toStdString();
         settings.clear();
     }
-    static inline QTemporaryDir folder;
     // Writes raw keys of the view group, the field layer key first so the group counts.
     static void put(std::initializer_list<std::pair<const char*, QVariant>> keys) {
         QSettings settings;

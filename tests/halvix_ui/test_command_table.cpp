@@ -22,6 +22,7 @@
 #include "field_pane.h"
 #include "main_window.h"
 #include "startup.h"
+#include "test_folders.h"
 
 using namespace halvix;
 
@@ -200,7 +201,7 @@ TEST(CommandTable, EveryCommandOnceWithItsKind) {
 TEST(CommandTable, PaneCommandsActAsTheirRowsSay) {
   EnsureApp();
   DefaultSettings defaults;
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   MainWindow window;
   window.resize(1200, 800);
   window.show();
@@ -368,7 +369,7 @@ TEST(CommandTable, PaneCommandsActAsTheirRowsSay) {
 TEST(CommandTable, FramesPlaybackAndStatus) {
   EnsureApp();
   DefaultSettings defaults;
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   MainWindow window;
   window.resize(1200, 800);
   window.show();

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +33,7 @@
 #include "pane_model.h"
 #include "qori18n.h"
 #include "startup.h"
+#include "test_folders.h"
 
 using namespace halvix;
 
@@ -331,7 +331,7 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
       frame.append(reinterpret_cast<const char*>(&v), 8);
     }
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QFile f(dir.filePath("wave.ex"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(frame);
@@ -406,7 +406,7 @@ TEST(MainWindowPicture, RenderedWhenAsked) {
 // frame, and numbered PNG files by position in the list.
 TEST(FieldExport, GifAndPngFromRenderedFrames) {
   if (!displayApp()) GTEST_SKIP() << "no display for OpenGL";
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QByteArray series;
   for (int k = 0; k < 4; ++k) {
     series += "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT " + QByteArray::number(k) +

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include "gif_writer.h"
+#include "test_folders.h"
 
 using namespace halvix;
 
@@ -36,7 +36,7 @@ QRgb Reduced(QRgb c) {
 }
 
 TEST(GifWriter, OneBlackPixelByteForByte) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const QString path = dir.filePath("one.gif");
   GifWriter gif;
   ASSERT_TRUE(gif.open(path, 1, 1));
@@ -54,7 +54,7 @@ TEST(GifWriter, OneBlackPixelByteForByte) {
 }
 
 TEST(GifWriter, FramesDecodeAsWritten) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const QString path = dir.filePath("anim.gif");
   GifWriter gif;
   ASSERT_TRUE(gif.open(path, 97, 61));
@@ -86,7 +86,7 @@ TEST(GifWriter, FramesDecodeAsWritten) {
 }
 
 TEST(GifWriter, TablesSubBlocksAndSizes) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const QString path = dir.filePath("t.gif");
   GifWriter gif;
   ASSERT_TRUE(gif.open(path, 40, 20));
@@ -133,7 +133,7 @@ TEST(GifWriter, TablesSubBlocksAndSizes) {
 // The GIF replaces its file when it is closed: until then the old file stays whole, and a name that
 // is a symbolic link is refused without touching what it leads to.
 TEST(GifWriter, ReplacesTheFileAndNeverWritesThroughALink) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const QString path = dir.filePath("old.gif"), link = dir.filePath("link.gif");
   {
     QFile old(path);

@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "auto_color_dialog.h"
@@ -24,6 +23,7 @@
 #include "parameters_dialog.h"
 #include "qori18n.h"
 #include "startup.h"
+#include "test_folders.h"
 
 using namespace halvix;
 
@@ -104,7 +104,7 @@ TEST(Language, WindowsAndHudInEnglish) {
   }
   setupApplication(*qApp);
   // The language setting goes to a scratch settings folder, not the user's.
-  QTemporaryDir settingsDir;
+  qortest::TempDir settingsDir;
   const bool hadAppData = qEnvironmentVariableIsSet("APPDATA");
   const QByteArray appData = qgetenv("APPDATA");
   qputenv("APPDATA", settingsDir.path().toUtf8());
@@ -113,7 +113,7 @@ TEST(Language, WindowsAndHudInEnglish) {
   qori18n::install();
   qori18n::setSetting(qori18n::LangEnglish);
 
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QFile f(dir.filePath("wave.ex"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(Frame(4, 3));

@@ -13,13 +13,13 @@
 #include <QSpinBox>
 #include <QLabel>
 #include <QAction>
-#include <QTemporaryDir>
 
 #include "field_pane.h"
 #include "main_window.h"
 #include "pane_hud.h"
 #include "qori18n.h"
 #include "startup.h"
+#include "test_folders.h"
 
 using namespace halvix;
 
@@ -65,7 +65,7 @@ struct LanguageSettings {
     else
       qunsetenv("APPDATA");
   }
-  QTemporaryDir folder;
+  qortest::TempDir folder;
   const bool hadAppData;
   const QByteArray appData;
 };
@@ -73,7 +73,7 @@ struct LanguageSettings {
 TEST(MainWindowFiles, PanesDocumentsAndRecentFiles) {
   HalvixApp();
   QSettings().remove("RecentFiles");
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QStringList paths;
   for (int k = 0; k < 8; ++k) {
     paths << dir.filePath(QString("f%1.ex").arg(k));
@@ -115,7 +115,7 @@ namespace {
 // Commands reach the active pane: flags flip, the data window zooms and moves within the grid.
 TEST(MainWindowCommands, FlagsZoomAndArrows) {
   HalvixApp();
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QByteArray f = "#QOR_GraphicsOutputFieldFile FormVer2.0 2000 \r\n#QORGROFLD_nT 1\r\n#QORGROFLD_Time 0\r\n"
                  "#QORGROFLD_Delta 0.001\r\n#QORGROFLD_Xmin 0\r\n#QORGROFLD_Ymin 0\r\n#QORGROFLD_Accuracy 4\r\n"
                  "#QORGROFLD_LongUnit mm 0.001\r\n#QORGROFLD_TimeUnit ns 1e-09\r\n#QORGROFLD_nX 41\r\n#QORGROFLD_nY 21";
@@ -162,7 +162,7 @@ namespace {
 // The frames toolbar follows the active pane and moves it.
 TEST(MainWindowCommands, FrameSliderAndContrast) {
   HalvixApp();
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QFile file(dir.filePath("s.frames"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   for (int k = 0; k < 3; ++k) file.write(SmallFrame().replace("nT 1", "nT " + QByteArray::number(k)));
@@ -195,7 +195,7 @@ TEST(MainWindowCommands, FrameSliderAndContrast) {
 TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
   HalvixApp();
   LanguageSettings languages;
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QFile empty(dir.filePath("run.ex"));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
   empty.close();
@@ -215,7 +215,7 @@ TEST(MainWindowFiles, AnEmptyFieldFileIsWaitedForInTheStatusBarAsOnTheCard) {
 TEST(MainWindowFiles, ALongSeriesIsIndexedBehindAProgressThatCanStopIt) {
   HalvixApp();
   LanguageSettings languages;
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QFile file(dir.filePath("long.frames"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   const int count = 5000;

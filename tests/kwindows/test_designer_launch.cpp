@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 #include "designer_launch.h"
 #include "kernel_tasks.h"
 #include "kw_app.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class Designer : public ::testing::Test {
   QString Remembered() {
     return QSettings(qordesigner::pathsIniFile(), QSettings::IniFormat).value(QStringLiteral("QuzDesigner")).toString();
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
 };
 
 }  // namespace

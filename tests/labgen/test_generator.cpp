@@ -1,11 +1,11 @@
 // Checking and writing one task, and the run's order, in-process: the console lines, what lands on
 // disk and what does not when checks or writes fail.
 #include "labgen_fixtures.h"
+#include "test_folders.h"
 
 #include "cp1251.h"
 #include "generator.h"
 
-#include <QTemporaryDir>
 
 using namespace labtest;
 
@@ -18,7 +18,7 @@ labgen::Checker fixedResult(const QStringList& errors, const QStringList& warnin
 
 class Emit : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     QString text;
     QTextStream out{&text};
 
@@ -101,7 +101,7 @@ TEST_F(Emit, AReadOnlyFileOfATaskIsRefusedAndNothingOfTheTaskIsWritten)
     } cases[] = {{"wg_p1", "wg_p1.quz"}, {"wide", "wide.quz"}, {"wide", "wide_step.h"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        QTemporaryDir fresh;
+        qortest::TempDir fresh;
         const QString file = fresh.filePath(QString::fromLatin1(c.file));
         ASSERT_TRUE(quz::writeUserFileBytes(file, "kept"));
         ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));

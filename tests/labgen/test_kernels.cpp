@@ -1,12 +1,12 @@
 // The generated tasks computed by the kernels, as a student runs them ("-Arb"), with the physics of
 // the result checked. The kernels are separate programs: a test whose kernel is not built fails.
 #include "labgen_fixtures.h"
+#include "test_folders.h"
 
 #include "generator.h"
 #include "sfile.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -47,7 +47,7 @@ double magnitude(const _complex& c) { return std::hypot(c.x, c.y); }
 SResult compute(const char* kernel, const QString& taskName, const QString& sFile)
 {
     const QString program = QStringLiteral(QOR_BIN_DIR "/") + QString::fromUtf8(kernel);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     if (runLabgen({}, dir.path()).exitCode != labgen::Done) {
         ADD_FAILURE() << "labgen failed";
         return {};

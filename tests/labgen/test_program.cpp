@@ -1,5 +1,6 @@
 // labgen as a real process: its console lines, exit codes and the files it leaves.
 #include "labgen_fixtures.h"
+#include "test_folders.h"
 
 #include "cp1251.h"
 #include "emit.h"
@@ -7,7 +8,6 @@
 #include "read_quz.h"
 #include "validate.h"
 
-#include <QTemporaryDir>
 
 using namespace labtest;
 
@@ -42,7 +42,7 @@ QString completeOutput(const QString& absoluteFolder)
 
 TEST(Program, WithoutArgumentWritesEverythingIntoTheCurrentFolder)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const LabgenRun r = runLabgen({}, dir.path());
     EXPECT_EQ(r.exitCode, labgen::Done);
     EXPECT_EQ(r.out, completeOutput(QDir(dir.path()).absolutePath()));
@@ -54,7 +54,7 @@ TEST(Program, WithoutArgumentWritesEverythingIntoTheCurrentFolder)
 // no process has) are not labgen's to remove.
 TEST(Program, ALookAlikeOfATemporaryFileSurvivesARun)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QStringList looks = {"wg_p1.quz.7ffffff0.0~", "sweep_step.h.7ffffff0.1~", "pulse.quz.2024.1~"};
     for (const QString& name : looks) {
         QFile f(dir.filePath(name));
@@ -75,7 +75,7 @@ TEST(Program, ALookAlikeOfATemporaryFileSurvivesARun)
 
 TEST(Program, CreatesANestedRelativeFolderAndIgnoresFurtherArguments)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const LabgenRun r = runLabgen({"a/b/c", "ignored"}, dir.path());
     EXPECT_EQ(r.exitCode, labgen::Done);
     EXPECT_EQ(r.out, completeOutput(dir.filePath("a/b/c")));
@@ -86,7 +86,7 @@ TEST(Program, CreatesANestedRelativeFolderAndIgnoresFurtherArguments)
 // "--help" or a mistyped key is not a folder: the usage is printed and nothing is created.
 TEST(Program, AnArgumentLookingLikeAKeyPrintsTheUsageAndWritesNothing)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     for (const QString& arg : {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("-")}) {
         const LabgenRun r = runLabgen({arg}, dir.path());
         EXPECT_EQ(r.exitCode, 1) << arg.toStdString();
@@ -102,7 +102,7 @@ TEST(Program, AnArgumentLookingLikeAKeyPrintsTheUsageAndWritesNothing)
 // A folder under a regular file cannot be made, whoever runs the test.
 TEST(Program, AFolderThatCannotBeMadeGivesOneLineAndExitTwo)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     QFile plain(dir.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
@@ -117,7 +117,7 @@ TEST(Program, AFolderThatCannotBeMadeGivesOneLineAndExitTwo)
 // A folder standing where the third task's file should go makes that write fail.
 TEST(Program, AFailedWriteStopsTheRunWithExitOne)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("out/pl_p1.quz"));
     const LabgenRun r = runLabgen({"out"}, dir.path());
     EXPECT_EQ(r.exitCode, labgen::TaskFailed);
@@ -144,7 +144,7 @@ TEST(Program, ALinkAmongATasksFilesStopsTheRunAndTheLinkedFileStays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
-        QTemporaryDir dir, elsewhere;
+        qortest::TempDir dir, elsewhere;
         const QString outside = elsewhere.filePath("theirs.txt");
         ASSERT_TRUE(quz::writeUserFileBytes(outside, "someone else's file\n"));
         ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
@@ -166,7 +166,7 @@ TEST(Program, ALinkAmongATasksFilesStopsTheRunAndTheLinkedFileStays)
 // What a student opens in the designer or hands to a kernel: Windows-1251, CR LF, readable.
 TEST(Program, EveryFileIsCp1251WithCrLfAndReadsBackWithoutErrors)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     ASSERT_EQ(runLabgen({}, dir.path()).exitCode, labgen::Done);
     for (const QString& name : allFiles()) {
         SCOPED_TRACE(name.toStdString());

@@ -1,11 +1,11 @@
 // The ten tasks as projects: what each holds, and that the checks and the reader accept them.
 #include "labgen_fixtures.h"
+#include "test_folders.h"
 
 #include "emit.h"
 #include "read_quz.h"
 #include "validate.h"
 
-#include <QTemporaryDir>
 
 using namespace labtest;
 
@@ -218,7 +218,7 @@ TEST(LabTasks, EveryTaskPassesTheChecksAndReadsBack)
     for (const quz::Project& p : allTasks()) {
         SCOPED_TRACE(p.name.toStdString());
         EXPECT_EQ(quz::validate(p).errors, QStringList());
-        QTemporaryDir dir;
+        qortest::TempDir dir;
         QString text;
         if (quz::needsMacro(p)) {
             const quz::MacroFiles m = quz::emitMacro(p);

@@ -22,10 +22,7 @@
 
 // A temporary task folder (removed with the object).
 struct TaskFolder : SolverFolder {
-  std::string dir() const {
-    std::string d = Path("");
-    return d.substr(0, d.size() - 1);
-  }
+  std::string dir() const { return Dir(); }
   // Makes a folder inside; returns its name relative to the task folder.
   std::string Sub(const std::string& name) const {
     mkdir(Path(name).c_str(), 0755);

@@ -19,7 +19,7 @@ class RunFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     KernelTestApp();
-    m_console = std::tmpfile();
+    m_console = m_dir.OpenFile("console.txt");
     QorConsoleRedirectForTest(m_console);
     QorSetStatusPaneHost(&m_host);
     SetAutoRunOn();
@@ -31,7 +31,7 @@ class RunFixture : public ::testing::Test {
     SetAutoRunOff();
     QorSetStatusPaneHost(nullptr);
     QorConsoleRedirectForTest(nullptr);
-    std::fclose(m_console);
+    if (m_console) std::fclose(m_console);
   }
   void Open(const std::string& task) {
     m_doc = std::make_unique<CLamvex_HDoc>();

@@ -8,11 +8,11 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <functional>
 
 #include "printing.h"
+#include "test_folders.h"
 
 namespace {
 QApplication* app() {
@@ -96,13 +96,13 @@ struct Scripted : ::testing::Test {
     p->setPageOrientation(QPageLayout::Portrait);
   }
   void TearDown() override { qorprint::setDialogRunner(nullptr); }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
 };
 }  // namespace
 
 TEST(Printing, PdfExportDrawsAtTrueSizeOnOnePage) {
   app();
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   LineView v;
   const QString pdf = dir.path() + "/line.pdf";
   EXPECT_TRUE(qorprint::printViewToPdf(&v, pdf));

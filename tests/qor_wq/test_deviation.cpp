@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "emitter_array.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string Slurp(const std::string& path) {
 
 class DeviationTest : public ::testing::Test {
  protected:
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string Path(const std::string& name) { return dir.path().toStdString() + "/" + name; }
   std::string Write(const std::string& name, const std::string& text) {
     std::ofstream(Path(name), std::ios::binary) << text;

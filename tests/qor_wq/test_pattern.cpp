@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <cfloat>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "emitter_array.h"
 #include "fieldout_files.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::vector<Emitter> Line(int n, double dmm, double stepDeg = 0, const std::stri
 
 class PatternTest : public ::testing::Test {
  protected:
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string Path(const std::string& name) { return dir.path().toStdString() + "/" + name; }
   std::string Write(const std::string& name, const std::string& text) {
     WriteBytes(Path(name), text);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "emitter_array.h"
 #include "fieldout_files.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStd
 
 class PatternCache : public ::testing::Test {
  protected:
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string file;
   void Make(int n) {
     file = dir.path().toStdString() + "/big.DAT";

@@ -2,13 +2,13 @@
 // a plane wave that leaves the box through one side must give a pattern pointing its way.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <string>
 
 #include "emitter_array.h"
 #include "integrator_run.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(PatternWriter, PlaneWavePatternPointsWhereTheWaveTravels) {
   } cases[] = {{0, 1, 0}, {90, 0, 1}, {180, -1, 0}, {-90, 0, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.direction);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const std::string base = dir.path().toStdString() + "/wave";
     IntegratorRun r;
     r.nX = r.nY = 100;

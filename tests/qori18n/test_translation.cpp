@@ -2,6 +2,7 @@
 #include "../gui_common/test_app.h"
 #include "dictionary.h"
 #include "qori18n.h"
+#include "test_folders.h"
 #include "user_file.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@
 #include <QRegularExpression>
 #include <QResource>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -336,7 +336,7 @@ TEST(DeliveredDictionary, BoundsAndElementsNotComputedHaveTheirRussian) {
 // system's texts of the failures a file meets, read in Russian in every program and in the
 // designer's model: nothing stays English but the names they carry.
 TEST(DeliveredDictionary, TheFileModulesReasonsHaveTheirRussian) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string folder = dir.path().toStdString(), outside = folder + "/elsewhere.s", link = folder + "/link.s";
   ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
   std::vector<std::string> reasons;

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "smatrix_fixture.h"
 #include "smatrix_prep.h"
 #include "smatrix_view.h"
+#include "test_folders.h"
 #include "view_host.h"
 #include "viewer_dialog_log.h"
 
@@ -137,7 +137,7 @@ TEST(MarvoWindow, PlotsAnExportAndKeepsTheUserAxisThroughCommands) {
   qorTestApp();
   qorShotTheme("qormarvo");
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string path = dir.filePath("filter.s2p").toStdString();
   std::ofstream(path) << bandPass();
 
@@ -199,7 +199,7 @@ TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
   qorTestApp();
   qorShotTheme("qormarvo");
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::ofstream(dir.filePath("filter.s2p").toStdString()) << bandPass();
   QorViewerMainWindow window(QorMarvoIdentity());
   window.resize(900, 600);
@@ -262,7 +262,7 @@ TEST(MarvoWindow, ARefusedSaveKeepsThePlotAndShowsTheRefusal) {
 TEST(MarvoWindow, FilesItCannotReadAreRefusedAndAOneFrequencyFileShowsItsPoint) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
   TFileLayout tone;
   tone.freq = 1e9;
@@ -367,7 +367,7 @@ TEST(MarvoWindow, ElementsNoStepComputedDrawNothingAndSaySo) {
   qorTestApp();
   qorShotTheme("qormarvo");
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
   const _complex port1[2] = {{0.2, 0.1}, {0.7, -0.3}}, port2[2] = {{0.6, 0.2}, {0.1, 0.05}};
   for (const double f : {1e9, 2e9}) {

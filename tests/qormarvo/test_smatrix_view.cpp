@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "smatrix_doc.h"
 #include "smatrix_prep.h"
+#include "test_folders.h"
 
 namespace {
 const double kPi = 3.14159265358979323846;
@@ -54,7 +54,7 @@ class SmatrixDoc : public ::testing::Test {
     }
     return p;
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
 };
 
 // A document of curves given as element values, without files.

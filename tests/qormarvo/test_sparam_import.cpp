@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
 
 #include "s_remt.h"
+#include "test_folders.h"
 #include "user_file.h"
 
 namespace {
@@ -65,7 +65,7 @@ std::string dataFile(const char* name) { return std::string(QOR_TEST_DATA_DIR) +
 
 class SParamTest : public ::testing::Test {
  protected:
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string write(const std::string& name, const std::string& bytes) {
     const std::string p = dir.filePath(QString::fromStdString(name)).toStdString();
     std::ofstream(p, std::ios::binary) << bytes;

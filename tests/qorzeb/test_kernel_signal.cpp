@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
 
 #include "rect_node.h"
 #include "signal_doc.h"
 #include "signal_prep.h"
+#include "test_folders.h"
 
 namespace {
 // A guide between two metal strips with an excited port at x = 5 and a matched one at x = 25,
@@ -25,7 +25,7 @@ const char* const kTask =
 }  // namespace
 
 TEST(KernelSignal, IncidentWaveOfTheExcitedPort) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string task = dir.filePath("t.quz").toStdString();
   {
     FILE* f = std::fopen(task.c_str(), "wb");

@@ -9,12 +9,12 @@
 #include <string>
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "signal_doc.h"
+#include "test_folders.h"
 #include "user_file.h"
 
 namespace {
@@ -62,7 +62,7 @@ class SignalFiles : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
 };
 }  // namespace
 

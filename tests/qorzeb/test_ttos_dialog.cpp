@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "shot.h"
 #include "signal_view.h"
 #include "smatrix_fixture.h"
+#include "test_folders.h"
 #include "ttos_export.h"
 #include "view_host.h"
 #include "zeb_identity.h"
@@ -92,7 +92,7 @@ class TtoSDialog : public ::testing::Test {
     dlg->m_dTimeUnit = 1e-9;
     dlg->m_sTimeUnit = "ns";
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   QorMessageHandler saved = nullptr;
 };
 }  // namespace

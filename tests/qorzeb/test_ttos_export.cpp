@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "smatrix_fixture.h"
+#include "test_folders.h"
 #include "ttos_export.h"
 
 namespace {
@@ -29,7 +30,7 @@ TFileLayout tone() {
 class TtoSExport : public ::testing::Test {
  protected:
   std::string path(const char* name) { return dir.filePath(name).toStdString(); }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
 };
 }  // namespace
 

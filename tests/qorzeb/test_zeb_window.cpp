@@ -32,6 +32,7 @@
 #include "signal_prep.h"
 #include "signal_view.h"
 #include "smatrix_fixture.h"
+#include "test_folders.h"
 #include "view_host.h"
 #include "viewer_dialog_log.h"
 #include "win_app.h"
@@ -60,7 +61,7 @@ TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
   qorShotTheme("qorzeb");
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string t = dir.filePath("run.t").toStdString();
   TFileLayout layout;
   layout.freq = 1e9;
@@ -159,7 +160,7 @@ TEST(ZebWindow, OpensPortSignalFilesAndKeepsNewDocumentsOutOfTheWorkingFolder) {
 TEST(ZebWindow, DamagedFilesShowTheirErrorAndLeaveTheWindowWorking) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
   writeBytes(path("bad.t"), "#QOR_GraphicsOutputSignalFile FormVer2.0 2000 \r\n!nT\tnBlock\tUp\tUo\r\n 1 x y z\r\n 2 \r\n");
   writeBytes(path("empty.tos"), "#DADIRUDU\n!Graphics data\n");
@@ -214,7 +215,7 @@ TEST(ZebWindow, ALegendTooLongForTheWindowEndsInAnEllipsisWithTheWholeTextAsTip)
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
   qorShotTheme("qorzeb");
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
   writeTone(path("good.t"), 50);
   writeBytes(path("long.tos"), "#DADIRUDU\n!Graphics data\n/dev/zero z 1 1 1 1 1\ngood.t good 1 1 1 1 1\n");
@@ -256,7 +257,7 @@ TEST(ZebWindow, ALegendTooLongForTheWindowEndsInAnEllipsisWithTheWholeTextAsTip)
 TEST(ZebWindow, FileOpenAddsToRecentFilesAndNewWindowNeedsAFile) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const QString t = dir.filePath("opened.t");
   writeTone(t.toStdString(), 40);
 
@@ -299,7 +300,7 @@ TEST(ZebWindow, ANameThatIsNoRegularFileIsRefusedWithItsCause) {
   qorTestApp();
   qorShotTheme("qorzeb");
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   ASSERT_EQ(mkfifo(dir.filePath("pipe.tos").toLocal8Bit().constData(), 0600), 0);
   ASSERT_EQ(symlink("/dev/null", dir.filePath("device.tos").toLocal8Bit().constData()), 0);
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder.tos"));
@@ -347,7 +348,7 @@ TEST(ZebWindow, ANameThatIsNoRegularFileIsRefusedWithItsCause) {
 TEST(ZebWindow, RussianInterfaceNamesAxesAndStatusWhereTheDictionaryDoes) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   writeTone(dir.filePath("ru.t").toStdString(), 40);
   qorShotTheme("qorzeb");
   qori18n::install();
@@ -381,7 +382,7 @@ TEST(ZebWindow, RussianInterfaceNamesAxesAndStatusWhereTheDictionaryDoes) {
 TEST(ZebWindow, TimerFollowsAKernelThatAppendsSamples) {
   qorTestApp();
   setenv("QOR_NO_PLACEMENT", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
   writeTone(path("whole.t"), 250, 1e-11);
   const std::string whole = readBytes(path("whole.t"));

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "sfile.h"
+#include "test_folders.h"
 
-#include <QTemporaryDir>
 
 // One port of a synthetic ".t" file: its header line fields and its two waves.
 struct TPort {
@@ -133,6 +133,6 @@ inline SFileContent readSFile(const std::string& path) {
 
 class SMatrixTest : public ::testing::Test {
  protected:
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
 };

@@ -14,9 +14,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "qormarvodoc.h"
+#include "test_folders.h"
 #include "text_curve_reader.h"
 #include "win_app.h"
 
@@ -52,7 +52,7 @@ class GraphDoc : public ::testing::Test {
     doc.SetPathName(path("g.dop").c_str());
     doc.ReadDocFile();
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
 };
 
 const char* const kDefaultBlock =

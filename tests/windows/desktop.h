@@ -9,8 +9,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QTemporaryDir>
 #include <QThread>
+
+#include "test_folders.h"
 
 class Desktop {
  public:
@@ -66,7 +67,7 @@ class Desktop {
   QString display() const { return m_display; }
 
  private:
-  QTemporaryDir m_home;
+  qortest::TempDir m_home;
   QProcess m_server, m_manager;
   QString m_display;
   QByteArray m_error;

@@ -7,8 +7,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTextStream>
+
+#include "test_folders.h"
 
 struct ProbeReport {
   bool finished = false;
@@ -36,7 +37,7 @@ struct ProbeSetup {
 
 inline ProbeReport runProbe(const QString& program, const ProbeSetup& setup) {
   ProbeReport report;
-  QTemporaryDir fresh;
+  qortest::TempDir fresh;
   const QDir home(setup.home.isEmpty() ? fresh.path() : setup.home);
   home.mkpath(QStringLiteral("QOR_Suite_Qt"));
   {

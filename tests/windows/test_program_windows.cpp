@@ -15,6 +15,7 @@
 #include "dictionary.h"
 #include "halvix_files.h"
 #include "probe_run.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -89,13 +90,13 @@ class UnderAWindowManager : public ::testing::TestWithParam<int> {};
 // saved on the larger.
 TEST_P(UnderAWindowManager, EveryMainWindowAndDialogFrameLiesInsideTheScreen) {
   const Program& program = programs()[GetParam()];
-  QTemporaryDir kept[2];  // per language: the settings left by the runs on the larger screen
+  qortest::TempDir kept[2];  // per language: the settings left by the runs on the larger screen
   for (const QSize screen : {QSize(1366, 768), QSize(1280, 720)}) {
     const Desktop desktop(screen.width(), screen.height());
     ASSERT_TRUE(desktop.ok()) << desktop.error().toStdString();
     for (int language = 0; language < 2; ++language) {
       const bool larger = screen.width() == 1366;
-      QTemporaryDir fresh;
+      qortest::TempDir fresh;
       ProbeSetup setup;
       setup.language = QLatin1String(language ? "ru" : "en");
       setup.display = desktop.display();

@@ -3,6 +3,7 @@
 #include "check_fixtures.h"
 #include "emit.h"
 #include "smatrix_fixture.h"
+#include "test_folders.h"
 #include "validate.h"
 
 #include <QFileInfo>
@@ -63,7 +64,7 @@ QString runKernel(const QString& kernel, const Project& p, const QTemporaryDir& 
 std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int reached = -1)
 {
     std::map<int, Band> steps;
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QString out = runKernel(kernel, p, dir);
     // Each line comes after the kernel's name in brackets.
     static const QRegularExpression done(QStringLiteral("\\] Step (\\d+) of \\d+: done$"),
@@ -104,7 +105,7 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int rea
 // file it leaves (-1 without one).
 std::pair<int, double> runEnd(const QString& kernel, const Project& p)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QString out = runKernel(kernel, p, dir);
     static const QRegularExpression result(QStringLiteral("\\] RESULT (\\d+):"));
     const QRegularExpressionMatch m = result.match(out);
@@ -239,7 +240,7 @@ TEST_F(CheckRuns, PlaneWavePortWarningsWhereTheKernelsResultDiffersFromTheMatche
 {
     const auto channel = [](double from, double to) { return planeWaveChannel(30, 16, 12, from, to, 2); };
     const auto compute = [](const Project& p) {
-        QTemporaryDir dir;
+        qortest::TempDir dir;
         runKernel(QStringLiteral("lamvex_h"), p, dir);
         return firstColumn(dir.filePath(writer::sMatrixNames(p).value(0) + QStringLiteral(".s")));
     };
@@ -378,7 +379,7 @@ TEST_F(CheckRuns, WallEndBesideAPortsLine)
             p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
             Diagnostics d;
             checkPlacement(p, &d);
-            QTemporaryDir dir;
+            qortest::TempDir dir;
             runKernel(kernel, p, dir);
             const auto s = firstColumn(dir.filePath(writer::sMatrixNames(p).value(0) + QStringLiteral(".s")));
             const double power = std::norm(s.first) + std::norm(s.second);

@@ -4,6 +4,7 @@
 #include "catalogue.h"
 #include "kit.h"
 #include "rf.h"
+#include "test_folders.h"
 
 #include "emit.h"
 #include "samples_fixtures.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <complex>
@@ -58,7 +58,7 @@ QMap<QString, QMap<double, Matrix>> compute(const QString& kernel, const Build& 
                                             QStringList* folder = nullptr)
 {
     QMap<QString, QMap<double, Matrix>> out;
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const quz::WriteResult w = quz::writeTask(dir.path(), b.project, b.files);
     if (!w.ok) {
         ADD_FAILURE() << w.error.toStdString();

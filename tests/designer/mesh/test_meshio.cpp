@@ -2,9 +2,9 @@
 #include "meshio.h"
 #include "project.h"
 #include "stepio.h"
+#include "test_folders.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -36,7 +36,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir dir;
+    qortest::TempDir dir;
 };
 
 QList<Tri> tenTriangles()

@@ -3,6 +3,7 @@
 #include "meshio.h"
 #include "project.h"
 #include "stepio.h"
+#include "test_folders.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Interface_Static.hxx>
@@ -22,7 +23,6 @@
 #include <gp_Trsf.hxx>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { setEnglish(false); }
-    QTemporaryDir dir;
+    qortest::TempDir dir;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "import3ddialog.h"
+#include "test_folders.h"
 
 #include "mesh_ui_app.h"
 #include "meshview.h"
@@ -18,7 +19,6 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ protected:
         f.write(bytes);
         return f.fileName();
     }
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     QString model;
     Project task;
 };

@@ -1,10 +1,10 @@
 #include "cp1251.h"
 #include "numberformat.h"
 #include "project.h"
+#include "test_folders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <functional>
@@ -100,7 +100,7 @@ TEST(QuzCp1251, ChoosesTheEncodingOfTheBytes)
 
 TEST(QuzCp1251, ReadsFilesWithLfLineEnds)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QString path = dir.filePath("t.quz");
     writeBytes(path, QByteArray("a\r\nb\nc\rd\xc0"));
     QString text, error;
@@ -120,7 +120,7 @@ TEST(QuzCp1251, ReadsFilesWithLfLineEnds)
 TEST(QuzCp1251, ReadsOnlyRegularFilesOfBoundedSize)
 {
     setEnglish(true);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     writeBytes(dir.filePath("ten.txt"), QByteArray("0123456789"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero")));
@@ -152,7 +152,7 @@ TEST(QuzCp1251, ReadsOnlyRegularFilesOfBoundedSize)
 
 TEST(QuzCp1251, WritesCp1251WithCrLfAndKeepsLoneCr)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QString path = dir.filePath("t.quz");
     bool replaced = true;
     ASSERT_TRUE(writeCp1251File(path, "a\rb\nc", nullptr, &replaced));
@@ -166,7 +166,7 @@ TEST(QuzCp1251, WritesCp1251WithCrLfAndKeepsLoneCr)
 
 TEST(QuzCp1251, FailedWriteLeavesNothingBehind)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QString path = dir.filePath("no/such/folder/t.quz");
     QString error;
     EXPECT_FALSE(writeCp1251File(path, "x", &error));
@@ -179,7 +179,7 @@ TEST(QuzCp1251, FailedWriteLeavesNothingBehind)
 // language: the system's text (with the folder where the write was to happen), or the link.
 TEST(QuzCp1251, FailuresGiveTheReasonInTheInterfaceLanguage)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QString missing = dir.filePath("no/such"), link = dir.filePath("link.quz"), outside = dir.filePath("theirs");
     ASSERT_TRUE(QFile::link(outside, link));
     struct Case {

@@ -1,9 +1,9 @@
 #include "reader_fixtures.h"
 #include "reader_preprocess.h"
+#include "test_folders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -22,7 +22,7 @@ protected:
     }
     QString folder() const { return m_dir.path(); }
 
-    QTemporaryDir m_dir;
+    qortest::TempDir m_dir;
 };
 
 struct TextCase {
@@ -126,7 +126,7 @@ TEST_F(Preprocess, IncludesOutsideTheTaskFolderAreRefused)
 // A name inside the folder may still be a link out of it, or a pipe that would block the reading.
 TEST_F(Preprocess, IncludeLinksOutOfTheFolderAndPipesAreRefused)
 {
-    QTemporaryDir elsewhere;
+    qortest::TempDir elsewhere;
     readertest::linkOutside(elsewhere, QStringLiteral("secret.inc"), "#define S @ secret\n",
                             m_dir.filePath(QStringLiteral("link.inc")));
     write(QStringLiteral("own.inc"), "own\n");

@@ -4,10 +4,10 @@
 #include "sigfile.h"
 #include "step_parser.h"
 #include "cp1251.h"
+#include "test_folders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -284,7 +284,7 @@ TEST_F(ReadQuz, UnitLinesBelowValuesAreListedEitherWay)
 
 TEST_F(ReadQuz, MissingIncludeGivesOnlyThePreprocessorWarning)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QString text = QStringLiteral("#QOR_KV_H\n#include gone.inc\n")
                          + step(3, rect(1, QStringLiteral("METAL"), 0, 1, 0, 1), link(1), out(QStringLiteral("t")))
                          + QStringLiteral("#EOF\n");
@@ -307,7 +307,7 @@ TEST_F(ReadQuz, PreprocessorLimitIsAnError)
 
 TEST_F(ReadQuz, SignalFilePortAndWindowlessSMatrix)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     Port source;
     source.active = true;
     source.signal.source = 1;
@@ -339,7 +339,7 @@ TEST_F(ReadQuz, SignalFilePortAndWindowlessSMatrix)
 // A frequency sweep names the same signal file in every step: opening the task reads it once.
 TEST_F(ReadQuz, LongSweepWithOneSignalFileOpensQuickly)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     QString sig = QStringLiteral("! @QUZD-SIG kind=11; amp=1; start=0; dur=40; f1=3; f2=4; tones=10; periods=1\n");
     for (int i = 0; i < 3000; ++i)
         sig += QStringLiteral("%1  %2\n").arg(i * 0.01, 16, 'f', 9).arg(std::sin(i * 0.1), 18, 'e', 9);

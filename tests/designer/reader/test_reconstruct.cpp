@@ -3,10 +3,10 @@
 #include "rotation_marker.h"
 #include "geometry.h"
 #include "sigfile.h"
+#include "test_folders.h"
 #include "waveform.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -45,7 +45,7 @@ protected:
         f.write(text.toUtf8());
     }
 
-    QTemporaryDir m_dir;
+    qortest::TempDir m_dir;
     QStringList m_warnings;
     QStringList m_errors;
 };
@@ -392,7 +392,7 @@ TEST_F(Reconstruct, SignalFilePorts)
 // devices and pipes are refused without blocking, and a count in the service line is bounded.
 TEST_F(Reconstruct, HostileSignalFilesAreRefusedWithAMessage)
 {
-    QTemporaryDir elsewhere;
+    qortest::TempDir elsewhere;
     readertest::linkOutside(elsewhere, QStringLiteral("real.sig"), "0 0\n1 1\n",
                             m_dir.filePath(QStringLiteral("away.sig")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath(QStringLiteral("zero.sig"))));

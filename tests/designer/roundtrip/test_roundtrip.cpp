@@ -3,9 +3,9 @@
 #include "../writer/fixtures.h"
 #include "project_diff.h"
 #include "quz.h"  // the whole library, writer and reader included
+#include "test_folders.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -586,7 +586,7 @@ TEST_P(RoundTrip, EveryFormReadsBackIntoTheSameProject)
         // Only projects the checks let through are ever written by the designer.
         const Diagnostics checked = validate(original);
         EXPECT_TRUE(checked.errors.isEmpty()) << checked.errors.join(QLatin1Char('\n')).toStdString();
-        QTemporaryDir dir;
+        qortest::TempDir dir;
         ASSERT_TRUE(dir.isValid());
         const WriteResult written = writeTask(dir.path(), original, {});
         ASSERT_TRUE(written.ok) << written.error.toStdString();

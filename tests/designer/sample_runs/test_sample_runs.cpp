@@ -4,6 +4,7 @@
 // where the rows stand) keep each run to a few seconds: the defaults sweep 11 or 21 points of
 // the same band on the same grid and would take several times longer.
 #include "families_fixtures.h"
+#include "test_folders.h"
 
 #include "emit.h"
 #include "sfile.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <vector>
@@ -67,7 +67,7 @@ std::vector<Column> readFirstColumn(const QString& path)
 // in the writer's order.
 std::vector<std::vector<Column>> compute(const Build& b)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const quz::WriteResult w = quz::writeTask(dir.path(), b.project, b.files);
     if (!w.ok) {
         ADD_FAILURE() << w.error.toStdString();

@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "lessons.h"
 #include "rf.h"
+#include "test_folders.h"
 
 #include "cp1251.h"
 #include "emit.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -196,7 +196,7 @@ TEST(Lessons, KernelComputesTheSavedDemo)
         GTEST_FAIL() << "lamvex_h is not built";
     const Language en(true);
     const Build b = lesson("les_demo_h");
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const quz::WriteResult w = quz::writeTask(dir.path(), b.project, b.files);
     ASSERT_TRUE(w.ok) << w.error.toStdString();
     QProcess run;

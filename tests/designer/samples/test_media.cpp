@@ -4,13 +4,13 @@
 #include "catalogue.h"
 #include "kit.h"
 #include "rf.h"
+#include "test_folders.h"
 
 #include "epsfile.h"
 #include "numberformat.h"
 #include "samples_fixtures.h"
 #include "validate.h"
 #include "emit.h"
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -559,7 +559,7 @@ TEST(Media, PromisedFilesAreTheWrittenOnes)
     EXPECT_TRUE(strip.contains("striprot 5; strip_a5; strip_a5;"));
     // The side file of the permittivity-file sample is written beside the task it is read by.
     const Build file = build("med_eps_file");
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const quz::WriteResult w = quz::writeTask(dir.path(), file.project, file.files);
     ASSERT_TRUE(w.ok) << w.error.toStdString();
     EXPECT_TRUE(w.files.contains("lens.eps"));

@@ -10,6 +10,7 @@
 #include "rf.h"
 #include "samples_fixtures.h"
 #include "standards.h"
+#include "test_folders.h"
 #include "validate.h"
 
 #include <QDir>
@@ -512,7 +513,7 @@ bool runKernel(const Build& b, const QTemporaryDir& dir, QString* log)
 // when the run fails.
 QList<QList<double>> computedLevels(const Build& b, const char* what = "levels")
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     QString log;
     if (!runKernel(b, dir, &log)) {
         ADD_FAILURE() << log.toStdString();
@@ -701,7 +702,7 @@ TEST(MicrostripKernel, MeanderBringsThePulseToPortTwoAfterItsDelay)
         SCOPED_TRACE(v.size());
         const double delay = rowValue(b, "Theoretical delay").section(' ', 0, 0).toDouble();
         ASSERT_GT(delay, 0);
-        QTemporaryDir dir;
+        qortest::TempDir dir;
         QString log;
         ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
         QFile t(dir.filePath(b.project.outFile + ".t"));
@@ -741,7 +742,7 @@ TEST(MicrostripKernel, PulseReflectometryShowsTheStepWhereItsRowsSay)
     const double gamma = numberAfter(rowValue(b, "Reflection from the step"), "Gamma = ");
     const double roundTrip = rowValue(b, "Round-trip time to the step").section(' ', 0, 0).toDouble();
     ASSERT_NEAR(gamma, 1.0 / 3, 0.02);  // the step as built, close to the design's 50 -> 100 Ohm
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     QString log;
     ASSERT_TRUE(runKernel(b, dir, &log)) << log.toStdString();
     QFile t(dir.filePath(b.project.outFile + ".t"));

@@ -1,3 +1,4 @@
+#include "test_folders.h"
 #include "usersamples.h"
 
 #include "samples_fixtures.h"
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -69,7 +69,7 @@ protected:
         f.write(bytes);
     }
 
-    QTemporaryDir tmp;
+    qortest::TempDir tmp;
     QString root;
 };
 

@@ -1,4 +1,5 @@
 #include "samples_page.h"
+#include "test_folders.h"
 
 #include "qori18n.h"
 #include "theme.h"
@@ -29,7 +30,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -97,7 +97,7 @@ protected:
                 sections()->setCurrentRow(i);
     }
 
-    QTemporaryDir tmp;
+    qortest::TempDir tmp;
     std::unique_ptr<SamplesPage> page;
 };
 

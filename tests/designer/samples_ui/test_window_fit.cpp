@@ -15,6 +15,7 @@
 #include "samples_page.h"
 #include "seams.h"
 #include "start_window.h"
+#include "test_folders.h"
 #include "theme.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ int sidewaysScrolls(QWidget* window)
 // real fonts) each page is also saved there as a picture to look at.
 TEST(WindowFit, EveryPageFitsLaptopScreensAndHalfOfOneInBothLanguages)
 {
-    QTemporaryDir tmp;
+    qortest::TempDir tmp;
     ASSERT_TRUE(tmp.isValid());
     startAsTheProgram(tmp);
     sysmem::setSource([] { return sysmem::Info{true, 16 * 1073741824.0, 8 * 1073741824.0}; });
@@ -237,7 +238,7 @@ QStringList hiddenFormRows(QWidget* w)
 // (a sanitized build reports any use of freed memory here).
 TEST(FullProperties, PortDialogOpensAndClosesAfterTheWheelScrolledThePanel)
 {
-    QTemporaryDir tmp;
+    qortest::TempDir tmp;
     ASSERT_TRUE(tmp.isValid());
     startAsTheProgram(tmp);
     WheelGuard::install();

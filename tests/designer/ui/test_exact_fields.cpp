@@ -10,6 +10,7 @@
 #include "property_panel.h"
 #include "read_quz.h"
 #include "run_plan_page.h"
+#include "test_folders.h"
 #include "ui_fixtures.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -122,7 +122,7 @@ protected:
     }
     QString written() const { return quz::emitMono(w->currentProject()); }
 
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     std::unique_ptr<MainWindow> w;
 };
 

@@ -8,6 +8,7 @@
 #include "seams.h"
 #include "sigfile.h"
 #include "signal_preview.h"
+#include "test_folders.h"
 #include "theme.h"
 #include "ui_fixtures.h"
 
@@ -51,7 +52,7 @@ TEST_F(EpsMaker, TheDefaultLensOverItsGrid)
 
 TEST_F(EpsMaker, AConstantFileReadsBackWithItsWeightsAndRewritesIdentically)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     quz::Project p;
     FileMakerDialog d(p, nullptr);
     uitest::child<QLineEdit>(&d, "epsFormula")->setText("2");
@@ -96,7 +97,7 @@ TEST_F(EpsMaker, TheWizardsCommandsLeaveTheTaskAsItWas)
 
 TEST_F(EpsMaker, RefusalsAndTheGridBound)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     quz::Project p;
     FileMakerDialog d(p, nullptr);
     uitest::child<QLineEdit>(&d, "epsFormula")->setText("1 + freq");
@@ -145,7 +146,7 @@ protected:
     {
         uitest::app();
         quz::setEnglish(true);
-        dir.reset(new QTemporaryDir);
+        dir.reset(new qortest::TempDir);
         quz::Project p;
         dialog.reset(new FileMakerDialog(p, nullptr));
     }

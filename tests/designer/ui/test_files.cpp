@@ -8,6 +8,7 @@
 #include "read_quz.h"
 #include "sfile.h"
 #include "start_window.h"
+#include "test_folders.h"
 #include "ui_fixtures.h"
 
 #include <QCheckBox>
@@ -41,7 +42,7 @@ protected:
         ASSERT_TRUE(uitest::runLabgen(lab.path()));
     }
     QString labFile(const QString& name) const { return lab.filePath(name); }
-    QTemporaryDir lab;
+    qortest::TempDir lab;
 };
 
 // Load -> Generate into another folder gives the very bytes labgen wrote, side files included
@@ -54,7 +55,7 @@ TEST_F(Files, EveryLabTaskRoundTripsByteForByte)
     for (const QString& task : tasks) {
         SCOPED_TRACE(task.toStdString());
         MainWindow w;
-        QTemporaryDir out;
+        qortest::TempDir out;
         uitest::Script s;
         s.click("").path(out.path()).click("Остаться в задании");  // the read report is closed unanswered
         ASSERT_TRUE(w.loadFromFile(labFile(task)));
@@ -94,7 +95,7 @@ TEST_F(Files, GenerateAsksBeforeReplacingAnyFileAndNamesIt)
         EXPECT_EQ(s.fileDirs.value(0), lab.path());
     }
     // Another folder that holds only the include file of the task.
-    QTemporaryDir other;
+    qortest::TempDir other;
     QFile include(other.filePath("wide_step.h"));
     ASSERT_TRUE(include.open(QIODevice::WriteOnly));
     include.write("old");
@@ -143,7 +144,7 @@ TEST_F(Files, ASaveOntoALinkOrAReadOnlyFileIsRefusedWithTheFileNamed)
     settings::Values v;
     v.confirmOverwrite = false;
     settings::setValues(v);
-    QTemporaryDir linked, locked, elsewhere;
+    qortest::TempDir linked, locked, elsewhere;
     const QString outside = elsewhere.filePath("theirs.h");
     ASSERT_TRUE(quz::writeUserFileBytes(outside, "someone else's"));
     ASSERT_TRUE(QFile::link(outside, linked.filePath("wide_step.h")));
@@ -200,7 +201,7 @@ TEST_F(Files, ASplitTaskNamesItsIncludesAndRunsByItsScriptsPath)
     settings::Values v;
     v.confirmOverwrite = false;
     settings::setValues(v);
-    QTemporaryDir out;
+    qortest::TempDir out;
     const QString folder = out.filePath("my tasks");
     for (const bool english : {true, false}) {
         SCOPED_TRACE(english);
@@ -277,7 +278,7 @@ TEST_F(Files, AFileThatCannotBeReadLeavesTheTaskAsItWas)
 // reader's own reason, not only with its consequence (no #STEP).
 TEST_F(Files, AFailedReadSaysWhyTheTaskCouldNotBeRead)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     for (const char* include : {"steps.inc", "../steps.inc"}) {
         QFile task(dir.filePath("inc.quz"));
         ASSERT_TRUE(task.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -321,7 +322,7 @@ TEST_F(Files, LoadingKeepsEverySideFileTheTaskNames)
     s.plasma.bOn = true;
     s.plasma.bFile = "field";
     p.name = "withfiles";
-    QTemporaryDir first;
+    qortest::TempDir first;
     const QMap<QString, QByteArray> sides{{"dens.eps", QByteArray("density grid")}, {"field.eps", QByteArray("B grid")}};
     ASSERT_TRUE(quz::writeTask(first.path(), p, sides).ok);
 
@@ -330,7 +331,7 @@ TEST_F(Files, LoadingKeepsEverySideFileTheTaskNames)
     script.click("");
     ASSERT_TRUE(w.loadFromFile(first.filePath("withfiles.quz")));
     EXPECT_EQ(w.sideFiles(), sides);
-    QTemporaryDir second;
+    qortest::TempDir second;
     script.path(second.path()).click("Stay in the task");
     w.onGenerate();
     EXPECT_EQ(readBytes(second.filePath("dens.eps")), "density grid");
@@ -433,7 +434,7 @@ TEST(Closing, AChangedTaskIsOfferedForSavingBeforeTheWindowCloses)
     uitest::app();
     quz::setEnglish(true);
     settings::setValues(settings::Values());
-    QTemporaryDir out;
+    qortest::TempDir out;
     struct Case {
         const char* answer;
         bool closes;
@@ -570,7 +571,7 @@ TEST_F(Files, EndToEndTheGeneratedTaskComputesTheSameSMatrix)
     std::unique_ptr<QMainWindow> window(createMainWindow(&pages));
     auto* stack = static_cast<QStackedWidget*>(window->centralWidget());
     window->show();
-    QTemporaryDir out;
+    qortest::TempDir out;
     uitest::Script s;
     s.path(labFile("edges.quz")).click("");
     child<QPushButton>(pages.start, "open")->click();

@@ -4,6 +4,7 @@
 #include "editors.h"
 #include "geometry_view.h"
 #include "import3ddialog.h"
+#include "test_folders.h"
 #include "ui_fixtures.h"
 
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -266,7 +266,7 @@ QByteArray boxStl(double x0, double y0, double z0, double x1, double y1, double 
 TEST_F(GeometryPage, TheImportSeamPreviewsTheTaskOnTheCanvas)
 {
     registerImport3D();
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     QFile f(dir.filePath("board.stl"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(boxStl(20, 20, 0, 60, 50, 1));

@@ -5,6 +5,7 @@
 #include "project_diff.h"
 #include "seams.h"
 #include "signal_preview.h"
+#include "test_folders.h"
 #include "ui_fixtures.h"
 
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -242,7 +242,7 @@ TEST_F(PortDialogTest, BandWarningsAgainstTheSingleModeRange)
 
 TEST_F(PortDialogTest, LoadedTablesAreSortedByTimeWithTheirTones)
 {
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const QString many = dir.filePath("many.txt");
     {
         QFile f(many);

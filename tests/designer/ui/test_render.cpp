@@ -7,6 +7,7 @@
 #include "geometry_view.h"
 #include "issue_dialog.h"
 #include "start_window.h"
+#include "test_folders.h"
 #include "theme.h"
 #include "ui_fixtures.h"
 
@@ -15,7 +16,6 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(Render, EveryWindowInBothLanguages)
     const QString out = uitest::renderFolder();
     if (out.isEmpty())
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
-    QTemporaryDir lab;
+    qortest::TempDir lab;
     ASSERT_TRUE(uitest::runLabgen(lab.path()));
     auto save = [&](QWidget* w, const QString& name) {
         QCoreApplication::processEvents();
@@ -121,7 +121,7 @@ TEST(Render, EveryPageAtTheScreensSize)
         GTEST_SKIP() << "QOR_RENDER_DIR is not set";
     quz::editors::registerEditors();
     const uitest::HooksReset unhook;
-    QTemporaryDir lab;
+    qortest::TempDir lab;
     ASSERT_TRUE(uitest::runLabgen(lab.path()));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const int titleBar = 28;

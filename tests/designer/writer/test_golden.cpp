@@ -2,6 +2,7 @@
 // QOR_UPDATE_GOLDEN=1 rewrites the expected files from the current writer.
 #include "cp1251.h"
 #include "fixtures.h"
+#include "test_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ const double kPi = 3.141592653589793;
 class Golden : public WriterTest
 {
 protected:
-    QTemporaryDir tmp;
+    qortest::TempDir tmp;
 
     void check(const QString& form, const quz::Project& p)
     {

@@ -1,6 +1,7 @@
 // Every form the writer produces is computed by the kernels without error. The kernels are
 // separate programs; the test is skipped where they have not been built.
 #include "fixtures.h"
+#include "test_folders.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -54,7 +55,7 @@ void runAll(const QString& kernelName, const QList<quz::Project>& projects)
     if (!QFileInfo(kernel).isExecutable())
         GTEST_FAIL() << kernelName.toStdString() << " is not built";
     for (const quz::Project& p : projects) {
-        QTemporaryDir tmp;
+        qortest::TempDir tmp;
         const quz::WriteResult r = quz::writeTask(tmp.path(), p, {});
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         for (const quz::TaskChunk& c : quz::emitChunks(p)) {

@@ -2,6 +2,7 @@
 #include "cp1251.h"
 #include "fixtures.h"
 #include "sigfile.h"
+#include "test_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ namespace {
 class TaskFiles : public WriterTest
 {
 protected:
-    QTemporaryDir tmp;
+    qortest::TempDir tmp;
 
     QByteArray read(const QString& name) const
     {
@@ -382,7 +383,7 @@ TEST_F(TaskFiles, ASaveNeverHalfHappens)
     const QString sig = quz::signalFileName(p, p.ports[0]) + QStringLiteral(".sig");
     ASSERT_TRUE(quz::writeTask(tmp.path(), p, {}).ok);
     p.description = QStringLiteral("second save");
-    QTemporaryDir elsewhere;
+    qortest::TempDir elsewhere;
     const QString outside = elsewhere.filePath(QStringLiteral("kept.sig"));
     const QByteArray earlier(114 * 1024, 'e');  // a signal of the size that once was lost
 
@@ -537,7 +538,7 @@ TEST_F(TaskFiles, ASaveKilledBetweenFilesLeavesWholeFilesAndTheNextSaveClearsUp)
     QStringList names = quz::taskFileNames(saves[0].project, saves[0].side);
     names.sort();
     for (Save& save : saves) {
-        QTemporaryDir fresh;
+        qortest::TempDir fresh;
         ASSERT_TRUE(quz::writeTask(fresh.path(), save.project, save.side).ok);
         for (const QString& n : names) {
             QFile f(fresh.filePath(n));

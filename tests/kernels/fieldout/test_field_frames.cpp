@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "file_attributes.h"
 #include "fieldout_files.h"
 #include "replace_file.h"
+#include "test_folders.h"
 #include "user_file.h"
 
 extern char** environ;
@@ -57,7 +57,7 @@ std::vector<double> NodeState(int nodes, int phase, double base) {
 }
 
 TEST(FieldFrame, BinaryAndTextLayout) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string path = dir.path().toStdString() + "/res.ex";
   std::vector<double> state = NodeState(6, 2, 10.0);
   ASSERT_TRUE(QorWriteFieldFrame(path.c_str(), Header(4, 3, 2), state.data() + 2, 6, ""));
@@ -101,7 +101,7 @@ TEST(FieldFrame, BinaryAndTextLayout) {
 TEST(FieldFrame, AKilledWriteLeavesNothingForTheNextRunAndLongOrProtectedNamesAreMet) {
   for (size_t length : {6u, 255u}) {
     SCOPED_TRACE(length);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const std::string path = dir.path().toStdString() + "/" + std::string(length - 3, 'r') + ".tt";
     std::vector<double> state = NodeState(4, 0, 0);
     // Killed while it writes, the frame has no name yet and leaves nothing; killed once its
@@ -173,7 +173,7 @@ TEST(FieldFrameHandshake, ViewerSeesEveryFrameInOrder) {
   for (const char* way : {"0", "1", "2"}) {
     SCOPED_TRACE(way);
     setenv("QOR_TEST_ARCHIVE_MARKER", way, 1);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     const std::string path = dir.path().toStdString() + "/res.ex";
     const std::string out = dir.path().toStdString() + "/seen";
     QDir().mkpath(QString::fromStdString(out));
@@ -217,7 +217,7 @@ TEST(FieldFrameHandshake, ViewerSeesEveryFrameInOrder) {
 
 // A viewer that does not read costs one time-out; once it reads again, the kernel waits again.
 TEST(FieldFrameHandshake, TimeOutAndReaderLost) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string path = dir.path().toStdString() + "/res.ex";
   QorSetFieldReaderLost(0);
   QorSetFieldWaitForTest(5, 40);  // 40 rounds instead of 500
@@ -247,7 +247,7 @@ TEST(FieldFrameHandshake, TimeOutAndReaderLost) {
 }
 
 TEST(FieldFrameHandshake, StoppingEndsTheWaitAtOnce) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string path = dir.path().toStdString() + "/res.ex";
   QorSetFieldReaderLost(0);
   QorSetFieldWaitForTest(5, 2000);  // 10 s: the test must not take it

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "fieldout_files.h"
 #include "integrator_run.h"
 #include "replace_file.h"
+#include "test_folders.h"
 #include "user_file.h"
 
 namespace {
@@ -55,7 +55,7 @@ class DistributionVariant : public testing::TestWithParam<bool> {};
 // A known field comes back with its amplitude and phase (in the task's angle unit), on disk and
 // in memory; the phase refers to the kernel's time origin, not to the window's start.
 TEST_P(DistributionVariant, KnownFieldGivesItsAmplitudeAndPhase) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string base = dir.path().toStdString() + "/dist";
   IntegratorRun r;
   r.Configure(base, GetParam(), 2 / r.freq, 3);
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, DistributionVariant, testing::Values(false, t
 
 TEST(Distribution, BorderModeKeepsTheBandInMemoryOnly) {
   setenv("QOR_FORCE_BORDER", "1", 1);
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string base = dir.path().toStdString() + "/band";
   IntegratorRun r;
   r.Configure(base, true, 0, 2, "radian");
@@ -120,7 +120,7 @@ TEST(Distribution, BorderModeKeepsTheBandInMemoryOnly) {
 }
 
 TEST(Distribution, WindowEdges) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string base = dir.path().toStdString() + "/w";
   IntegratorRun r;
   r.nX = r.nY = 4;
@@ -144,7 +144,7 @@ TEST(Distribution, WindowEdges) {
 }
 
 TEST(Distribution, FailuresNameTheFile) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   {
     CFieldIntegrated fi;
     fi.SetFile(CString(""));
@@ -162,7 +162,7 @@ TEST(Distribution, FailuresNameTheFile) {
   }
   if (geteuid() != 0) {
     // Neither does a folder without write permission (which its owner's root would ignore).
-    QTemporaryDir locked;
+    qortest::TempDir locked;
     chmod(locked.path().toLocal8Bit().constData(), 0555);
     const long long before = QorOpenAttempts();
     IntegratorRun r;
@@ -191,7 +191,7 @@ TEST(Distribution, FailuresNameTheFile) {
 // A file size limit makes writes fail part-way, as a full disk would: the integral file is an
 // error that names it, and a frame is skipped; neither leaves a half-written file behind.
 TEST(Distribution, ShortWritesAreErrors) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string base = dir.path().toStdString() + "/full";
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -217,7 +217,7 @@ TEST(Distribution, ShortWritesAreErrors) {
 
 // The export reads the grid back from ".AMP" and ".FAZ" and refuses files that do not agree.
 TEST(Distribution, ExportChecksTheFileHeaders) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string base = dir.path().toStdString() + "/hdr";
   IntegratorRun r;
   r.Configure(base, true, 0, 1);
@@ -327,7 +327,7 @@ void FillTheDiskAfterTheFirstFile() {
 // A failure part-way through writing the amplitude and phase leaves the pair of the last run:
 // neither file is put in place before both are written.
 TEST(Distribution, APairIsPutInPlaceOnlyWhenBothFilesAreWritten) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string base = dir.path().toStdString() + "/pair";
   auto run = [&](double amplitude, double phase, bool fillDisk) {
     IntegratorRun r;
@@ -387,7 +387,7 @@ void RefuseAtTheCountedStep() {
 }
 
 TEST(Distribution, AFailedOrKilledRunLeavesTheSetOfTheLastRunWhole) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string base = dir.path().toStdString() + "/set";
   auto run = [&](double amplitude, int lastLevel) {
     IntegratorRun r;
@@ -465,7 +465,7 @@ TEST(Distribution, AFailedOrKilledRunLeavesTheSetOfTheLastRunWhole) {
 // place, are those an export reads back from the files, byte for byte: with the grid's spacing
 // and origin as the headers round them, in both variants.
 TEST(Distribution, PatternSourcesOfTheCloseAreThoseReadBackFromTheSet) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   for (bool memory : {false, true}) {
     SCOPED_TRACE(memory ? "in memory" : "in files");
     const std::string base = dir.path().toStdString() + (memory ? "/m" : "/f");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "fieldout_files.h"
 #include "integrator_run.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool ParseRow(const std::string& line, EmitterRow& r) {
 // A plane wave travelling in +x over the default box of a 100 x 100 grid: the emitters on the
 // side it enters through are dropped, those on the side it leaves through carry its phase.
 TEST(PatternSources, PlaneWaveOverTheDefaultBox) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string base = dir.path().toStdString() + "/wave";
   IntegratorRun r;
   r.nX = r.nY = 100;
@@ -99,7 +99,7 @@ TEST(PatternSources, PlaneWaveOverTheDefaultBox) {
 }
 
 TEST(PatternSources, BoxChecks) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   auto make = [&](int nX, int nY, double delta, double freq) {
     CFieldIntegrated fi;
     fi.SetFile(CString((dir.path().toStdString() + "/box").c_str()));
@@ -149,7 +149,7 @@ TEST(PatternSources, OneFilePerFrequency) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
-    QTemporaryDir dir;
+    qortest::TempDir dir;
     IntegratorRun r;
     r.nX = r.nY = 40;
     r.Configure(dir.path().toStdString() + "/f", true, 0, 1);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "fieldout_files.h"
+#include "test_folders.h"
 #include "topology_frame.h"
 
 namespace {
@@ -65,7 +65,7 @@ TEST(TopologyFrame, MediumTurnedBackFromCoefficients) {
 }
 
 TEST(TopologyFrame, FileLayout) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string path = dir.path().toStdString() + "/res.tt";
   QorFieldFrameHeader h;
   h.nT = 0;

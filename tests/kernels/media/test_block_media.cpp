@@ -12,6 +12,7 @@
 #include "expr_eval.h"
 #include "media_fixture.h"
 #include "node_diel.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(ExpressionBlocks, AStopRequestAndABadExpressionEndTheBlock) {
 }
 
 TEST(GridFiles, ARectangleSavedAsAGridReadsBackAsTheSameMedia) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string folder = dir.path().toStdString();
   const char* bodies[] = {"RECT_STAT_N [grid]1e3*(1+x/40+y*y/900); 2; 41; 3; 30;\n",
                           "RECT_STAT_N [grid]1e3*(1+x/40+y*y/900); 2; 41; 3; 30;\n"};
@@ -103,7 +104,7 @@ TEST(GridFiles, ARectangleSavedAsAGridReadsBackAsTheSameMedia) {
 }
 
 TEST(GridFiles, WrittenNamesGetTheEpsExtensionAndStayInTheTaskFolder) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string folder = dir.path().toStdString();
   WriteText(folder + "/keep.txt", "precious");
   struct Case {

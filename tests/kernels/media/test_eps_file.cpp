@@ -3,12 +3,13 @@
 
 #include "eps_file.h"
 #include "media_fixture.h"
+#include "test_folders.h"
 
 namespace {
 
 class EpsFile : public ::testing::Test {
  protected:
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string Path(const char* name = "g.eps") { return dir.path().toStdString() + "/" + name; }
 
   bool Write(const std::string& path, const char* kind, int nx, int ny, CQorLibError& e) {

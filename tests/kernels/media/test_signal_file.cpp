@@ -3,6 +3,7 @@
 
 #include "media_fixture.h"
 #include "signal_file.h"
+#include "test_folders.h"
 
 TEST(SignalFileName, NamesResolveInsideTheTaskFolder) {
   struct Case {
@@ -43,7 +44,7 @@ TEST(SignalFileName, RefusesNamesOutsideTheTaskFolderAndOpenBrackets) {
 
 class SignalFile : public ::testing::Test {
  protected:
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::string Write(const std::string& text) {
     std::string p = dir.path().toStdString() + "/s.sig";
     WriteText(p, text);

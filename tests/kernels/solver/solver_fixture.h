@@ -13,6 +13,7 @@
 
 #include "rect_node.h"
 #include "sfile.h"
+#include "test_folders.h"
 
 // A status-bar host that does nothing; tests override hostSetStatusText.
 struct QuietHost : MfcQtHost {
@@ -32,19 +33,9 @@ struct QuietHost : MfcQtHost {
   int hostLogicalDpiY() const override { return 96; }
 };
 
-class SolverFolder {
+class SolverFolder : public qortest::PrivateDir {
  public:
-  SolverFolder() {
-    char tmpl[] = "/tmp/qor_solver_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    m_dir = d ? d : "/tmp";
-  }
-  ~SolverFolder() {
-    std::string cmd = "rm -rf '" + m_dir + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  SolverFolder() : PrivateDir("qor_solver") {}
   std::string Write(const std::string& name, const std::string& text) const {
     std::ofstream f(Path(name), std::ios::binary);
     f << text;
@@ -56,9 +47,6 @@ class SolverFolder {
     s << f.rdbuf();
     return s.str();
   }
-
- private:
-  std::string m_dir;
 };
 
 inline std::string OneStep(const std::string& parm, const std::string& topology, const std::string& links,

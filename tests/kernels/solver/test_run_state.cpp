@@ -88,7 +88,8 @@ TEST(RunState, WarningIsCutAt1023Characters) {
 }
 
 std::string ConsoleText(void (*body)()) {
-  FILE* f = std::tmpfile();
+  SolverFolder dir;
+  FILE* f = dir.OpenFile("console.txt");
   QorConsoleRedirectForTest(f);
   body();
   std::fflush(f);

@@ -4,25 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-class TaskFolder {
+#include "test_folders.h"
+
+class TaskFolder : public qortest::PrivateDir {
  public:
-  TaskFolder() {
-    char tmpl[] = "/tmp/qor_tasklang_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    m_dir = d ? d : "/tmp";
-  }
-  ~TaskFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  const std::string& Dir() const { return m_dir; }
-  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  TaskFolder() : PrivateDir("qor_tasklang") {}
   std::string Write(const std::string& name, const std::string& text) const {
     std::string p = Path(name);
     std::ofstream f(p, std::ios::binary);
@@ -40,9 +30,6 @@ class TaskFolder {
     return s.str();
   }
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
- private:
-  std::string m_dir;
 };
 
 // One step of a task from its four sections.

@@ -700,8 +700,9 @@ TEST(TaskReader, TwoDocumentsReadAtTheSameTime) {
     std::string parm = "X_MIN 0;\nX_MAX " + std::to_string(xmax) + ";\nY_MIN 0;\nY_MAX 5;\nDELTA 1;\nTIME 0; 1e-9;\nFREQ 1;\n";
     return "#define B n; @BLOCK n;\nB 1;\nRECT_STAT METAL; 0; 1; 0; 1;\nEND_B\n" + Sections(parm, "", kLink, kOutput);
   };
-  auto run = [&](int xmax, int* nxOut, std::string* error) {
-    TaskFolder dir;
+  // The folders are made here: one a thread could not make would end the program.
+  TaskFolder dirA, dirB;
+  auto run = [&](TaskFolder& dir, int xmax, int* nxOut, std::string* error) {
     CQorKVH_Indan reader;
     std::string t = task(xmax);
     t.insert(t.find("#TOPOLOGY\n") + 10, "B 1;\nRECT_STAT METAL; 0; 1; 0; 1;\nEND_B\n");
@@ -719,7 +720,7 @@ TEST(TaskReader, TwoDocumentsReadAtTheSameTime) {
   };
   int nx1 = 0, nx2 = 0;
   std::string e1, e2;
-  std::thread a(run, 10, &nx1, &e1), b(run, 30, &nx2, &e2);
+  std::thread a(run, std::ref(dirA), 10, &nx1, &e1), b(run, std::ref(dirB), 30, &nx2, &e2);
   a.join();
   b.join();
   EXPECT_EQ(e1, "");

@@ -20,7 +20,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -36,6 +35,7 @@
 #include "graph_dialogs.h"
 #include "qori18n.h"
 #include "qormarvoview.h"
+#include "test_folders.h"
 #include "theme.h"
 #include "view_host.h"
 #include "viewer_dialog_log.h"
@@ -113,7 +113,7 @@ class PatternViewer : public ::testing::Test {
       if (std::fabs(g.pX[i] - degrees * kPi / 180) < std::fabs(g.pX[best] - degrees * kPi / 180)) best = i;
     return g.pS[best].x * doc.m_pPatterns[n].GetdMax();
   }
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   CQORMARVODoc doc;
   CQORMARVOView view;
   MfcViewWidget widget;

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include <QTemporaryDir>
 
 #include "qormarvodoc.h"
+#include "test_folders.h"
 #include "text_curve_reader.h"
 
 int CQORMARVODoc::ReadCurveData(int n, int*, int*, int*, int*, const char* path, complex** ppS, double** ppX,
@@ -18,7 +18,7 @@ int CQORMARVODoc::ReadCurveData(int n, int*, int*, int*, int*, const char* path,
 }
 
 TEST(GraphDocPattern, PatternObjectsFollowTheCurves) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string doc = dir.filePath("p.dop").toStdString();
   std::ofstream(doc) << "#DADIRUDU\nx.dat\ny.dat\n{[x.dat]}\n";
   c2DArray::Made().clear();

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include <QTemporaryDir>
 
 #include "qormarvodoc.h"
+#include "test_folders.h"
 #include "text_curve_reader.h"
 
 int CQORMARVODoc::ReadCurveData(int, int*, int*, int*, int*, const char* path, complex** ppS, double** ppX,
@@ -26,7 +26,7 @@ std::string firstLines(const std::string& path, int n) {
 }  // namespace
 
 TEST(GraphDocSMatrix, OwnMagicAndExtension) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string data = dir.filePath("s.dat").toStdString();
   std::ofstream(data) << "1 0.5 0\n2 0.25 0\n";
   CQORMARVODoc d;
@@ -59,7 +59,7 @@ TEST(GraphDocSMatrix, OwnMagicAndExtension) {
 }
 
 TEST(GraphDocSMatrix, NewDocumentStartsWithNineParameterLinesOfTheCurrentValues) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   const std::string data = dir.filePath("filter.dat").toStdString();
   std::ofstream(data) << "1 0.5 0\n";
   CQORMARVODoc d;
@@ -95,7 +95,7 @@ TEST(GraphDocSMatrix, NewDocumentStartsWithNineParameterLinesOfTheCurrentValues)
 }
 
 TEST(GraphDocSMatrix, ExpressionsTakeOneBracePairOnly) {
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   std::ofstream(dir.filePath("a.dat").toStdString()) << "1 0.5 0\n2 0.25 0\n";
   const std::string doc = dir.filePath("e.soc").toStdString();
   // The refused one names a missing file: no file is read for it.

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <fcntl.h>
@@ -28,6 +27,7 @@
 #include "graph_dialogs.h"
 #include "graph_forms.h"
 #include "qormarvoview.h"
+#include "test_folders.h"
 #include "text_curve_reader.h"
 #include "view_host.h"
 #include "win_app.h"
@@ -78,7 +78,7 @@ class GraphView : public ::testing::Test {
   struct AppFirst {
     AppFirst() { app(); }
   } appFirst;
-  QTemporaryDir dir;
+  qortest::TempDir dir;
   CQORMARVODoc doc;
   CQORMARVOView view;
   MfcViewWidget widget;
