@@ -178,6 +178,24 @@ Project planeWaveChannel(double length, double height, double top, double from, 
     return p;
 }
 
+// Runs the one step of p in both kernels, each giving `outcome`; each kernel named in `zeros`,
+// asked for the S-matrix too, stops the step and goes on: RESULT 2, a ".s" of zeros.
+void expectOneStepInBothKernels(Project p, Band outcome, const QStringList& zeros = {})
+{
+    for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
+        SCOPED_TRACE(kernel.toStdString());
+        p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
+        const std::map<int, Band> steps = kernelSteps(kernel, p);
+        ASSERT_EQ(steps.size(), size_t(1));
+        EXPECT_STREQ(name(steps.begin()->second), name(outcome));
+        if (zeros.contains(kernel)) {
+            Project withS = p;
+            withS.sMatrix = true;
+            EXPECT_EQ(runEnd(kernel, withS), std::make_pair(2, 0.0));
+        }
+    }
+}
+
 class CheckRuns : public EnglishTest {
 protected:
     void SetUp() override
@@ -497,18 +515,8 @@ TEST_F(CheckRuns, RectangleOutsideTheBoxOrTooNarrowAsTheKernelsRefuseIt)
             p.shapes.last().eps = 2;
         const Diagnostics d = validate(p);
         EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
-        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
-            SCOPED_TRACE(kernel.toStdString());
-            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
-            const std::map<int, Band> steps = kernelSteps(kernel, p);
-            ASSERT_EQ(steps.size(), size_t(1));
-            EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
-        }
-        if (t.outcome == Band::Block) {
-            Project withS = p;
-            withS.sMatrix = true;
-            EXPECT_EQ(runEnd(QStringLiteral("lamvex_x"), withS), std::make_pair(2, 0.0));
-        }
+        expectOneStepInBothKernels(p, t.outcome,
+                                   t.outcome == Band::Block ? QStringList{"lamvex_x"} : QStringList{});
     }
 }
 
@@ -547,18 +555,8 @@ TEST_F(CheckRuns, PortLineOfTooFewNodesAsTheKernelsRefuseIt)
             port.from = t.from, port.to = t.to, port.mode = t.mode;
         const Diagnostics d = validate(p);
         EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
-        for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
-            SCOPED_TRACE(kernel.toStdString());
-            p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
-            const std::map<int, Band> steps = kernelSteps(kernel, p);
-            ASSERT_EQ(steps.size(), size_t(1));
-            EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
-            if (t.outcome == Band::Port) {
-                Project withS = p;
-                withS.sMatrix = true;
-                EXPECT_EQ(runEnd(kernel, withS), std::make_pair(2, 0.0));
-            }
-        }
+        expectOneStepInBothKernels(p, t.outcome,
+                                   t.outcome == Band::Port ? QStringList{"lamvex_h", "lamvex_x"} : QStringList{});
     }
 }
 
@@ -591,13 +589,7 @@ TEST_F(CheckRuns, WallOfOneNodeAsTheKernelsRefuseIt)
             p.shapes.append(polygon(5, "W", t.points, material, t.kind));
             const Diagnostics d = validate(p);
             EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
-            for (const QString kernel : {"lamvex_h", "lamvex_x"}) {
-                SCOPED_TRACE(kernel.toStdString());
-                p.kernel = kernel == QLatin1String("lamvex_h") ? H : X;
-                const std::map<int, Band> steps = kernelSteps(kernel, p);
-                ASSERT_EQ(steps.size(), size_t(1));
-                EXPECT_STREQ(name(steps.begin()->second), name(t.outcome));
-            }
+            expectOneStepInBothKernels(p, t.outcome);
         }
 }
 
