@@ -178,6 +178,17 @@ Project planeWaveChannel(double length, double height, double top, double from, 
     return p;
 }
 
+// The small task of the one-step tables: box 0...12 x 0...20 mm, one step at 3 GHz, no S-matrix.
+Project oneStepTask()
+{
+    Project p = cleanProject();
+    p.box = {0, 12, 0, 20};
+    p.time = 0.02;
+    p.sMatrix = false;
+    p.freqs = {3};
+    return p;
+}
+
 // Runs the one step of p in both kernels, each giving `outcome`; each kernel named in `zeros`,
 // asked for the S-matrix too, stops the step and goes on: RESULT 2, a ".s" of zeros.
 void expectOneStepInBothKernels(Project p, Band outcome, const QStringList& zeros = {})
@@ -503,11 +514,7 @@ TEST_F(CheckRuns, RectangleOutsideTheBoxOrTooNarrowAsTheKernelsRefuseIt)
     };
     for (const auto& t : tasks) {
         SCOPED_TRACE(t.what);
-        Project p = cleanProject();
-        p.box = {0, 12, 0, 20};
-        p.time = 0.02;
-        p.sMatrix = false;
-        p.freqs = {3};
+        Project p = oneStepTask();
         for (Port& port : p.ports)
             port.from = 2, port.to = 18, port.mode = PlaneWave;
         p.shapes.append(rect(5, "R", t.x1, t.x2, t.y1, t.y2, t.material));
@@ -546,11 +553,7 @@ TEST_F(CheckRuns, PortLineOfTooFewNodesAsTheKernelsRefuseIt)
     };
     for (const auto& t : tasks) {
         SCOPED_TRACE(t.what);
-        Project p = cleanProject();
-        p.box = {0, 12, 0, 20};
-        p.time = 0.02;
-        p.sMatrix = false;
-        p.freqs = {3};
+        Project p = oneStepTask();
         for (Port& port : p.ports)
             port.from = t.from, port.to = t.to, port.mode = t.mode;
         const Diagnostics d = validate(p);
@@ -579,11 +582,7 @@ TEST_F(CheckRuns, WallOfOneNodeAsTheKernelsRefuseIt)
     for (const Material material : {Metal, Absorber, MagneticWall})
         for (const auto& t : walls) {
             SCOPED_TRACE(std::string(t.what) + ", material " + std::to_string(int(material)));
-            Project p = cleanProject();
-            p.box = {0, 12, 0, 20};
-            p.time = 0.02;
-            p.sMatrix = false;
-            p.freqs = {3};
+            Project p = oneStepTask();
             for (Port& port : p.ports)
                 port.from = 2, port.to = 18, port.mode = PlaneWave;
             p.shapes.append(polygon(5, "W", t.points, material, t.kind));
