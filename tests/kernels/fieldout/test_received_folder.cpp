@@ -160,9 +160,15 @@ TEST(ReceivedFolder, AnOutputNameThatIsNoFileStopsTheStepWithItsCause) {
     dir.Write("task/pulse.sig", kPulse);
     const std::string at = dir.Path("task/" + c.name), kept = dir.Path("elsewhere/kept");
     dir.Write("elsewhere/kept", "kept");
-    if (c.kind == "link") ASSERT_EQ(symlink(kept.c_str(), at.c_str()), 0);
-    if (c.kind == "fifo") ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
-    if (c.kind == "folder") ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+    if (c.kind == "link") {
+      ASSERT_EQ(symlink(kept.c_str(), at.c_str()), 0);
+    }
+    if (c.kind == "fifo") {
+      ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    }
+    if (c.kind == "folder") {
+      ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+    }
     const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(c.amplitude), kLinks, c.output));
     CQorKVHRectNode kernel;
     const std::string message = RunTask(kernel, task);
