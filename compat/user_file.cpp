@@ -1022,6 +1022,15 @@ void QorUseFileFallbacksForTest(bool noUnnamedFiles, bool noAttributes) {
 void QorSetUserFileStepHookForTest(void (*hook)()) { g_stepHook = hook; }
 
 namespace {
+// Gives the open file fd the name `name` in folder dir: through /proc, or where that is missing by
+// the descriptor itself (which needs the right to follow any descriptor).
+bool linkOpenFile(int fd, int dir, const std::string& name) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         (errno == ENOENT && ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0);
+}
+
 // The permissions a new file of this process gets (asked of the first one made): a replaced file
 // whose permissions are those needs no change.
 std::atomic<int> g_freshMode{-1};
@@ -1159,16 +1168,13 @@ bool QorUserFileWriter::Finish(std::string* reason) {
   }
   // The whole file gets its temporary name only now.
   if (ok && m_temp.empty()) {
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string temp = tempName(m_name);
       // Unmarked, the file is vouched for by its record before it has the name.
       if (!m_marked && !vouchForTemp(temp)) {
         if (errno == EEXIST) continue;
       }
-      if (::linkat(AT_FDCWD, self, m_dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-          (errno == ENOENT && ::linkat(m_fd, "", m_dir, temp.c_str(), AT_EMPTY_PATH) == 0)) {
+      if (linkOpenFile(m_fd, m_dir, temp)) {
         m_temp = temp;
         break;
       }
@@ -1272,13 +1278,10 @@ void QorUserFileWriter::dropOwnRecord() {
 // in its place, so that no temporary name ever exists. A reader meanwhile finds the old file
 // whole, no file, or the new one whole.
 bool QorUserFileWriter::linkInPlace(std::string* reason) {
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
   bool ok = false;
   for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
     if (::unlinkat(m_dir, m_name.c_str(), 0) != 0 && errno != ENOENT) break;
-    ok = ::linkat(AT_FDCWD, self, m_dir, m_name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-         (errno == ENOENT && ::linkat(m_fd, "", m_dir, m_name.c_str(), AT_EMPTY_PATH) == 0);
+    ok = linkOpenFile(m_fd, m_dir, m_name);
     if (!ok && errno != EEXIST) break;  // EEXIST: another name came in between
   }
   if (!ok && !m_error) m_error = errno;
@@ -1468,32 +1471,37 @@ void QorScratchFile::Remove() {
   m_dir = -1;
 }
 
-int QorOpenUserFolderOf(const char* path, std::string* name, std::string* reason, QorFileRefusal* refusal) {
+namespace {
+// A call by name takes a name that fits the file system; its descriptor, or the refusal: the
+// link that leads out of the folder, or the system's cause.
+bool nameToCall(const char* path, std::string* reason, QorFileRefusal* refusal) {
   if (refusal) *refusal = kQorFileOpened;
-  std::string own, outside;
   if (!path || !path[0]) {
     errno = ENOENT;
-    return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), -1;
+    return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal);
   }
-  if (!nameFits(path, reason, refusal)) return -1;
-  const int dir = openFolderOf(path, name ? name : &own, &outside);
-  if (dir >= 0) return dir;
-  if (!outside.empty()) return refuse(kQorFileOutside, outside, reason, refusal), -1;
-  return refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal), -1;
+  return nameFits(path, reason, refusal);
 }
 
-int QorOpenUserPath(const char* path, int flags, std::string* reason, QorFileRefusal* refusal) {
-  if (refusal) *refusal = kQorFileOpened;
-  if (!path || !path[0]) {
-    errno = ENOENT;
-    return refuse(kQorFileNotOpened, std::strerror(ENOENT), reason, refusal), -1;
-  }
-  if (!nameFits(path, reason, refusal)) return -1;
-  std::string outside;
-  const int fd = openUserPath(path, flags, 0, &outside);
+int openedOrRefused(int fd, const std::string& outside, std::string* reason, QorFileRefusal* refusal) {
   if (fd >= 0) return fd;
   if (!outside.empty()) return refuse(kQorFileOutside, outside, reason, refusal), -1;
   return refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal), -1;
+}
+}  // namespace
+
+int QorOpenUserFolderOf(const char* path, std::string* name, std::string* reason, QorFileRefusal* refusal) {
+  if (!nameToCall(path, reason, refusal)) return -1;
+  std::string own, outside;
+  const int dir = openFolderOf(path, name ? name : &own, &outside);
+  return openedOrRefused(dir, outside, reason, refusal);
+}
+
+int QorOpenUserPath(const char* path, int flags, std::string* reason, QorFileRefusal* refusal) {
+  if (!nameToCall(path, reason, refusal)) return -1;
+  std::string outside;
+  const int fd = openUserPath(path, flags, 0, &outside);
+  return openedOrRefused(fd, outside, reason, refusal);
 }
 
 bool QorStatUserFile(const char* path, struct stat* st, std::string* reason, QorFileRefusal* refusal) {
