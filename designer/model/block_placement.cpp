@@ -55,7 +55,7 @@ QList<double> lineNumbers(const QString& line, bool vertex, bool* ok)
 enum class Fill { Rect, Circle, Polygon, Wall, Unknown };
 
 // What the kernels do with a block: fill a rectangle, a sector or a polygon with nodes, walk a
-// wall, or something the check does not place (a file grid, a moving block, a rotated one).
+// wall, or something the check does not place (a file grid, a rotated block).
 Fill fillOf(const Project& p, const writer::EmittedBlock& b, QString* keyword)
 {
     if (b.lines.isEmpty() || b.rotates || !b.linkXText.isEmpty() || !b.linkYText.isEmpty())
@@ -69,13 +69,11 @@ Fill fillOf(const Project& p, const writer::EmittedBlock& b, QString* keyword)
     // The H kernel knows no plasma kinds: another rule refuses them.
     if (base != *keyword && p.kernel == H)
         return Fill::Unknown;
-    if (base == QLatin1String("RECT_STAT"))
-        return Fill::Rect;
-    if (base == QLatin1String("CIRCLE_STAT"))
-        return Fill::Circle;
-    if (base == QLatin1String("POLYGON_STAT"))
-        return Fill::Polygon;
-    return Fill::Unknown;
+    // A moving block is placed where it is written, as a fixed one is.
+    const auto is = [&](const char* kind) {
+        return base == QLatin1String(kind) + QLatin1String("_STAT") || base == QLatin1String(kind) + QLatin1String("_MOVE");
+    };
+    return is("RECT") ? Fill::Rect : is("CIRCLE") ? Fill::Circle : is("POLYGON") ? Fill::Polygon : Fill::Unknown;
 }
 
 // The most points of a fill's box the check tests for a node inside it.

@@ -77,7 +77,7 @@ std::string at(double x, double y)
 
 }  // namespace
 
-// Dielectric, permittivity-profile and plasma rectangles, sectors and polygons, small and thin,
+// Dielectric, permittivity-profile, moving and plasma rectangles, sectors and polygons, small and thin,
 // moved across the nodes, the box's edges and past them: the check refuses exactly the blocks the
 // kernel refuses, the grid turning their box over or their box holding no point inside them.
 TEST(BlockRefusals, FillsOfEveryKindAsTheKernelPlacesThem)
@@ -114,6 +114,18 @@ TEST(BlockRefusals, FillsOfEveryKindAsTheKernelPlacesThem)
         {"a profiled quad", H, [&](double x, double y) { return profiled(quad(x, y, 0.6)); }},
         {"a profiled rectangle", H,
          [&](double x, double y) { return profiled(dielectric(5, "pr", x - 0.2, x + 0.2, y - 0.2, y + 0.2, 2)); }},
+        {"a moving quad", H,
+         [&](double x, double y) {
+             Shape s = quad(x, y, 0.6);
+             s.vx = 0.5;
+             return s;
+         }},
+        {"a moving ring", H,
+         [](double x, double y) {
+             Shape s = circle(5, "m", x, y, 0.3, 0.7, 0, 2 * M_PI, Dielectric);
+             s.vy = -0.5;
+             return s;
+         }},
         {"a plasma circle", X, plasmaCircle},
         {"a plasma rectangle with B", X,
          [](double x, double y) { return plasma(5, "pb", x - 0.2, x + 0.2, y - 0.2, y + 0.2, 1e17, 0.1); }},
