@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 
 using namespace quz;
 using namespace quzcheck;
@@ -156,4 +157,21 @@ TEST(BlockRefusals, RectangleSidesOfEveryKindAsTheKernelPlacesThem)
                                        oneShape(s));
                 }
     expectSameRefusals(cases, {"", "nNumNode <= 0"});
+}
+
+// Ring sectors of the wall kinds: the kernels walk their outline, which always holds its four
+// corners and at least ten points an arc, so no sector is refused for holding no node, however
+// small, wherever it lies; the check refuses none of them either.
+TEST(BlockRefusals, WallSectorsAsTheKernelPlacesThem)
+{
+    std::vector<std::pair<std::string, Project>> cases;
+    for (const Material material : {Metal, Absorber, MagneticWall})
+        for (const auto& [r1, r2, a1, a2] : {std::tuple{0.0, 0.3, 0.2, 0.5}, {0.1, 0.2, 0.0, 2 * M_PI},
+                                              {0.3, 0.4, 5.0, 5.1}, {0.0, 1.5, 1.0, 2.0}})
+            for (double x = -1.9; x < 12.6; x += 0.53)
+                for (const double y : {-1.5, -0.2, 0.3, 4.75, 10.3, 11.2, 12.3})
+                    cases.emplace_back(std::to_string(int(material)) + " r " + std::to_string(r1) + "..." +
+                                           std::to_string(r2) + at(x, y),
+                                       oneShape(circle(5, "w", x, y, r1, r2, a1, a2, material)));
+    expectSameRefusals(cases, {""});
 }

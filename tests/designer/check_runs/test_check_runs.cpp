@@ -574,6 +574,20 @@ TEST_F(CheckRuns, FillsAndRectangleSidesAsTheKernelsRefuseThem)
         expectOneStepInBothKernels(p, t.outcome,
                                    t.outcome == Band::Block ? QStringList{"lamvex_x"} : QStringList{});
     }
+    // Plasma, which only the X kernel computes, left of the box and reaching into it.
+    for (const double right : {-1.6, -1.4}) {
+        SCOPED_TRACE(right);
+        Project p = oneStepTask();
+        p.kernel = X;
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        p.shapes.append(plasma(5, "N", -3, right, 8, 10, 1e17, 0.1));
+        const Band outcome = right < -1.5 ? Band::Block : Band::Carried;
+        EXPECT_STREQ(name(checked(p, 3)), name(outcome)) << dump(validate(p));
+        const std::map<int, Band> steps = kernelSteps(QStringLiteral("lamvex_x"), p);
+        ASSERT_EQ(steps.size(), size_t(1));
+        EXPECT_STREQ(name(steps.begin()->second), name(outcome));
+    }
 }
 
 // The kernels keep a port's line two grid steps inside the box as the grid places it (0...12 x
