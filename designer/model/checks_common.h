@@ -3,8 +3,10 @@
 #pragma once
 
 #include "diagnostics.h"
+#include "emit.h"
 #include "project.h"
 
+#include <QPointF>
 #include <QString>
 
 namespace quz::checks {
@@ -21,6 +23,31 @@ struct NodeSpan {
     double last = 0;
 };
 NodeSpan portNodes(const Project& project, const Port& port);
+
+// The grid as the kernels build it, in metres on the values as written: the box's far sides on
+// its last grid lines. A zero step when the box or the step is not valid.
+struct KernelGrid {
+    double step = 0;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+};
+KernelGrid kernelGrid(const Project& project);
+
+// The first of a shape's blocks that the kernels refuse while they build the grid, where the check
+// can place it as they do: a fill (a dielectric, plasma or permittivity-profile rectangle, sector
+// or polygon) whose box the grid turns over or that takes in no grid point, or a rectangle's side
+// written as a line of its own whose vertices fall on one node.
+struct BlockRefusal {
+    enum Kind { None, Outside, NoNode, SideOnOneNode };
+    Kind kind = None;
+    bool known = false;  // every block of the shape is a fill placed here
+    int block = 0;
+    QString axis;    // "X" or "Y", for Outside
+    QString kernel;  // the kernel's text
+    int side = -1;   // for SideOnOneNode: 0 bottom, 1 right, 2 top, 3 left
+    QPointF node;    // for SideOnOneNode: the node, mm
+};
+// `blocks`: the blocks the writer writes for the shape.
+BlockRefusal blockRefusal(const Project& project, const Shape& shape, const QList<writer::EmittedBlock>& blocks);
 
 // What a run of steps that the kernel all stops ends with: " (RESULT 2 ...)".
 QString stoppedSteps(const Project& project);
@@ -43,7 +70,9 @@ QChar unsafeNameChar(const QString& name);
 void checkFileNamePart(const QString& name, const QString& what, Diagnostics* diagnostics);
 
 // Geometry, plasma and permittivity-profile checks of one shape.
-void checkShape(const Project& project, const Shape& shape, Diagnostics* diagnostics);
+// `blocks`: the blocks the writer writes for the shape.
+void checkShape(const Project& project, const Shape& shape, const QList<writer::EmittedBlock>& blocks,
+                Diagnostics* diagnostics);
 // Checks of one port whose incident wave comes from a signal file.
 void checkFileSignal(const Project& project, const Port& port, Diagnostics* diagnostics);
 

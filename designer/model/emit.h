@@ -97,6 +97,7 @@ struct EmittedBlock {
     QString linkXText;  // replaces linkX in the link list when not empty
     QString linkYText;
     bool rotates = false;
+    int shape = 0;  // the shape the block writes; 0 for a port
 };
 
 bool sweepActive(const Project& p);
@@ -106,6 +107,8 @@ QList<QPointF> polygonPoints(const Shape& s);
 // Sector angles brought into the range the kernels take, a sector across the zero direction
 // in two pieces.
 QList<QPair<double, double>> sectorPieces(double a1, double a2);
+// The name of a rectangle's side (0 bottom, 1 right, 2 top, 3 left) in the current language.
+QString edgeName(int side);
 // A name as it may stand in a comment line: a line break in it would start a task line.
 QString oneLine(const QString& text);
 

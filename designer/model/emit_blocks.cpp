@@ -74,17 +74,6 @@ QString shapeKeyword(const Shape& s)
     return kindWord(s) + (writtenMoving(s) ? QStringLiteral("_MOVE") : QStringLiteral("_STAT"));
 }
 
-QString edgeName(int side)
-{
-    switch (side) {
-    case 0: return tr("низ", "bottom");
-    case 1: return tr("право", "right");
-    case 2: return tr("верх", "top");
-    case 3: return tr("лево", "left");
-    default: return QString();
-    }
-}
-
 bool sameCoord(double a, double b)
 {
     if (a == 0 || b == 0)
@@ -590,6 +579,17 @@ private:
 
 }  // namespace
 
+QString edgeName(int side)
+{
+    switch (side) {
+    case 0: return tr("низ", "bottom");
+    case 1: return tr("право", "right");
+    case 2: return tr("верх", "top");
+    case 3: return tr("лево", "left");
+    default: return QString();
+    }
+}
+
 QString oneLine(const QString& text)
 {
     QString out = text;
@@ -617,6 +617,7 @@ QList<EmittedBlock> buildBlocks(const Project& p, bool comments, const Variant* 
         const bool rotated = sweep && p.sweepShapes.contains(s.id);
         if (rotated && reference)
             continue;
+        const int before = int(b.out.size());
         if (rotated && !angle.isEmpty()) {
             if (!pivotKnown) {
                 pivot = sweepPivot(p);
@@ -630,6 +631,8 @@ QList<EmittedBlock> buildBlocks(const Project& p, bool comments, const Variant* 
         } else {
             b.plain(s);
         }
+        for (int i = before; i < int(b.out.size()); ++i)
+            b.out[i].shape = s.id;
     }
     for (const Port& port : p.ports)
         b.port(port, excitedPort, variant);

@@ -93,6 +93,10 @@ RectMm plasmaBRect(const Project& p, const Shape& s, bool* widened)
         if (std::fabs(q.x0 - r.x0) <= 1e-12 && std::fabs(q.x1 - r.x1) <= 1e-12
             && std::fabs(q.y0 - r.y0) <= 1e-12 && std::fabs(q.y1 - r.y1) <= 1e-12)
             continue;  // the side already lies on the domain edge
+        // A plasma beyond the domain's side would be turned over by the pull to that side: the
+        // kernels refuse such a block as they read the task.
+        if (!(q.x0 < q.x1) || !(q.y0 < q.y1))
+            continue;
 
         bool blocked = false;
         if (!bText.isEmpty()) {

@@ -37,14 +37,10 @@ RectPlacement rectPlacement(const Project& p, const Shape& s)
     const bool written = s.isContour() ? s.hasUniformEdges() : plainDielectric(s) && !s.hasEpsProfile();
     if (s.kind != Rect || !written || moves(s) || (writer::sweepActive(p) && p.sweepShapes.contains(s.id)))
         return r;
-    const double step = asWritten(p.delta) * 0.001;
-    const double xMin = asWritten(p.box.xMin) * 0.001, yMin = asWritten(p.box.yMin) * 0.001;
-    const double xWritten = asWritten(p.box.xMax) * 0.001, yWritten = asWritten(p.box.yMax) * 0.001;
-    if (!(step > 0) || !(xMin < xWritten) || !(yMin < yWritten) || !(asWritten(s.x1) < asWritten(s.x2)) ||
-        !(asWritten(s.y1) < asWritten(s.y2)))
+    const KernelGrid g = kernelGrid(p);
+    if (!(g.step > 0) || !(asWritten(s.x1) < asWritten(s.x2)) || !(asWritten(s.y1) < asWritten(s.y2)))
         return r;  // errors of their own
-    const double xMax = xMin + (std::trunc((xWritten - xMin) / step + 1e-7) + 1) * step;
-    const double yMax = yMin + (std::trunc((yWritten - yMin) / step + 1e-7) + 1) * step;
+    const double step = g.step, xMin = g.xMin, xMax = g.xMax, yMin = g.yMin, yMax = g.yMax;
     const double bx0 = asWritten(s.x1) * 0.001, bx1 = asWritten(s.x2) * 0.001;
     const double by0 = asWritten(s.y1) * 0.001, by1 = asWritten(s.y2) * 0.001;
     bool big = false;
@@ -140,7 +136,8 @@ void checkOneNodeWall(const Project& p, const Shape& s, const QString& label, Di
                               stoppedSteps(p)));
 }
 
-void checkGeometry(const Project& project, const Shape& s, const QString& label, Diagnostics* d)
+void checkGeometry(const Project& project, const Shape& s, const QList<writer::EmittedBlock>& blocks,
+                   const QString& label, Diagnostics* d)
 {
     const bool contour = s.isContour();
     if (s.kind == Polyline) {
@@ -200,14 +197,37 @@ void checkGeometry(const Project& project, const Shape& s, const QString& label,
     const Box& b = project.box;
     const bool outside = x1 < b.xMin || x0 > b.xMax || y1 < b.yMin || y0 > b.yMax;
     const RectPlacement placed = rectPlacement(project, s);
-    if (placed.refusal == RectPlacement::Outside)
+    const BlockRefusal refused = placed.known ? BlockRefusal() : blockRefusal(project, s, blocks);
+    if (placed.refusal == RectPlacement::Outside || refused.kind == BlockRefusal::Outside)
         d->errors.append(tr("«%1» по %2, как его ставит сетка, лежит вне счётной области: на таком блоке ядро "
                             "останавливает каждый шаг («%3») и ничего не посчитает%4. Перенесите его в область или "
                             "удалите",
                             "'%1' lies outside the computational domain along %2 as the grid places it: on such a block "
                             "the kernel stops every step (\"%3\") and computes nothing%4. Move it into the domain or "
                             "delete it")
-                             .arg(label, placed.axis, placed.kernel, stoppedSteps(project)));
+                             .arg(label, placed.known ? placed.axis : refused.axis,
+                                  placed.known ? placed.kernel : refused.kernel, stoppedSteps(project)));
+    else if (refused.kind == BlockRefusal::NoNode)
+        d->errors.append(tr("«%1», как его ставит сетка, не захватывает ни одной точки сетки, которую ядро для него "
+                            "проверяет (через шаг сетки от угла описанного прямоугольника в пределах области): ядро "
+                            "останавливает каждый шаг («%2») и ничего не посчитает%3. Увеличьте или сдвиньте фигуру, "
+                            "чтобы она захватила узел, или удалите её",
+                            "'%1' takes in none of the grid points the kernel tests for it as the grid places it (a "
+                            "grid step apart from the corner of its bounding box within the domain): the kernel stops "
+                            "every step (\"%2\") and computes nothing%3. Enlarge or move it to take in a node, or "
+                            "delete it")
+                             .arg(label, refused.kernel, stoppedSteps(project)));
+    else if (refused.kind == BlockRefusal::SideOnOneNode)
+        d->errors.append(tr("сторона «%2» у «%1», как её ставит сетка, легла в один узел (%3; %4 мм): стороны "
+                            "прямоугольника разные, поэтому каждая записана отдельной линией, и вдоль этой ядро не "
+                            "проходит ни одного узла, останавливает каждый шаг («%5») и ничего не посчитает%6. "
+                            "Сделайте прямоугольник вдоль этой стороны не короче шага сетки или снимите сторону",
+                            "the %2 side of '%1' falls on one node as the grid places it (%3; %4 mm): the rectangle's "
+                            "sides differ, so each is written as a line of its own, and along this one the kernel "
+                            "walks no node, stops every step (\"%5\") and computes nothing%6. Make the rectangle at "
+                            "least a grid step long along that side, or remove the side")
+                             .arg(label, writer::edgeName(refused.side), formatCompact(refused.node.x()),
+                                  formatCompact(refused.node.y()), refused.kernel, stoppedSteps(project)));
     else if (placed.refusal == RectPlacement::Narrow)
         d->errors.append(tr("%1 «%2» по %3, как его ставит сетка, слишком узок: его стороны легли в %4 друг от друга, а "
                             "ядру нужно не меньше двух («%5», то есть не меньше двух шагов сетки между сторонами). На "
@@ -223,7 +243,7 @@ void checkGeometry(const Project& project, const Shape& s, const QString& label,
                                   plural(placed.steps, tr("шаг сетки", "grid step"), tr("шага сетки", "grid steps"),
                                          tr("шагов сетки", "grid steps")),
                                   placed.kernel, stoppedSteps(project)));
-    else if (outside && placed.known)
+    else if (outside && (placed.known || refused.known))
         d->warnings.append(tr("«%1» нарисован вне счётной области, но ядро стянет его на крайние узлы сетки и посчитает "
                               "там. Перенесите его в область или удалите",
                               "'%1' is drawn outside the computational domain, but the kernel pulls it onto the edge "
@@ -485,10 +505,11 @@ void checkBlockLength(const Shape& s, const QString& label, Diagnostics* d)
 
 }  // namespace
 
-void checkShape(const Project& project, const Shape& shape, Diagnostics* diagnostics)
+void checkShape(const Project& project, const Shape& shape, const QList<writer::EmittedBlock>& blocks,
+                Diagnostics* diagnostics)
 {
     const QString label = shapeLabel(shape);
-    checkGeometry(project, shape, label, diagnostics);
+    checkGeometry(project, shape, blocks, label, diagnostics);
     checkPlasma(project, shape, label, diagnostics);
     checkEpsProfile(project, shape, label, diagnostics);
     checkBlockLength(shape, label, diagnostics);

@@ -1098,8 +1098,13 @@ Diagnostics validate(const Project& p)
     if (p.ports.isEmpty())
         d.errors.append(tr("не задано ни одного порта — возбуждать нечем", "no port is set - nothing to excite"));
     checkBlockNumbers(p, &d);
+    // Blocks are numbered across the whole task: written once, handed to each shape.
+    QHash<int, QList<writer::EmittedBlock>> blocks;
+    for (const writer::EmittedBlock& b : writer::buildBlocks(p, false, nullptr, -1, {}, QString(), false))
+        if (b.shape != 0)
+            blocks[b.shape].append(b);
     for (const Shape& s : p.shapes)
-        checks::checkShape(p, s, &d);
+        checks::checkShape(p, s, blocks.value(s.id), &d);
     for (const Port& port : p.ports)
         checkPort(p, port, &d);
     checkSignalFiles(p, &d);

@@ -27,20 +27,19 @@ constexpr double kMetre = 0.001;  // the task's lengths are written in mm
 // Walls longer than this many grid steps are left to the kernel (the check would stall).
 constexpr double kMostSteps = 4e6;
 
-std::optional<Grid> kernelGrid(const Project& p)
+std::optional<Grid> wallGrid(const Project& p)
 {
+    const KernelGrid k = kernelGrid(p);
     Grid g;
-    g.delta = asWritten(p.delta) * kMetre;
-    g.xmin = asWritten(p.box.xMin) * kMetre;
-    g.ymin = asWritten(p.box.yMin) * kMetre;
-    const double dx = std::trunc((asWritten(p.box.xMax) * kMetre - g.xmin) / g.delta + 1e-7);
-    const double dy = std::trunc((asWritten(p.box.yMax) * kMetre - g.ymin) / g.delta + 1e-7);
+    g.delta = k.step;
+    g.xmin = k.xMin, g.xmax = k.xMax;
+    g.ymin = k.yMin, g.ymax = k.yMax;
+    // The steps between the box's sides, less the one the grid adds past the written far sides.
+    const double dx = std::round((k.xMax - k.xMin) / k.step) - 1, dy = std::round((k.yMax - k.yMin) / k.step) - 1;
     if (!(g.delta > 0) || !(dx >= 1 && dx < 1e8) || !(dy >= 1 && dy < 1e8))
         return std::nullopt;
     g.nX = int(dx) + 2;
     g.nY = int(dy) + 2;
-    g.xmax = g.xmin + (dx + 1) * g.delta;
-    g.ymax = g.ymin + (dy + 1) * g.delta;
     const double d = asWritten(p.delta);
     g.lastX = int(std::floor((asWritten(p.box.xMax) - asWritten(p.box.xMin)) / d + 1e-9));
     g.lastY = int(std::floor((asWritten(p.box.yMax) - asWritten(p.box.yMin)) / d + 1e-9));
@@ -403,7 +402,7 @@ QList<QSet<QPoint>> magneticWallNodes(const Project& project)
     QList<QSet<QPoint>> walls;
     for (int k = 0; k < project.shapes.size(); ++k)
         walls.append(QSet<QPoint>());
-    const std::optional<Grid> grid = kernelGrid(project);
+    const std::optional<Grid> grid = wallGrid(project);
     if (!grid)
         return walls;
     std::vector<Block> blocks;

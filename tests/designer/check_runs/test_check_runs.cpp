@@ -69,6 +69,8 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int rea
     // Each line comes after the kernel's name in brackets.
     static const QRegularExpression done(QStringLiteral("\\] Step (\\d+) of \\d+: done$"),
                                          QRegularExpression::MultilineOption);
+    // Shapes are blocks 5 and up, and the pieces they are written in follow; ports are 1 and 2.
+    static const QRegularExpression blockNumber(QStringLiteral(" for block (\\d+)"));
     static const QRegularExpression refused(
         QStringLiteral("\\] ERROR in (?:calculation|\\.quz) \\(step (\\d+) of [^)]*\\): (.*)$"), QRegularExpression::MultilineOption);
     for (auto m = done.globalMatch(out); m.hasNext();)
@@ -88,7 +90,7 @@ std::map<int, Band> kernelSteps(const QString& kernel, const Project& p, int rea
             steps[match.captured(1).toInt()] = Band::RunTime;
         else if (why.contains(QLatin1String("S-matrix: nPoint is")))
             steps[match.captured(1).toInt()] = Band::SRows;
-        else if (why.contains(QLatin1String(" for block 5")))
+        else if (blockNumber.match(why).hasMatch() && blockNumber.match(why).captured(1).toInt() >= 5)
             steps[match.captured(1).toInt()] = Band::Block;
         else if (why.contains(QLatin1String("nodes, need at least 3")) || why.contains(QLatin1String("min for block 1")) ||
                  why.contains(QLatin1String("min for block 2")))
@@ -146,7 +148,9 @@ Band checked(Project p, double f)
     const bool rows = !d.errors.filter("and the kernel needs at least six").isEmpty();
     const bool block = !d.errors.filter("as the grid places it: on such a block").isEmpty() ||
                        !d.errors.filter("falls on one node as the grid places them").isEmpty() ||
-                       !d.errors.filter("as the grid places it: its sides fall").isEmpty();
+                       !d.errors.filter("as the grid places it: its sides fall").isEmpty() ||
+                       !d.errors.filter("takes in none of the grid points the kernel tests").isEmpty() ||
+                       !d.errors.filter("falls on one node as the grid places it (").isEmpty();
     const bool port = !d.errors.filter("does not reach the port's line").isEmpty() ||
                       !d.errors.filter("and the kernel needs at least three").isEmpty();
     EXPECT_LE(int(below) + int(above) + int(grid) + int(box) + int(time) + int(rows) + int(block) + int(port), 1)
@@ -524,6 +528,65 @@ TEST_F(CheckRuns, RectangleOutsideTheBoxOrTooNarrowAsTheKernelsRefuseIt)
         EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
         expectOneStepInBothKernels(p, t.outcome,
                                    t.outcome == Band::Block ? QStringList{"lamvex_x"} : QStringList{});
+    }
+}
+
+// Fills the kernels fill point by point from the corner of their box within the domain, and a
+// rectangle's sides written as lines of their own: the kernels stop every step of a fill whose box
+// the grid turns over or that takes in no point, and of a side whose vertices fall on one node; the
+// check refuses exactly those (0...12 x 0...20 mm on a 1 mm grid, nodes on whole millimetres).
+TEST_F(CheckRuns, FillsAndRectangleSidesAsTheKernelsRefuseThem)
+{
+    const auto quad = [](double cx, double cy, double a) {
+        return polygon(5, "Q", {{cx - a, cy}, {cx, cy + a}, {cx + a, cy}, {cx, cy - a}}, Dielectric);
+    };
+    Shape profiled = quad(-2, 8, 0.6);
+    profiled.epsProfile.on = true;
+    profiled.epsProfile.formula = QStringLiteral("2+x");
+    Shape narrow = rect(5, "R", 5.6, 5.9, 8, 12);
+    narrow.edges[2].present = false;
+    Shape wide = narrow;
+    wide.x2 = 6.6;
+    const struct {
+        const char* what;
+        Shape shape;
+        Band outcome;
+    } tasks[] = {
+        {"a quad between four nodes", quad(5.5, 8.5, 0.4), Band::Block},
+        {"reaching one", quad(5.5, 8.5, 0.75), Band::Carried},
+        {"a sector between nodes", circle(5, "S", 6, 10, 0.3, 0.8, 0.2, 1.3, Dielectric), Band::Block},
+        {"a sector across zero whose second piece holds no node",
+         circle(5, "S", 6, 10, 0.8, 1.2, -0.3, 0.3, Dielectric), Band::Block},
+        {"a ring left of the box", circle(5, "S", -3, 10, 0.5, 1.4, 0, 2 * M_PI, Dielectric), Band::Block},
+        {"a ring reaching into it", circle(5, "S", -1, 10, 0.5, 1.4, 0, 2 * M_PI, Dielectric), Band::Carried},
+        {"a profiled quad left of the box", profiled, Band::Block},
+        {"a metal rectangle without its top, narrower than a node", narrow, Band::Block},
+        {"a node wide", wide, Band::Carried},
+    };
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.what);
+        Project p = oneStepTask();
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        p.shapes.append(t.shape);
+        const Diagnostics d = validate(p);
+        EXPECT_STREQ(name(checked(p, 3)), name(t.outcome)) << dump(d);
+        expectOneStepInBothKernels(p, t.outcome,
+                                   t.outcome == Band::Block ? QStringList{"lamvex_x"} : QStringList{});
+    }
+    // Plasma, which only the X kernel computes, left of the box and reaching into it.
+    for (const double right : {-1.6, -1.4}) {
+        SCOPED_TRACE(right);
+        Project p = oneStepTask();
+        p.kernel = X;
+        for (Port& port : p.ports)
+            port.from = 2, port.to = 18, port.mode = PlaneWave;
+        p.shapes.append(plasma(5, "N", -3, right, 8, 10, 1e17, 0.1));
+        const Band outcome = right < -1.5 ? Band::Block : Band::Carried;
+        EXPECT_STREQ(name(checked(p, 3)), name(outcome)) << dump(validate(p));
+        const std::map<int, Band> steps = kernelSteps(QStringLiteral("lamvex_x"), p);
+        ASSERT_EQ(steps.size(), size_t(1));
+        EXPECT_STREQ(name(steps.begin()->second), name(outcome));
     }
 }
 

@@ -1,18 +1,13 @@
 // The check's magnetic-wall nodes against the kernel's own: the blocks the task writer writes,
 // placed by the kernel's block model and joined as a step joins them.
 #include "check_fixtures.h"
-#include "emit.h"
+#include "kernel_blocks.h"
 #include "wall_nodes.h"
 
-#include "block_list.h"
-#include "indan_param.h"
-#include "lib_error.h"
 #include "magwall_raster.h"
-#include "node_diel.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <set>
 #include <string>
@@ -29,42 +24,14 @@ using Nodes = std::set<std::pair<int, int>>;  // (column, row)
 Nodes kernelWallNodes(const Project& p)
 {
     Nodes out;
-    CQorLibError e;
-    CQorKVH_IndanParam param;
-    const auto num = [](double v) { return QString::number(v, 'g', 12).toStdString(); };
-    for (const std::string& l :
-         {"X_MIN " + num(p.box.xMin) + ";\n", "X_MAX " + num(p.box.xMax) + ";\n", "Y_MIN " + num(p.box.yMin) + ";\n",
-          "Y_MAX " + num(p.box.yMax) + ";\n", "DELTA " + num(p.delta) + ";\n", std::string("TIME 0; 1;\n"),
-          std::string("FREQ 1;\n")}) {
-        CString line = l.c_str();
-        param.Read(line, e);
-    }
-    param.IsCorrectly(e);
-    CQorKVH_BlockList list;
-    int count = 0;
-    for (const writer::EmittedBlock& b : writer::buildBlocks(p, false, nullptr, -1, {}, QString(), false)) {
-        std::string body = "BLOCK " + std::to_string(b.number) + ";\n";
-        for (const QString& l : b.lines)
-            body += l.trimmed().toStdString() + "\n";
-        CString text = body.c_str();
-        list.Add(text, e, &param);
-        list.SetLink(b.number, b.linkX * 0.001, b.linkY * 0.001, e);
-        ++count;
-    }
-    EXPECT_EQ(e.IsError(), 0) << e.GetErrorMessage();
-    if (e.IsError() || count == 0)
+    KernelBlocks k(p);
+    for (const std::string& refusal : k.refusals)
+        EXPECT_EQ(refusal, "");
+    if (k.blocks.empty())
         return out;
-    std::vector<double> input((size_t)param.CalcnX() * param.CalcnY() * 6, 0.0);
-    std::atomic<int> run{1};
-    std::vector<CQorKVHNodeDiel> blocks((size_t)count);
-    int k = 0;
-    for (CQorKVH_BlockList* b = &list; b && b->GetnBlock() != 0; b = b->GetNext(), ++k) {
-        CQorLibError& placed = blocks[(size_t)k].SetBlock(b, param, nullptr, input.data(), &run, "");
-        EXPECT_EQ(placed.IsError(), 0) << placed.GetErrorMessage();
-    }
-    QorJoinMagneticWalls(blocks.data(), k, &list, param);
-    const int64_t nx = param.CalcnX();
-    for (const CQorKVHNodeDiel& d : blocks)
+    QorJoinMagneticWalls(k.blocks.data(), int(k.refusals.size()), &k.list, k.param);
+    const int64_t nx = k.param.CalcnX();
+    for (const CQorKVHNodeDiel& d : k.blocks)
         if (d.nType == 107)
             for (int64_t i = 0; i < d.nNumNode; ++i)
                 out.emplace(int(d.pNode[i].nNode % nx), int(d.pNode[i].nNode / nx));

@@ -165,6 +165,45 @@ TEST_F(ShapeChecks, Rectangles)
     });
 }
 
+// Fills placed point by point and a rectangle's sides written one by one: the texts of their
+// refusals, and the warning for a fill drawn outside that the kernel still computes.
+TEST_F(ShapeChecks, FillsAndRectangleSidesTheKernelsRefuse)
+{
+    const QString noNode = QStringLiteral(
+        "'%1' takes in none of the grid points the kernel tests for it as the grid places it (a grid step apart from "
+        "the corner of its bounding box within the domain): the kernel stops every step (\"nNumNode <= 0 for block "
+        "%2\") and computes nothing (RESULT 2, zeros in the .s). Enlarge or move it to take in a node, or delete it");
+    const QString outside = QStringLiteral(
+        "'%1' lies outside the computational domain along X as the grid places it: on such a block the kernel stops "
+        "every step (\"Xmax < Xmin for block 5\") and computes nothing (RESULT 2, zeros in the .s). Move it into the "
+        "domain or delete it");
+    Shape side = rect(5, "R", 100.6, 100.9, 30, 40);
+    side.edges[2].present = false;
+    runShapeCases({
+        {"a quad between nodes",
+         add(polygon(5, "Q", {{100.5, 20.1}, {100.9, 20.5}, {100.5, 20.9}, {100.1, 20.5}}, Dielectric)), List::Error,
+         noNode.arg("Q").arg(5)},
+        {"a sector across zero, written in two pieces, the second holding no node",
+         add(circle(5, "Z", 120, 40, 0.8, 1.2, -0.3, 0.3, Dielectric)), List::Error, noNode.arg("Z").arg(6)},
+        {"a ring left of the box", add(circle(5, "C", -3, 40, 0.5, 1.4, 0, 2 * M_PI, Dielectric)), List::Error,
+         outside.arg("C")},
+        {"a square beyond the box's right side on the grid's last line",
+         add(polygon(5, "P", {{240.1, 40.1}, {240.9, 40.1}, {240.9, 40.9}, {240.1, 40.9}}, Dielectric)),
+         List::Warning,
+         "'P' is drawn outside the computational domain, but the kernel pulls it onto the edge nodes of the grid and "
+         "computes it there. Move it into the domain or delete it"},
+        {"a plasma rectangle left of the box", add(plasma(5, "N", -9, -1.6, 30, 40, 1e17), X), List::Error,
+         outside.arg("N")},
+        {"a profiled rectangle left of the box", add(withProfile(dielectric(5, "E", -9, -1.6, 30, 40, 2), "2")),
+         List::Error, outside.arg("E")},
+        {"a side narrower than a node", add(side), List::Error,
+         "the bottom side of 'R' falls on one node as the grid places it (101; 30 mm): the rectangle's sides differ, "
+         "so each is written as a line of its own, and along this one the kernel walks no node, stops every step "
+         "(\"nNumNode <= 0 for block 5\") and computes nothing (RESULT 2, zeros in the .s). Make the rectangle at "
+         "least a grid step long along that side, or remove the side"},
+    });
+}
+
 TEST_F(ShapeChecks, Plasma)
 {
     Shape nFile = plasma(5, "P", 100, 120, 30, 50, 1e16);
