@@ -52,6 +52,19 @@ QList<double> lineNumbers(const QString& line, bool vertex, bool* ok)
     return out;
 }
 
+// The vertices of a polygon block in metres, as written (the link point not added).
+bool vertexLines(const writer::EmittedBlock& b, QList<QPointF>* out)
+{
+    bool ok = true;
+    for (int i = 1; i < b.lines.size() && ok; ++i) {
+        const QList<double> xy = lineNumbers(b.lines[i], true, &ok);
+        ok = ok && xy.size() == 2;
+        if (ok)
+            out->append(QPointF(xy[0] * 0.001, xy[1] * 0.001));
+    }
+    return ok;
+}
+
 enum class Fill { Rect, Circle, Polygon, Wall, Unknown };
 
 // What the kernels do with a block: fill a rectangle, a sector or a polygon with nodes, walk a
@@ -80,6 +93,20 @@ Fill fillOf(const Project& p, const writer::EmittedBlock& b, QString* keyword)
 constexpr double kMostPoints = 1e7;
 
 }  // namespace
+
+bool oneNode(const QList<QPointF>& points, double xMin, double yMin, double step, QPointF* node)
+{
+    int column = 0, row = 0;
+    for (int k = 0; k < points.size(); ++k) {
+        int c = 0, w = 0;
+        if (!nodeIndex(points[k].x(), xMin, step, &c) || !nodeIndex(points[k].y(), yMin, step, &w) ||
+            (k > 0 && (c != column || w != row)))
+            return false;
+        column = c, row = w;
+    }
+    *node = QPointF((xMin + column * step) / 0.001, (yMin + row * step) / 0.001);
+    return !points.isEmpty();
+}
 
 KernelGrid kernelGrid(const Project& p)
 {
@@ -126,22 +153,14 @@ BlockRefusal blockRefusal(const Project& p, const Shape& s, const QList<writer::
                 continue;
             }
             const int at = sides.value(side++, -1);
-            QList<int> columns, rows;
-            for (int i = 1; i < b.lines.size(); ++i) {
-                const QList<double> v = lineNumbers(b.lines[i], true, &ok);
-                int c = 0, w = 0;
-                if (!ok || v.size() != 2 || !nodeIndex(x0 + v[0] * 0.001, g.xMin, g.step, &c) ||
-                    !nodeIndex(y0 + v[1] * 0.001, g.yMin, g.step, &w))
-                    return r;
-                columns.append(c), rows.append(w);
-            }
-            if (columns.isEmpty() || at < 0)
+            QList<QPointF> vertices;
+            if (!vertexLines(b, &vertices) || at < 0)
                 return r;
-            if (std::count(columns.begin(), columns.end(), columns.first()) == columns.size() &&
-                std::count(rows.begin(), rows.end(), rows.first()) == rows.size()) {
+            for (QPointF& pt : vertices)
+                pt += QPointF(x0, y0);
+            if (oneNode(vertices, g.xMin, g.yMin, g.step, &r.node)) {
                 refuse(BlockRefusal::SideOnOneNode, b.number, QString(), QStringLiteral("nNumNode <= 0"));
                 r.side = at;
-                r.node = QPointF((g.xMin + columns.first() * g.step) / 0.001, (g.yMin + rows.first() * g.step) / 0.001);
                 r.known = true;
                 return r;
             }
@@ -156,13 +175,7 @@ BlockRefusal blockRefusal(const Project& p, const Shape& s, const QList<writer::
         QList<QPointF> vertices;
         QList<double> v;
         if (fill == Fill::Polygon) {
-            for (int i = 1; i < b.lines.size(); ++i) {
-                const QList<double> xy = lineNumbers(b.lines[i], true, &ok);
-                if (!ok || xy.size() != 2)
-                    return r;
-                vertices.append(QPointF(xy[0] * 0.001, xy[1] * 0.001));
-            }
-            if (vertices.size() < 3)
+            if (!vertexLines(b, &vertices) || vertices.size() < 3)
                 return r;  // an error of its own
             lx = hx = vertices.first().x(), ly = hy = vertices.first().y();
             for (const QPointF& pt : vertices) {

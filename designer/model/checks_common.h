@@ -32,6 +32,10 @@ struct KernelGrid {
 };
 KernelGrid kernelGrid(const Project& project);
 
+// Whether every point (metres) falls on one node as the kernels round them, half a step up and
+// truncated; that node in mm. False for none, for more than one node and beyond an int.
+bool oneNode(const QList<QPointF>& points, double xMin, double yMin, double step, QPointF* node);
+
 // The first of a shape's blocks that the kernels refuse while they build the grid, where the check
 // can place it as they do: a fill (a dielectric, plasma or permittivity-profile rectangle, sector
 // or polygon) whose box the grid turns over or that takes in no grid point, or a rectangle's side

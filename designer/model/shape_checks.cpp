@@ -8,7 +8,6 @@
 #include "waveform.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
 
 #include <cmath>
@@ -110,29 +109,21 @@ void checkOneNodeWall(const Project& p, const Shape& s, const QString& label, Di
     if ((s.kind != Polygon && s.kind != Polyline) || !s.isContour() || moves(s) ||
         (writer::sweepActive(p) && p.sweepShapes.contains(s.id)))
         return;
-    const QList<QPointF> points = writer::polygonPoints(s);
     const double step = asWritten(p.delta) * 0.001;
     const double xMin = asWritten(p.box.xMin) * 0.001, yMin = asWritten(p.box.yMin) * 0.001;
-    if (points.size() < 3 || !(step > 0))
-        return;  // errors of their own
-    QSet<QPair<int, int>> nodes;
-    for (const QPointF& pt : points) {
-        const double vx = (asWritten(pt.x()) * 0.001 - xMin) / step + 0.5, vy = (asWritten(pt.y()) * 0.001 - yMin) / step + 0.5;
-        if (!(std::fabs(vx) < 2147483647.0) || !(std::fabs(vy) < 2147483647.0))
-            return;
-        nodes.insert({int(vx), int(vy)});
-    }
-    if (nodes.size() != 1)
-        return;
-    const QPair<int, int> node = *nodes.begin();
+    QList<QPointF> points;
+    for (const QPointF& pt : writer::polygonPoints(s))
+        points.append(QPointF(asWritten(pt.x()) * 0.001, asWritten(pt.y()) * 0.001));
+    QPointF node;
+    if (points.size() < 3 || !(step > 0) || !oneNode(points, xMin, yMin, step, &node))
+        return;  // errors of their own, or the wall walks its nodes
     d->errors.append(tr("все вершины «%1», как их ставит сетка, легли в один узел (%2; %3 мм): ядро не проходит вдоль "
                         "неё ни одного узла, останавливает каждый шаг («nNumNode <= 0 for block %4») и ничего не "
                         "посчитает%5. Удлините её до соседнего узла или удалите",
                         "every vertex of '%1' falls on one node as the grid places them (%2; %3 mm): the kernel walks "
                         "no node along it, stops every step (\"nNumNode <= 0 for block %4\") and computes nothing%5. "
                         "Lengthen it to reach a neighbouring node or delete it")
-                         .arg(label, formatCompact((xMin + node.first * step) / 0.001),
-                              formatCompact((yMin + node.second * step) / 0.001), QString::number(s.id),
+                         .arg(label, formatCompact(node.x()), formatCompact(node.y()), QString::number(s.id),
                               stoppedSteps(p)));
 }
 
