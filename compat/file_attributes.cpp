@@ -84,10 +84,13 @@ struct Place {
     return dir;
   }
   std::string Marker() const { return "." + name + ".qorarc"; }
+  // Each call through the descriptors passes the module's test hook first.
+  void AtCall() const { QorUserFileHookAtCall(path.c_str()); }
   // An extended attribute call: through /proc/self/fd, as a descriptor without reading (O_PATH)
   // takes none; where /proc is missing, through the file opened for reading.
   template <typename Call>
   ssize_t Attribute(Call call) {
+    AtCall();
     const ssize_t rc = call(self.c_str(), -1);
     if (rc >= 0 || errno != ENOENT) return rc;
     const int readable = QorOpenUserPath(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
@@ -106,6 +109,7 @@ struct Place {
 
 bool MarkerClears(Place& at, const struct stat& st) {
   if (at.Dir() < 0) return false;
+  at.AtCall();
   const int fd = openat(at.Dir(), at.Marker().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   char text[64] = {0};
@@ -119,6 +123,7 @@ bool MarkerClears(Place& at, const struct stat& st) {
 // part of it.
 bool WriteMarker(Place& at, const struct stat& st) {
   if (at.Dir() < 0) return false;
+  at.AtCall();
   const std::string marker = at.Marker();
   std::string tmp;
   int fd = -1;
@@ -136,8 +141,12 @@ bool WriteMarker(Place& at, const struct stat& st) {
   return false;
 }
 
-bool RemoveMarker(Place& at) {
-  return at.Dir() >= 0 && (unlinkat(at.Dir(), at.Marker().c_str(), 0) == 0 || errno == ENOENT);
+// Removes the marker only when it is this module's marker of this very file, as its reader
+// judges it: a user's file of that name, or the marker of an older file, is left alone.
+bool RemoveMarker(Place& at, const struct stat& st) {
+  if (!MarkerClears(at, st)) return at.Dir() >= 0;
+  at.AtCall();
+  return unlinkat(at.Dir(), at.Marker().c_str(), 0) == 0 || errno == ENOENT;
 }
 
 // True when the time now carries the attribute as asked; set through the file's own descriptor,
@@ -176,8 +185,8 @@ bool SetArchive(Place& at, const struct stat& st, bool archive) {
     if (!XattrRefused(errno)) return false;
   }
   // No file is left beside it where the time can carry the attribute.
-  if (SetTimeMark(at, st, archive)) return archive ? RemoveMarker(at) : true;
-  return archive ? RemoveMarker(at) : WriteMarker(at, st);
+  if (SetTimeMark(at, st, archive)) return archive ? RemoveMarker(at, st) : true;
+  return archive ? RemoveMarker(at, st) : WriteMarker(at, st);
 }
 
 std::string Utf8(const wchar_t* text) {

@@ -10,7 +10,8 @@
 // beside it; any write sets the attribute again. Only where the file system keeps coarser times
 // (FAT) does a hidden marker file beside the file (".<name>.qorarc", holding the device and inode
 // of the file it clears) carry the same meaning; a marker of an older inode does not count, so a
-// renamed-in file is again "set".
+// renamed-in file is again "set". Setting the attribute removes only the marker of the file
+// itself: a file of that name that says otherwise (a user's) is left.
 // A name under an anchored folder (see user_file.h) is reached beneath the folder's descriptor,
 // the marker too: a link swapped during the call carries no attribute out of the folder.
 #pragma once

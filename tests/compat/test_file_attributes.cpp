@@ -132,6 +132,36 @@ TEST_P(ArchiveAttribute, MissingFilesReadOnlyAndFolders) {
   EXPECT_EQ(GetFileAttributesA(wideName.c_str()), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Setting the attribute again (the viewer does, taking a frame) removes only this module's
+// marker of that file: a user's file of the marker's name, or the marker of an older file of that
+// name, is left as it is and does not count.
+TEST_P(ArchiveAttribute, OnlyTheMarkerOfThisFileIsRemoved) {
+  WriteFile(file, "frame 1");
+  const std::string marker = QorArchiveMarkerPath(file.c_str());
+  const std::string older = "0:1\n";
+  for (const char* text : {"the user's notes\n", older.c_str()}) {
+    SCOPED_TRACE(text);
+    WriteFile(marker, text);
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(ProbeSet(file, FILE_ATTRIBUTE_ARCHIVE), 0);
+    ASSERT_TRUE(Exists(marker));
+    FILE* f = std::fopen(marker.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char kept[64] = {0};
+    EXPECT_GT(std::fread(kept, 1, sizeof kept - 1, f), 0u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(kept), text);
+  }
+  // The module's own marker of this file goes when the attribute is set again.
+  ASSERT_EQ(unlink(marker.c_str()), 0);
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(Exists(marker), GetParam() == 2);
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_FALSE(Exists(marker));
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, ArchiveAttribute, testing::Values(0, 1, 2),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(info.param == 0   ? "ExtendedAttribute"
