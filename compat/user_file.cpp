@@ -1004,6 +1004,10 @@ bool QorUserPathLeavesFolder(const char* folder, const char* path, bool written,
 
 void QorSetUserFileOpenHookForTest(void (*hook)(const char* path)) { g_openHook = hook; }
 
+void QorUserFileHookAtCall(const char* path) {
+  if (g_openHook) g_openHook(path);
+}
+
 void QorUseOpenat2ForTest(bool on) {
   g_openat2Refused.store(!on);
   g_openat2Works.store(false);
@@ -1516,6 +1520,7 @@ bool QorRemoveUserFile(const char* path, std::string* reason, QorFileRefusal* re
   std::string name;
   const int dir = QorOpenUserFolderOf(path, &name, reason, refusal);
   if (dir < 0) return errno == ENOENT || errno == ENOTDIR;
+  QorUserFileHookAtCall(path);
   bool ok = ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT;
   if (!ok) refuse(kQorFileNotOpened, std::strerror(errno), reason, refusal);
   ::close(dir);

@@ -229,8 +229,12 @@ bool QorUserPathLeavesFolder(const char* folder, const char* path, bool written,
                              std::string* target = nullptr);
 
 // Test hooks: called with the path before each open of a name (between any check of it and the
-// open); and openat2 off, so that the walk the system without it takes is tested.
+// open), and again at each call then made through the descriptor opened (a removal, an attribute
+// or its marker), so that a test swaps a link at either; and openat2 off, so that the walk the
+// system without it takes is tested.
 void QorSetUserFileOpenHookForTest(void (*hook)(const char* path));
+// Calls that hook with path, for the calls by name of the file attributes.
+void QorUserFileHookAtCall(const char* path);
 void QorUseOpenat2ForTest(bool on);
 // Test switch: the module acts as if the file systems had no unnamed files (O_TMPFILE) and refused
 // user extended attributes, as ramfs, FAT or NFS before 4.2 do; then a record beside a temporary

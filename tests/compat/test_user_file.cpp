@@ -575,11 +575,56 @@ TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
       EXPECT_FALSE(SetFileAttributesA(in.c_str(), FILE_ATTRIBUTE_NORMAL)) << marker;
       g_swapSkip = 0;
     }
+    EXPECT_TRUE(g_swapLink.empty()) << "every call was swapped at";
+    // Swapped at the call itself, once the descriptor it goes through is open: the call lands
+    // where that descriptor leads, inside, never where the name leads now.
+    struct stat outsideWas;
+    ASSERT_EQ(::stat((out + "/in.sig").c_str(), &outsideWas), 0);
+    auto unswapped = [&] {
+      g_swapLink.clear();
+      g_swapSkip = 0;
+      ::unlink((task + "/sub").c_str());
+      EXPECT_EQ(::symlink("real", (task + "/sub").c_str()), 0);
+    };
+    auto atCall = [&](int opens) {
+      swapped();
+      g_swapSkip = opens;
+    };
+    atCall(1);
+    EXPECT_TRUE(QorRemoveUserFile(in.c_str(), &reason)) << reason;
+    EXPECT_NE(::access((task + "/real/in.sig").c_str(), F_OK), 0) << "the file inside is removed";
+    unswapped();
+    std::ofstream(task + "/real/in.sig") << "inside";
+    for (bool marker : {false, true}) {
+      SCOPED_TRACE(marker ? "marker" : "attribute");
+      QorArchiveForceMarkerForTest(marker);
+      if (marker) ::setenv("QOR_TEST_ARCHIVE_MARKER", "2", 1);
+      else if (marking) ::setenv("QOR_TEST_ARCHIVE_MARKER", markingWas.c_str(), 1);
+      else ::unsetenv("QOR_TEST_ARCHIVE_MARKER");
+      // The file is opened first, and the folder of its marker after it.
+      const int opens = marker ? 2 : 1;
+      atCall(opens);
+      EXPECT_TRUE(SetFileAttributesA(in.c_str(), FILE_ATTRIBUTE_NORMAL));
+      unswapped();
+      EXPECT_EQ(GetFileAttributesA(in.c_str()), FILE_ATTRIBUTE_NORMAL) << "cleared inside";
+      atCall(opens);
+      EXPECT_EQ(GetFileAttributesA(in.c_str()), FILE_ATTRIBUTE_NORMAL) << "read inside";
+      unswapped();
+      // Where the time carries it, the marker's folder is looked at after the swap, leads out and
+      // fails the call: what counts is where the attribute went.
+      atCall(opens);
+      SetFileAttributesA(in.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+      unswapped();
+      EXPECT_EQ(GetFileAttributesA(in.c_str()), FILE_ATTRIBUTE_ARCHIVE) << "set inside";
+    }
     if (marking) ::setenv("QOR_TEST_ARCHIVE_MARKER", markingWas.c_str(), 1);
     else ::unsetenv("QOR_TEST_ARCHIVE_MARKER");
     QorArchiveForceMarkerForTest(false);
-    EXPECT_TRUE(g_swapLink.empty()) << "every call was swapped at";
     QorSetUserFileOpenHookForTest(nullptr);
+    struct stat outsideNow;
+    ASSERT_EQ(::stat((out + "/in.sig").c_str(), &outsideNow), 0);
+    EXPECT_EQ(outsideNow.st_mtim.tv_sec, outsideWas.st_mtim.tv_sec);
+    EXPECT_EQ(outsideNow.st_mtim.tv_nsec, outsideWas.st_mtim.tv_nsec) << "no time mark out there";
     QDir outDir(QString::fromStdString(out));
     EXPECT_EQ(outDir.entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"in.sig"});
     EXPECT_EQ(contents(out + "/in.sig"), "outside");

@@ -309,28 +309,41 @@ TEST(ReceivedFolder, ALinkSwappedAfterTheTaskWasReadCarriesNoReadOrWriteOutOfThe
 }
 
 // The old frames of a step are removed beneath the task folder: "sub" swapped for a link out of
-// it at the removal (after the step's ".t" was opened through it) removes nothing out there, and
-// the run says why.
+// it at the removal (after the step's ".t" was opened through it) removes nothing out there,
+// whether swapped before the removal opens the folder or at the removal itself, once it has.
 bool g_tOpened = false;
+int g_frameCalls = 0, g_swapAtFrameCall = 1;
 void SwapSubAtTheRemovalOfTheOldFrames(const char* path) {
   if (g_sub.empty()) return;
   if (EndsWith(path, "/sub/signal.t")) g_tOpened = true;
-  if (g_tOpened && EndsWith(path, "/sub/signal.ex")) SwapSubAtItsFirstOpen(path);
+  if (g_tOpened && EndsWith(path, "/sub/signal.ex") && ++g_frameCalls == g_swapAtFrameCall) SwapSubAtItsFirstOpen(path);
 }
 
 TEST(ReceivedFolder, ALinkSwappedAtTheRemovalOfTheOldFramesRemovesNothingOutside) {
-  LinkedInside dir;
-  dir.Write("task/real/signal.ex", "old frame");
-  for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"}) dir.Write(name, "the user's");
-  const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE sub/signal;\n"));
-  g_tOpened = false;
-  const std::string message = RunSwapped(dir, task, SwapSubAtTheRemovalOfTheOldFrames);
-  EXPECT_NE(message.find("Can't remove the old file " + dir.Path("task/sub/signal.ex") +
-                         ": {sub} is a link to {../elsewhere}, which leads out of the folder "),
-            std::string::npos)
-      << message;
-  for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"})
-    EXPECT_EQ(SolverFolder::Read(dir.Path(name)), "the user's") << name;
+  const struct {
+    const char* at;
+    int call;       // the removal's first call through "sub" opens its folder, the second removes
+    const char* refused;  // the old file the run cannot remove
+  } swaps[] = {{"the folder's open", 1, "task/sub/signal.ex"}, {"the removal itself", 2, "task/sub/signal.tt"}};
+  for (const auto& swap : swaps) {
+    SCOPED_TRACE(swap.at);
+    LinkedInside dir;
+    dir.Write("task/real/signal.ex", "old frame");
+    for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"}) dir.Write(name, "the user's");
+    const std::string task = dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE sub/signal;\n"));
+    g_tOpened = false;
+    g_frameCalls = 0;
+    g_swapAtFrameCall = swap.call;
+    const std::string message = RunSwapped(dir, task, SwapSubAtTheRemovalOfTheOldFrames);
+    EXPECT_NE(message.find("Can't remove the old file " + dir.Path(swap.refused) +
+                           ": {sub} is a link to {../elsewhere}, which leads out of the folder "),
+              std::string::npos)
+        << message;
+    for (const char* name : {"elsewhere/signal.ex", "elsewhere/signal.tt"})
+      EXPECT_EQ(SolverFolder::Read(dir.Path(name)), "the user's") << name;
+    // Swapped at the removal, the name the folder's descriptor holds is the one removed.
+    EXPECT_EQ(access(dir.Path("task/real/signal.ex").c_str(), F_OK) == 0, swap.call == 1);
+  }
 }
 
 // Where a sandbox refuses openat2 (a seccomp filter answers EPERM, an old system ENOSYS), the
@@ -354,34 +367,53 @@ TEST(ReceivedFolder, ATaskIsRunWhereTheSystemRefusesOpenat2) {
 
 // The field distribution's set is marked complete beneath the task folder: "sub" swapped for a
 // link out of it at the first mark (after the set was written and put in place through it)
-// marks nothing out there; the set stands whole where it was put.
-int g_ampSeen = 0;
+// marks nothing out there, whether swapped before the mark opens the file or at the attribute
+// call itself, once it has; the set stands whole where it was put.
+int g_ampSeen = 0, g_markCalls = 0, g_swapAtMarkCall = 1;
 void SwapSubAtTheFirstMarkOfTheSet(const char* path) {
   if (g_sub.empty()) return;
   // ".AMP" is judged before the run and opened at the close; the next ".SIN" is its mark.
   if (EndsWith(path, "/sub/dist.AMP")) ++g_ampSeen;
-  if (g_ampSeen >= 2 && EndsWith(path, "/sub/dist.SIN")) SwapSubAtItsFirstOpen(path);
+  if (g_ampSeen >= 2 && EndsWith(path, "/sub/dist.SIN") && ++g_markCalls == g_swapAtMarkCall)
+    SwapSubAtItsFirstOpen(path);
 }
 
 TEST(ReceivedFolder, ALinkSwappedAtTheMarkOfADistributionMarksNothingOutside) {
-  LinkedInside dir;
-  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) dir.Write(std::string("elsewhere/dist") + ext, "the user's");
-  const std::string task =
-      dir.Write("task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"));
-  g_ampSeen = 0;
-  RunSwapped(dir, task, SwapSubAtTheFirstMarkOfTheSet);
-  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ", ".DAT"})
-    EXPECT_EQ(access(dir.Path(std::string("task/real/dist") + ext).c_str(), F_OK), 0) << ext;
-  std::set<std::string> expected;
-  for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) {
-    const std::string name = dir.Path(std::string("elsewhere/dist") + ext);
-    EXPECT_EQ(SolverFolder::Read(name), "the user's");
-    char value[8];
-    EXPECT_LT(getxattr(name.c_str(), "user.qor.archive", value, sizeof value), 0) << ext;
-    expected.insert(std::string("dist") + ext);
+  // The mark's first call through "sub" opens the file, the second sets its attribute.
+  for (int call : {1, 2}) {
+    SCOPED_TRACE(call == 1 ? "swapped at the open" : "swapped at the attribute call");
+    LinkedInside dir;
+    std::vector<struct stat> was;
+    for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) {
+      const std::string name = dir.Path(std::string("elsewhere/dist") + ext);
+      dir.Write(std::string("elsewhere/dist") + ext, "the user's");
+      was.emplace_back();
+      ASSERT_EQ(stat(name.c_str(), &was.back()), 0);
+    }
+    const std::string task = dir.Write(
+        "task/t.quz", OneStep(Parm(), Topology(), kLinks, "FILE res;\nFIELD_DISTRIBUTION sub/dist; 10; 0.1; 0.2;\n"));
+    g_ampSeen = 0;
+    g_markCalls = 0;
+    g_swapAtMarkCall = call;
+    RunSwapped(dir, task, SwapSubAtTheFirstMarkOfTheSet);
+    for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ", ".DAT"})
+      EXPECT_EQ(access(dir.Path(std::string("task/real/dist") + ext).c_str(), F_OK), 0) << ext;
+    std::set<std::string> expected;
+    size_t k = 0;
+    for (const char* ext : {".SIN", ".COS", ".AMP", ".FAZ"}) {
+      const std::string name = dir.Path(std::string("elsewhere/dist") + ext);
+      EXPECT_EQ(SolverFolder::Read(name), "the user's");
+      char value[8];
+      EXPECT_LT(getxattr(name.c_str(), "user.qor.archive", value, sizeof value), 0) << ext;
+      // Where extended attributes are refused, the time carries the mark.
+      struct stat now;
+      ASSERT_EQ(stat(name.c_str(), &now), 0);
+      EXPECT_EQ(now.st_mtim.tv_nsec, was[k++].st_mtim.tv_nsec) << ext;
+      expected.insert(std::string("dist") + ext);
+    }
+    expected.insert({"pulse.sig", "st.h", "e.eps"});
+    EXPECT_EQ(Names(dir.Path("elsewhere")), expected) << "no marker file out there";
   }
-  expected.insert({"pulse.sig", "st.h", "e.eps"});
-  EXPECT_EQ(Names(dir.Path("elsewhere")), expected) << "no marker file out there";
 }
 
 }  // namespace
