@@ -113,6 +113,9 @@ TEST(WallNodes, JoinsCornersOutlinesAndSectorsAsTheKernelPlacesThem)
         {"end onto its own outline", {line(1, {{3, 4}, {15, 7}, {10, 14}, {8, 5}})}},
         {"into the right and top border", {line(1, {{8, 6}, {20, 9}}), line(2, {{5, 8}, {9, 20}})}},
         {"into the left and bottom border", {line(1, {{0, 6}, {8, 9}}), line(2, {{9, 0}, {12, 8}})}},
+        // Where a free end would give up the nodes past it, an end at the border keeps them.
+        {"rising into the left border", {line(1, {{8, 6}, {0, 9}})}},
+        {"falling into the bottom border", {line(1, {{5, 8}, {9, 0}})}},
     };
     for (const Case& c : cases)
         expectSameNodes(wallTask(c.walls), c.what);

@@ -195,6 +195,47 @@ TEST(MagneticWall, PointsNearTheBorderAreClampedAndPointsOffTheGridDropped) {
   }
 }
 
+// On a grid of 22 x 22 nodes (X_MAX = Y_MAX = 20 mm) an end drawn onto any of the four borders
+// runs into it and joins it: it is no free end, it holds its node and it takes the nodes an end
+// joined on purpose takes (a free end would give up the nodes past it). Slanting walls at
+// several slopes either way along each border, drawn out and drawn back.
+TEST(MagneticWall, AnEndAtAnyBorderJoinsIt) {
+  Step s(20, 20, 1);
+  const int64_t nx = s.param.CalcnX();
+  auto place = [&](double ax, double ay, double bx, double by, int joining, std::vector<QorWallEnd>* ends) {
+    const double m = 0.001, x[] = {ax * m, bx * m, bx * m}, y[] = {ay * m, by * m, by * m};
+    std::vector<int64_t> nodes;
+    CQorLibError e;
+    EXPECT_TRUE(QorMagneticWallPolyline(0, 0, x, y, 3, s.param, 1, nodes, e, ends, joining)) << e.GetErrorMessage();
+    std::set<int64_t> set(nodes.begin(), nodes.end());
+    set.erase(-1);
+    return set;
+  };
+  const struct {
+    const char* border;
+    double x, y, inX, inY;  // the middle of the border, and the way into the box
+  } borders[] = {{"left", 0, 10, 1, 0}, {"right", 20, 10, -1, 0}, {"bottom", 10, 0, 0, 1}, {"top", 10, 20, 0, -1}};
+  for (const auto& b : borders)
+    for (int depth : {3, 9})
+      for (int along : {-7, -4, -2, -1, 0, 1, 2, 4, 7})
+        for (const bool back : {false, true}) {
+          // From a point `depth` into the box to the border, `along` it from the middle.
+          const double ix = b.x + depth * b.inX, iy = b.y + depth * b.inY;
+          const double ex = b.x + along * b.inY, ey = b.y + along * b.inX;
+          SCOPED_TRACE(std::string(b.border) + " border, from (" + std::to_string(ix) + ", " + std::to_string(iy) +
+                       ") to (" + std::to_string(ex) + ", " + std::to_string(ey) + ")" + (back ? " drawn back" : ""));
+          std::vector<QorWallEnd> ends;
+          const std::set<int64_t> wall =
+              back ? place(ex, ey, ix, iy, 0, &ends) : place(ix, iy, ex, ey, 0, &ends);
+          const int which = back ? 0 : 1;
+          for (const QorWallEnd& e : ends) EXPECT_NE(e.which, which) << "the end at the border is free";
+          EXPECT_EQ(wall, back ? place(ex, ey, ix, iy, 1, nullptr) : place(ix, iy, ex, ey, 2, nullptr));
+          const int64_t i = std::min<int64_t>(std::max<int64_t>((int64_t)(ex + 0.5), 1), nx - 3);
+          const int64_t j = std::min<int64_t>(std::max<int64_t>((int64_t)(ey + 0.5), 1), s.param.CalcnY() - 3);
+          EXPECT_EQ(wall.count(j * nx + i), 1u) << "the end's node (" << i << ", " << j << ") is missing";
+        }
+}
+
 // A ring sector is one closed outline whose arcs end on FImax. Rmin 0: the inner arc's ten
 // points all sit on the centre (15, 15); the outer arc runs from (20, 15) to 0.1 rad at 5 mm,
 // still in row 15 (one angular step further it reached row 16).
