@@ -219,22 +219,30 @@ void checkGeometry(const Project& project, const Shape& s, const QList<writer::E
                             "least a grid step long along that side, or remove the side")
                              .arg(label, writer::edgeName(refused.side), formatCompact(refused.node.x()),
                                   formatCompact(refused.node.y()), refused.kernel, stoppedSteps(project)));
-    else if (placed.refusal == RectPlacement::Narrow)
-        d->errors.append(tr("%1 «%2» по %3, как его ставит сетка, слишком узок: его стороны легли в %4 друг от друга, а "
-                            "ядру нужно не меньше двух («%5», то есть не меньше двух шагов сетки между сторонами). На "
-                            "таком блоке ядро останавливает каждый шаг и ничего не посчитает%6. Расширьте его по %3 "
-                            "или уменьшите шаг сетки",
-                            "%1 '%2' is too narrow along %3 as the grid places it: its sides fall %4 apart, and the "
-                            "kernel needs at least two (\"%5\", meaning at least two grid steps between the sides). On "
-                            "such a block the kernel stops every step and computes nothing%6. Widen it along %3 or take "
-                            "a smaller grid step")
-                             .arg(s.material == MagneticWall ? tr("магнитная стенка", "the magnetic wall")
-                                                             : tr("поглотитель", "the absorber"),
+    else if (placed.refusal == RectPlacement::Narrow) {
+        const char* const english =
+            "%1 '%2' is too narrow along %3 as the grid places it: its sides fall %4 apart, and the kernel needs at "
+            "least two (\"%5\", meaning at least two grid steps between the sides). On such a block the kernel stops "
+            "every step and computes nothing%6. Widen it along %3 or take a smaller grid step";
+        // The Russian words agree with the kind: the wall is feminine, the absorber masculine.
+        const bool wall = s.material == MagneticWall;
+        const QString text =
+            wall ? tr("%1 «%2» по %3, как её ставит сетка, слишком узка: её стороны легли в %4 друг от друга, а ядру "
+                      "нужно не меньше двух («%5», то есть не меньше двух шагов сетки между сторонами). На таком блоке "
+                      "ядро останавливает каждый шаг и ничего не посчитает%6. Расширьте её по %3 или уменьшите шаг "
+                      "сетки",
+                      english)
+                 : tr("%1 «%2» по %3, как его ставит сетка, слишком узок: его стороны легли в %4 друг от друга, а "
+                      "ядру нужно не меньше двух («%5», то есть не меньше двух шагов сетки между сторонами). На "
+                      "таком блоке ядро останавливает каждый шаг и ничего не посчитает%6. Расширьте его по %3 "
+                      "или уменьшите шаг сетки",
+                      english);
+        d->errors.append(text.arg(wall ? tr("магнитная стенка", "the magnetic wall") : tr("поглотитель", "the absorber"),
                                   label, placed.axis,
                                   plural(placed.steps, tr("шаг сетки", "grid step"), tr("шага сетки", "grid steps"),
                                          tr("шагов сетки", "grid steps")),
                                   placed.kernel, stoppedSteps(project)));
-    else if (outside && (placed.known || refused.known))
+    } else if (outside && (placed.known || refused.known))
         d->warnings.append(tr("«%1» нарисован вне счётной области, но ядро стянет его на крайние узлы сетки и посчитает "
                               "там. Перенесите его в область или удалите",
                               "'%1' is drawn outside the computational domain, but the kernel pulls it onto the edge "

@@ -575,8 +575,9 @@ void checkCutoff(const Project& p, const Port& port, Diagnostics* d)
 // The kernels place a port's line two grid steps inside the box, as the grid places the box,
 // each end on the node half a step up and truncated; in metres on the values as written. They
 // stop every step of a line that this turns over, and of a plane-wave line of fewer than three
-// nodes once it is driven (a waveguide port that short is below its cutoff first).
-void checkPortNodes(const Project& p, const Port& port, Diagnostics* d)
+// nodes once it is driven (a waveguide port that short is below its cutoff first). True when
+// the aperture does not reach the line at all.
+bool checkPortNodes(const Project& p, const Port& port, Diagnostics* d)
 {
     const bool alongY = portAlongY(port.side);
     const double step = checks::asWritten(p.delta) * 0.001;
@@ -584,15 +585,15 @@ void checkPortNodes(const Project& p, const Port& port, Diagnostics* d)
     const double written = checks::asWritten(alongY ? p.box.yMax : p.box.xMax) * 0.001;
     const double from = checks::asWritten(port.from) * 0.001, to = checks::asWritten(port.to) * 0.001;
     if (!(step > 0) || !(lo < written) || !(from < to) || refusedBeforePorts(p))
-        return;
+        return false;
     const double hi = lo + (std::trunc((written - lo) / step + 1e-7) + 1) * step;
     const double start = std::max(lo + 2 * step, from), end = std::min(hi - 2 * step, to);
     const double v0 = (start - lo) / step + 0.5, v1 = (end - lo) / step + 0.5;
     if (!(std::fabs(v0) < 2147483647.0) || !(std::fabs(v1) < 2147483647.0))
-        return;
+        return false;
     const int i0 = int(v0), i1 = int(v1), nodes = i1 - i0 + 1;
     const QString axis = alongY ? QStringLiteral("Y") : QStringLiteral("X");
-    if (i1 < i0)
+    if (i1 < i0) {
         d->errors.append(tr("апертура порта «%1» %2...%3 мм, как её ставит сетка, не доходит до линии порта: ядро держит "
                             "её на два шага сетки (%4 мм) внутри краёв области, %5...%6 мм, и останавливает каждый шаг "
                             "(«%7») и ничего не посчитает%8. Отодвиньте апертуру от края",
@@ -604,7 +605,9 @@ void checkPortNodes(const Project& p, const Port& port, Diagnostics* d)
                                   formatCompact((hi - 2 * step) / 0.001),
                                   QStringLiteral("%1max < %1min for block %2").arg(axis).arg(port.id),
                                   checks::stoppedSteps(p)));
-    else if (nodes < 3 && port.mode == PlaneWave)
+        return true;
+    }
+    if (nodes < 3 && port.mode == PlaneWave)
         d->errors.append(tr("порт плоской волны «%1», как его ставит сетка, занимает %2 (%3...%4 мм), а ядру нужно не "
                             "меньше трёх: оно останавливает каждый шаг («Port block %5 has %6 nodes, need at least 3») и "
                             "ничего не посчитает%7. Расширьте апертуру хотя бы до двух шагов сетки (%8 мм)",
@@ -617,6 +620,7 @@ void checkPortNodes(const Project& p, const Port& port, Diagnostics* d)
                                   formatCompact((lo + i0 * step) / 0.001), formatCompact((lo + i1 * step) / 0.001),
                                   QString::number(port.id), QString::number(nodes), checks::stoppedSteps(p),
                                   formatCompact(2 * checks::asWritten(p.delta))));
+    return false;
 }
 
 void checkPort(const Project& p, const Port& port, Diagnostics* d)
@@ -647,7 +651,8 @@ void checkPort(const Project& p, const Port& port, Diagnostics* d)
                             "port '%1' lies in the other half of the domain than its direction: the kernel will reverse "
                             "the incident wave. Move the port or change the direction")
                              .arg(name));
-    if (p.delta > 0) {
+    // An aperture that does not reach the port's line at all is an error, not one the kernel shrinks.
+    if (!checkPortNodes(p, port, d) && p.delta > 0) {
         const double edgeLo = alongY ? b.yMin : b.xMin;
         const double edgeHi = alongY ? b.yMax : b.xMax;
         if (port.from < edgeLo + 2 * p.delta || port.to > edgeHi - 2 * p.delta)
@@ -656,7 +661,6 @@ void checkPort(const Project& p, const Port& port, Diagnostics* d)
                                   "kernel will silently shrink it")
                                    .arg(name, formatNumber(2 * p.delta)));
     }
-    checkPortNodes(p, port, d);
     // Every excited port counts, also one excited only through the queue: a Gaussian of
     // zero duration divides by zero in the kernel, a cut pulse of zero duration has an
     // empty window, and the kernel refuses both.

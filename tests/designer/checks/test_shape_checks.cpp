@@ -165,6 +165,34 @@ TEST_F(ShapeChecks, Rectangles)
     });
 }
 
+// The Russian text of a block too narrow agrees with its kind: the wall is feminine, the
+// absorber masculine.
+TEST_F(ShapeChecks, TooNarrowInRussianAgreesWithTheKind)
+{
+    setEnglish(false);
+    const struct {
+        Material material;
+        const char* text;
+    } cases[] = {
+        {MagneticWall,
+         "магнитная стенка «R» по X, как её ставит сетка, слишком узка: её стороны легли в 1 шаг сетки друг от друга, а "
+         "ядру нужно не меньше двух («Xmax - Xmin for block 5 must be >= delta(0.001 m) for type MAGNETIC», то есть не "
+         "меньше двух шагов сетки между сторонами). На таком блоке ядро останавливает каждый шаг и ничего не "
+         "посчитает (RESULT 2, в .s нули). Расширьте её по X или уменьшите шаг сетки"},
+        {Absorber,
+         "поглотитель «R» по X, как его ставит сетка, слишком узок: его стороны легли в 1 шаг сетки друг от друга, а "
+         "ядру нужно не меньше двух («Xmax - Xmin for block 5 must be >= 2*delta(0.002 m) for type ABSORBER», то есть "
+         "не меньше двух шагов сетки между сторонами). На таком блоке ядро останавливает каждый шаг и ничего не "
+         "посчитает (RESULT 2, в .s нули). Расширьте его по X или уменьшите шаг сетки"},
+    };
+    for (const auto& c : cases) {
+        Project p = cleanProject();
+        p.shapes.append(rect(5, "R", 100, 101.4, 30, 40, c.material));
+        const Diagnostics d = validate(p);
+        EXPECT_TRUE(d.errors.contains(QString::fromUtf8(c.text))) << dump(d);
+    }
+}
+
 // Fills placed point by point and a rectangle's sides written one by one: the texts of their
 // refusals, and the warning for a fill drawn outside that the kernel still computes.
 TEST_F(ShapeChecks, FillsAndRectangleSidesTheKernelsRefuse)

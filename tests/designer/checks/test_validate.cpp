@@ -165,6 +165,15 @@ TEST_F(Validate, PortStage)
          "block 2\") and computes nothing (RESULT 2, zeros in the .s). Move the aperture away from the edge"},
         {"reaching the line", [](Project& p) { p.ports[1].from = 79.4, p.ports[1].to = 80; }, List::None,
          "the aperture 79.4...80 mm of port 'out' as the grid places it"},
+        // Beside the error, the warning that the kernel shrinks the aperture would contradict it.
+        {"no shrinking beside the error", [](Project& p) { p.ports[0].from = 0, p.ports[0].to = 1.4; }, List::None,
+         "the aperture of port 'in' is closer than 2*DELTA"},
+        {"nor at the grid's top", [](Project& p) { p.ports[1].from = 79.6, p.ports[1].to = 80; }, List::None,
+         "the aperture of port 'out' is closer than 2*DELTA"},
+        {"reaching the line, it is shrunk", [](Project& p) { p.ports[1].from = 79.4, p.ports[1].to = 80; },
+         List::Warning,
+         "the aperture of port 'out' is closer than 2*DELTA (2.0 mm) to the domain edge - the kernel will silently "
+         "shrink it"},
         {"active Gaussian of zero duration",
          [](Project& p) { p.ports[0].signal.kind = 1, p.ports[0].signal.dur = 0; }, List::Error,
          "port 'in' has a zero pulse duration"},
