@@ -14,8 +14,8 @@ function(qor_add_subdirs)
 endfunction()
 
 # qor_add_test(NAME test_x LABEL subsystem [TIMEOUT seconds] SOURCES a.cpp ... LIBS lib ...)
-# One GoogleTest executable; its main gives every process a private settings folder ($APPDATA)
-# and the offscreen platform. TIMEOUT (120 s by default) bounds each of its tests; tests that
+# One GoogleTest executable; its main gives every process private settings, cache, data and
+# runtime folders and the offscreen platform. TIMEOUT (120 s by default) bounds each of its tests; tests that
 # run whole programs many times take more room, as a busy machine slows every start.
 function(qor_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})

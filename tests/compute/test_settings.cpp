@@ -180,18 +180,23 @@ TEST(ComputeChoice, InheritedValueBeatsSettingsButNotKeys) {
   if (!problem.empty()) FAIL() << "no fresh process to decide in: " << problem;
   EXPECT_EXIT(
       {
-        SettingsFolder folder;
-        saveChoice(false, 0, false);
-        qputenv("QOR_GPU", "3");
-        qorApplyComputeSettings({});
-        const bool keptTwice = gpuVar() == "3" && (qorApplyComputeSettings({}), gpuVar() == "3");
-        qorApplyComputeSettings({"-cpu"});
-        const bool cpuRemoves = gpuVar() == "<unset>";
-        qorApplyComputeSettings({});
-        const bool restored = gpuVar() == "3";
-        qorApplyComputeSettings({"task.quz", "-gpu:0"});
-        const bool keyWins = gpuVar() == "<unset>";
-        std::exit(keptTwice && cpuRemoves && restored && keyWins ? 0 : 1);
+        bool ok = false;
+        {
+          // Gone before the exit, which would skip its removal.
+          SettingsFolder folder;
+          saveChoice(false, 0, false);
+          qputenv("QOR_GPU", "3");
+          qorApplyComputeSettings({});
+          const bool keptTwice = gpuVar() == "3" && (qorApplyComputeSettings({}), gpuVar() == "3");
+          qorApplyComputeSettings({"-cpu"});
+          const bool cpuRemoves = gpuVar() == "<unset>";
+          qorApplyComputeSettings({});
+          const bool restored = gpuVar() == "3";
+          qorApplyComputeSettings({"task.quz", "-gpu:0"});
+          const bool keyWins = gpuVar() == "<unset>";
+          ok = keptTwice && cpuRemoves && restored && keyWins;
+        }
+        std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
