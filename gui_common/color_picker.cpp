@@ -1,6 +1,7 @@
 #include "color_picker.h"
 
 #include "color_widgets.h"
+#include "dialog.h"
 #include "qori18n.h"
 #include "theme.h"
 
@@ -592,7 +593,8 @@ void QorColorPickerDialog::rememberColor(const QColor& colour) {
 
 bool qorPickColor(QWidget* parent, const QColor& initial, QColor* result, const QString& title) {
   QorColorPickerDialog dlg(initial, parent, title);
-  if (dlg.exec() != QDialog::Accepted) return false;
+  // The layer's modal runner, as every dialog of the programs: a test's scripted answers reach it.
+  if (qorRunModal(&dlg) != QDialog::Accepted) return false;
   if (result) *result = dlg.color();
   return true;
 }

@@ -2,6 +2,8 @@
 // the painted widgets' input.
 #include "color_picker.h"
 #include "color_widgets.h"
+#include "common_dialogs.h"
+#include "dialog.h"
 #include "qori18n.h"
 #include "test_app.h"
 #include "theme.h"
@@ -13,6 +15,8 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -54,6 +58,33 @@ void moveTo(QWidget* w, QPoint p) {
 }
 
 }  // namespace
+
+// The picker that the theme installs for the programs' colour dialogs runs as every modal dialog
+// of the layer does, so a scripted answerer takes it: a test that reaches it never waits.
+TEST_F(ColorPicker, TheLayersAnswererTakesThePicker) {
+  int answered = 0;
+  qorSetDialogAnswerer([&answered](QDialog* d) {
+    ++answered;
+    if (auto* picker = qobject_cast<QorColorPickerDialog*>(d)) picker->setColor(QColor(1, 2, 3), false);
+    d->accept();
+  });
+  // Were the answerer passed by, this ends the dialog after two turns of its loop instead of
+  // leaving it waiting for a user; once the dialog is over it does nothing to later ones.
+  auto over = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [over] {
+    QTimer::singleShot(0, [over] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (d && !*over) d->reject();
+    });
+  });
+  CColorDialog dialog(RGB(200, 0, 0));
+  const int code = dialog.DoModal();
+  *over = true;
+  qorSetDialogAnswerer(QorDialogAnswerer());
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(code, IDOK);
+  EXPECT_EQ(dialog.GetColor(), RGB(1, 2, 3));
+}
 
 TEST_F(ColorPicker, ReturnsAnOpaqueColourOnlyWhenAccepted) {
   QColor result(Qt::blue);

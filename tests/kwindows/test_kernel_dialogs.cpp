@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "about.h"
+#include "color_picker.h"
 #include "common_dialogs.h"
 #include "kernel_dialogs.h"
 #include "kernel_doc.h"
@@ -444,14 +445,17 @@ TEST_F(KernelWindow, BackgroundChooserAndSaveAsAreKept) {
   Open();
   {
     DialogScript script;
+    // The layer's colour dialog, or the suite's picker once a window has installed the theme.
     script.then([](QDialog* d) {
-      auto* colours = qobject_cast<QColorDialog*>(d);
-      if (!colours) {
+      if (auto* colours = qobject_cast<QColorDialog*>(d)) {
+        colours->setCurrentColor(QColor(10, 20, 30));
+        colours->accept();
+      } else if (auto* picker = qobject_cast<QorColorPickerDialog*>(d)) {
+        picker->setColor(QColor(10, 20, 30), false);
+        picker->accept();
+      } else {
         d->reject();
-        return;
       }
-      colours->setCurrentColor(QColor(10, 20, 30));
-      colours->accept();
     });
     Command(32793);
   }
