@@ -535,9 +535,15 @@ TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
     // "sub" is swapped for a link out of the folder just before each kind of open.
     QorSetUserFileOpenHookForTest(swapAtOpen);
     g_swapTo = "../out";
-    auto swapped = [&] {
+    // "sub" leads inside again, and no swap is pending.
+    auto unswapped = [&] {
+      g_swapLink.clear();
+      g_swapSkip = 0;
       ::unlink((task + "/sub").c_str());
       EXPECT_EQ(::symlink("real", (task + "/sub").c_str()), 0);
+    };
+    auto swapped = [&] {
+      unswapped();
       g_swapLink = task + "/sub";
     };
     swapped();
@@ -580,12 +586,6 @@ TEST(UserFile, NamesUnderAnAnchoredFolderNeverLeaveIt) {
     // where that descriptor leads, inside, never where the name leads now.
     struct stat outsideWas;
     ASSERT_EQ(::stat((out + "/in.sig").c_str(), &outsideWas), 0);
-    auto unswapped = [&] {
-      g_swapLink.clear();
-      g_swapSkip = 0;
-      ::unlink((task + "/sub").c_str());
-      EXPECT_EQ(::symlink("real", (task + "/sub").c_str()), 0);
-    };
     auto atCall = [&](int opens) {
       swapped();
       g_swapSkip = opens;

@@ -40,12 +40,18 @@ class OwnFoldersEachTest : public testing::EmptyTestEventListener {
 };
 
 // Makes g_settingsDir/<name> (mode 0700: the runtime folder must be private) and points the
-// variable at it; "" when it cannot be made.
-std::string ownFolder(const char* variable, const char* name) {
+// variable at it; false when it cannot be made.
+bool ownFolder(const char* variable, const char* name) {
   const std::string path = g_settingsDir + "/" + name;
-  if (mkdir(path.c_str(), 0700) != 0) return {};
+  if (mkdir(path.c_str(), 0700) != 0) return false;
   setenv(variable, path.c_str(), 1);
-  return path;
+  return true;
+}
+
+// The variables restored after every test, with the values they hold once main has set them.
+void keepOwnFolders(const char* name) {
+  const char* value = std::getenv(name);
+  g_ownFolders.emplace_back(name, value ? value : "");
 }
 }  // namespace
 
@@ -71,19 +77,16 @@ int main(int argc, char** argv) {
   for (const auto& [variable, name] : {std::pair{"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},
                                        {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},
                                        {"XDG_RUNTIME_DIR", "runtime"}}) {
-    if (ownFolder(variable, name).empty()) {
+    if (!ownFolder(variable, name)) {
       std::fprintf(stderr, "%s: cannot make %s/%s, so no test runs\n", argv[0], g_settingsDir.c_str(), name);
       return EXIT_FAILURE;
     }
+    keepOwnFolders(variable);
   }
   // The OpenCL driver's compiled kernels are shared by the suite's processes in the build tree,
   // which spares every process compiling them again.
   setenv("POCL_CACHE_DIR", QOR_TEST_CACHE_ROOT "/pocl", 1);
-  for (const char* name : {"APPDATA", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                           "XDG_RUNTIME_DIR", "POCL_CACHE_DIR", "HOME", "TMPDIR"}) {
-    const char* value = std::getenv(name);
-    g_ownFolders.emplace_back(name, value ? value : "");
-  }
+  for (const char* name : {"APPDATA", "POCL_CACHE_DIR", "HOME", "TMPDIR"}) keepOwnFolders(name);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new OwnFoldersEachTest);

@@ -23,15 +23,15 @@ if [ "${1:-}" = --one ]; then
   exit 0
 fi
 
-build="$(cd "${1:-$(dirname "$0")/../../build}" && pwd)"
+build="$(cd "${1:-$(dirname "$0")/../../build}" && pwd)" && [ -d "$build/tests" ] ||
+  { echo "whole_run_check: no built test programs in ${1:-build}/tests" >&2; exit 1; }
 jobs="${2:-$(nproc)}"
 bound="${3:-1800}"
 base="$(mktemp -d "${TMPDIR:-/tmp}/whole-run-XXXXXX")" || exit 1
 trap 'rm -rf "$base"' EXIT
 
-# Each program's output, kept for a look afterwards.
-logs="$build/whole-run-check"
-rm -rf "$logs" && mkdir -p "$logs" || exit 1
+# Each program's output, kept for a look afterwards in a folder of this run's own.
+logs="$(mktemp -d "$build/whole-run-check-XXXXXX")" || exit 1
 export QOR_WHOLE_RUN_BASE="$base" QOR_WHOLE_RUN_BOUND="$bound" QOR_WHOLE_RUN_LOGS="$logs"
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 
